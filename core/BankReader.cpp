@@ -299,6 +299,10 @@ BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
             return channel.fail(top.bankError());
         const QVector<ChapterRow> tops = *top;
         handOver(1, 0, 0, std::move(*top));
+        // The sections' counts, all in one pass over the questions (in slices, the lock let go
+        // between them) rather than each section's questions read through the index; read
+        // before the first sections, so the levels come in the same order as before.
+        std::optional<QHash<int, ChapterRow>> counts;
         for (int i = 0; i < tops.size(); ++i) {
             if (channel.stopped())
                 return;
@@ -310,9 +314,26 @@ BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
             for (int j = 0; j < middles.size(); ++j) {
                 if (channel.stopped())
                     return;
-                BankResult<QVector<ChapterRow>> sections = store.childrenWithCounts(middles.at(j).id);
+                if (!counts) {
+                    BankResult<QHash<int, ChapterRow>> counted =
+                        store.allChapterCounts([&channel] { return channel.stopped(); });
+                    if (channel.stopped())
+                        return;
+                    if (!counted)
+                        return channel.fail(counted.bankError());
+                    counts = std::move(*counted);
+                }
+                BankResult<QVector<ChapterRow>> sections = store.childrenWithChoice(middles.at(j).id);
                 if (!sections)
                     return channel.fail(sections.bankError());
+                for (ChapterRow &section : *sections) {
+                    const ChapterRow counted = counts->value(section.id);
+                    section.questions = counted.questions;
+                    section.right = counted.right;
+                    section.answered = counted.answered;
+                    section.lastAnswer = counted.lastAnswer;
+                    section.children = 0; // as childrenWithCounts: not read
+                }
                 handOver(3, i, j, std::move(*sections));
             }
         }

@@ -3,6 +3,7 @@
 
 #include "core/ChapterStore.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QDebug>
@@ -217,6 +218,195 @@ bool ChapterStore::rowIdKeys()
                           : 0;
     }
     return m_bank.m_rowIdKeys == 1;
+}
+
+namespace {
+// A stored value's place in the bank's ascending order: numbers, then text, then blobs.
+int storedRank(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return 1;
+    case QMetaType::QByteArray:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+// Whether a (not null) is after b as max() orders them; text as UTF-8 bytes, which orders as
+// UTF-16 code units for every text without characters beyond the BMP (answer times are ASCII).
+bool storedAfter(const QVariant &a, const QVariant &b)
+{
+    const int ra = storedRank(a);
+    const int rb = storedRank(b);
+    if (ra != rb)
+        return ra > rb;
+    if (ra == 1)
+        return a.toDouble() > b.toDouble();
+    if (ra == 3)
+        return a.toByteArray() > b.toByteArray();
+    return a.toString() > b.toString();
+}
+
+bool integral(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+ChapterCountTally::Key ChapterCountTally::keyOf(const QVariant &id)
+{
+    Key key;
+    if (integral(id)) {
+        key.value = id.toLongLong();
+        return key;
+    }
+    key.text = true;
+    const QString text = id.toString();
+    auto it = m_texts.find(text);
+    if (it == m_texts.end())
+        it = m_texts.insert(text, m_texts.size());
+    key.value = *it;
+    return key;
+}
+
+void ChapterCountTally::addGroup(const QVariant &cateListId, int cateId)
+{
+    if (cateListId.isNull())
+        return;
+    const Key key = keyOf(cateListId);
+    m_counts[cateId]; // a chapter with groups has its (zero) counts
+    auto &first = m_group[key.text];
+    if (!first.contains(key.value))
+        first.insert(key.value, cateId);
+    else
+        m_moreGroups[key.text].insert(key.value, cateId);
+}
+
+void ChapterCountTally::addQuestion(const QVariant &queId, const QVariant &cateListId, bool kept, bool right,
+                                    bool answered, const QVariant &userTime)
+{
+    if (cateListId.isNull())
+        return;
+    const Key group = keyOf(cateListId);
+    const auto first = m_group[group.text].constFind(group.value);
+    if (first == m_group[group.text].constEnd())
+        return; // a question of no group counts nowhere
+    const bool hasId = !queId.isNull();
+    const Key id = hasId ? keyOf(queId) : Key();
+    if (hasId && kept && right)
+        m_right.push_back(id);
+    if (hasId && kept && answered)
+        m_answered.push_back(id);
+    const auto count = [&](int chapter) {
+        Counts &counts = m_counts[chapter];
+        if (kept && hasId)
+            ++counts.questions;
+        if (kept && answered && !userTime.isNull()
+            && (counts.lastAnswer.isNull() || storedAfter(userTime, counts.lastAnswer)))
+            counts.lastAnswer = userTime;
+        if (hasId)
+            m_ids.push_back({id, chapter});
+    };
+    count(*first);
+    const QMultiHash<qint64, int> &more = m_moreGroups[group.text];
+    if (!more.isEmpty()) {
+        for (auto it = more.constFind(group.value); it != more.constEnd() && it.key() == group.value; ++it)
+            count(*it);
+    }
+}
+
+QHash<int, ChapterRow> ChapterCountTally::result() const
+{
+    std::vector<Key> right = m_right;
+    std::vector<Key> answered = m_answered;
+    std::sort(right.begin(), right.end());
+    right.erase(std::unique(right.begin(), right.end()), right.end());
+    std::sort(answered.begin(), answered.end());
+    answered.erase(std::unique(answered.begin(), answered.end()), answered.end());
+    // Each (id, chapter) once, of the ids answered anywhere.
+    std::vector<IdOfChapter> ids;
+    ids.reserve(m_ids.size() / 2);
+    for (const IdOfChapter &pair : m_ids) {
+        if (std::binary_search(answered.begin(), answered.end(), pair.id))
+            ids.push_back(pair);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+
+    QHash<int, ChapterRow> rows;
+    rows.reserve(m_counts.size());
+    for (auto it = m_counts.constBegin(); it != m_counts.constEnd(); ++it) {
+        ChapterRow &row = rows[it.key()];
+        row.id = it.key();
+        row.questions = it->questions;
+        row.lastAnswer = SqlText::parseTime(it->lastAnswer);
+    }
+    for (const IdOfChapter &pair : ids) {
+        ChapterRow &row = rows[pair.cateId];
+        ++row.answered;
+        if (std::binary_search(right.begin(), right.end(), pair.id))
+            ++row.right;
+    }
+    return rows;
+}
+
+BankResult<QHash<int, ChapterRow>> ChapterStore::allChapterCounts(const std::function<bool()> &stop)
+{
+    // Every group, then every question, in table order a slice at a time (each row read once,
+    // where reading each chapter's questions through the index fetches rows spread over the
+    // whole table); the bank's lock is let go between slices.
+    const int kSlice = 4096;
+    ChapterCountTally tally;
+    const auto sliced = [&](const QString &statement, const std::function<void(const QSqlQuery &)> &take) -> BankResult<> {
+        for (qint64 after = std::numeric_limits<qint64>::min();;) {
+            if (stop && stop())
+                return SqliteClass::cancelledError();
+            SqlLock lock(&m_bank);
+            const BankResult<QSqlQuery *> query = m_bank.runCached(statement, {after, kSlice});
+            if (!query)
+                return query.bankError();
+            SqlText::Finish finish(*query);
+            QSqlQuery &q = **query;
+            int rows = 0;
+            while (q.next()) {
+                after = q.value(0).toLongLong();
+                take(q);
+                ++rows;
+            }
+            if (rows < kSlice)
+                return {};
+        }
+    };
+    if (const BankResult<> r = sliced(QStringLiteral("select rowid, cateListId, cateId from tCateList where rowid > ? "
+                                                     "order by rowid limit ?"),
+                                      [&](const QSqlQuery &q) { tally.addGroup(q.value(1), q.value(2).toInt()); });
+        !r)
+        return r.bankError();
+    if (const BankResult<> r = sliced(
+            QStringLiteral("select rowid, queId, cateListId, coalesce(IsDel != '1', 0) + 2 * coalesce(userStatus = '3', 0) "
+                           "+ 4 * coalesce(userStatus != '0', 0), userTime from tQue where rowid > ? order by rowid "
+                           "limit ?"),
+            [&](const QSqlQuery &q) {
+                const int flags = q.value(3).toInt(); // kept, right, answered
+                tally.addQuestion(q.value(1), q.value(2), flags & 1, flags & 2, flags & 4, q.value(4));
+            });
+        !r)
+        return r.bankError();
+    return tally.result();
 }
 
 BankResult<QVector<ChapterRow>> ChapterStore::childrenWithChoice(int faId)

@@ -7,16 +7,66 @@
 // statement and the driver's error, with the database's result code).
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <QVector>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/BankResult.h"
 #include "core/Records.h"
 
 class SqliteClass;
+
+// The counts of every chapter (ChapterRow's questions, right, answered and lastAnswer) assembled
+// in memory from the groups and the questions read once each, in any order: the same figures as
+// the per-chapter statements, also where question ids repeat (right and answered then count an
+// id of a chapter's questions, deleted or not, when any row of that id not deleted is answered).
+class ChapterCountTally
+{
+public:
+    // A group (tCateList row) of the chapter; a null group id matches no question.
+    void addGroup(const QVariant &cateListId, int cateId);
+    // A question row: kept is "IsDel != '1'", right "userStatus = '3'", answered
+    // "userStatus != '0'", each as the bank evaluates it (null counts as false).
+    void addQuestion(const QVariant &queId, const QVariant &cateListId, bool kept, bool right, bool answered,
+                     const QVariant &userTime);
+    // Every chapter with a group, by cateId (only the counts and lastAnswer are set).
+    QHash<int, ChapterRow> result() const;
+
+private:
+    // A stored id as the bank compares it: integers by value, anything else by its text.
+    struct Key {
+        bool text = false;
+        qint64 value = 0; // the integer, or the index of the text among those seen
+        bool operator<(const Key &o) const { return text != o.text ? !text : value < o.value; }
+        bool operator==(const Key &o) const { return text == o.text && value == o.value; }
+    };
+    Key keyOf(const QVariant &id);
+
+    QHash<QString, qint64> m_texts;            // text ids seen, numbered
+    QHash<qint64, int> m_group[2];             // group id -> its first chapter (integer, text)
+    QMultiHash<qint64, int> m_moreGroups[2];   // further chapters of a group id that repeats
+    struct Counts {
+        int questions = 0;
+        QVariant lastAnswer; // the largest time as the bank orders values
+    };
+    QHash<int, Counts> m_counts;
+    struct IdOfChapter {
+        Key id;
+        int cateId;
+        bool operator<(const IdOfChapter &o) const { return id == o.id ? cateId < o.cateId : id < o.id; }
+        bool operator==(const IdOfChapter &o) const { return id == o.id && cateId == o.cateId; }
+    };
+    std::vector<IdOfChapter> m_ids; // (question id, chapter) of every row with an id
+    std::vector<Key> m_right;       // ids of rows kept and right
+    std::vector<Key> m_answered;    // ids of rows kept and answered
+};
 
 class ChapterStore
 {
@@ -36,6 +86,11 @@ public:
     BankResult<ChapterRow> nextSection(int cateId);
     // Children in ord order: id, name, choose, the counts and lastAnswer.
     BankResult<QVector<ChapterRow>> childrenWithCounts(int faId);
+    // The counts of every chapter that has groups, by cateId (as childrenWithCounts gives
+    // them), read in one pass over the groups and the questions in table order, a slice at a
+    // time: the bank's lock is let go between slices. stop, when given, is asked between slices;
+    // when it says so the read ends with SqliteClass::cancelledError().
+    BankResult<QHash<int, ChapterRow>> allChapterCounts(const std::function<bool()> &stop = {});
     // Children in ord order: id, name, choose and children.
     BankResult<QVector<ChapterRow>> childrenWithChoice(int faId);
     // Children in ord order: id and name.

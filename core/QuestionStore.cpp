@@ -9,6 +9,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -351,18 +352,34 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
         MainQuestion *record;
     };
     std::vector<Read> read;
-    {
+    // A slice of rows at a time in row id order (the order of the read in one statement), the
+    // lock let go between slices: a read of the GUI thread waits for one slice, not the list.
+    const int kSlice = 2048;
+    const QString statement =
+        QStringLiteral("select a.queId,a.queText,a.answer,a.IsDel,a.userNote,a.userAnswer,a.userTime,"
+                       "a.userFav,a.cateListId,a.prompt,a.userStatus,b.publicQueText,b.queTypeId,a.rowid  from tQue "
+                       "a, tCateList b where %1 and a.rowid > ? and a.cateListId = b.cateListId and a.IsDel != '1' "
+                       "order by a.rowid limit ?")
+            .arg(condition);
+    for (qint64 after = std::numeric_limits<qint64>::min();;) {
+        if (delivery.isCancelled()) {
+            for (Read &r : read)
+                delete r.record;
+            return SqliteClass::cancelledError();
+        }
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        const BankResult<> ran = m_bank.runQuery(q,
-                      QStringLiteral("select a.queId,a.queText,a.answer,a.IsDel,a.userNote,a.userAnswer,a.userTime,"
-                                     "a.userFav,a.cateListId,a.prompt,a.userStatus,b.publicQueText,b.queTypeId  from tQue "
-                                     "a, tCateList b where %1 and a.cateListId = b.cateListId and a.IsDel != '1'")
-                          .arg(condition));
-        if (!ran)
-            return ran.bankError();
+        const BankResult<QSqlQuery *> query = m_bank.runCached(statement, {after, kSlice});
+        if (!query) {
+            for (Read &r : read)
+                delete r.record;
+            return query.bankError();
+        }
+        SqlText::Finish finish(*query);
+        QSqlQuery &q = **query;
+        int rows = 0;
         while (q.next()) {
+            ++rows;
+            after = q.value(13).toLongLong();
             auto *group = new MainQuestion;
             auto *question = new QuestionData;
             question->queId = q.value(0).toInt();
@@ -370,7 +387,8 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
             question->answer = q.value(2).toString();
             question->isDel = q.value(3).toInt() != 0;
             question->userNote = q.value(4).toString();
-            question->userTime = SqlText::parseTime(q.value(6));
+            const QVariant time = q.value(6);
+            question->userTime = SqlText::parseTime(time);
             question->prompt = q.value(9).toString();
             const QString stem = q.value(11).toString();
             switch (kind) {
@@ -399,8 +417,10 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
             group->typeInfo = m_bank.typeInfoLocked(group->queTypeId);
             group->publicQueText = stem;
             group->questions.append(question);
-            read.push_back({StoredOrder::of(q.value(6)), group});
+            read.push_back({StoredOrder::of(time), group});
         }
+        if (rows < kSlice)
+            break;
     }
     std::stable_sort(read.begin(), read.end(), [](const Read &a, const Read &b) { return a.time < b.time; });
     QList<MainQuestion *> records;

@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <limits>
+#include <optional>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -398,16 +400,81 @@ QList<MainQuestion *> rawPaper(Raw &raw, const QList<Section> &sections)
     return all;
 }
 
+// A column as the driver hands it over (integer, real, text, blob or null).
+QVariant rawValue(sqlite3_stmt *s, int column)
+{
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(s, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(s, column));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(s, column)), sqlite3_column_bytes(s, column));
+    default:
+        return text(s, column);
+    }
+}
+
+// Every chapter's counts as ChapterStore::allChapterCounts reads them: the same statements a
+// slice at a time in table order, assembled by the same tally.
+QHash<int, ChapterRow> rawAllChapterCounts(Raw &raw)
+{
+    const int kSlice = 4096;
+    ChapterCountTally tally;
+    const auto sliced = [&](const char *sql, const std::function<void(sqlite3_stmt *)> &take) {
+        for (qint64 after = std::numeric_limits<qint64>::min();;) {
+            sqlite3_stmt *s = raw.prepare(sql);
+            sqlite3_bind_int64(s, 1, after);
+            sqlite3_bind_int(s, 2, kSlice);
+            int rows = 0;
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                after = sqlite3_column_int64(s, 0);
+                take(s);
+                ++rows;
+            }
+            Raw::finalize(s);
+            if (rows < kSlice)
+                return;
+        }
+    };
+    sliced("select rowid, cateListId, cateId from tCateList where rowid > ? order by rowid limit ?",
+           [&](sqlite3_stmt *s) { tally.addGroup(rawValue(s, 1), sqlite3_column_int(s, 2)); });
+    sliced("select rowid, queId, cateListId, coalesce(IsDel != '1', 0) + 2 * coalesce(userStatus = '3', 0) "
+           "+ 4 * coalesce(userStatus != '0', 0), userTime from tQue where rowid > ? order by rowid limit ?",
+           [&](sqlite3_stmt *s) {
+               const int flags = sqlite3_column_int(s, 3);
+               tally.addQuestion(rawValue(s, 1), rawValue(s, 2), flags & 1, flags & 2, flags & 4, rawValue(s, 4));
+           });
+    return tally.result();
+}
+
+// The simulated-exam tree as the bank reader reads it: the levels, every section's counts from
+// the one pass.
 int rawTree(Raw &raw)
 {
     int records = 0;
     const QVector<ChapterRow> top = rawChildrenWithChoice(raw, 0);
     records += top.size();
+    std::optional<QHash<int, ChapterRow>> counts;
     for (const ChapterRow &t : top) {
         const QVector<ChapterRow> children = rawChildrenWithChoice(raw, t.id);
         records += children.size();
-        for (const ChapterRow &c : children)
-            records += rawChildrenWithCounts(raw, c.id).size();
+        for (const ChapterRow &c : children) {
+            if (!counts)
+                counts = rawAllChapterCounts(raw);
+            QVector<ChapterRow> sections = rawChildrenWithChoice(raw, c.id);
+            for (ChapterRow &section : sections) {
+                const ChapterRow counted = counts->value(section.id);
+                section.questions = counted.questions;
+                section.right = counted.right;
+                section.answered = counted.answered;
+                section.lastAnswer = counted.lastAnswer;
+                section.children = 0;
+            }
+            records += sections.size();
+        }
     }
     return records;
 }

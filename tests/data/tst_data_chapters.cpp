@@ -86,6 +86,89 @@ private slots:
         QVERIFY(none->isEmpty());
     }
 
+    // Every chapter's counts from the one pass over the groups and the questions equal the
+    // per-chapter statements: deleted questions, a chapter without groups, a group without
+    // questions, missing states and flags and, where queId is a plain column, repeated ids.
+    void allChapterCountsEqualPerChapter_data()
+    {
+        QTest::addColumn<bool>("rowIds");
+        QTest::newRow("row ids") << true;
+        QTest::newRow("plain key columns, repeated ids") << false;
+    }
+
+    void allChapterCountsEqualPerChapter()
+    {
+        QFETCH(bool, rowIds);
+        // A chapter without groups (10) and one whose group has no question (11).
+        QVERIFY(exec(QStringLiteral("insert into tCate (cateId, cateName, faId, ord, choose) values "
+                                    "(10, '空章', 2, 10, 0), (11, '空组', 2, 11, 0)")));
+        QVERIFY(exec(QStringLiteral("insert into tCateList (cateListId, cateId, queTypeId, ord) values (500, 11, 1, 1)")));
+        // A question of no state and one of no deletion flag; answered questions of chapter 6.
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus = null where queId = 3")));
+        QVERIFY(exec(QStringLiteral("update tQue set IsDel = null, userStatus = '3', userTime = '2026-05-01 00:00:00:000' "
+                                    "where queId = 4")));
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus = '2', userTime = null where queId = 10")));
+        if (!rowIds) {
+            for (const char *table : {"tQue", "tCate"}) {
+                const QString name = QString::fromLatin1(table);
+                QVERIFY(exec(QStringLiteral("create table %1_plain as select * from %1").arg(name)));
+                QVERIFY(exec(QStringLiteral("drop table %1").arg(name)));
+                QVERIFY(exec(QStringLiteral("alter table %1_plain rename to %1").arg(name)));
+            }
+            const QString copy = QStringLiteral(
+                "insert into tQue (queId, cateListId, queText, answer, ord, IsDel, userStatus, userTime) "
+                "select queId, ?, queText, answer, 9, ?, ?, ? from tQue where queId = ?");
+            const int sub2Group = scalar(QStringLiteral("select min(cateListId) from tCateList where cateId = 4")).toInt();
+            const int sub3Group = scalar(QStringLiteral("select min(cateListId) from tCateList where cateId = 6")).toInt();
+            // Question 1 (right in chapter 3) again, deleted and unanswered, in chapter 4: its id
+            // counts as right and answered there too.
+            QVERIFY(exec(copy, {sub2Group, QStringLiteral("1"), QStringLiteral("0"), QVariant(), 1}));
+            // Question 7 twice in its own chapter, the second answered wrong later: one id.
+            QVERIFY(exec(copy, {sub2Group, QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("2026-06-01 00:00:00:000"), 7}));
+            // Question 2 (answered wrong) in chapter 6 again, unanswered there; question 5
+            // (deleted, "right") in chapter 6 undeleted and unanswered: not answered anywhere kept.
+            QVERIFY(exec(copy, {sub3Group, QStringLiteral("0"), QStringLiteral("0"), QVariant(), 2}));
+            QVERIFY(exec(copy, {sub3Group, QStringLiteral("0"), QStringLiteral("0"), QVariant(), 5}));
+            QCOMPARE(scalar(QStringLiteral("select count(*) from tQue where queId in (1, 2, 5, 7)")).toInt(), 8);
+        }
+        ChapterStore chapters = db->chapters();
+        const BankResult<QHash<int, ChapterRow>> all = chapters.allChapterCounts();
+        QVERIFY2(all, qPrintable(all.error()));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from tCate where cateId between 1 and 11")).toInt(), 11);
+        int answeredSeen = 0;
+        for (int cateId = 1; cateId <= 11; ++cateId) {
+            const QVariant id = cateId;
+            const BankResult<std::optional<ChapterRow>> one = chapters.statistics(id.toInt());
+            QVERIFY2(one, qPrintable(one.error()));
+            QVERIFY(*one);
+            const ChapterRow counted = all->value(id.toInt());
+            const QString got = QStringLiteral("%1: %2 %3 %4 %5")
+                                    .arg(id.toInt())
+                                    .arg(counted.questions)
+                                    .arg(counted.right)
+                                    .arg(counted.answered)
+                                    .arg(counted.lastAnswer.toString(Qt::ISODateWithMs));
+            const QString expected = QStringLiteral("%1: %2 %3 %4 %5")
+                                         .arg(id.toInt())
+                                         .arg((*one)->questions)
+                                         .arg((*one)->right)
+                                         .arg((*one)->answered)
+                                         .arg((*one)->lastAnswer.toString(Qt::ISODateWithMs));
+            QCOMPARE(got, expected);
+            answeredSeen += counted.answered;
+        }
+        // The case is not trivially empty: chapters 3, 4 and 6 have answers.
+        QCOMPARE(all->value(3).questions, 4); // 5 deleted, 4 of no deletion flag
+        QVERIFY(answeredSeen >= 4);
+        if (!rowIds) {
+            QCOMPARE(all->value(4).questions, 4); // 7, 8, 9 and the second 7
+            QCOMPARE(all->value(4).right, 1);     // id 1, right in chapter 3
+            QCOMPARE(all->value(4).answered, 2);  // ids 1 and 7, each once
+            QCOMPARE(all->value(6).answered, 2);  // ids 10 and 2
+        }
+        QCOMPARE(all->value(10).questions + all->value(11).questions + all->value(11).answered, 0);
+    }
+
     void childrenWithChoiceAndPlainList()
     {
         QVERIFY(db->chapters().setCategoryChosen(5, ChapterChoice::State::PartlyChosen).ok());

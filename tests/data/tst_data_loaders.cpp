@@ -341,6 +341,34 @@ private slots:
         QCOMPARE(ids, order);
     }
 
+    // A list longer than one slice of the read: every answered question once, in the order of
+    // the answer times and, for the same time, of the questions in the bank, across the slices.
+    void recordListAcrossSlices()
+    {
+        const QString t = QStringLiteral("2026-01-01 00:00:00:000");
+        const int added = 4500;
+        QVERIFY(DataFixture::exec(
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                           "insert into tQue (queId, cateListId, queText, answer, ord, IsDel, userStatus, userTime) "
+                           "select 1000 + i, (select cateListId from tQue where queId = 1), 'q' || i, 'A', i, "
+                           "case when i % 7 = 0 then '1' else '0' end, case when i % 5 = 0 then '0' else '2' end, "
+                           "case when i % 3 = 0 then ? else ? end from n"),
+            {added, QStringLiteral("2026-01-02 00:00:00:000"), t}));
+        QList<int> earlier;
+        QList<int> later;
+        for (int i = 1; i <= added; ++i) {
+            if (i % 7 == 0 || i % 5 == 0)
+                continue; // deleted or not answered
+            (i % 3 == 0 ? later : earlier) << 1000 + i;
+        }
+        DeliveryLog delivery;
+        QCOMPARE(db->questions().loadDoneQuestions(delivery).valueOr(-1), earlier.size() + later.size());
+        QList<int> ids;
+        for (const auto &record : delivery.listRecords)
+            ids << record.question->questions.first()->queId;
+        QCOMPARE(ids, earlier + later);
+    }
+
     void groupInfoAndOptions()
     {
         const BankResult<QuestionTypeInfo *> info = db->questions().groupType(2);
