@@ -221,38 +221,6 @@ bool ChapterStore::rowIdKeys()
 }
 
 namespace {
-// A stored value's place in the bank's ascending order: numbers, then text, then blobs.
-int storedRank(const QVariant &value)
-{
-    switch (value.userType()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return 1;
-    case QMetaType::QByteArray:
-        return 3;
-    default:
-        return 2;
-    }
-}
-
-// Whether a (not null) is after b as max() orders them; text as UTF-8 bytes, which orders as
-// UTF-16 code units for every text without characters beyond the BMP (answer times are ASCII).
-bool storedAfter(const QVariant &a, const QVariant &b)
-{
-    const int ra = storedRank(a);
-    const int rb = storedRank(b);
-    if (ra != rb)
-        return ra > rb;
-    if (ra == 1)
-        return a.toDouble() > b.toDouble();
-    if (ra == 3)
-        return a.toByteArray() > b.toByteArray();
-    return a.toString() > b.toString();
-}
-
 bool integral(const QVariant &value)
 {
     switch (value.userType()) {
@@ -316,7 +284,7 @@ void ChapterCountTally::addQuestion(const QVariant &queId, const QVariant &cateL
         if (kept && hasId)
             ++counts.questions;
         if (kept && answered && !userTime.isNull()
-            && (counts.lastAnswer.isNull() || storedAfter(userTime, counts.lastAnswer)))
+            && (counts.lastAnswer.isNull() || SqlText::StoredOrder::of(counts.lastAnswer) < SqlText::StoredOrder::of(userTime)))
             counts.lastAnswer = userTime;
         if (hasId)
             m_ids.push_back({id, chapter});

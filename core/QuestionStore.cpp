@@ -31,78 +31,6 @@ QString placeholders(int n)
     return list;
 }
 
-// A stored value as SQLite orders it ascending (binary collation): NULL, then numbers, then
-// text and then blobs byte by byte (text as UTF-8). The first 24 bytes are packed into three
-// words, so two answer times ("yyyy-MM-dd hh:mm:ss:zzz") compare without touching their strings.
-struct StoredOrder {
-    int rank = 0; // 0 null, 1 number, 2 text, 3 blob
-    int size = 0; // bytes
-    double number = 0;
-    quint64 word[3] = {0, 0, 0};
-    QByteArray bytes; // only when longer than the words
-
-    static StoredOrder of(const QVariant &value)
-    {
-        StoredOrder key;
-        if (value.isNull())
-            return key;
-        switch (value.userType()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-            key.rank = 1;
-            key.number = value.toDouble();
-            return key;
-        case QMetaType::QByteArray:
-            key.rank = 3;
-            key.pack(value.toByteArray());
-            return key;
-        default:
-            break;
-        }
-        key.rank = 2;
-        const QString text = value.toString();
-        bool ascii = text.size() <= 24;
-        for (int i = 0; ascii && i < text.size(); ++i)
-            ascii = text.at(i).unicode() < 0x80;
-        if (ascii) {
-            key.size = text.size();
-            for (int i = 0; i < text.size(); ++i)
-                key.word[i / 8] |= quint64(text.at(i).unicode()) << (56 - 8 * (i % 8));
-        } else {
-            key.pack(text.toUtf8());
-        }
-        return key;
-    }
-
-    void pack(const QByteArray &data)
-    {
-        size = data.size();
-        for (int i = 0; i < qMin(size, 24); ++i)
-            word[i / 8] |= quint64(uchar(data.at(i))) << (56 - 8 * (i % 8));
-        if (size > 24)
-            bytes = data;
-    }
-
-    bool operator<(const StoredOrder &other) const
-    {
-        if (rank != other.rank)
-            return rank < other.rank;
-        if (rank == 0)
-            return false;
-        if (rank == 1)
-            return number < other.number;
-        for (int i = 0; i < 3; ++i) {
-            if (word[i] != other.word[i])
-                return word[i] < other.word[i];
-        }
-        if (size > 24 && other.size > 24)
-            return bytes < other.bytes; // the same first 24 bytes
-        return size < other.size;
-    }
-};
 } // namespace
 
 QuestionStore SqliteClass::questions()
@@ -348,7 +276,7 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
         break;
     }
     struct Read {
-        StoredOrder time;
+        SqlText::StoredOrder time;
         MainQuestion *record;
     };
     std::vector<Read> read;
@@ -417,7 +345,7 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
             group->typeInfo = m_bank.typeInfoLocked(group->queTypeId);
             group->publicQueText = stem;
             group->questions.append(question);
-            read.push_back({StoredOrder::of(time), group});
+            read.push_back({SqlText::StoredOrder::of(time), group});
         }
         if (rows < kSlice)
             break;
