@@ -111,6 +111,22 @@ class tst_Keyboard : public QObject
     }
 
     // The walks send each key to the window that has the keys, as the display would.
+    // Shows window with a line edit, active and with the edit focused: the window a dialog is
+    // opened from. Null when the window did not show or take the keys.
+    static QLineEdit *showActiveWithField(QWidget &window)
+    {
+        auto *field = new QLineEdit(&window);
+        field->setGeometry(10, 10, 100, 30);
+        window.resize(200, 100);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return nullptr;
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            return nullptr;
+        field->setFocus();
+        return field;
+    }
     static QWidget *keys() { return QApplication::activeWindow(); }
 
     template <class Key>
@@ -446,14 +462,8 @@ private slots:
         QFETCH(bool, parented);
         QFETCH(bool, later);
         QWidget opener;
-        auto *field = new QLineEdit(&opener);
-        field->setGeometry(10, 10, 100, 30);
-        opener.resize(200, 100);
-        opener.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&opener));
-        QApplication::setActiveWindow(&opener);
-        QVERIFY(QTest::qWaitForWindowActive(&opener));
-        field->setFocus();
+        QLineEdit *field = showActiveWithField(opener);
+        QVERIFY(field);
         QPointer<ExamTipDialog> dialog = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove, parented ? &opener : nullptr);
         dialog->setContent(QStringLiteral("不可返回上一题型。"));
         dialog->show();
@@ -496,14 +506,8 @@ private slots:
     {
         QFETCH(Opened, opened);
         QWidget opener;
-        auto *field = new QLineEdit(&opener);
-        field->setGeometry(10, 10, 100, 30);
-        opener.resize(200, 100);
-        opener.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&opener));
-        QApplication::setActiveWindow(&opener);
-        QVERIFY(QTest::qWaitForWindowActive(&opener));
-        field->setFocus();
+        QLineEdit *field = showActiveWithField(opener);
+        QVERIFY(field);
         QPointer<ExamTipDialog> question = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);
         question->setContent(QStringLiteral("您确定要提交试卷吗?"));
         question->show();
