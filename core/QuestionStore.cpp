@@ -366,26 +366,6 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
     return records.size();
 }
 
-BankResult<int> QuestionStore::loadWrongQuestions(DataDelivery &delivery)
-{
-    return loadRecordList(ListKind::Wrong, delivery);
-}
-
-BankResult<int> QuestionStore::loadDoneQuestions(DataDelivery &delivery)
-{
-    return loadRecordList(ListKind::Done, delivery);
-}
-
-BankResult<int> QuestionStore::loadFavouriteQuestions(DataDelivery &delivery)
-{
-    return loadRecordList(ListKind::Favourite, delivery);
-}
-
-BankResult<int> QuestionStore::loadNotedQuestions(DataDelivery &delivery)
-{
-    return loadRecordList(ListKind::Noted, delivery);
-}
-
 BankResult<QuestionTypeInfo *> QuestionStore::groupType(int cateListId)
 {
     SqlLock lock(&m_bank);

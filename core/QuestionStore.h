@@ -42,10 +42,6 @@ public:
     // Record lists, oldest answer time first, one record (one question, no options) per
     // deliverListQuestion with its kind and a running index. The number of records delivered.
     BankResult<int> loadRecordList(ListKind kind, DataDelivery &delivery);
-    BankResult<int> loadWrongQuestions(DataDelivery &delivery);
-    BankResult<int> loadDoneQuestions(DataDelivery &delivery);
-    BankResult<int> loadFavouriteQuestions(DataDelivery &delivery);
-    BankResult<int> loadNotedQuestions(DataDelivery &delivery);
     // The group's type: null when the group or its type is unknown (the connection's type
     // table keeps it; not the caller's).
     BankResult<QuestionTypeInfo *> groupType(int cateListId);

@@ -356,7 +356,7 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 const double cpu0 = processCpuMs();
                 t.start();
-                const BankResult<int> listed = db->questions().loadDoneQuestions(nothing);
+                const BankResult<int> listed = db->questions().loadRecordList(ListKind::Done, nothing);
                 if (!listed)
                     out << "the list failed: " << listed.error() << "\n";
                 times << t.nsecsElapsed() / 1e6;

@@ -167,7 +167,7 @@ bool measure(const QString &folder, int questions, int repeats)
 
     row(QStringLiteral("answered questions (loadDoneQuestions)"), questions, timed(repeats, [db] {
             FreeingDelivery nothing; // records dropped as they come
-            return db->questions().loadDoneQuestions(nothing).ok();
+            return db->questions().loadRecordList(ListKind::Done, nothing).ok();
         }, &ok));
     row(QStringLiteral("answer counts (questionStateCounts)"), questions, timed(repeats, [db] {
             return db->maintenance().questionStateCounts().ok();

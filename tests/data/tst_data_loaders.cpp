@@ -38,14 +38,14 @@ BankResult<> callQuestionStore(const QString &method, DataDelivery &delivery)
             qDeleteAll(*questions);
         return status(questions);
     }
-    if (method == QLatin1String("loadWrongQuestions"))
-        return status(store.loadWrongQuestions(delivery));
-    if (method == QLatin1String("loadDoneQuestions"))
-        return status(store.loadDoneQuestions(delivery));
-    if (method == QLatin1String("loadFavouriteQuestions"))
-        return status(store.loadFavouriteQuestions(delivery));
-    if (method == QLatin1String("loadNotedQuestions"))
-        return status(store.loadNotedQuestions(delivery));
+    if (method == QLatin1String("loadRecordList(Wrong)"))
+        return status(store.loadRecordList(ListKind::Wrong, delivery));
+    if (method == QLatin1String("loadRecordList(Done)"))
+        return status(store.loadRecordList(ListKind::Done, delivery));
+    if (method == QLatin1String("loadRecordList(Favourite)"))
+        return status(store.loadRecordList(ListKind::Favourite, delivery));
+    if (method == QLatin1String("loadRecordList(Noted)"))
+        return status(store.loadRecordList(ListKind::Noted, delivery));
     if (method == QLatin1String("groupType"))
         return status(store.groupType(2));
     if (method == QLatin1String("loadOptions")) {
@@ -257,25 +257,9 @@ private slots:
 
         DeliveryLog delivery;
         QuestionStore store = db->questions();
-        BankResult<int> result = BankError{};
-        ListKind kind = ListKind::Wrong;
-        switch (list) {
-        case 0:
-            result = store.loadWrongQuestions(delivery);
-            break;
-        case 1:
-            kind = ListKind::Done;
-            result = store.loadDoneQuestions(delivery);
-            break;
-        case 2:
-            kind = ListKind::Favourite;
-            result = store.loadFavouriteQuestions(delivery);
-            break;
-        default:
-            kind = ListKind::Noted;
-            result = store.loadNotedQuestions(delivery);
-            break;
-        }
+        const ListKind kinds[] = {ListKind::Wrong, ListKind::Done, ListKind::Favourite, ListKind::Noted};
+        const ListKind kind = kinds[qBound(0, list, 3)];
+        const BankResult<int> result = store.loadRecordList(kind, delivery);
         QVERIFY2(result, qPrintable(result.error()));
         QCOMPARE(*result, questions.size());
         QList<int> ids;
@@ -334,7 +318,7 @@ private slots:
                                       {time.isEmpty() ? QVariant(QVariant::String) : QVariant(time), id}));
         }
         DeliveryLog delivery;
-        QCOMPARE(db->questions().loadDoneQuestions(delivery).valueOr(-1), order.size());
+        QCOMPARE(db->questions().loadRecordList(ListKind::Done, delivery).valueOr(-1), order.size());
         QList<int> ids;
         for (const auto &record : delivery.listRecords)
             ids << record.question->questions.first()->queId;
@@ -362,7 +346,7 @@ private slots:
             (i % 3 == 0 ? later : earlier) << 1000 + i;
         }
         DeliveryLog delivery;
-        QCOMPARE(db->questions().loadDoneQuestions(delivery).valueOr(-1), earlier.size() + later.size());
+        QCOMPARE(db->questions().loadRecordList(ListKind::Done, delivery).valueOr(-1), earlier.size() + later.size());
         QList<int> ids;
         for (const auto &record : delivery.listRecords)
             ids << record.question->questions.first()->queId;
@@ -461,9 +445,9 @@ private slots:
     {
         DataFixture::addGoneAndClosedRows({
             {"loadCategoryPage", "tCateList"},   {"loadQuickQuestions", "tCateList"},
-            {"loadGroupQuestionsOfList", "tQue"}, {"loadWrongQuestions", "tQue"},
-            {"loadDoneQuestions", "tQue"},        {"loadFavouriteQuestions", "tQue"},
-            {"loadNotedQuestions", "tQue"},       {"groupType", "tCateList"},
+            {"loadGroupQuestionsOfList", "tQue"}, {"loadRecordList(Wrong)", "tQue"},
+            {"loadRecordList(Done)", "tQue"},        {"loadRecordList(Favourite)", "tQue"},
+            {"loadRecordList(Noted)", "tQue"},       {"groupType", "tCateList"},
             {"loadOptions", "tQueOpt"},           {"loadOptionsOf", "tQueOpt"},
             {"getAnswerState", "tQue"},           {"searchQuestions", "tQueType"},
             {"searchQuestionsInBatches", "tQueType"}, {"reloadOptions", "tQueOpt"},
@@ -491,8 +475,8 @@ private slots:
     void droppedLoadsEndCancelled_data()
     {
         QTest::addColumn<QString>("method");
-        for (const char *method : {"loadCategoryPage", "loadQuickQuestions", "loadWrongQuestions", "loadDoneQuestions",
-                                   "loadFavouriteQuestions", "loadNotedQuestions", "searchQuestions",
+        for (const char *method : {"loadCategoryPage", "loadQuickQuestions", "loadRecordList(Wrong)", "loadRecordList(Done)",
+                                   "loadRecordList(Favourite)", "loadRecordList(Noted)", "searchQuestions",
                                    "searchQuestionsInBatches"})
             QTest::newRow(method) << QString::fromLatin1(method);
     }
