@@ -113,6 +113,17 @@ private:
         QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
     }
 
+    // The upper home screen in a host window of the program's size, on screen; null when it did
+    // not show.
+    static HomePageUpUi *shownUpper(WindowHost &host)
+    {
+        auto *up = new HomePageUpUi(&host);
+        host.resize(1078, 600);
+        up->resize(1078, 600);
+        host.show();
+        return QTest::qWaitForWindowExposed(&host) ? up : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -263,11 +274,8 @@ private slots:
     {
         ModuleSet::current().set(Module::QuestionBank, true);
         WindowHost host;
-        auto *up = new HomePageUpUi(&host);
-        host.resize(1078, 600);
-        up->resize(1078, 600);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        HomePageUpUi *up = shownUpper(host);
+        QVERIFY(up);
         auto *tile = up->findChild<QPushButton *>("pushButton_questionBank");
         QVERIFY(!tile->styleSheet().contains(":hover"));
         QVERIFY(tile->styleSheet().contains("tiku_normal.png"));
@@ -292,11 +300,8 @@ private slots:
     {
         ModuleSet::current().set(Module::QuestionBank, true);
         WindowHost host;
-        auto *up = new HomePageUpUi(&host);
-        host.resize(1078, 600);
-        up->resize(1078, 600);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        HomePageUpUi *up = shownUpper(host);
+        QVERIFY(up);
         auto *tile = up->findChild<QPushButton *>("pushButton_questionBank");
         host.activateWindow();
         tile->setFocus(Qt::OtherFocusReason);
