@@ -77,7 +77,7 @@ private slots:
             QVERIFY(module);
             HomePageWidget *home = module->homePage();
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(home));
-            QTRY_VERIFY(!home->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), TestSupport::kWaitGuardMs);
             QCOMPARE(home->findChild<QLabel *>("label_total")->text(), QStringLiteral("总题量：%1").arg(live));
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：0"));
             QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("开启您的学习之旅吧!"));
@@ -94,16 +94,16 @@ private slots:
             QTest::qWait(20); // on purpose: the second answer's time (in milliseconds) is later
             QVERIFY(db->answers().saveAnswer(other, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
             module->navigation()->button(0)->click();
-            QTRY_VERIFY(!home->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), TestSupport::kWaitGuardMs);
             auto *table = home->findChild<QTableWidget *>("tableWidget");
             QCOMPARE(table->rowCount(), 2);
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：2"));
             QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("今天已经学习过了，真勤快!"));
             // "题库" on the home screen slides the module up into view.
             emit w.findChild<HomePageUpUi *>()->sendButtonClickId(1);
-            QTRY_VERIFY(w.findChild<HomePageUpUi *>()->geometry().bottom() <= 20);
-            QTRY_COMPARE(module->navigation()->x(), 1);
-            QTRY_VERIFY(w.findChild<HomePageUpUi *>()->isHidden()); // the home screen's slide ended
+            QTRY_VERIFY_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);
+            QTRY_COMPARE_WITH_TIMEOUT(module->navigation()->x(), 1, TestSupport::kWaitGuardMs);
+            QTRY_VERIFY_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->isHidden(), TestSupport::kWaitGuardMs); // the home screen's slide ended
             TestSupport::drainEvents(); // laid out at its place before the picture
             QVERIFY(!BankHomeFixture::screenshot(&w, QStringLiteral("bankhome-in-mainwindow.png")).isEmpty());
 
@@ -122,13 +122,13 @@ private slots:
             // practice opens again on its section, and the home page shows the restored records.
             const QPointer<ChapterPracticePage> before = practice;
             QCOMPARE(db->files().restoreBank(backup).result, BankFileResult::Done);
-            QTRY_VERIFY(module->practicePage() && module->practicePage() != before.data());
+            QTRY_VERIFY_WITH_TIMEOUT(module->practicePage() && module->practicePage() != before.data(), TestSupport::kWaitGuardMs);
             QCOMPARE(module->practicePage()->sectionId(), otherSection);
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(module->practicePage()));
             QTRY_VERIFY_WITH_TIMEOUT(!module->practicePage()->isLoading(), 10000);
             module->navigation()->button(0)->click();
-            QTRY_COMPARE(module->currentPage(), static_cast<QWidget *>(home));
-            QTRY_VERIFY(!home->isLoading());
+            QTRY_COMPARE_WITH_TIMEOUT(module->currentPage(), static_cast<QWidget *>(home), TestSupport::kWaitGuardMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), TestSupport::kWaitGuardMs);
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：0"));
             QCOMPARE(table->rowCount(), 0);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -251,7 +251,7 @@ private slots:
         QVERIFY(label->toolTip().endsWith(QStringLiteral("大便不畅。")));
         // Wider, more shows.
         cell.resize(900, 60);
-        QTRY_VERIFY(cell.shownText().size() > shown.size());
+        QTRY_VERIFY_WITH_TIMEOUT(cell.shownText().size() > shown.size(), TestSupport::kWaitGuardMs);
     }
 
     void choosingARowSendsItsRecordOnce()

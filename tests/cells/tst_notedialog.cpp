@@ -24,6 +24,7 @@
 #include "core/SqliteClass.h"
 #include "cells/YNCellForm.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 using namespace CellFixture;
 
@@ -167,7 +168,7 @@ private slots:
         QApplication::setActiveWindow(&dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QTextEdit *edit = dialog.findChild<QTextEdit *>(QStringLiteral("textEdit"));
-        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), edit, TestSupport::kWaitGuardMs);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
         QCOMPARE(dialog.text(), QStringLiteral("旧笔记abc"));
     }

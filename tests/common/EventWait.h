@@ -16,8 +16,14 @@
 
 namespace TestSupport {
 
+// The guard of a wait for what a worker, a timer, another process or the window system does
+// (waitUntil, QTRY_*_WITH_TIMEOUT): long enough that a loaded machine (a sanitizer build beside
+// other builds on two cores) does not use it up. A wait that ends comes back at once; only a
+// wait whose condition never comes runs to it.
+constexpr int kWaitGuardMs = 30000;
+
 template <typename Condition>
-bool waitUntil(Condition condition, int guardMs = 30000)
+bool waitUntil(Condition condition, int guardMs = kWaitGuardMs)
 {
     bool over = false;
     QTimer guard;

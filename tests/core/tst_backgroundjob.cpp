@@ -12,6 +12,7 @@
 
 #include "core/BackgroundJob.h"
 #include "core/SqliteClass.h"
+#include "EventWait.h"
 
 class tst_BackgroundJob : public QObject
 {
@@ -60,7 +61,7 @@ private slots:
                 delivered = true;
             });
         QVERIFY(jobs.isBusy());
-        QTRY_VERIFY(delivered);
+        QTRY_VERIFY_WITH_TIMEOUT(delivered, TestSupport::kWaitGuardMs);
         QVERIFY(!jobs.isBusy());
         QCOMPARE(result, 42);
         QCOMPARE(deliveredOn, QThread::currentThread());
@@ -102,7 +103,7 @@ private slots:
         else
             jobs.stop();
         go.release();
-        QTRY_VERIFY(!jobs.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs.isBusy(), TestSupport::kWaitGuardMs);
         QCoreApplication::processEvents();
         QCOMPARE(calls, 0);
         QCOMPARE(sawStop->load(), !destroyReceiver);
@@ -112,7 +113,7 @@ private slots:
         bool later = false;
         jobs.run(&other, [](JobControl &job) { return job.stopRequested(); },
                  [&later](bool stopped, const QString &) { later = !stopped; });
-        QTRY_VERIFY(later);
+        QTRY_VERIFY_WITH_TIMEOUT(later, TestSupport::kWaitGuardMs);
     }
 
     // An owner destroyed while its job runs asks it to stop and waits for it: the job sees the

@@ -9,6 +9,7 @@
 
 #include "core/BackgroundFree.h"
 #include "core/SlicedWork.h"
+#include "EventWait.h"
 
 namespace {
 std::mutex g_lock;
@@ -73,7 +74,7 @@ private slots:
         });
         QCOMPARE(*calls, 0);
         QVERIFY(!SlicedWork::isIdle());
-        QTRY_VERIFY(SlicedWork::isIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(SlicedWork::isIdle(), TestSupport::kWaitGuardMs);
         QCOMPARE(*calls, 5);
         QCOMPARE(*left, 0);
         QCOMPARE(*unbounded, 0);

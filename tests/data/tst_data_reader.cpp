@@ -503,7 +503,7 @@ private slots:
             // The GUI thread holds the data layer's lock: the request waits for it.
             SqlLock hold(db);
             start(request, page, Call::Wrong, -1, QString());
-            QTRY_COMPARE(BankReader::instance().activeRequests(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(BankReader::instance().activeRequests(), 1, TestSupport::kWaitGuardMs);
             request.records.drop(); // no thread is killed, nobody waits
             QVERIFY(!request.isPending());
         }
@@ -601,7 +601,7 @@ private slots:
             held.reset();
             QVERIFY(!watch.expired());
             if (how == "drop") {
-                QTRY_COMPARE(BankReader::instance().activeRequests(), 1);
+                QTRY_COMPARE_WITH_TIMEOUT(BankReader::instance().activeRequests(), 1, TestSupport::kWaitGuardMs);
                 request.drop();
                 QVERIFY(watch.expired()); // its work still runs and holds the request
             }
@@ -690,7 +690,7 @@ private slots:
         Page page;
         Request request;
         start(request, page, Call::Done, -1, QString());
-        QTRY_COMPARE(atWork.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(atWork.load(), 1, TestSupport::kWaitGuardMs);
         delete &BankReader::instance();
         BankReader::beforeWorkForTests = nullptr;
         QVERIFY(!request.records.isWorking()); // its work ended before the reader went

@@ -36,6 +36,7 @@
 #include "core/SqliteClass.h"
 #include "dataservices/DataRecoveryWidget.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 using ShellFixtures::ProgramFolder;
 using namespace ZipFixtures;
@@ -379,9 +380,9 @@ private slots:
         mainButton()->click();
         if (kind == "silent") {
             // A press while the information is on its way asks for it again.
-            QTRY_COMPARE(m_server.requestsTo("/mobi/verDb.php").size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo("/mobi/verDb.php").size(), 1, TestSupport::kWaitGuardMs);
             mainButton()->click();
-            QTRY_COMPARE(m_server.requestsTo("/mobi/verDb.php").size(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo("/mobi/verDb.php").size(), 2, TestSupport::kWaitGuardMs);
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_dialog->statusText(), message, 10000);
         QCOMPARE(mainButton()->text(), QStringLiteral("重新尝试"));
@@ -413,7 +414,7 @@ private slots:
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
-        QTRY_VERIFY(!m_dialog->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), TestSupport::kWaitGuardMs);
         QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
         QCOMPARE(m_dialog->stage(), 0);
         QCOMPARE(finished.size(), 0);
@@ -508,7 +509,7 @@ private slots:
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
-        QTRY_VERIFY(!m_dialog->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), TestSupport::kWaitGuardMs);
         QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
         QCOMPARE(finished.size(), 0);
         QCOMPARE(readFile(live()), liveBefore);
@@ -571,7 +572,7 @@ private slots:
             commit();
         }
         QTRY_VERIFY_WITH_TIMEOUT(m_dialog->stage() == 2 || mainButton()->text() == QStringLiteral("重新尝试"), 30000);
-        QTRY_VERIFY(!m_dialog->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), TestSupport::kWaitGuardMs);
         if (step == "done")
             commit();
         DurableFile::setSyncObserverForTesting({});
@@ -656,7 +657,7 @@ private slots:
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
-        QTRY_VERIFY(!m_dialog->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), TestSupport::kWaitGuardMs);
         DurableFile::setSyncObserverForTesting({});
         FullDisk::lift();
         QCOMPARE(m_dialog->statusText(), message);

@@ -27,6 +27,7 @@
 #include "shell/StudyApplication.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 using ShellTestTools::topLevels;
 
@@ -134,10 +135,10 @@ private slots:
         Answer a;
         listen(client, a);
         QCOMPARE(client.UserFeedBack(QStringLiteral("x"), QStringLiteral("2024-01-02 03:04:05")), 0);
-        QTRY_VERIFY(a.done);
+        QTRY_VERIFY_WITH_TIMEOUT(a.done, TestSupport::kWaitGuardMs);
         a.done = false;
         QCOMPARE(client.UserQuestionError(QStringLiteral("y"), QuestionOrigin::Other, QString(), 3, QStringLiteral("q")), 0);
-        QTRY_VERIFY(a.done);
+        QTRY_VERIFY_WITH_TIMEOUT(a.done, TestSupport::kWaitGuardMs);
         const auto requests = m_server.requests();
         QCOMPARE(requests.size(), 2);
         const QString expected = LoginBaseClass::md5Hex(QStringLiteral("ABCDEFGHIJ123456client"));
@@ -153,7 +154,7 @@ private slots:
         listen(client, a);
         const QString text = QStringLiteral("a&b=c+d#e 中文 100%");
         QCOMPARE(client.UserFeedBack(text, QStringLiteral("2024-01-02 03:04:05")), 0);
-        QTRY_VERIFY(a.done);
+        QTRY_VERIFY_WITH_TIMEOUT(a.done, TestSupport::kWaitGuardMs);
         QCOMPARE(a.ret, 0);
         const auto requests = m_server.requestsTo("/other/feedback.php");
         QCOMPARE(requests.size(), 1);
@@ -196,7 +197,7 @@ private slots:
         Answer a;
         listen(client, a);
         QCOMPARE(client.UserQuestionError(QStringLiteral("答案错了"), QuestionOrigin::PredictedPaper, QStringLiteral("1,3,6"), 42, QStringLiteral("题干<b>")), 0);
-        QTRY_VERIFY(a.done);
+        QTRY_VERIFY_WITH_TIMEOUT(a.done, TestSupport::kWaitGuardMs);
         const auto requests = m_server.requestsTo("/other/conError.php");
         QCOMPARE(requests.size(), 1);
         const QUrlQuery &q = requests.first().query;
@@ -224,7 +225,7 @@ private slots:
         Answer a;
         listen(client, a);
         QCOMPARE(client.UserFeedBack(QStringLiteral("x"), QStringLiteral("t")), 0);
-        QTRY_VERIFY(a.done);
+        QTRY_VERIFY_WITH_TIMEOUT(a.done, TestSupport::kWaitGuardMs);
         QCOMPARE(m_server.requests().first().query.queryItemValue("userTel", QUrl::FullyDecoded), QString());
     }
 
@@ -238,7 +239,7 @@ private slots:
         listen(client, a);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("error report not sent")));
         QCOMPARE(client.UserQuestionError(QStringLiteral("x"), QuestionOrigin::Other, QString(), 1, QString()), 0);
-        QTRY_VERIFY(a.done);
+        QTRY_VERIFY_WITH_TIMEOUT(a.done, TestSupport::kWaitGuardMs);
         QCOMPARE(a.ret, -1);
         QCOMPARE(a.msg, QStringLiteral("提交失败，无法读取题库信息，请稍后重试。"));
         QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
@@ -286,7 +287,7 @@ private slots:
         listen(client, a);
         connect(&client, &LoginBaseClass::sendUserFinish, [&answers] { ++answers; });
         QCOMPARE(client.UserFeedBack(QStringLiteral("x"), QStringLiteral("t")), 0);
-        QTRY_VERIFY(a.done);
+        QTRY_VERIFY_WITH_TIMEOUT(a.done, TestSupport::kWaitGuardMs);
         QTest::qWait(30); // on purpose: a second answer would be told in this time
         QCOMPARE(answers, 1);
         QCOMPARE(a.ret, ret);
@@ -307,7 +308,7 @@ private slots:
         connect(&client, &LoginBaseClass::sendUserFinish, [&answers](int, const QString &msg) { answers << msg; });
         QCOMPARE(client.UserFeedBack(QStringLiteral("1"), QStringLiteral("t")), 0);
         QCOMPARE(client.UserQuestionError(QStringLiteral("2"), QuestionOrigin::Other, QString(), 1, QString()), 0);
-        QTRY_COMPARE(answers, QStringList{"second"});
+        QTRY_COMPARE_WITH_TIMEOUT(answers, QStringList{"second"}, TestSupport::kWaitGuardMs);
         // A fixed wait on purpose, past the first reply's delay: it may not be told.
         QTest::qWait(500);
         QCOMPARE(answers, QStringList{"second"});
@@ -353,7 +354,7 @@ private slots:
         FeedbackDialog d;
         auto *phone = d.findChild<QLineEdit *>("lineEdit_userphonenumber");
         // The stored number is read in the background and fills the field when it comes.
-        QTRY_VERIFY(d.phoneRead());
+        QTRY_VERIFY_WITH_TIMEOUT(d.phoneRead(), TestSupport::kWaitGuardMs);
         QCOMPARE(phone->text(), shown);
         QCOMPARE(phone->placeholderText(), QStringLiteral("请输入您的手机号"));
         // Only digits can be typed.
@@ -383,7 +384,7 @@ private slots:
         QFETCH(QString, message);
         openBank(subjectBank());
         auto *d = new FeedbackDialog;
-        QTRY_VERIFY(d->phoneRead()); // the field as the user meets it
+        QTRY_VERIFY_WITH_TIMEOUT(d->phoneRead(), TestSupport::kWaitGuardMs); // the field as the user meets it
         d->setFeedbackType(type);
         d->findChild<QTextEdit *>("textEdit")->setPlainText(text);
         d->findChild<QCheckBox *>("checkBox_answerMismatch")->setChecked(tick);
@@ -405,7 +406,7 @@ private slots:
         m_server.route("GET", "/other/conError.php", TestHttpServer::Reply::json(R"({"status":1,"msg":"已收到过此纠错"})"));
         openBank(subjectBank());
         QPointer<FeedbackDialog> d = new FeedbackDialog;
-        QTRY_VERIFY(d->phoneRead());
+        QTRY_VERIFY_WITH_TIMEOUT(d->phoneRead(), TestSupport::kWaitGuardMs);
         Theme::current().useColor(QStringLiteral("91,155,213,255"));
         d->setFeedbackType(1);
         d->setQuestion(QuestionOrigin::PredictedPaper, 7, QStringLiteral("第7题"));
@@ -415,7 +416,7 @@ private slots:
         d->findChild<QCheckBox *>("checkBox_typo")->setChecked(true);
         d->findChild<QLineEdit *>("lineEdit_userphonenumber")->setText(QStringLiteral("13700002222"));
         d->findChild<QPushButton *>("pushButton_submit")->click();
-        QTRY_COMPARE(shownMessage(), QStringLiteral("已收到过此纠错"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(), QStringLiteral("已收到过此纠错"), TestSupport::kWaitGuardMs);
         // Refused: the dialog stays with everything typed; the phone is stored all the same.
         QVERIFY(d && d->isVisible());
         QVERIFY(d->findChild<QCheckBox *>("checkBox_outsideSyllabus")->isChecked());
@@ -444,9 +445,9 @@ private slots:
         QString told;
         closeNextMessage(&told);
         d->findChild<QPushButton *>("pushButton_submit")->click();
-        QTRY_COMPARE(told, QStringLiteral("提交成功"));
+        QTRY_COMPARE_WITH_TIMEOUT(told, QStringLiteral("提交成功"), TestSupport::kWaitGuardMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTRY_VERIFY(d.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), TestSupport::kWaitGuardMs);
         QCOMPARE(m_server.requestsTo("/other/feedback.php").first().query.queryItemValue("con", QUrl::FullyDecoded),
                  QStringLiteral("希望增加夜间模式"));
         // Pressed before the stored number was read: sent with it once it was.
@@ -465,7 +466,7 @@ private slots:
         q.finish();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("phone not stored.*update sysRegInfo.*phone refused")));
         QPointer<FeedbackDialog> d = new FeedbackDialog;
-        QTRY_VERIFY(d->phoneRead());
+        QTRY_VERIFY_WITH_TIMEOUT(d->phoneRead(), TestSupport::kWaitGuardMs);
         d->setFeedbackType(0);
         d->show();
         d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("意见"));
@@ -474,13 +475,13 @@ private slots:
         closeNextMessage(&told);
         d->findChild<QPushButton *>("pushButton_submit")->click();
         // The phone is stored on the bank's writer; its failure is told when it comes back.
-        QTRY_COMPARE(told, QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"));
+        QTRY_COMPARE_WITH_TIMEOUT(told, QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"), TestSupport::kWaitGuardMs);
         // Nothing technical is shown to the user.
         QVERIFY(!told.contains(QStringLiteral("sysRegInfo")));
         QString answer;
         closeNextMessage(&answer);
-        QTRY_COMPARE(answer, QStringLiteral("提交成功"));
-        QTRY_VERIFY(d.isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(answer, QStringLiteral("提交成功"), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), TestSupport::kWaitGuardMs);
         const auto requests = m_server.requestsTo("/other/feedback.php");
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().query.queryItemValue("con", QUrl::FullyDecoded), QStringLiteral("意见"));
@@ -531,8 +532,8 @@ private slots:
         QString told;
         closeNextMessage(&told);
         d->findChild<QPushButton *>("pushButton_submit")->click();
-        QTRY_COMPARE(told, QStringLiteral("提交成功"));
-        QTRY_VERIFY(d.isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(told, QStringLiteral("提交成功"), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), TestSupport::kWaitGuardMs);
         const QUrlQuery q = m_server.requestsTo("/other/conError.php").first().query;
         QCOMPARE(q.queryItemValue("queId", QUrl::FullyDecoded), QStringLiteral("1"));
         QVERIFY(q.queryItemValue("queText", QUrl::FullyDecoded).contains(QStringLiteral("第1题")));
@@ -547,7 +548,7 @@ private slots:
         m_server.route("GET", "/other/feedback.php", html);
         openBank(subjectBank());
         QPointer<FeedbackDialog> d = submitFeedback(QStringLiteral("意见"));
-        QTRY_COMPARE(shownMessage(), QStringLiteral("提交失败:服务器的回复无法识别,请联系客服."));
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(), QStringLiteral("提交失败:服务器的回复无法识别,请联系客服."), TestSupport::kWaitGuardMs);
         QVERIFY(d && d->isVisible());
         QCOMPARE(d->findChild<QTextEdit *>("textEdit")->toPlainText(), QStringLiteral("意见"));
         d->close();
@@ -561,7 +562,7 @@ private slots:
         openBank(subjectBank());
         QPointer<FeedbackDialog> d = submitFeedback(QStringLiteral("意见"));
         d->findChild<QPushButton *>("pushButton_cancel")->click();
-        QTRY_VERIFY(d.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), TestSupport::kWaitGuardMs);
         // A fixed wait on purpose, past the reply's delay: nothing may be shown after the close.
         QTest::qWait(500);
         QCOMPARE(shownMessage(), QString());

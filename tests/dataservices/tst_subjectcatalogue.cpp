@@ -253,9 +253,9 @@ private slots:
         m_server.route("GET", kCatalogue, reply);
         SelectSubjectsDialog *d = openCatalogue(-1);
         if (kind != "closed")
-            QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, TestSupport::kWaitGuardMs);
         if (!message.isEmpty())
-            QTRY_COMPARE_WITH_TIMEOUT(d->lastMessage(), message, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(d->lastMessage(), message, TestSupport::kWaitGuardMs);
         else
             QTest::qWait(200); // on purpose: a message that should not come would be told in this time
         QCOMPARE(d->lastMessage(), message);
@@ -280,7 +280,7 @@ private slots:
                                         {"Data/DBPath", "data/installnew_A3"}}));
         m_server.route("GET", kCatalogue, TestHttpServer::Reply::json(catalogueJson()));
         retry->click();
-        QTRY_COMPARE_WITH_TIMEOUT(d->treeRows().size(), 5, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(d->treeRows().size(), 5, TestSupport::kWaitGuardMs);
         QVERIFY(!panel->isVisible());
         QVERIFY(d->findChild<QTreeWidget *>("treeWidget")->isVisible());
         QVERIFY(d->findChild<QPushButton *>("pushButton_searchsubject")->isEnabled());
@@ -379,7 +379,7 @@ private slots:
         QVERIFY(!box->popup()->isVisible());
         QVERIFY(d->isVisible());
         QTest::keyClick(d, Qt::Key_Escape);
-        QTRY_VERIFY(!m_dialog || !m_dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog || !m_dialog->isVisible(), TestSupport::kWaitGuardMs);
     }
 
     // Download and install: the folder, the images, the progress steps, Config.ini, one signal.
@@ -579,7 +579,7 @@ private slots:
         QCOMPARE(d->lastMessage(), QStringLiteral("操作还未完成,请等待."));
         actionButton(d->treeRows().at(1))->click(); // "学习" is refused too
         // The download's request reaches the server on its own time.
-        QTRY_COMPARE(m_server.requestsTo("/pkg/installnew_A1.zip").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo("/pkg/installnew_A1.zip").size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(m_server.requestsTo("/pkg/installnew_B1.zip").size(), 0);
 
         d->findChild<QPushButton *>("pushButton_exit")->click();
@@ -737,7 +737,7 @@ private slots:
         const auto dialogs = topLevels<SelectSubjectsDialog>();
         QCOMPARE(dialogs.size(), 1);
         m_dialog = dialogs.first();
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->treeRows().size(), 5, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialog->treeRows().size(), 5, TestSupport::kWaitGuardMs);
         actionButton(m_dialog->treeRows().at(0))->click();
         QTRY_COMPARE_WITH_TIMEOUT(launcher.starts.size(), 1, 10000);
         QCOMPARE(launcher.starts.first().program, QCoreApplication::applicationFilePath());

@@ -27,6 +27,7 @@
 #include "dataservices/SyncStateJson.h"
 #include "video/LibraryScanner.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 #include <atomic>
 #include <mutex>
@@ -348,7 +349,7 @@ private slots:
         client.setNetWorkType(NetworkManager::Get, kind == "closed" ? ShellFixtures::closedHost() + "/getRec.php"
                                                                     : m_server.baseUrl() + "/getRec.php?a=1");
         client.get();
-        QTRY_VERIFY(!answers.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), TestSupport::kWaitGuardMs);
         QTest::qWait(50); // on purpose: a second answer would be told in this time
         QCOMPARE(answers.size(), 1);
         QCOMPARE(answers.first().first, status);
@@ -383,11 +384,11 @@ private slots:
         connect(&client, &NetworkManager::sendReplyFinished, [&answers] { ++answers; });
         client.setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/x");
         client.get();
-        QTRY_COMPARE(answers, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, TestSupport::kWaitGuardMs);
         client.setNetWorkType(NetworkManager::Post, m_server.baseUrl() + "/x");
         client.setPostData(QStringLiteral("a=1&b=%E4%B8%AD"));
         client.post();
-        QTRY_COMPARE(answers, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 2, TestSupport::kWaitGuardMs);
         const auto requests = m_server.requestsTo("/x");
         QCOMPARE(requests.size(), 2);
         QVERIFY(requests[0].header("kestract").isEmpty());
@@ -534,7 +535,7 @@ private slots:
         QCOMPARE(storedStateObject().value("sysTime").toString(), m_sysTime);
         QCOMPARE(results.types, (QList<SyncOutcome>{SyncOutcome::Finished, SyncOutcome::Finished}));
         d->close();
-        QTRY_VERIFY(guard.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), TestSupport::kWaitGuardMs);
     }
 
     // As users meet it: answers on one computer, synchronised, then answers on a second copy of

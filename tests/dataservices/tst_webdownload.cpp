@@ -9,6 +9,7 @@
 #include "dataservices/WebDownload.h"
 #include "core/PublicData.h"
 #include "TestHttpServer.h"
+#include "EventWait.h"
 
 namespace {
 // Everything a request reported, in order.
@@ -144,7 +145,7 @@ private slots:
                                              : m_server.url("/client/indexUrl.php?a=1").toString();
         QCOMPARE(d.getJson(url), 0);
         QVERIFY(d.isBusy());
-        QTRY_VERIFY(r.done());
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), TestSupport::kWaitGuardMs);
         QTest::qWait(50); // on purpose: a signal after the first would come in this time
         QCOMPARE(r.events, events);
         QCOMPARE(r.json, body);
@@ -190,7 +191,7 @@ private slots:
         WebDownload d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server.baseUrl() + path, folder), 0);
-        QTRY_VERIFY(r.done());
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), TestSupport::kWaitGuardMs);
         QCOMPARE(r.events, QStringList{"file"});
         QCOMPARE(r.file, folder + "/" + name);
         QCOMPARE(read(r.file), data);
@@ -241,7 +242,7 @@ private slots:
         WebDownload d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server.url("/pkg/ZYYS.zip").toString(), dir.path()), 0);
-        QTRY_VERIFY(r.done());
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), TestSupport::kWaitGuardMs);
         QTest::qWait(50); // on purpose: a signal after the first would come in this time
         QCOMPARE(r.events, QStringList{"error"});
         if (kind == "404")
@@ -254,7 +255,7 @@ private slots:
         m_server.route("GET", "/pkg/ZYYS.zip", TestHttpServer::Reply::file("fresh"));
         r.events.clear();
         QCOMPARE(d.downloadFile(m_server.url("/pkg/ZYYS.zip").toString(), dir.path()), 0);
-        QTRY_VERIFY(r.done());
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), TestSupport::kWaitGuardMs);
         QCOMPARE(r.events, QStringList{"file"});
         QCOMPARE(read(dir.filePath("ZYYS.zip")), QByteArray("fresh"));
     }
@@ -296,7 +297,7 @@ private slots:
             QObject::connect(&d, &WebDownload::sendDownFileFinish, [&] { signalled = true; });
             QObject::connect(&d, &WebDownload::sendNetworkError, [&] { signalled = true; });
             QCOMPARE(d.downloadFile(m_server.url("/pkg/slow.zip").toString(), dir.path()), 0);
-            QTRY_COMPARE(m_server.requests().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, TestSupport::kWaitGuardMs);
         }
         // A fixed wait on purpose: nothing may be signalled after the end in this time.
         QTest::qWait(400);
@@ -315,9 +316,9 @@ private slots:
         WebDownload d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server.url("/pkg/slow.zip").toString(), dir.path()), 0);
-        QTRY_COMPARE(m_server.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(d.downloadFile(m_server.url("/pkg/quick.zip").toString(), dir.path()), 0);
-        QTRY_VERIFY(r.done());
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), TestSupport::kWaitGuardMs);
         // A fixed wait on purpose: the first, slow download may end nothing in this time.
         QTest::qWait(400);
         QCOMPARE(r.events, QStringList{"file"});

@@ -9,6 +9,7 @@
 
 #include "platform/CalculatorWindow.h"
 #include "platform/DesktopCalculator.h"
+#include "EventWait.h"
 
 namespace {
 // Records the starts; answers each with started() unless the program is listed as failing.
@@ -130,7 +131,7 @@ private slots:
         calculator.setPrograms({QStringLiteral("calculator")});
         QSignalSpy opened(&calculator, &DesktopCalculator::opened);
         calculator.open();
-        QTRY_COMPARE(opened.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(opened.at(0).at(0).toString(), QString());
         QVERIFY(calculator.ownWindow());
     }

@@ -15,6 +15,7 @@
 #include "exam/LabelForm.h"
 #include "exam/ComputerExamCell.h"
 #include "exam/QuestionTypeTipDialogs.h"
+#include "EventWait.h"
 
 class TestExamCard : public QObject
 {
@@ -159,7 +160,7 @@ private slots:
                 QCoreApplication::processEvents();
         }
         AnswerCardGrid *grid = cell->grid();
-        QTRY_COMPARE(grid->height(), grid->sizeHint().height());
+        QTRY_COMPARE_WITH_TIMEOUT(grid->height(), grid->sizeHint().height(), TestSupport::kWaitGuardMs);
         QVERIFY(grid->rect().contains(grid->buttonRect(22)));
         QVERIFY(cell->rect().contains(grid->mapTo(cell, grid->buttonRect(22).bottomRight())));
     }

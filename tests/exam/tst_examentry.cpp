@@ -29,6 +29,7 @@
 #include "exam/ExamWindowFlag.h"
 #include "core/BankReader.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 Q_DECLARE_METATYPE(ChapterChoice::State)
 
@@ -356,7 +357,7 @@ private slots:
             emit page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"))->itemClicked(page.chapterItem(leaves.at(0)), 0);
         }
         // The chapter's count arrives from the reader.
-        QTRY_VERIFY(page.messageBox() && page.messageBox()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page.messageBox() && page.messageBox()->isVisible(), TestSupport::kWaitGuardMs);
         QCOMPARE(ExamFixture::messageOf(page.messageBox()), told);
         QCOMPARE(page.rowCount() > 0, rows);
         if (afterLoad) {
@@ -423,22 +424,22 @@ private slots:
         QVERIFY(looksLike(third, "checkboxon.png"));
         QCOMPARE(ExamWindowFlag::isOpen(), false);
         // Stored by the bank writer, soon after the click.
-        QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaves.at(2)}).toString(),
-                     QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {leaves.at(2)}).toString(),
+                     QStringLiteral("1"), TestSupport::kWaitGuardMs);
         // Counted by the reader, added when the count arrives.
-        QTRY_COMPARE(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1), TestSupport::kWaitGuardMs);
         QCOMPARE(page.tickedCount(), 2);
         emit tree->itemClicked(third, 0);
         QCOMPARE(SimulatedExamWidget::chapterOf(third).state, ChapterChoice::State::NotChosen);
-        QTRY_COMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(page.total(row1), questionsOfType({leaves.at(0)}, 1), TestSupport::kWaitGuardMs);
         // Quick clicks each count once, in whatever order their counts arrive.
         for (int i = 0; i < 3; ++i)
             emit tree->itemClicked(third, 0);
         QVERIFY(page.isCounting());
-        QTRY_VERIFY(!page.isCounting());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isCounting(), TestSupport::kWaitGuardMs);
         QCOMPARE(page.total(row1), questionsOfType({leaves.at(0), leaves.at(2)}, 1));
         emit tree->itemClicked(third, 0);
-        QTRY_VERIFY(!page.isCounting());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isCounting(), TestSupport::kWaitGuardMs);
         QCOMPARE(SimulatedExamWidget::chapterOf(third).state, ChapterChoice::State::NotChosen);
         QCOMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
         auto *validator = qobject_cast<const QIntValidator *>(page.countField(row1)->validator());
@@ -540,8 +541,8 @@ private slots:
         WindowKeys::click(&page, Qt::Key_Return);
         QCOMPARE(SimulatedExamWidget::chapterOf(leaf).state, ChapterChoice::State::NotChosen);
         QCOMPARE(page.tickedCount(), 0);
-        QTRY_COMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {SimulatedExamWidget::chapterOf(leaf).id}).toString(),
-                     QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {SimulatedExamWidget::chapterOf(leaf).id}).toString(),
+                     QStringLiteral("0"), TestSupport::kWaitGuardMs);
     }
 
     // The user's clicks on the sections of one chapter reach the bank writer as their states
@@ -609,7 +610,7 @@ private slots:
         QVERIFY(!parent->isExpanded());
         QCOMPARE(SimulatedExamWidget::chapterOf(parent).state, S::NotChosen);
         QCOMPARE(SimulatedExamWidget::chapterOf(parent).subChapters, childCount);
-        QTRY_VERIFY(!page.isCounting());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isCounting(), TestSupport::kWaitGuardMs);
         QVERIFY(BankFixture::settleWrites());
         for (int i = 0; i < stored.size(); ++i)
             QCOMPARE(ExamFixture::scalar(QStringLiteral("select choose from tCate where cateId = ?"), {sections.at(i)}).toString(),

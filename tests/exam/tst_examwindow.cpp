@@ -376,7 +376,7 @@ private slots:
         TestSupport::drainEvents(); // laid out
         for (int s = 0; s < w->sectionCount(); ++s) {
             AnswerCardGrid *grid = w->cell(s)->grid();
-            QTRY_COMPARE(grid->height(), grid->sizeHint().height());
+            QTRY_COMPARE_WITH_TIMEOUT(grid->height(), grid->sizeHint().height(), TestSupport::kWaitGuardMs);
             QVERIFY(grid->rect().contains(grid->buttonRect(grid->count() - 1)));
         }
         destroy(w);
@@ -392,7 +392,7 @@ private slots:
         TestSupport::drainEvents(); // laid out
         for (int s = 0; s < w->sectionCount(); ++s) {
             AnswerCardGrid *grid = w->cell(s)->grid();
-            QTRY_COMPARE(grid->height(), grid->sizeHint().height());
+            QTRY_COMPARE_WITH_TIMEOUT(grid->height(), grid->sizeHint().height(), TestSupport::kWaitGuardMs);
             QVERIFY(grid->rect().contains(grid->buttonRect(grid->count() - 1)));
         }
         destroy(w);
@@ -615,7 +615,7 @@ private slots:
         QCOMPARE(w->viewer()->getState(), AnswerState::Right);
         // The arrow key clicks the next button (a shortcut shows the press briefly first).
         WindowKeys::click(w, Qt::Key_Right);
-        QTRY_COMPARE(w->currentQuestion(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w->currentQuestion(), 1, TestSupport::kWaitGuardMs);
         destroy(w);
     }
 
@@ -760,6 +760,7 @@ private slots:
             QCOMPARE(qobject_cast<TextAnswerCell *>(w->viewer()->cell())->answerBox()->toPlainText(), action.mid(5));
         QCOMPARE(w->answeredCount(), answered);
         step(w, QStringLiteral("c0.1"));
+        QVERIFY(BankFixture::settleWrites());
         // Nothing reached the bank while answering.
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select ifnull(userAnswer, '') || '|' || ifnull(userStatus, '') from tQue where queId = 1"))
                      .toString(),
@@ -869,7 +870,7 @@ private slots:
         QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[11]题\n正确: 9题  错误: 0题  未答: 0题  主观题: 2题"));
         QCOMPARE(w->cell(3)->labelState(0), CardColour::Orange);
         QCOMPARE(w->cell(4)->labelState(0), CardColour::Orange);
-        QTRY_COMPARE(recordCount(kind), recordsBefore + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recordCount(kind), recordsBefore + 1, TestSupport::kWaitGuardMs);
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = ? order by Key desc"), {int(kind)})
                      .toString(),
                  QStringLiteral("11/9/0"));
@@ -976,7 +977,7 @@ private slots:
         auto *card = w->findChild<QWidget *>(QStringLiteral("cardWidget"))->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
         QVERIFY(card);
         AnswerCardGrid *grid = w->cell(w->sectionCount() - 1)->grid();
-        QTRY_COMPARE(grid->height(), grid->sizeHint().height()); // laid out
+        QTRY_COMPARE_WITH_TIMEOUT(grid->height(), grid->sizeHint().height(), TestSupport::kWaitGuardMs); // laid out
         QCoreApplication::processEvents();
         const QRect button = grid->buttonRect(grid->count() - 1);
         const QPoint middle = grid->mapTo(card->widget(), button.center());
@@ -1026,7 +1027,7 @@ private slots:
             // Esc is the close button's key: the button shows the press, then clicks.
             QSignalSpy clicked(w->findChild<QPushButton *>(QStringLiteral("btn_close")), &QPushButton::clicked);
             WindowKeys::click(w, Qt::Key_Escape);
-            QTRY_COMPARE(clicked.count(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, TestSupport::kWaitGuardMs);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!asks) {
@@ -1088,7 +1089,7 @@ private slots:
                     ->findChild<QLabel *>(QStringLiteral("label"))
                     ->styleSheet().contains("ic_card_status2.png"));
         QVERIFY(w->viewer()->isAnswerShown());
-        QTRY_COMPARE(recordCount(ExamKind::SimulatedRoom), before + 1);  // saved on a thread of its own
+        QTRY_COMPARE_WITH_TIMEOUT(recordCount(ExamKind::SimulatedRoom), before + 1, TestSupport::kWaitGuardMs);  // saved on a thread of its own
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = '1' order by Key desc")).toString(),
                  QStringLiteral("5/1/3"));
 
@@ -1156,7 +1157,7 @@ private slots:
         w->receiveTimeOut();
         w->receiveDialog3(0);
         QCOMPARE(w->scoreCount(), 1);
-        QTRY_COMPARE(recordCount(ExamKind::ComputerExam), before + 1);  // saved on a thread of its own
+        QTRY_COMPARE_WITH_TIMEOUT(recordCount(ExamKind::ComputerExam), before + 1, TestSupport::kWaitGuardMs);  // saved on a thread of its own
         destroy(w);
     }
 
@@ -1352,7 +1353,7 @@ private slots:
         QVERIFY(w->isVisible());
         box->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTRY_VERIFY(w.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), TestSupport::kWaitGuardMs);
         QVERIFY(!ExamWindowFlag::isOpen());
     }
 
@@ -1399,7 +1400,7 @@ private slots:
         step(w, QStringLiteral("ok"));
         QVERIFY(w->scoreDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-score.png"))));
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-submitted.png"))));
-        QTRY_COMPARE(recordCount(ExamKind::ComputerExam), before + 1);  // saved on a thread of its own
+        QTRY_COMPARE_WITH_TIMEOUT(recordCount(ExamKind::ComputerExam), before + 1, TestSupport::kWaitGuardMs);  // saved on a thread of its own
         const BankResult<QVector<LearningRecord>> records =
             SqliteClass::getSqliteClass()->settings().learningRecordsOfKind(ExamKind::ComputerExam);
         QVERIFY2(records, qPrintable(records.error()));

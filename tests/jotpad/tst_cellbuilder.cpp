@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "SignalLog.h"
+#include "EventWait.h"
 
 using namespace jotpad;
 
@@ -205,7 +206,7 @@ void TestCellBuilder::otherTaskGivesEmptyList()
     SignalLog spy(&builder, &MonthCellBuilder::sendThreadOver);
     builder.setTask(2, QDate(2024, 1, 1));
     builder.start();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, TestSupport::kWaitGuardMs);
     QCOMPARE(spy.first()[0].toInt(), 0);
     QVERIFY(spy.first()[1].toString().isEmpty());
     QVERIFY(builder.takeCells().isEmpty());
@@ -217,7 +218,7 @@ void TestCellBuilder::invalidDateRefused()
     SignalLog spy(&builder, &MonthCellBuilder::sendThreadOver);
     builder.setTask(1, QDate(2024, 4, 31));
     builder.start();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, TestSupport::kWaitGuardMs);
     QCOMPARE(spy.first()[0].toInt(), -1);
     QVERIFY(builder.takeCells().isEmpty());
     QList<CellData *> cells;
@@ -232,7 +233,7 @@ void TestCellBuilder::cellsTakenOnce()
     SignalLog spy(&builder, &MonthCellBuilder::sendThreadOver);
     builder.setTask(1, QDate(2024, 2, 10));
     builder.start();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, TestSupport::kWaitGuardMs);
     QCOMPARE(spy.first()[0].toInt(), 0);
     builder.wait();
     const QList<CellData *> cells = builder.takeCells();
@@ -251,7 +252,7 @@ void TestCellBuilder::untakenCellsGoWithTheBuilder()
     for (int run = 1; run <= 2; ++run) {
         builder.setTask(1, QDate(2024, run, 10));
         builder.start();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), run, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), run, TestSupport::kWaitGuardMs);
         builder.wait();
     }
 }

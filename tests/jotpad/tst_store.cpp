@@ -1,5 +1,6 @@
 #include "jotpad/MonthCellBuilder.h"
 #include "jotpad/SqliteClass.h"
+#include "EventWait.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -467,7 +468,7 @@ void TestStore::builderCountsWhileGuiStores()
         builder.wait();
         results << builder.takeCells(); // each run's own cells, before the next run replaces them
     }
-    QTRY_COMPARE(signalled, 40);
+    QTRY_COMPARE_WITH_TIMEOUT(signalled, 40, TestSupport::kWaitGuardMs);
     QCOMPARE(results.size(), 40);
     for (const QList<CellData *> &cells : results) {
         QCOMPARE(cells.size(), 42);
@@ -480,7 +481,7 @@ void TestStore::builderCountsWhileGuiStores()
     results.clear();
     builder.setTask(1, QDate(2024, 3, 15));
     builder.start();
-    QTRY_COMPARE(signalled, 41);
+    QTRY_COMPARE_WITH_TIMEOUT(signalled, 41, TestSupport::kWaitGuardMs);
     builder.wait();
     results << builder.takeCells();
     QCOMPARE(results[0].size(), 42);

@@ -113,7 +113,7 @@ private slots:
             w.resize(650, 450);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
-            QTRY_VERIFY(w.calendar()->cells().size() == 42 && !w.calendar()->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(w.calendar()->cells().size() == 42 && !w.calendar()->isLoading(), TestSupport::kWaitGuardMs);
             TestSupport::drainEvents(); // the notice at start is queued by the window's making
             QList<QMessageBox *> shown = notices(&w);
             if (startReason.isEmpty()) {
@@ -137,7 +137,7 @@ private slots:
             book->findChild<QPushButton *>("pushButton_additem")->click();
             auto *edit = book->findChild<QTextEdit *>("textEdit");
             QTest::keyClicks(edit, "abc");
-            QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, TestSupport::kWaitGuardMs);
             shown = notices(&w);
             QVERIFY2(shown.first()->text().contains(storeReason), qPrintable(shown.first()->text()));
             if (setup == "full") // the store's folder is named
@@ -179,12 +179,12 @@ private slots:
         MainWidget w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(w.calendar()->cells().size() == 42 && !w.calendar()->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(w.calendar()->cells().size() == 42 && !w.calendar()->isLoading(), TestSupport::kWaitGuardMs);
         {
             FullDisk::Limit full(dir.path(), 0);
             w.findChild<QCheckBox *>("checkBox_startrun")->click();
         }
-        QTRY_COMPARE(notices(&w).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(notices(&w).first()->text(), QStringLiteral("设置没有保存：磁盘空间不足,无法写入%1。")
                                                   .arg(QDir::toNativeSeparators(QDir(dir.path()).absolutePath())));
     }

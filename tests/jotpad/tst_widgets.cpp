@@ -287,16 +287,16 @@ void TestWidgets::keptDayClampedToMonth()
     calendar.initMonthMenu();
     calendar.setStartDate(QDate(2024, 3, 31));
     calendar.initCalendar();
-    QTRY_VERIFY(calendar.shownMonth() == 3 && !calendar.isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(calendar.shownMonth() == 3 && !calendar.isLoading(), TestSupport::kWaitGuardMs);
     QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_nextMonth"), Qt::LeftButton);
-    QTRY_VERIFY(calendar.shownMonth() == 4 && !calendar.isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(calendar.shownMonth() == 4 && !calendar.isLoading(), TestSupport::kWaitGuardMs);
     QCOMPARE(cellOf(&calendar, QDate(2024, 4, 30))->dayType, 0);
     QCOMPARE(child<QLabel>(&calendar, "label_MonthDay")->text(), QString("三月廿二"));
     QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_nextMonth"), Qt::LeftButton);
-    QTRY_VERIFY(calendar.shownMonth() == 5 && !calendar.isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(calendar.shownMonth() == 5 && !calendar.isLoading(), TestSupport::kWaitGuardMs);
     QCOMPARE(cellOf(&calendar, QDate(2024, 5, 31))->dayType, 0);  // the kept day itself, not 30
     QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_nextMonth"), Qt::LeftButton);
-    QTRY_VERIFY(calendar.shownMonth() == 6 && !calendar.isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(calendar.shownMonth() == 6 && !calendar.isLoading(), TestSupport::kWaitGuardMs);
     QCOMPARE(cellOf(&calendar, QDate(2024, 6, 30))->dayType, 0);
 }
 
@@ -313,7 +313,7 @@ void TestWidgets::rapidMonthClicksEndOnButtonMonth()
     QTest::mouseClick(previous, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!calendar.isLoading(), 10000);
     QTest::qWait(50); // on purpose: a build started late would show in this time
-    QTRY_VERIFY(!calendar.isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!calendar.isLoading(), TestSupport::kWaitGuardMs);
     QCOMPARE(child<QSpinBox>(&calendar, "spinBox")->value(), 2025);
     QCOMPARE(child<QPushButton>(&calendar, "pushButton_month")->text(), QString("一月"));
     QCOMPARE(calendar.shownYear(), 2025);
@@ -327,10 +327,10 @@ void TestWidgets::previousFromJanuaryLoadsOnce()
     calendar.initMonthMenu();
     calendar.setStartDate(QDate(2024, 1, 10));
     calendar.initCalendar();
-    QTRY_VERIFY(calendar.shownMonth() == 1 && !calendar.isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(calendar.shownMonth() == 1 && !calendar.isLoading(), TestSupport::kWaitGuardMs);
     QSignalSpy shown(&calendar, &CustomizeCalendarWidget::sendMonthShown);
     QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_previousMonth"), Qt::LeftButton);
-    QTRY_COMPARE(shown.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, TestSupport::kWaitGuardMs);
     QTest::qWait(100); // on purpose: a second load would be shown in this time
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown[0][0].toInt(), 2023);
@@ -345,7 +345,7 @@ void TestWidgets::boundsDisableButtons()
         calendar.initMonthMenu();
         calendar.setStartDate(QDate(1920, 1, 5));
         calendar.initCalendar();
-        QTRY_VERIFY(!calendar.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!calendar.isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(!child<QPushButton>(&calendar, "pushButton_previousMonth")->isEnabled());
         QVERIFY(child<QPushButton>(&calendar, "pushButton_nextMonth")->isEnabled());
     }
@@ -354,11 +354,11 @@ void TestWidgets::boundsDisableButtons()
         calendar.initMonthMenu();
         calendar.setStartDate(QDate(7999, 12, 5));
         calendar.initCalendar();
-        QTRY_VERIFY(!calendar.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!calendar.isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(!child<QPushButton>(&calendar, "pushButton_nextMonth")->isEnabled());
         QVERIFY(child<QPushButton>(&calendar, "pushButton_previousMonth")->isEnabled());
         QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_previousMonth"), Qt::LeftButton);
-        QTRY_VERIFY(calendar.shownMonth() == 11 && !calendar.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(calendar.shownMonth() == 11 && !calendar.isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(child<QPushButton>(&calendar, "pushButton_nextMonth")->isEnabled());
     }
 }
@@ -576,7 +576,7 @@ void TestWidgets::openedPlaceholderRowShowsTyping()
     QCOMPARE(book->noteAt(0)->v3, QString());
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "milk");
     QVERIFY(book->noteAt(0)->v1.startsWith("2024-06-13 "));
-    QTRY_VERIFY(book->noteAt(0)->v3.contains("milk"));
+    QTRY_VERIFY_WITH_TIMEOUT(book->noteAt(0)->v3.contains("milk"), TestSupport::kWaitGuardMs);
     // The store runs beside the window: its end is waited for.
     QTRY_VERIFY_WITH_TIMEOUT(storedNote(book->noteAt(0)->key).v3.contains("milk"), 20000);
     QVERIFY(!storedNote(book->noteAt(0)->key).v3.contains("点击添加便签"));
@@ -619,7 +619,7 @@ void TestWidgets::openedNoteTakesTheKeys()
     QCOMPARE(w->focusWidget(), edit);
     typeInto(w.data(), "milk");
     QCOMPARE(edit->toPlainText(), QString("milk"));
-    QTRY_VERIFY(book->openNote()->v3.contains("milk"));
+    QTRY_VERIFY_WITH_TIMEOUT(book->openNote()->v3.contains("milk"), TestSupport::kWaitGuardMs);
 }
 
 // The row of the note in the editor is drawn again when the note takes its time stamp (the
@@ -640,11 +640,11 @@ void TestWidgets::rowRedrawnAsNoteIsTypedAndStored()
     PaintRecorder recorder(list->viewport());
     QTest::keyClicks(edit, "m");
     QVERIFY(!book->openNote()->v1.isEmpty());
-    QTRY_VERIFY(recorder.painted.intersects(row));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.painted.intersects(row), TestSupport::kWaitGuardMs);
     recorder.painted = QRegion();
     QTest::keyClicks(edit, "ilk");
-    QTRY_VERIFY(book->openNote()->v3.contains("milk"));
-    QTRY_VERIFY(recorder.painted.intersects(row));
+    QTRY_VERIFY_WITH_TIMEOUT(book->openNote()->v3.contains("milk"), TestSupport::kWaitGuardMs);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.painted.intersects(row), TestSupport::kWaitGuardMs);
     // What the row shows: the time stamp, then the note.
     QTextDocument doc;
     FindListViewDelegate::layRowText(&doc, *book->noteAt(0));
@@ -679,7 +679,7 @@ void TestWidgets::noticeClosesByKeys()
         QCoreApplication::processEvents();
     }
     WindowKeys::click(notice.data(), Qt::Key(key));
-    QTRY_VERIFY(!notice || !notice->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!notice || !notice->isVisible(), TestSupport::kWaitGuardMs);
 }
 
 namespace {
@@ -748,7 +748,7 @@ void TestWidgets::scriptedSession()
     auto *edit = child<QTextEdit>(book, "textEdit");
     QTest::keyClicks(edit, "a'b it's");
     // Stored once typing pauses.
-    QTRY_COMPARE(SqliteClass::instance()->countNotes(day), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(SqliteClass::instance()->countNotes(day), 1, TestSupport::kWaitGuardMs);
     NoteRecord *note = book->noteAt(1);
     QCOMPARE(note->key.left(8), day);
     QCOMPARE(note->key.size(), 17);
@@ -786,7 +786,7 @@ void TestWidgets::scriptedSession()
     QTest::keyClicks(edit, "kept");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_return"), Qt::LeftButton);
     QVERIFY(!w->noteBook());
-    QTRY_VERIFY(calendar->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(calendar->isVisible(), TestSupport::kWaitGuardMs);
     int calendars = 0;
     auto *layout = w->findChild<QVBoxLayout *>("verticalLayout_Main");
     for (int i = 0; i < layout->count(); ++i)
@@ -813,7 +813,7 @@ void TestWidgets::typingChangesOnlyTheOpenNote()
     QCOMPARE(book->openNote()->key, QString("20240610080000001"));
     clickBadge(book, 1, FindListViewDelegate::Completion);  // B becomes current
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "X");
-    QTRY_VERIFY(storedNote("20240610080000001").v3 != QString("note A"));
+    QTRY_VERIFY_WITH_TIMEOUT(storedNote("20240610080000001").v3 != QString("note A"), TestSupport::kWaitGuardMs);
     QTextDocument typed;
     typed.setHtml(storedNote("20240610080000001").v3);
     QCOMPARE(typed.toPlainText(), QString("Xnote A"));
@@ -832,7 +832,7 @@ void TestWidgets::typedTextStoredAfterPause()
     QCOMPARE(storedNote("20240615080000001").v3, QString("long"));
     QTest::keyClicks(edit, " note");
     QCOMPARE(storedNote("20240615080000001").v3, QString("long"));
-    QTRY_VERIFY(storedNote("20240615080000001").v3.contains("longer note"));
+    QTRY_VERIFY_WITH_TIMEOUT(storedNote("20240615080000001").v3.contains("longer note"), TestSupport::kWaitGuardMs);
     QTextDocument stored;
     stored.setHtml(storedNote("20240615080000001").v3);
     QCOMPARE(stored.toPlainText(), QString("longer note"));
@@ -923,7 +923,7 @@ void TestWidgets::storeAfterPauseComesFirst()
     QTest::keyClicks(edit, "first");
     QVERIFY(paused.wait(5000));
     NoteRecord *note = book->openNote();
-    QTRY_VERIFY(!note->v5.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!note->v5.isEmpty(), TestSupport::kWaitGuardMs);
     QCOMPARE(storedNote(note->key).v5, note->v5);
 
     // Typed on and deleted right after the pause: the store running then ends first, the
@@ -958,7 +958,7 @@ void TestWidgets::placeholderWithBadgeStaysANote()
     clickBadge(book, 0, FindListViewDelegate::Completion);
     QCOMPARE(SqliteClass::instance()->countNotes("20240611"), 1);
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed");
-    QTRY_VERIFY(storedNote(key).v3.contains("typed"));
+    QTRY_VERIFY_WITH_TIMEOUT(storedNote(key).v3.contains("typed"), TestSupport::kWaitGuardMs);
     QCOMPARE(storedNote(key).v2, QString("006"));
     QCOMPARE(storedNote(key).v7, QString("2"));
     QList<NoteRecord *> found;
@@ -985,7 +985,7 @@ void TestWidgets::badgeOnUnopenedPlaceholderStoresNothing()
     // Opened and typed later, it is stored with the badge's value.
     clickRow(book, 0);
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "x");
-    QTRY_COMPARE(storedNote(book->noteAt(0)->key).v7, QString("2"));
+    QTRY_COMPARE_WITH_TIMEOUT(storedNote(book->noteAt(0)->key).v7, QString("2"), TestSupport::kWaitGuardMs);
 }
 
 void TestWidgets::deletingOpenNoteClosesEditor()
@@ -1056,10 +1056,10 @@ void TestWidgets::doubleClickOnTitleMaximises()
     QTest::mouseDClick(w.data(), Qt::LeftButton, {}, QPoint(300, 100));
     QVERIFY(!w->isMaximized());
     QTest::mouseDClick(w.data(), Qt::LeftButton, {}, QPoint(300, 10));
-    QTRY_VERIFY(w->isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(w->isMaximized(), TestSupport::kWaitGuardMs);
     QVERIFY(child<QPushButton>(w.data(), "pushButton_max")->styleSheet().contains("zuidahua_max_normal.png"));
     QTest::mouseDClick(w.data(), Qt::LeftButton, {}, QPoint(300, 10));
-    QTRY_VERIFY(!w->isMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isMaximized(), TestSupport::kWaitGuardMs);
     QVERIFY(!child<QPushButton>(w.data(), "pushButton_max")->styleSheet().contains("zuidahua_max"));
 }
 
@@ -1188,7 +1188,7 @@ void TestWidgets::noteByKeys()
     for (QChar c : QStringLiteral("abc"))
         WindowKeys::click(w.data(), c.toLatin1());
     const QString day = today.toString("yyyyMMdd");
-    QTRY_COMPARE(SqliteClass::instance()->countNotes(day), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(SqliteClass::instance()->countNotes(day), 1, TestSupport::kWaitGuardMs);
     QVERIFY(storedNote(book->noteAt(1)->key).v3.contains("abc"));
 }
 

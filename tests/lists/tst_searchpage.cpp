@@ -543,7 +543,7 @@ private slots:
         auto *delegate = qobject_cast<TagDelegate *>(view->itemDelegate());
         QVERIFY(delegate);
         QVERIFY(delegate->helpEvent(&event, view, option, index));
-        QTRY_VERIFY(QToolTip::isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), TestSupport::kWaitGuardMs);
         QTextDocument shown;
         shown.setHtml(QToolTip::text());
         QCOMPARE(shown.toPlainText(), QStringLiteral("甲＜b＞乙＜/b＞&amp; 功能"));

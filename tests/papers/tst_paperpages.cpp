@@ -22,6 +22,7 @@
 #include "widgets/PushButton.h"
 #include "exam/ExamWindowFlag.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 namespace {
 const QString kColour = QStringLiteral("31,159,249,255");
@@ -189,7 +190,7 @@ void TestPaperPages::titleChoiceOnce()
     QCOMPARE(storedChoice(), QStringLiteral("2"));
     QVERIFY(waitForList(yt.data()));
     QCOMPARE(names(*yt), QStringList{"考前预测卷（二）"});
-    QTRY_VERIFY(form.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), TestSupport::kWaitGuardMs);
 
     // Once loaded, the list stays; no other choice is offered.
     yt->tabButton(0)->click();
@@ -272,13 +273,13 @@ void TestPaperPages::opensExam()
 
     // After it closes, the same row opens the paper again.
     exam->close();
-    QTRY_VERIFY(exam.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(exam.isNull(), TestSupport::kWaitGuardMs);
     QVERIFY(!ExamWindowFlag::isOpen());
     row->findChild<QPushButton *>(QStringLiteral("pushButton_startquestion"))->click();
     QVERIFY(p->examWindow());
     QTRY_VERIFY_WITH_TIMEOUT(!p->examWindow()->isLoading(), 20000);
     p->examWindow()->close();
-    QTRY_VERIFY(!ExamWindowFlag::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!ExamWindowFlag::isOpen(), TestSupport::kWaitGuardMs);
 }
 
 void TestPaperPages::reportTab_data()

@@ -26,6 +26,7 @@
 #include "papers/PredictedReportCell.h"
 #include "reports/ViewReport.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 namespace {
 const QString kColour = QStringLiteral("31,159,249,255");
@@ -172,7 +173,7 @@ void TestSpareComponents::pointRowReadingWindow()
     QVERIFY(reading->isVisible());
     QVERIFY(showsLabel(reading, QStringLiteral("考点阅读")));
     auto *text = child<QTextEdit>(reading, "textEdit");
-    QTRY_COMPARE(text->toPlainText(), QStringLiteral("阴阳对立制约的内容"));
+    QTRY_COMPARE_WITH_TIMEOUT(text->toPlainText(), QStringLiteral("阴阳对立制约的内容"), TestSupport::kWaitGuardMs);
     QVERIFY(child<QWidget>(reading, "widget")->styleSheet().contains(kColour));
     saveShot(reading, QStringLiteral("ReadTestSitesCell-reading"));
 
@@ -182,7 +183,7 @@ void TestSpareComponents::pointRowReadingWindow()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(cell->readingWindow(), reading.data());
     QVERIFY(reading->isVisible());
-    QTRY_COMPARE(text->toPlainText(), QStringLiteral("阴阳互根互用的内容"));
+    QTRY_COMPARE_WITH_TIMEOUT(text->toPlainText(), QStringLiteral("阴阳互根互用的内容"), TestSupport::kWaitGuardMs);
 
     // The row takes its window with it.
     cell.reset();

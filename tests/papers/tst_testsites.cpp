@@ -240,7 +240,7 @@ void TestTestSites::readingAndTags()
     QCOMPARE(TreeWidgetComboBoxCell::recordOf(p)->tagLabel, QStringLiteral("阴阳的相互关系"));
     QCOMPARE(page->examWindow(), exam.data());
     exam->close();
-    QTRY_VERIFY(!ExamWindowFlag::isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!ExamWindowFlag::isOpen(), TestSupport::kWaitGuardMs);
 }
 
 // Real mouse releases over the two fields of a point reach the page.

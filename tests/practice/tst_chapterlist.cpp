@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(dialog->cateId(), int(SectionMixed));
         QVERIFY(dialog->isModal());
         dialog->close();
-        QTRY_VERIFY(!openClearDialog());
+        QTRY_VERIFY_WITH_TIMEOUT(!openClearDialog(), TestSupport::kWaitGuardMs);
     }
 
     void clearRefreshesTheCell()
@@ -269,8 +269,8 @@ private slots:
         ClearQuestionsRecord *dialog = openClearDialog();
         QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save")), Qt::LeftButton);
-        QTRY_VERIFY(!openClearDialog());
-        QTRY_VERIFY(!page->isLoading()); // the row's counts are read again
+        QTRY_VERIFY_WITH_TIMEOUT(!openClearDialog(), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs); // the row's counts are read again
         QCOMPARE(page->sectionModel()->getItem(1)->answered, 0);
         QCOMPARE(page->sectionModel()->getItem(1)->right, 0);
         QVERIFY(!page->sectionModel()->getItem(1)->lastAnswer.isValid());
@@ -290,7 +290,7 @@ private slots:
         // Untouched by practice, but changed behind the page's back: not re-read.
         QVERIFY(answer(23, "3", " A"));
         page->initData();
-        QTRY_VERIFY(!page->isLoading()); // the rows' counts are read again
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs); // the rows' counts are read again
         QCOMPARE(page->sectionModel()->getItem(0)->answered, 1);
         QCOMPARE(page->sectionModel()->getItem(0)->right, 1);
         QCOMPARE(page->sectionModel()->getItem(1)->answered, 2);
@@ -300,7 +300,7 @@ private slots:
         // A refresh of a section that vanished keeps its old record.
         QVERIFY(exec(QStringLiteral("delete from tCate where cateId = 3")));
         page->sectionModel()->updateItem(0);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(page->sectionModel()->getItem(0)->name, QStringLiteral("第一节 分页"));
         page->sectionModel()->updateItem(7); // out of range: nothing
     }

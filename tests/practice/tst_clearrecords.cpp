@@ -90,7 +90,7 @@ private slots:
         QVERIFY(button(dialog, "pushButton_save")->styleSheet().contains(QStringLiteral("rgba(95,182,2,255)")));
         QVERIFY(button(dialog, "pushButton_save")->styleSheet().contains(QStringLiteral("rgba(115,202,2,255)")));
         dialog->close();
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, TestSupport::kWaitGuardMs);
     }
 
     void flags_data()
@@ -120,7 +120,7 @@ private slots:
         box(dialog, "checkBox_fav")->setChecked(favourites);
         box(dialog, "checkBox_note")->setChecked(notes);
         button(dialog, "pushButton_save")->click();
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, TestSupport::kWaitGuardMs);
         QCOMPARE(updated.count(), 1);
 
         const int all = count(QStringLiteral("1"), SectionMixed);
@@ -158,7 +158,7 @@ private slots:
         auto *bar = dialog->findChild<QProgressBar *>(QStringLiteral("progressBar"));
         button(dialog, "pushButton_save")->click();
         QCOMPARE(bar->value(), 0);
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, TestSupport::kWaitGuardMs);
     }
 
     void cancelAndCrossAlsoRefresh_data()
@@ -174,7 +174,7 @@ private slots:
         QSignalSpy updated(dialog.data(), &ClearQuestionsRecord::sendUpdateClear);
         dialog->findChild<QPushButton *>(buttonName)->click();
         QCOMPARE(updated.count(), 1);
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, TestSupport::kWaitGuardMs);
         QCOMPARE(count(QStringLiteral("q.userStatus = '3'"), SectionMixed), 10);
     }
 
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(updated.count(), 0);
         // Then the result closes it, with the progress at its end.
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, TestSupport::kWaitGuardMs);
         QCOMPARE(updated.count(), 1);
         QCOMPARE(count(QStringLiteral("q.userStatus = '0'"), SectionPaging), 12);
     }
@@ -208,7 +208,7 @@ private slots:
         QList<int> values;
         connect(bar, &QProgressBar::valueChanged, this, [&values](int v) { values << v; });
         button(dialog, "pushButton_save")->click();
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, TestSupport::kWaitGuardMs);
         // Eight groups in the mixed section, one step each.
         QCOMPARE(values, QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
     }
@@ -227,7 +227,7 @@ private slots:
         box(dialog, "checkBox_fav")->setChecked(true);
         button(dialog, "pushButton_save")->click();
         auto *message = dialog->findChild<QLabel *>(QStringLiteral("label_tishi"));
-        QTRY_VERIFY(message->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(dialog);
         QVERIFY(message->text().startsWith(QStringLiteral("[Error:]")));
         QVERIFY(message->text().contains(QStringLiteral("refused")));
@@ -242,7 +242,7 @@ private slots:
         button(dialog, "pushButton_save")->click();
         QVERIFY(dialog->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isVisible());
         QVERIFY(message->isHidden());
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, TestSupport::kWaitGuardMs);
         QCOMPARE(count(QStringLiteral("q.userStatus = '0' and q.userFav = '0'"), SectionPaging), 12);
     }
 

@@ -179,7 +179,7 @@ private slots:
     {
         SlowPages::off();
         ShellFixtures::cleanUp();
-        QTRY_COMPARE(SlowPages::alive(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(SlowPages::alive(), 0, TestSupport::kWaitGuardMs);
         m_program.reset();
     }
 
@@ -285,7 +285,7 @@ private slots:
         page->on_pushButton_up_clicked();
         QCOMPARE(page->firstNumber(), 3);
         // The next turns: the rest is built, then the old cells go.
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(page->cells().size(), 10);
         QCOMPARE(page->lastNumber(), 12);
         for (const QPointer<QWidget> &cell : old)
@@ -313,7 +313,7 @@ private slots:
         QCOMPARE(page->firstNumber(), 9);
         QCOMPARE(page->lastNumber(), 12);
         page->on_pushButton_down_clicked();
-        QTRY_VERIFY(openSummary()); // opens when its counts arrive
+        QTRY_VERIFY_WITH_TIMEOUT(openSummary(), TestSupport::kWaitGuardMs); // opens when its counts arrive
         ReturnQuestionsDialog *summary = openSummary();
         QVERIFY(summary);
         QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
@@ -326,11 +326,11 @@ private slots:
         QSignalSpy closing(page.data(), &ChapterPracticePage::sendQuestionsFormCloseEvent);
         QPointer<ReturnQuestionsDialog> first = summary;
         button(summary, "pushButton_exit")->click();
-        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, TestSupport::kWaitGuardMs);
         QCOMPARE(closing.count(), 0);
         QCOMPARE(page->lastNumber(), 12);
         page->on_pushButton_down_clicked();
-        QTRY_VERIFY(openSummary());
+        QTRY_VERIFY_WITH_TIMEOUT(openSummary(), TestSupport::kWaitGuardMs);
         summary = openSummary();
         QVERIFY(summary);
         // "下一节" asks for the next section.
@@ -338,15 +338,15 @@ private slots:
         button(summary, "pushButton_next")->click();
         QCOMPARE(closing.count(), 1);
         QCOMPARE(closing.at(0).at(0).value<PracticeExit>(), PracticeExit::NextSection);
-        QTRY_VERIFY(!second);
+        QTRY_VERIFY_WITH_TIMEOUT(!second, TestSupport::kWaitGuardMs);
         // "返回题库" goes back.
         page->on_pushButton_down_clicked();
-        QTRY_VERIFY(openSummary());
+        QTRY_VERIFY_WITH_TIMEOUT(openSummary(), TestSupport::kWaitGuardMs);
         QPointer<ReturnQuestionsDialog> third = openSummary();
         button(third, "pushButton_returnquestions")->click();
         QCOMPARE(closing.count(), 2);
         QCOMPARE(closing.at(1).at(0).value<PracticeExit>(), PracticeExit::BackToBank);
-        QTRY_VERIFY(!third);
+        QTRY_VERIFY_WITH_TIMEOUT(!third, TestSupport::kWaitGuardMs);
     }
 
     void summaryDragsWithTheLeftButtonOnly()
@@ -369,7 +369,7 @@ private slots:
         drag(Qt::LeftButton);
         QCOMPARE(summary->pos(), start + QPoint(40, 50));
         summary->close();
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
     }
 
     void explanationHidesWhenLeft()
@@ -389,14 +389,14 @@ private slots:
         QCOMPARE(button(page.data(), "pushButton_down")->text(), QStringLiteral("下一页"));
         QSignalSpy closing(page.data(), &ChapterPracticePage::sendQuestionsFormCloseEvent);
         page->on_pushButton_down_clicked();
-        QTRY_VERIFY(openSummary());
+        QTRY_VERIFY_WITH_TIMEOUT(openSummary(), TestSupport::kWaitGuardMs);
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         QVERIFY(summary);
         QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
                  QStringLiteral("这是【第一章】最后一章了，您真棒!\n 总题数:0 正确:0 错误:0 未答:0"));
         QCOMPARE(button(summary, "pushButton_next")->text(), QStringLiteral("取消"));
         button(summary, "pushButton_next")->click();
-        QTRY_VERIFY(!summary);
+        QTRY_VERIFY_WITH_TIMEOUT(!summary, TestSupport::kWaitGuardMs);
         QCOMPARE(closing.count(), 0);
     }
 
@@ -425,7 +425,7 @@ private slots:
         QScopedPointer<ChapterPracticePage> page(startPage(Section4, SectionEntry::ContinueLearning));
         QCOMPARE(page->entryKind(), SectionEntry::ContinueLearning);
         page->on_pushButton_down_clicked();
-        QTRY_VERIFY(openSummary());
+        QTRY_VERIFY_WITH_TIMEOUT(openSummary(), TestSupport::kWaitGuardMs);
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         QVERIFY(summary);
         QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
@@ -458,11 +458,11 @@ private slots:
         qobject_cast<QuestionCellForm *>(cells.at(0))->receiveclicked(0);
         QVERIFY(BankFixture::settleWrites());
         // The count is read again through the reader once the answer is stored.
-        QTRY_COMPARE(page->answered(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(page->answered(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(scalar("select userStatus from tQue where queId = 13").toString(), QStringLiteral("3"));
         qobject_cast<QuestionCellForm *>(cells.at(1))->receiveclicked(2);
         QVERIFY(BankFixture::settleWrites());
-        QTRY_COMPARE(page->answered(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(page->answered(), 2, TestSupport::kWaitGuardMs);
         QVERIFY(ring);
         // The section's figures at the top.
         QCOMPARE(label(page.data(), "label_title"), QStringLiteral("第二节 混合"));
@@ -505,6 +505,7 @@ private slots:
         turn(page.data(), 'n');
         QCOMPARE(shown()->questionId(), 21);
         QCOMPARE(shown()->answerBox()->toPlainText(), QStringLiteral("疏肝\n理气"));
+        QVERIFY(BankFixture::settleWrites());
         // Typing recorded nothing.
         QCOMPARE(scalar("select count(*) from tQueLog").toInt(), journalBefore);
         QCOMPARE(scalar("select userStatus from tQue where queId = 19").toString(), QStringLiteral("0"));
@@ -518,7 +519,7 @@ private slots:
             while (page->lastNumber() < page->total())
                 turn(page.data(), 'n');
             page->on_pushButton_down_clicked();
-            QTRY_VERIFY(openSummary()); // opens when its counts arrive
+            QTRY_VERIFY_WITH_TIMEOUT(openSummary(), TestSupport::kWaitGuardMs); // opens when its counts arrive
             ReturnQuestionsDialog *summary = openSummary();
             QVERIFY(summary);
             button(summary, exit == QLatin1String("summary next") ? "pushButton_next" : "pushButton_returnquestions")->click();
@@ -553,7 +554,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(page.data()));
         for (const int key : {Qt::Key_A, Qt::Key_Right, Qt::Key_C, Qt::Key_Right, Qt::Key_D})
             WindowKeys::click(page.data(), Qt::Key(key));
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(page->lastNumber(), 3);
         QVERIFY(BankFixture::settleWrites()); // the last answer's save may still run
         QCOMPARE(scalar("select group_concat(trim(userAnswer), '') from (select userAnswer from tQue where queId in (1, 2, 3) order by queId)").toString(),
@@ -577,13 +578,13 @@ private slots:
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         page->start(sectionRecord(SectionPaging), SectionEntry::ChapterList, QStringLiteral("第一章"));
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty(), TestSupport::kWaitGuardMs);
         auto *show = page->cells().first()->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
         QVERIFY(show);
         show->setFocus(Qt::TabFocusReason);
         QCOMPARE(window.focusWidget(), show);
         WindowKeys::click(&window, Qt::Key_Right);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->firstNumber() == 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->firstNumber() == 2, TestSupport::kWaitGuardMs);
         QWidget *focus = window.focusWidget();
         QVERIFY2(focus && page->isAncestorOf(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
         // In the new cell, so Tab goes on through it.
@@ -663,7 +664,7 @@ private slots:
         module.receiveChapterPracticePage(sectionRecord(SectionMixed), SectionEntry::ChapterList, QStringLiteral("第一章"));
         QPointer<ChapterPracticePage> page = module.practicePage();
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         auto shown = [&page]() { return qobject_cast<TextAnswerCell *>(page->cells().value(0)); };
         for (int i = 0; i < 10 && !qobject_cast<BLANKCellForm *>(page->cells().value(0)); ++i)
             turn(page.data(), 'n');
@@ -682,10 +683,10 @@ private slots:
             module.refresh();
         QPointer<ChapterPracticePage> again = module.practicePage();
         QVERIFY(again && again != page);
-        QTRY_VERIFY(!page); // the old page goes
+        QTRY_VERIFY_WITH_TIMEOUT(!page, TestSupport::kWaitGuardMs); // the old page goes
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(again.data()));
         page = again;
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && shown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && shown(), TestSupport::kWaitGuardMs);
         QCOMPARE(shown()->questionId(), 21);
         QCOMPARE(shown()->answerBox()->toPlainText(), QStringLiteral("疏肝\n理气"));
         QVERIFY(page->hasUnrecordedAnswers());
@@ -906,10 +907,10 @@ private slots:
         qobject_cast<QuestionCellForm *>(page->cells().at(1))->receiveclicked(1); // q8 right
         turn(page, 'n');
         page->on_pushButton_down_clicked();
-        QTRY_VERIFY(openSummary());
+        QTRY_VERIFY_WITH_TIMEOUT(openSummary(), TestSupport::kWaitGuardMs);
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         button(summary, "pushButton_next")->click();
-        QTRY_VERIFY(!summary);
+        QTRY_VERIFY_WITH_TIMEOUT(!summary, TestSupport::kWaitGuardMs);
         ChapterPracticePage *next = host.practicePage();
         QVERIFY(next && next != page);
         QCOMPARE(next->sectionId(), int(SectionMixed));
@@ -920,8 +921,8 @@ private slots:
         QVERIFY(BankFixture::settleWrites());
         button(next, "pushButton_return")->click();
         QVERIFY(list->isVisible());
-        QTRY_VERIFY(!host.practicePage());
-        QTRY_VERIFY(!list->isLoading()); // the rows' counts are read again
+        QTRY_VERIFY_WITH_TIMEOUT(!host.practicePage(), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs); // the rows' counts are read again
         // Both sections practised show their new figures.
         QCOMPARE(list->sectionModel()->getItem(0)->answered, 8);
         QCOMPARE(list->sectionModel()->getItem(0)->right, 8);
@@ -955,7 +956,7 @@ private slots:
             ChapterPracticePage *page = host.practicePage();
             QVERIFY(page && page != left);
             QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading(); }));
-            QTRY_VERIFY(!left);
+            QTRY_VERIFY_WITH_TIMEOUT(!left, TestSupport::kWaitGuardMs);
             // The dropped load ends, and whatever it sent is handed over.
             QTRY_COMPARE_WITH_TIMEOUT(SlowPages::alive(), 0, 20000);
             QCoreApplication::processEvents();
@@ -965,7 +966,7 @@ private slots:
             QCOMPARE(questionIds(page), QList<int>({13, 14, 15, 16}));
             button(page, "pushButton_return")->click();
         }
-        QTRY_COMPARE(SlowPages::alive(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(SlowPages::alive(), 0, TestSupport::kWaitGuardMs);
         QVERIFY2(trap.caught().isEmpty(), qPrintable(trap.caught().join('\n')));
     }
 
@@ -1020,11 +1021,11 @@ private slots:
         auto *page = new ChapterPracticePage;
         page->start(sectionRecord(SectionPaging), SectionEntry::ChapterList, QStringLiteral("第一章"));
         QVERIFY(page->isLoading());
-        QTRY_COMPARE(SlowPages::running.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(SlowPages::running.load(), 1, TestSupport::kWaitGuardMs);
         delete page; // does not wait for the request: its work is still under way afterwards
         QCOMPARE(SlowPages::running.load(), 1);
         QVERIFY(SlowPages::alive() >= 1); // the page's read at least (its other reads are short)
-        QTRY_COMPARE(SlowPages::alive(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(SlowPages::alive(), 0, TestSupport::kWaitGuardMs);
         QCOMPARE(SlowPages::running.load(), 0);
     }
 };

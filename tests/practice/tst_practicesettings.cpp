@@ -10,6 +10,7 @@
 #include "practice/FontBk.h"
 #include "practice/QuestionConfig.h"
 #include "ShellFixtures.h"
+#include "EventWait.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -227,7 +228,7 @@ private slots:
             const QPoint away = picker->mapFromGlobal(dialog.mapToGlobal(QPoint(5, 5)));
             QTest::mouseClick(picker->windowHandle(), Qt::LeftButton, {}, away);
         }
-        QTRY_VERIFY(!picker->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(program.config(QStringLiteral("QuestionCell/questioncolor")).isEmpty());
         QVERIFY(program.config(QStringLiteral("QuestionCell/questionbutton")).isEmpty());

@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(module.navigation()->currentIndex(), 0);
         QVERIFY(module.navigation()->buttonsReady());
         QCOMPARE(module.navigation()->height(), module.height() - 2);
-        QTRY_COMPARE(module.navigation()->x(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(module.navigation()->x(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(module.roomWidth(), 159);
 
         module.resize(1100, 700);
@@ -205,18 +205,18 @@ private slots:
         QVERIFY(!module.allPagesMade());
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.homePage()));
         QCOMPARE(module.findChild<QLabel *>("label_title")->text(), QStringLiteral("口腔执业医师"));
-        QTRY_COMPARE(module.navigation()->x(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(module.navigation()->x(), 1, TestSupport::kWaitGuardMs);
 
         module.navigation()->button(9)->click();
         QVERIFY(module.quickPage());
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.quickPage()));
-        QTRY_VERIFY(module.quickPage()->buttonDelegate()); // made with the first chapter's sections, once the tree is read
+        QTRY_VERIFY_WITH_TIMEOUT(module.quickPage()->buttonDelegate(), TestSupport::kWaitGuardMs); // made with the first chapter's sections, once the tree is read
         QCOMPARE(module.quickPage()->buttonDelegate()->color(), QColor(95, 182, 2));
         QVERIFY(!module.collectionPage());
 
         module.makeRemainingPages();
         QVERIFY(!module.collectionPage()); // nothing before the event loop turns
-        QTRY_VERIFY(module.allPagesMade());
+        QTRY_VERIFY_WITH_TIMEOUT(module.allPagesMade(), TestSupport::kWaitGuardMs);
         for (int id = 0; id < 11; ++id)
             QVERIFY2(pageOf(&module, id), qPrintable(QString::number(id)));
         QVERIFY(!module.practicePage() && !module.skillPage());
@@ -240,7 +240,7 @@ private slots:
     {
         QFETCH(int, id);
         QuestionsMainUI *m = openModule();
-        QTRY_COMPARE(m->navigation()->x(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m->navigation()->x(), 1, TestSupport::kWaitGuardMs);
         m->navigation()->button(id)->click();
         QCOMPARE(m->currentId(), id);
         QWidget *page = pageOf(m, id);
@@ -254,12 +254,12 @@ private slots:
         }
         if (id == 9) {
             QVERIFY(m->quickPage()->navModel());
-            QTRY_VERIFY(m->quickPage()->buttonDelegate()); // once the tree is read
+            QTRY_VERIFY_WITH_TIMEOUT(m->quickPage()->buttonDelegate(), TestSupport::kWaitGuardMs); // once the tree is read
             QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(95, 182, 2));
         }
         if (id == 10) {
             QCOMPARE(m->learnReportPage()->type(), std::optional<ExamKind>(ExamKind::ComputerExam));
-            QTRY_COMPARE(m->navigation()->x(), -160);
+            QTRY_COMPARE_WITH_TIMEOUT(m->navigation()->x(), -160, TestSupport::kWaitGuardMs);
             QCOMPARE(m->roomWidth(), 0);
             QVERIFY(!m->navigation()->hoverButton()->isHidden());
             // Any other page lets the arrow go again.
@@ -434,7 +434,7 @@ private slots:
 
         emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
         QVERIFY(m->isOpeningNextSection()); // the next section is read first
-        QTRY_VERIFY(!m->isOpeningNextSection());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isOpeningNextSection(), TestSupport::kWaitGuardMs);
         QPointer<ChapterPracticePage> next = m->practicePage();
         QVERIFY(next && next != page);
         QCOMPARE(next->sectionId(), 4);
@@ -442,7 +442,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(settled(next), 10000);
         // 第二节 is the last child of 第一章: "next" opens it again.
         emit next->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
-        QTRY_VERIFY(!m->isOpeningNextSection());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isOpeningNextSection(), TestSupport::kWaitGuardMs);
         QVERIFY(m->practicePage() && m->practicePage() != next.data());
         QCOMPARE(m->practicePage()->sectionId(), 4);
         QTRY_VERIFY_WITH_TIMEOUT(settled(m->practicePage()), 10000);
@@ -468,7 +468,7 @@ private slots:
         ShellTestTools::LogCatcher log;
         emit page->sendQuestionsFormCloseEvent(PracticeExit::NextSection);
         QVERIFY(m->isOpeningNextSection());
-        QTRY_VERIFY(!m->isOpeningNextSection());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isOpeningNextSection(), TestSupport::kWaitGuardMs);
         QCOMPARE(m->practicePage(), page.data());
         bool logged = false;
         for (const QString &line : log.lines())
@@ -503,7 +503,7 @@ private slots:
     {
         QuestionsMainUI *m = openModule();
         m->navigation()->button(9)->click();
-        QTRY_VERIFY(!m->quickPage()->isLoading()); // its tree and first sections are read
+        QTRY_VERIFY_WITH_TIMEOUT(!m->quickPage()->isLoading(), TestSupport::kWaitGuardMs); // its tree and first sections are read
         Theme::current().use({QStringLiteral("green"), QStringLiteral("39,153,250,255"), Theme::current().light()});
         QVERIFY(m->navigation()->button(9)->styleSheet().contains("39,153,250,255"));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(39, 153, 250));
@@ -533,7 +533,7 @@ private slots:
         // Shown once and left, so that whatever it builds on its first showing is there.
         m->navigation()->button(id)->click();
         if (id == 9)
-            QTRY_VERIFY(!m->quickPage()->isLoading()); // its tree and first sections are read
+            QTRY_VERIFY_WITH_TIMEOUT(!m->quickPage()->isLoading(), TestSupport::kWaitGuardMs); // its tree and first sections are read
         m->navigation()->button(id == 3 ? 4 : 3)->click();
         QVERIFY(!page->isVisible());
         // Lists are drawn in the skin's light colour, the rest in the skin colour.
@@ -587,8 +587,8 @@ private slots:
             QCOMPARE(module->findChild<QLabel *>("label_title")->text(), QStringLiteral("中医执业医师"));
             auto *up = w.findChild<HomePageUpUi *>();
             emit up->sendButtonClickId(1);
-            QTRY_VERIFY(up->geometry().bottom() <= 20);
-            QTRY_COMPARE(module->navigation()->x(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(up->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);
+            QTRY_COMPARE_WITH_TIMEOUT(module->navigation()->x(), 1, TestSupport::kWaitGuardMs);
             TestSupport::drainEvents(); // laid out before the picture
             QString file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-home.png"));
             QVERIFY(!file.isEmpty());
@@ -602,7 +602,7 @@ private slots:
 
             // The learning report: the bar slides out and leaves its arrow.
             module->navigation()->button(10)->click();
-            QTRY_COMPARE(module->navigation()->x(), -160);
+            QTRY_COMPARE_WITH_TIMEOUT(module->navigation()->x(), -160, TestSupport::kWaitGuardMs);
             TestSupport::drainEvents(); // laid out before the picture
             file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-collapsed.png"));
             QVERIFY(Practice2Fixture::colourCount(file) > 20);

@@ -10,6 +10,7 @@
 #include "core/PublicData.h"
 #include "widgets/PushButton.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 namespace {
 const QString kBlue = QStringLiteral("95,182,2,255");
@@ -157,7 +158,7 @@ private slots:
         QCOMPARE(host.bar->slideWidth(), 172);
         host.bar->expand();
         QVERIFY(host.bar->isSliding());
-        QTRY_COMPARE(host.bar->isSliding(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(host.bar->isSliding(), false, TestSupport::kWaitGuardMs);
         QCOMPARE(host.bar->x(), 1);
         QCOMPARE(steps(in, 1).last(), 3);
         QCOMPARE(steps(in, 0).last(), 1);
@@ -166,7 +167,7 @@ private slots:
             QCOMPARE(steps(in, 0), QList<int>({-115, -58, 1}));
 
         host.bar->collapse();
-        QTRY_COMPARE(host.bar->isSliding(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(host.bar->isSliding(), false, TestSupport::kWaitGuardMs);
         QCOMPARE(host.bar->x(), -160);
         QCOMPARE(steps(out, 1).last(), 3);
         if (out.size() == 3)
@@ -175,7 +176,7 @@ private slots:
 
         in.clear();
         host.bar->expand();
-        QTRY_COMPARE(host.bar->isSliding(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(host.bar->isSliding(), false, TestSupport::kWaitGuardMs);
         QCOMPARE(host.bar->x(), 1);
         if (in.size() == 3)
             QCOMPARE(steps(in, 0), QList<int>({-103, -46, 1}));
@@ -195,7 +196,7 @@ private slots:
         host.bar->hoverButton()->click();
         QVERIFY(host.bar->hoverButton()->styleSheet().contains(":/Skin/images/Skin/blue_in.png"));
         host.bar->hoverButton()->click(); // while sliding in
-        QTRY_COMPARE(host.bar->isSliding(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(host.bar->isSliding(), false, TestSupport::kWaitGuardMs);
         QVERIFY(host.bar->isExpanded());
         QCOMPARE(out.size(), 0);
         QCOMPARE(host.bar->x(), 1);
@@ -207,7 +208,7 @@ private slots:
         host.bar->hoverButton()->click();
         QVERIFY(host.bar->hoverButton()->styleSheet().contains("green_out.png"));
         host.bar->hoverButton()->click(); // while sliding out
-        QTRY_COMPARE(host.bar->isSliding(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(host.bar->isSliding(), false, TestSupport::kWaitGuardMs);
         QVERIFY(!host.bar->isExpanded());
         QCOMPARE(host.bar->x(), -160);
         QCOMPARE(steps(in, 1).count(3), 1);
@@ -237,17 +238,17 @@ private slots:
         // Left the bar: entering the arrow slides it in.
         QApplication::sendEvent(host.bar->hoverButton(), &enter);
         QVERIFY(host.bar->isSliding());
-        QTRY_COMPARE(host.bar->isSliding(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(host.bar->isSliding(), false, TestSupport::kWaitGuardMs);
         QCOMPARE(host.bar->x(), 1);
         // A slide-out counts as having left: the arrow brings the bar back; an enter while
         // it slides starts nothing more.
         host.bar->collapse();
-        QTRY_COMPARE(host.bar->isSliding(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(host.bar->isSliding(), false, TestSupport::kWaitGuardMs);
         QSignalSpy in(host.bar, &NavigationForm::sendHoverIn);
         QApplication::sendEvent(host.bar->hoverButton(), &enter);
         QVERIFY(host.bar->isSliding());
         QApplication::sendEvent(host.bar->hoverButton(), &enter);
-        QTRY_COMPARE(host.bar->isSliding(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(host.bar->isSliding(), false, TestSupport::kWaitGuardMs);
         QVERIFY(host.bar->isExpanded());
         QCOMPARE(steps(in, 1).count(3), 1);
         // The arrow entered while nothing was left: nothing.

@@ -31,6 +31,7 @@
 #include "ShellTestTools.h"
 #include "shell/StudyApplication.h"
 #include "cells/YNCellForm.h"
+#include "EventWait.h"
 
 using namespace CellFixture;
 using ShellFixtures::ProgramFolder;
@@ -158,7 +159,7 @@ private slots:
             } else {
                 QCOMPARE(cells.size(), 1);
                 QCOMPARE(QString::fromLatin1(cells.first()->metaObject()->className()), cellClass);
-                QTRY_VERIFY(cells.first()->isVisible());
+                QTRY_VERIFY_WITH_TIMEOUT(cells.first()->isVisible(), TestSupport::kWaitGuardMs);
             }
             QCOMPARE(h->currentType(), record->queTypeId);
         }
@@ -474,7 +475,7 @@ private slots:
         ScrollAreaCellForm *h = host();
         std::unique_ptr<MainQuestion> shared(loadGroup(groupId("pictures")));
         h->setQuestion(shared.get(), 5, CellMode::Practice);
-        QTRY_VERIFY(h->cell()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(h->cell()->isVisible(), TestSupport::kWaitGuardMs);
         const QString file = Practice2Fixture::screenshot(h, QStringLiteral("practice2-onequestion.png"));
         QVERIFY(!file.isEmpty());
         QVERIFY(Practice2Fixture::colourCount(file) > 8);

@@ -24,6 +24,7 @@
 #include "reports/ViewReport.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -190,13 +191,13 @@ private slots:
         QPointer<ViewReport> report = page->report();
         QVERIFY(report->isVisible());
         QCOMPARE(reportTitle(report), QStringLiteral("第一节"));
-        QTRY_VERIFY(reportText(report).contains(QStringLiteral("脾的生理功能是"))); // a question of section 3
+        QTRY_VERIFY_WITH_TIMEOUT(reportText(report).contains(QStringLiteral("脾的生理功能是")), TestSupport::kWaitGuardMs); // a question of section 3
 
         const QRect second = table(page)->visualRect(page->sectionModel()->index(1, 0));
         doubleClick(viewport, QPoint(second.left() + 40, second.center().y()));
         QCOMPARE(page->report(), report.data());
         QCOMPARE(reportTitle(report), QStringLiteral("第二节"));
-        QTRY_VERIFY(reportText(report).contains(QStringLiteral("配伍一"))); // section 4
+        QTRY_VERIFY_WITH_TIMEOUT(reportText(report).contains(QStringLiteral("配伍一")), TestSupport::kWaitGuardMs); // section 4
         QVERIFY(!reportText(report).contains(QStringLiteral("脾的生理功能是")));
         QCOMPARE(ShellTestTools::topLevels<ViewReport>().size(), 1);
 

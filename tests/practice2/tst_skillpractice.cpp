@@ -19,6 +19,7 @@
 #include "ShellTestTools.h"
 #include "TestHttpServer.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -312,11 +313,11 @@ private slots:
             QTest::mouseClick(viewOf(page), Qt::LeftButton, Qt::NoModifier, centre);
         };
         clickLink("out");
-        QTRY_COMPARE(refused.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(refused.last().at(0).toUrl(), QUrl(foreign));
         QCOMPARE(browser.urls, QList<QUrl>({QUrl(foreign)}));
         clickLink("blank");
-        QTRY_COMPARE(refused.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, TestSupport::kWaitGuardMs);
         QCOMPARE(browser.urls.size(), 2);
         QTest::qWait(100); // on purpose: a page that should not open would open in this time
         QCOMPARE(viewOf(page)->title(), QStringLiteral("kq1"));

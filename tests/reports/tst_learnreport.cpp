@@ -30,6 +30,7 @@
 #include "core/BankReader.h"
 #include "core/Kinds.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -204,7 +205,7 @@ private slots:
         LearnReportWidget *page = shownPage();
         QSignalSpy returns(page, &LearnReportWidget::sendReturn);
         page->setType(kind);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(page->type(), std::optional<ExamKind>(kind));
         QCOMPARE(visibleButtons(page), buttons);
         if (!selectedButton.isEmpty())
@@ -225,7 +226,7 @@ private slots:
     {
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::ComputerExam);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-03-01 08:00:00",
                                               "2024-01-10 12:00:00"}));
         QCOMPARE(cell(page, 0)->key(), QStringLiteral("20240601100000000"));
@@ -234,7 +235,7 @@ private slots:
         QVERIFY(cell(page, 1)->dateText().endsWith(QStringLiteral("周三")));
         QCOMPARE(table(page)->rowHeight(0), 28);
         button(page, "pushButton_noni")->click();
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(selected(button(page, "pushButton_noni")));
         QVERIFY(!selected(button(page, "pushButton_computerExam")));
         QCOMPARE(rowDates(page), QStringList({"2024-04-01 10:00:00"}));
@@ -248,23 +249,23 @@ private slots:
     {
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::ComputerExam);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
                           table(page)->visualRect(table(page)->model()->index(2, 0)).center());
         QCOMPARE(table(page)->currentRow(), 2);
-        QTRY_COMPARE(text(viewer(page)), QStringLiteral("三月的报告"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(viewer(page)), QStringLiteral("三月的报告"), TestSupport::kWaitGuardMs);
         QCOMPARE(label(page, "label_question"),
                  QStringLiteral("总题：20  正确：15  错误：<font color=\"#FF0000\">2</font> 未做:<font color=\"#FF0000\">3</font>"));
         QVERIFY(label(page, "label_title").contains(QStringLiteral("font-size:14pt; font-weight:600;\">2024-03-01 08:00:00")));
 
         page->receiveCellState(0, QString(), 0); // "5": no "/"
-        QTRY_VERIFY(!page->isLoading());
-        QTRY_VERIFY(text(viewer(page)).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).isEmpty(), TestSupport::kWaitGuardMs);
         QCOMPARE(label(page, "label_question"), QString());
         QCOMPARE(noticeTexts(), QStringList{QStringLiteral("该学习记录已损坏，无法显示。")});
 
         page->receiveCellState(0, QString(), 3); // "5/2"
-        QTRY_COMPARE(text(viewer(page)), QStringLiteral("一月的报告"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(viewer(page)), QStringLiteral("一月的报告"), TestSupport::kWaitGuardMs);
         QCOMPARE(label(page, "label_question"),
                  QStringLiteral("总题：5  正确：2  错误：<font color=\"#FF0000\">3</font> 未做:<font color=\"#FF0000\"></font>"));
         page->receiveCellState(0, QString(), 17); // no such row
@@ -272,7 +273,7 @@ private slots:
 
         // The computer-based-exam tab empties the viewer.
         button(page, "pushButton_computerExam")->click();
-        QTRY_VERIFY(text(viewer(page)).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).isEmpty(), TestSupport::kWaitGuardMs);
     }
 
     // The records by keys: Tab brings the focus to the list on its first record, Down moves on,
@@ -288,7 +289,7 @@ private slots:
         QFETCH(int, key);
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::ComputerExam);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QApplication::setActiveWindow(page);
         QVERIFY(QTest::qWaitForWindowActive(page));
         QTableWidget *list = table(page);
@@ -299,10 +300,10 @@ private slots:
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(list->currentRow(), 2);
         QTest::keyClick(list, Qt::Key(key));
-        QTRY_COMPARE(text(viewer(page)), QStringLiteral("三月的报告"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(viewer(page)), QStringLiteral("三月的报告"), TestSupport::kWaitGuardMs);
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key(key));
-        QTRY_COMPARE(text(viewer(page)), QStringLiteral("一月的报告"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(viewer(page)), QStringLiteral("一月的报告"), TestSupport::kWaitGuardMs);
     }
 
     // The delete button asks first; cancel keeps everything; OK deletes the record, removes its
@@ -312,10 +313,10 @@ private slots:
     {
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::ComputerExam);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
                           table(page)->visualRect(table(page)->model()->index(1, 0)).center());
-        QTRY_VERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告")));
+        QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).startsWith(QStringLiteral("五月的报告")), TestSupport::kWaitGuardMs);
 
         QTest::mouseClick(cell(page, 2)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         QVERIFY(choice());
@@ -343,7 +344,7 @@ private slots:
         // The shown record.
         QTest::mouseClick(cell(page, 1)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
-        QTRY_VERIFY(text(viewer(page)).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).isEmpty(), TestSupport::kWaitGuardMs);
         QCOMPARE(label(page, "label_question"), QString());
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-01-10 12:00:00"}));
         QCOMPARE(ShellTestTools::topLevels<ChoiceDialog>(false).size(), 1); // one dialog, reused
@@ -369,15 +370,15 @@ private slots:
         QFETCH(QString, told);
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::ComputerExam);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         page->receiveCellState(0, QString(), 1); // May, shown
-        QTRY_VERIFY(text(viewer(page)).startsWith(QStringLiteral("五月的报告")));
+        QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).startsWith(QStringLiteral("五月的报告")), TestSupport::kWaitGuardMs);
         QVERIFY(noticeTexts().isEmpty());
         QVERIFY(DataFixture::exec(damage));
         page->receiveCellState(0, QString(), 2); // March
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(noticeTexts(), QStringList{told});
-        QTRY_VERIFY(text(viewer(page)).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).isEmpty(), TestSupport::kWaitGuardMs);
         QCOMPARE(label(page, "label_question"), QString());
         QCOMPARE(table(page)->rowCount(), 4);
         if (damage.startsWith(QStringLiteral("alter")))
@@ -390,7 +391,7 @@ private slots:
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::ComputerExam);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(noticeTexts(), QStringList{QStringLiteral("学习记录读取失败，请稍后再试。")});
         QCOMPARE(table(page)->rowCount(), 0);
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTableGone rename to ConfigTable")));
@@ -403,7 +404,7 @@ private slots:
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::ComputerExam);
         button(page, "pushButton_noni")->click();
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(rowDates(page), QStringList({"2024-04-01 10:00:00"}));
         page->setType(ExamKind::ComputerExam);
         m_page.reset();
@@ -416,7 +417,7 @@ private slots:
     {
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::ComputerExam);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
         QTest::mouseClick(cell(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
@@ -471,12 +472,12 @@ private slots:
 
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::CircledPaper);
-        QTRY_VERIFY(!page->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(table(page)->rowCount(), 2);
         QCOMPARE(rowDates(page).first().left(10), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
                           table(page)->visualRect(table(page)->model()->index(0, 0)).center());
-        QTRY_VERIFY(text(viewer(page)).contains(QStringLiteral("您的答案：<b>C</b>")));
+        QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).contains(QStringLiteral("您的答案：<b>C</b>")), TestSupport::kWaitGuardMs);
         QCOMPARE(label(page, "label_question"),
                  QStringLiteral("总题：2  正确：1  错误：<font color=\"#FF0000\">1</font> 未做:<font color=\"#FF0000\">0</font>"));
         const QString shot = Practice2Fixture::screenshot(page, QStringLiteral("learn-report.png"));

@@ -145,12 +145,12 @@ private slots:
         Theme::current().useColor(kSkin);
         history.show();
         history.setType(ExamKind::ComputerExam);
-        QTRY_VERIFY(!history.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!history.isLoading(), TestSupport::kWaitGuardMs);
         auto *table = history.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
         QVERIFY(table->rowCount() >= 1);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(table->model()->index(0, 0)).center());
         ViewReport *viewer = history.findChild<ViewReport *>(QStringLiteral("widget_view"));
-        QTRY_VERIFY(text(viewer).contains(QStringLiteral("肝主疏泄的含义是")));
+        QTRY_VERIFY_WITH_TIMEOUT(text(viewer).contains(QStringLiteral("肝主疏泄的含义是")), TestSupport::kWaitGuardMs);
         QVERIFY(waitViewIdle(viewer)); // all of the text in before the picture
         QVERIFY(!Practice2Fixture::screenshot(&history, QStringLiteral("demo-learn-report.png")).isEmpty());
     }

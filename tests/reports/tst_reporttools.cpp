@@ -204,14 +204,14 @@ private slots:
         button->click();
         QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportFontColor), QStringLiteral("10,20,30,255"));
         report->setReportText(QStringLiteral("下一份"));
-        QTRY_COMPARE(text(report), QStringLiteral("下一份"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(report), QStringLiteral("下一份"), TestSupport::kWaitGuardMs);
         QVERIFY(everyCharacter(textEdit(report)->document(),
                                [](const QTextCharFormat &f) { return f.foreground().color() == QColor(10, 20, 30); }));
 
         ViewReport later;
         later.readSharedColours();
         later.setReportText(QStringLiteral("另一窗口"));
-        QTRY_COMPARE(text(&later), QStringLiteral("另一窗口"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(&later), QStringLiteral("另一窗口"), TestSupport::kWaitGuardMs);
         QVERIFY(everyCharacter(textEdit(&later)->document(),
                                [](const QTextCharFormat &f) { return f.foreground().color() == QColor(10, 20, 30); }));
     }
@@ -262,7 +262,7 @@ private slots:
         report.readSharedColours();
         QCOMPARE(textEdit(&report)->styleSheet(), style == QLatin1String("unchanged") ? before : style);
         report.setReportText(QStringLiteral("文字"));
-        QTRY_COMPARE(text(&report), QStringLiteral("文字"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(&report), QStringLiteral("文字"), TestSupport::kWaitGuardMs);
         QVERIFY(everyCharacter(textEdit(&report)->document(),
                                [&](const QTextCharFormat &f) { return f.foreground().color() == textColour; }));
         QCOMPARE(part<QPushButton>(&report, "textcolor")->icon().pixmap(16, 16).toImage().pixelColor(8, 8), textColour);
@@ -314,7 +314,7 @@ private slots:
         QWidget *titleArea = report->findChild<QWidget *>(QStringLiteral("widget_title"));
         const QPoint toolRowFree(summary(report)->geometry().center().x(), titleArea->height() - 10);
         drag(report, toolRowFree, QPoint(60, 40));
-        QTRY_COMPARE(report->pos(), start + QPoint(60, 40));
+        QTRY_COMPARE_WITH_TIMEOUT(report->pos(), start + QPoint(60, 40), TestSupport::kWaitGuardMs);
 
         const QPoint onText = textEdit(report)->geometry().center();
         drag(overlay(report), overlay(report)->mapFrom(report, onText), QPoint(50, 50));
@@ -322,9 +322,9 @@ private slots:
         QCOMPARE(report->pos(), start + QPoint(60, 40));
 
         QTest::mouseDClick(report, Qt::LeftButton, Qt::NoModifier, QPoint(300, 15));
-        QTRY_VERIFY(report->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(report->isMaximized(), TestSupport::kWaitGuardMs);
         QTest::mouseDClick(report, Qt::LeftButton, Qt::NoModifier, QPoint(300, 15));
-        QTRY_VERIFY(!report->isMaximized());
+        QTRY_VERIFY_WITH_TIMEOUT(!report->isMaximized(), TestSupport::kWaitGuardMs);
 
         QWidget host;
         host.resize(800, 600);
@@ -348,9 +348,9 @@ private slots:
         for (int i = 0; i < 200; ++i)
             longText += QStringLiteral("<p>第%1行</p>").arg(i);
         m_report->setReportText(longText);
-        QTRY_VERIFY(overlay(m_report.get()) && overlay(m_report.get())->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(overlay(m_report.get()) && overlay(m_report.get())->isVisible(), TestSupport::kWaitGuardMs);
         QScrollBar *bar = textEdit(m_report.get())->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 500);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 500, TestSupport::kWaitGuardMs);
         bar->setValue(300);
         ReportTextCover *cover = overlay(m_report.get());
         const QPoint at = cover->mapTo(m_report.get(), cover->rect().center());

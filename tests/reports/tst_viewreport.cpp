@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(waiting(report)->geometry(), textEdit(report)->geometry());
         QTest::qWait(10); // on purpose: the second text comes 10 ms after the first
         report->setReportText(QStringLiteral("<p>第二份 <b>粗</b></p>"));
-        QTRY_COMPARE(text(report), QStringLiteral("第二份 粗"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(report), QStringLiteral("第二份 粗"), TestSupport::kWaitGuardMs);
         QVERIFY(waitViewIdle(report)); // nothing else on its way
         QCOMPARE(text(report), QStringLiteral("第二份 粗"));
         QVERIFY(!waiting(report) || !waiting(report)->isVisible());
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(cursor.charFormat().fontPointSize(), 12.0);
 
         report->setReportText(QString());
-        QTRY_VERIFY(!waiting(report)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting(report)->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(text(report).isEmpty());
         QVERIFY(overlay(report) && overlay(report)->isVisible());
         const QRect area = textEdit(report)->geometry();
@@ -376,7 +376,7 @@ private slots:
         // A handed-over text ends a quick report still loading.
         report->loadQuickQuestions(3);
         report->setReportText(QStringLiteral("考点"));
-        QTRY_COMPARE(text(report), QStringLiteral("考点"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(report), QStringLiteral("考点"), TestSupport::kWaitGuardMs);
         QVERIFY(settled(report));
         QCOMPARE(text(report), QStringLiteral("考点"));
     }
@@ -396,7 +396,7 @@ private slots:
         QVERIFY(!waiting(report)->isVisible());
         QCOMPARE(sizeBox(report)->currentText(), QStringLiteral("12"));
         QCOMPARE(shownFamily(fontBox(report)), reportFamily());
-        QTRY_COMPARE(messages().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(messageText(messages().first()), QStringLiteral("本节试题未能全部读出，报告只列出已读出的试题。"));
         bool logged = false;
         for (const QString &line : log.lines())
@@ -458,7 +458,7 @@ private slots:
         // Shown from the record, everything typed stays text.
         ViewReport *again = shownReport();
         again->setReportText(html);
-        QTRY_VERIFY(text(again).contains(QStringLiteral("您的答案：<script>alert('x')</script>")));
+        QTRY_VERIFY_WITH_TIMEOUT(text(again).contains(QStringLiteral("您的答案：<script>alert('x')</script>")), TestSupport::kWaitGuardMs);
         QVERIFY(text(again).contains(QStringLiteral("您的答案：</td>\"引\"&amp;")));
         QVERIFY(text(again).contains(QStringLiteral("比例为50%_的'引号'题")));
     }
@@ -519,7 +519,7 @@ private slots:
             QVERIFY(saved.wait(20000));
             QCOMPARE(saved.first().first().toInt(), -1);
         }
-        QTRY_COMPARE(messages().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(messageText(messages().first()), QStringLiteral("本次考试的报告未能保存到学习记录中。"));
         bool logged = false;
         for (const QString &line : log.lines())

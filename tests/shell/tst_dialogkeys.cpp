@@ -31,6 +31,7 @@
 #include "ShellFixtures.h"
 #include "WindowKeys.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -176,7 +177,7 @@ private slots:
         QPointer<QWidget> dialog = open(name, active);
         QVERIFY(dialog);
         press(dialog, Qt::Key_Escape);
-        QTRY_VERIFY(gone(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(gone(dialog), TestSupport::kWaitGuardMs);
         delete dialog.data();
     }
 
@@ -210,7 +211,7 @@ private slots:
         QSignalSpy clicked(target, &QAbstractButton::clicked);
         press(dialog, Qt::Key_Return);
         // (A button whose shortcut is Return is clicked the animated way, a moment later.)
-        QTRY_COMPARE(clicked.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, TestSupport::kWaitGuardMs);
         // What the button started ends before the dialog goes (the synchronisation and the
         // repair against a closed port).
         if (auto *sync = qobject_cast<DataSynchronizationDialog *>(dialog.data()))
@@ -230,7 +231,7 @@ private slots:
         press(dialog, Qt::Key_Return);
         QCOMPARE(description->titleText(), QStringLiteral("题型描述"));
         press(dialog, Qt::Key_Return);
-        QTRY_VERIFY(gone(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(gone(dialog), TestSupport::kWaitGuardMs);
     }
 
     // The exam's questions with two buttons: both are reached by Tab and show the frame, the
@@ -278,7 +279,7 @@ private slots:
                 QCOMPARE(FocusFrame::framedControl(dialog), other);
             }
             press(dialog, Qt::Key(key));
-            QTRY_VERIFY(gone(dialog));
+            QTRY_VERIFY_WITH_TIMEOUT(gone(dialog), TestSupport::kWaitGuardMs);
             QCOMPARE(openingPressed.count(), tabbed ? 0 : 1);
             QCOMPARE(otherPressed.count(), tabbed ? 1 : 0);
             QCOMPARE(confirmed.count(), (tabbed ? second : first) == QLatin1String("btn_confirm") ? 1 : 0);

@@ -72,7 +72,7 @@ private:
         QCOMPARE(s.window->initStartUp(), 0);
         QVERIFY(s.window->isVisible());
         // The synchronisation at start reports back at once.
-        QTRY_COMPARE(topLevels<DataSynchronizationDialog>().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 0, TestSupport::kWaitGuardMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static void confirmExit(MainWidget &w)
@@ -92,19 +92,19 @@ private:
         w.receiveButtonSlot(1);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
-        QTRY_VERIFY(bank && bank->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible(), TestSupport::kWaitGuardMs);
         bank->receiveButtonSlot(1);
-        QTRY_VERIFY(!bank->chapterList()->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
         bank->chapterList()->openRow(0);
-        QTRY_VERIFY(bank->practicePage());
+        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
         QPointer<ChapterPracticePage> page = bank->practicePage();
         const auto typedCell = [&page]() { return qobject_cast<TextAnswerCell *>(page->cells().value(0)); };
         for (int i = 0; i < 10 && !typedCell(); ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty(), TestSupport::kWaitGuardMs);
             if (!typedCell())
                 page->on_pushButton_down_clicked();
         }
-        QTRY_VERIFY(typedCell());
+        QTRY_VERIFY_WITH_TIMEOUT(typedCell(), TestSupport::kWaitGuardMs);
         TextAnswerCell *cell = typedCell();
         cell->answerBox()->setPlainText(QStringLiteral("相对"));
         QVERIFY(bank->hasUnrecordedAnswers());
@@ -250,9 +250,9 @@ private slots:
         QPointer<ChapterPracticePage> page = bank->practicePage();
 
         w.receiveButtonSlot(7); // 更多
-        QTRY_VERIFY(!bank->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!bank->isVisible(), TestSupport::kWaitGuardMs);
         w.receiveButtonSlot(1); // 题库 again
-        QTRY_VERIFY(bank->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(bank->isVisible(), TestSupport::kWaitGuardMs);
         QCOMPARE(bank->practicePage(), page.data());
         QCOMPARE(bank->currentPage(), static_cast<QWidget *>(page.data()));
         QCOMPARE(cell->answerBox()->toPlainText(), QStringLiteral("相对"));
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(questions.size(), 1);
         QCOMPARE(questions.first()->findChild<QLabel *>("label_message")->text(), ChapterPracticePage::leaveQuestionText());
         questions.first()->findChild<QPushButton *>(confirmed ? "pushButton_save" : "pushButton_cancel")->click();
-        QTRY_VERIFY(topLevels<ChoiceDialog>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(topLevels<ChoiceDialog>().isEmpty(), TestSupport::kWaitGuardMs);
         if (!confirmed) {
             QVERIFY(launcher.starts.isEmpty());
             QCOMPARE(program.config("Data/DBPath"), folder);
@@ -344,7 +344,7 @@ private slots:
         confirmExit(w);
         QVERIFY(topLevels<DataSynchronizationDialog>().isEmpty());
         QVERIFY(w.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(w.windowOpacity() < 0.1);
     }
 
@@ -368,9 +368,9 @@ private slots:
         shown.start();
         QVERIFY(sync->isVisible());
         QVERIFY(w.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!sync || !sync->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync || !sync->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY2(shown.elapsed() >= MainWidget::kSyncFailureShownMs - 300, qPrintable(QString::number(shown.elapsed())));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(w.windowOpacity() < 0.1);
     }
 
@@ -405,7 +405,7 @@ private slots:
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "ZYYS01"}}));
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
-        QTRY_COMPARE(topLevels<DataSynchronizationDialog>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 1, TestSupport::kWaitGuardMs);
         QPointer<DataSynchronizationDialog> sync = onlySyncDialog();
         QTRY_VERIFY_WITH_TIMEOUT(!sync->isBusy(), 10000);
         QElapsedTimer shown;
@@ -420,7 +420,7 @@ private slots:
         QVERIFY(sync->isVisible());
         auto *button = w.findChild<QPushButton *>(QStringLiteral("pushButton"));
         if (goesByItself) {
-            QTRY_VERIFY_WITH_TIMEOUT(!sync || !sync->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!sync || !sync->isVisible(), TestSupport::kWaitGuardMs);
             QVERIFY2(shown.elapsed() >= MainWidget::kSyncFailureShownMs - 300, qPrintable(QString::number(shown.elapsed())));
             QCOMPARE(button->toolTip(), message);
             QVERIFY(staysOpen(w));
@@ -440,7 +440,7 @@ private slots:
             QVERIFY(staysOpen(w));
             sync->findChild<QPushButton *>("pushButton_exit")->click();
         }
-        QTRY_VERIFY(topLevels<DataSynchronizationDialog>().isEmpty() || !onlySyncDialog()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().isEmpty() || !onlySyncDialog()->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(staysOpen(w));
     }
 
@@ -456,7 +456,7 @@ private slots:
         QVERIFY(w.isVisible());
         emit sync->sendDataSychronizationType(SyncOutcome::Finished);
         QVERIFY(!sync->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(w.windowOpacity() < 0.1);
     }
 };

@@ -30,6 +30,7 @@
 #include "widgets/HoverPictures.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;
@@ -282,7 +283,7 @@ private slots:
         const QImage before = tile->grab().toImage();
 
         QTest::mouseMove(tile, tile->rect().center());
-        QTRY_VERIFY(tile->styleSheet().contains("QPushButton:hover{border-image: url(:/MainHomePage/images/MainHomePage/tiku_hover.png);}"));
+        QTRY_VERIFY_WITH_TIMEOUT(tile->styleSheet().contains("QPushButton:hover{border-image: url(:/MainHomePage/images/MainHomePage/tiku_hover.png);}"), TestSupport::kWaitGuardMs);
         QVERIFY(tile->styleSheet().contains("tiku_normal.png"));
 
         // Not under the pointer, a button with the whole sheet looks as the tile did.
@@ -305,7 +306,7 @@ private slots:
         auto *tile = up->findChild<QPushButton *>("pushButton_questionBank");
         host.activateWindow();
         tile->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(tile->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(tile->hasFocus(), TestSupport::kWaitGuardMs);
         QVERIFY(!tile->styleSheet().contains(":hover"));
 
         QSignalSpy clicked(up, &HomePageUpUi::sendButtonClickId);
@@ -338,7 +339,7 @@ private slots:
         backup->show();
         QVERIFY(backup->styleSheet().contains("beifeng_normal.png"));
         QVERIFY(!backup->styleSheet().contains(":hover")); // the pointer's pictures still wait for it
-        QTRY_VERIFY(backup->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(backup->isVisible(), TestSupport::kWaitGuardMs);
         const QImage shown = backup->grab().toImage();
         QPushButton whole;
         whole.setStyleSheet(backup->styleSheet());
@@ -389,7 +390,7 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
         ShellTestTools::LogCatcher log;
         HomePageUpUi up;
-        QTRY_VERIFY(log.lines().join('\n').contains("[Error:]"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.lines().join('\n').contains("[Error:]"), TestSupport::kWaitGuardMs);
         QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), QStringLiteral("设置考试时间"));
     }
 
@@ -411,7 +412,7 @@ private slots:
         HomePageUpUi up;
         // The caption shows before the date arrives.
         QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), QStringLiteral("设置考试时间"));
-        QTRY_COMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), caption);
+        QTRY_COMPARE_WITH_TIMEOUT(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), caption, TestSupport::kWaitGuardMs);
         up.setExamTimeText("x");
         QCOMPARE(up.findChild<QPushButton *>("pushButton_setExamTime")->text(), QStringLiteral("x"));
     }
@@ -440,7 +441,7 @@ private slots:
         m_server.route("GET", "/client/indexUrl.php", TestHttpServer::Reply::json(linkReply(1)));
         PublicData::getPublicData()->version = "14.044";
         HomePageDownUi down;
-        QTRY_COMPARE(visibleLinks(down), QStringList{"网站1"});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleLinks(down), QStringList{"网站1"}, TestSupport::kWaitGuardMs);
         const auto requests = m_server.requestsTo("/client/indexUrl.php");
         QCOMPARE(requests.size(), 1);
         const TestHttpServer::Request &r = requests.first();
@@ -515,9 +516,9 @@ private slots:
         HomePageDownUi down;
         QVERIFY(visibleLinks(down).isEmpty()); // hidden until the reply
         if (!logLine.isEmpty())
-            QTRY_VERIFY2(log.lines().join('\n').contains(logLine), qPrintable(log.lines().join('\n')));
+            QTRY_VERIFY2_WITH_TIMEOUT(log.lines().join('\n').contains(logLine), qPrintable(log.lines().join('\n')), TestSupport::kWaitGuardMs);
         else
-            QTRY_COMPARE(visibleLinks(down), shown);
+            QTRY_COMPARE_WITH_TIMEOUT(visibleLinks(down), shown, TestSupport::kWaitGuardMs);
         QTest::qWait(50); // on purpose: a change after the reply would come in this time
         QCOMPARE(visibleLinks(down), shown);
         QCOMPARE(down.links().size(), links);
@@ -577,14 +578,14 @@ private slots:
         m_server.route("GET", "/client/indexUrl.php", TestHttpServer::Reply::json("", 500));
         HomePageDownUi down;
         page = &down;
-        QTRY_COMPARE(visibleLinks(down), kDefaultCaptions);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleLinks(down), kDefaultCaptions, TestSupport::kWaitGuardMs);
         m_server.route("GET", "/client/indexUrl.php", TestHttpServer::Reply::json(linkReply(3)));
         ShellTestTools::UrlCatcher urls;
         down.findChild<QToolButton *>("toolButton_link1")->click();
         QCOMPARE(shownNotices(),
                  QStringList{"常用网址暂时无法打开：网址列表没有从服务器取得，请检查网络连接后重试。"});
         QVERIFY(urls.urls.isEmpty());
-        QTRY_COMPARE(visibleLinks(down), (QStringList{"网站1", "网站2", "网站3"}));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleLinks(down), (QStringList{"网站1", "网站2", "网站3"}), TestSupport::kWaitGuardMs);
         QCOMPARE(m_server.requestsTo("/client/indexUrl.php").size(), 2);
 
         down.receiveGetJsonFinish(QStringLiteral("{\"status\":\"0\",\"msg\":[{\"name\":\"甲\",\"url\":\"file:///etc/passwd\"}]}").toUtf8());
@@ -637,7 +638,7 @@ private slots:
             QCOMPARE(!down.findChild<QPushButton *>("pushButton")->isHidden(), banner);
         }
         if (request)
-            QTRY_COMPARE(m_server.requests().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, TestSupport::kWaitGuardMs);
         QTest::qWait(30); // on purpose: a request that should not go would reach the server in this time
         QCOMPARE(m_server.requests().size(), request ? 1 : 0);
         if (page == 1) {

@@ -152,12 +152,12 @@ class tst_Keyboard : public QObject
         QCOMPARE(w.initStartUp(), 0);
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
-        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
-        QTRY_COMPARE(keys(), &w);
+        QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
         *opened = bank;
     }
 
@@ -168,9 +168,9 @@ class tst_Keyboard : public QObject
         QCOMPARE(keys(), &w);
         QVERIFY(tabTo(bank->navigation()->button(5)));
         press(Qt::Key_Space);
-        QTRY_COMPARE(bank->currentId(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 5, TestSupport::kWaitGuardMs);
         SimulatedExamWidget *simulated = bank->simulatedPage();
-        QTRY_VERIFY(!simulated->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!simulated->isLoading(), TestSupport::kWaitGuardMs);
         auto *tree = simulated->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
         QVERIFY(tabTo(tree));
         for (int i = 0; i < 30 && simulated->tickedCount() == 0; ++i) {
@@ -181,13 +181,13 @@ class tst_Keyboard : public QObject
         QVERIFY(simulated->tickedCount() > 0);
         QVERIFY(tabTo(simulated->findChild<QPushButton *>(QStringLiteral("pushButton_startExam"))));
         press(Qt::Key_Space);
-        QTRY_VERIFY(simulated->lastExamWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(simulated->lastExamWindow(), TestSupport::kWaitGuardMs);
         QPointer<ComputerExamForm> exam = simulated->lastExamWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
-        QTRY_VERIFY(exam->paperDialog() && keys() == exam->paperDialog());
+        QTRY_VERIFY_WITH_TIMEOUT(exam->paperDialog() && keys() == exam->paperDialog(), TestSupport::kWaitGuardMs);
         press(Qt::Key_Return);
         press(Qt::Key_Return);
-        QTRY_COMPARE(keys(), exam.data());
+        QTRY_COMPARE_WITH_TIMEOUT(keys(), exam.data(), TestSupport::kWaitGuardMs);
         *started = exam;
     }
 
@@ -257,20 +257,20 @@ private slots:
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         if (where >= 1) {
             w.receiveButtonSlot(1);
-            QTRY_VERIFY(!w.isHomePageShown());
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
             QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         }
         if (where == 2) {
             auto *bank = w.findChild<QuestionsMainUI *>();
             bank->receiveButtonSlot(1);
             // The chapter list reads its sections on its worker.
-            QTRY_VERIFY(!bank->chapterList()->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
             QCoreApplication::processEvents();
             bank->chapterList()->openRow(0);
-            QTRY_VERIFY(bank->practicePage());
+            QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
             // Opened by keys, the page would have them: its first control.
             QVERIFY(TestSupport::waitUntil([bank] { return !bank->practicePage()->isLoading(); }));
             FocusFrame::focusFirstIn(bank->practicePage());
@@ -315,7 +315,7 @@ private slots:
                 return top->isVisible() && top->inherits("RemoveExtraDataDialog");
             });
         };
-        QTRY_VERIFY(!tidying());
+        QTRY_VERIFY_WITH_TIMEOUT(!tidying(), TestSupport::kWaitGuardMs);
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -323,12 +323,12 @@ private slots:
         auto *chooser = w.findChild<SkinDialog *>();
         QVERIFY(chooser && chooser->isVisible());
         QTest::keyClick(&w, Qt::Key_Escape);
-        QTRY_VERIFY(!chooser->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->isVisible(), TestSupport::kWaitGuardMs);
         TestSupport::drainEvents(); // a confirmation on its way would be open now
         QVERIFY(ShellTestTools::topLevels<ChoiceDialog>().isEmpty());
         QVERIFY(w.isVisible());
         QTest::keyClick(&w, Qt::Key_Escape);
-        QTRY_COMPARE(ShellTestTools::topLevels<ChoiceDialog>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ShellTestTools::topLevels<ChoiceDialog>().size(), 1, TestSupport::kWaitGuardMs);
     }
 
     // The chooser closes on a press elsewhere in the window and on a change of page; a press
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.receiveButtonSlot(1);
-        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
 
         QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
@@ -467,24 +467,24 @@ private slots:
         QPointer<ExamTipDialog> dialog = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove, parented ? &opener : nullptr);
         dialog->setContent(QStringLiteral("不可返回上一题型。"));
         dialog->show();
-        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), dialog.data(), TestSupport::kWaitGuardMs);
         QScopedPointer<QWidget> next;
         if (later) {
             next.reset(new QWidget);
             next->resize(100, 50);
             next->show();
-            QTRY_COMPARE(QApplication::activeWindow(), next.data());
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), next.data(), TestSupport::kWaitGuardMs);
         }
         WindowKeys::click(later ? next.data() : dialog.data(), Qt::Key_Escape);
         if (later)
             dialog->close();
-        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), TestSupport::kWaitGuardMs);
         if (later) {
             QTest::qWait(100); // on purpose: an activation of the opener would come in this time
             QVERIFY(QApplication::activeWindow() != &opener);
             return;
         }
-        QTRY_COMPARE(QApplication::activeWindow(), &opener);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &opener, TestSupport::kWaitGuardMs);
         QCOMPARE(FocusFrame::framedControl(&opener), field);
         // Letters reach its field again.
         WindowKeys::click(&opener, 'a');
@@ -511,7 +511,7 @@ private slots:
         QPointer<ExamTipDialog> question = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);
         question->setContent(QStringLiteral("您确定要提交试卷吗?"));
         question->show();
-        QTRY_COMPARE(QApplication::activeWindow(), question.data());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), question.data(), TestSupport::kWaitGuardMs);
         QPointer<ExamTipDialog> score = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);
         score->setContent(QStringLiteral("本次共[8]题"));
         if (opened == Opened::AsItCloses) {
@@ -522,21 +522,21 @@ private slots:
             score->show();
         } else if (opened == Opened::NoWindowActive) {
             question->close();
-            QTRY_COMPARE(QApplication::activeWindow(), &opener);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &opener, TestSupport::kWaitGuardMs);
             QApplication::setActiveWindow(nullptr);
             QCoreApplication::processEvents();
             QVERIFY(!QApplication::activeWindow());
             score->show();
         } else {
             score->show();
-            QTRY_COMPARE(QApplication::activeWindow(), score.data());
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), score.data(), TestSupport::kWaitGuardMs);
             question->close();
         }
-        QTRY_VERIFY(!question || !question->isVisible());
-        QTRY_COMPARE(QApplication::activeWindow(), score.data());
+        QTRY_VERIFY_WITH_TIMEOUT(!question || !question->isVisible(), TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), score.data(), TestSupport::kWaitGuardMs);
         WindowKeys::click(score.data(), Qt::Key_Escape);
-        QTRY_VERIFY(!score || !score->isVisible());
-        QTRY_COMPARE(QApplication::activeWindow(), &opener);
+        QTRY_VERIFY_WITH_TIMEOUT(!score || !score->isVisible(), TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &opener, TestSupport::kWaitGuardMs);
         WindowKeys::click(&opener, 'a');
         QCOMPARE(field->text(), QStringLiteral("a"));
     }
@@ -603,7 +603,7 @@ private slots:
         }
         auto *up = w.findChild<HomePageUpUi *>();
         auto *down = w.findChild<HomePageDownUi *>();
-        QTRY_COMPARE(up->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
         const auto onHome = [up, down](QWidget *control) {
             return control && (up->isAncestorOf(control) || down->isAncestorOf(control));
         };
@@ -631,22 +631,22 @@ private slots:
 
         // The framed tile opens.
         WindowKeys::click(&w, Qt::Key(key));
-        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
         QVERIFY(bank);
-        QTRY_VERIFY(bank->isVisible());
-        QTRY_VERIFY(!up->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(bank->isVisible(), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!up->isVisible(), TestSupport::kWaitGuardMs);
         QWidget *focus = w.focusWidget();
         QVERIFY(!onHome(focus));
         QVERIFY2(focus && bank->isAncestorOf(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
         QCOMPARE(FocusFrame::framedControl(&w), focus);
 
         bank->receiveButtonSlot(1);
-        QTRY_VERIFY(!bank->chapterList()->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
         QCoreApplication::processEvents();
         bank->chapterList()->openRow(0);
-        QTRY_VERIFY(bank->practicePage());
+        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
         QVERIFY(TestSupport::waitUntil([bank] { return !bank->practicePage()->isLoading(); }));
         TestSupport::drainEvents();
         focus = w.focusWidget();
@@ -665,11 +665,11 @@ private slots:
         QCOMPARE(w.initStartUp(), 0);
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         WindowKeys::click(&w, Qt::Key_Return); // 题库, the first tile
-        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         auto *bank = w.findChild<QuestionsMainUI *>();
-        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -680,16 +680,16 @@ private slots:
         };
         QVERIFY(tabTo(bank->navigation()->button(5)));
         WindowKeys::click(&w, Qt::Key_Space);
-        QTRY_COMPARE(bank->currentId(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 5, TestSupport::kWaitGuardMs);
         QVERIFY(bank->simulatedPage() && bank->simulatedPage()->isVisible());
         QVERIFY(tabTo(bank->navigation()->button(2)));
         WindowKeys::click(&w, Qt::Key_Return);
-        QTRY_COMPARE(bank->currentId(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 2, TestSupport::kWaitGuardMs);
         auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_moreFunctions"));
         QVERIFY(more && more->isVisible());
         QVERIFY(tabTo(more));
         WindowKeys::click(&w, Qt::Key_Return);
-        QTRY_VERIFY(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(!bank->isVisible());
     }
 
@@ -714,12 +714,12 @@ private slots:
         QCOMPARE(w.initStartUp(), 0);
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         WindowKeys::click(&w, Qt::Key_Return); // 题库, the first tile
-        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
-        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
         if (active) {
             w.activateWindow();
             QApplication::setActiveWindow(&w);
@@ -737,7 +737,7 @@ private slots:
         // (The bank's home page under it takes Return for 开始学习; the framed button goes first.)
         WindowKeys::click(&w, Qt::Key_Return);
         auto *page = w.findChild<MoreFunctionsPage *>();
-        QTRY_VERIFY(page && page->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page && page->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(!bank->isVisible());
 
         // The tiles, framed in turn: all of them within a round of Tab, nothing hidden, none of the
@@ -789,10 +789,10 @@ private slots:
         QCOMPARE(FocusFrame::framedControl(&w), repair);
         QVERIFY(ShellTestTools::topLevels<DataRecoveryWidget>().isEmpty());
         WindowKeys::click(&w, Qt::Key(key));
-        QTRY_COMPARE(ShellTestTools::topLevels<DataRecoveryWidget>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ShellTestTools::topLevels<DataRecoveryWidget>().size(), 1, TestSupport::kWaitGuardMs);
         QPointer<QWidget> dialog = ShellTestTools::topLevels<DataRecoveryWidget>().first();
         WindowKeys::click(dialog, Qt::Key_Escape);
-        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), TestSupport::kWaitGuardMs);
     }
 
     // A new window size while the home screen slides away cuts the slide short: the home screen
@@ -807,14 +807,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto *up = w.findChild<HomePageUpUi *>();
         auto *down = w.findChild<HomePageDownUi *>();
-        QTRY_COMPARE(up->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
         w.receiveButtonSlot(7); // 更多, made already: the slide starts at once
-        QTRY_VERIFY(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(!w.isHomePageShown());
         QVERIFY(up->isVisible());
         w.resize(w.width() + 40, w.height());
-        QTRY_VERIFY(!up->isVisible());
-        QTRY_VERIFY(!down->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!up->isVisible(), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!down->isVisible(), TestSupport::kWaitGuardMs);
     }
 
     // With no window active (no window manager) the section list gets no focus-in event: Tab
@@ -828,20 +828,20 @@ private slots:
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QApplication::setActiveWindow(nullptr);
-        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         WindowKeys::click(&w, Qt::Key_Return); // 题库
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
-        QTRY_VERIFY(bank && bank->isVisible() && bank->navigation());
+        QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
         QApplication::setActiveWindow(nullptr);
         QCoreApplication::processEvents();
         QVERIFY(!QApplication::activeWindow());
         for (int i = 0; i < 60 && w.focusWidget() != bank->navigation()->button(1); ++i)
             WindowKeys::click(&w, Qt::Key_Tab);
         WindowKeys::click(&w, Qt::Key_Space); // 考试题库
-        QTRY_COMPARE(bank->currentId(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 1, TestSupport::kWaitGuardMs);
         ExamQuestionsWidget *list = bank->chapterList();
-        QTRY_VERIFY(!list->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         auto *sections = list->findChild<QListView *>(QStringLiteral("listView_cell"));
         const auto framedAt = [&](int button) {
             if (!sections->currentIndex().isValid())
@@ -857,10 +857,10 @@ private slots:
         QVERIFY(!QApplication::activeWindow());
         QVERIFY(sections->currentIndex().isValid());
         QCOMPARE(list->cellDelegate()->keyButton(), 0);
-        QTRY_VERIFY(framedAt(0));
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
         WindowKeys::click(&w, Qt::Key_Tab);
         QCOMPARE(list->cellDelegate()->keyButton(), 1);
-        QTRY_VERIFY(framedAt(1));
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(1), TestSupport::kWaitGuardMs);
         WindowKeys::click(&w, Qt::Key_Tab); // out
         QVERIFY(w.focusWidget() != sections);
         WindowKeys::click(&w, Qt::Key_Backtab); // back in, on 清空记录
@@ -868,16 +868,16 @@ private slots:
         QCOMPARE(list->cellDelegate()->keyButton(), 1);
         WindowKeys::click(&w, Qt::Key_Backtab);
         QCOMPARE(list->cellDelegate()->keyButton(), 0);
-        QTRY_VERIFY(framedAt(0));
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
         // Down moves to the next section with 开始做题 still framed; Return opens that section.
         QVERIFY(list->sectionModel()->getCount() >= 2);
         const int row = sections->currentIndex().row();
         WindowKeys::click(&w, Qt::Key_Down);
         QCOMPARE(sections->currentIndex().row(), row + 1);
         QCOMPARE(list->cellDelegate()->keyButton(), 0);
-        QTRY_VERIFY(framedAt(0));
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
         WindowKeys::click(&w, Qt::Key_Return);
-        QTRY_VERIFY(bank->practicePage());
+        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
         QCOMPARE(bank->keptChapter()->id, list->sectionModel()->getItem(row + 1)->id);
         QVERIFY(ShellTestTools::topLevels<ClearQuestionsRecord>().isEmpty());
     }
@@ -894,12 +894,12 @@ private slots:
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.receiveButtonSlot(1);
-        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
         bank->receiveButtonSlot(1);
         ExamQuestionsWidget *list = bank->chapterList();
-        QTRY_VERIFY(!list->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -921,7 +921,7 @@ private slots:
         QVERIFY(!reached.isEmpty());
         QVERIFY(reached != first);
         QCOMPARE(list->chapterName(), reached);
-        QTRY_VERIFY(!list->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(list->sectionModel()->getCount() > 0);
 
         // On to the sections: 开始做题, then 清空记录, framed by turns.
@@ -937,12 +937,12 @@ private slots:
             const QRect r = list->cellDelegate()->buttonRect(cell, button);
             return shot.pixelColor(r.left() - 2, r.center().y()) == FocusFrame::colour();
         };
-        QTRY_VERIFY(framedAt(0));
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
         QVERIFY(!framedAt(1));
         WindowKeys::click(&w, Qt::Key_Tab);
         QCOMPARE(w.focusWidget(), sections);
         QCOMPARE(list->cellDelegate()->keyButton(), 1);
-        QTRY_VERIFY(framedAt(1));
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(1), TestSupport::kWaitGuardMs);
         QVERIFY(!framedAt(0));
         WindowKeys::click(&w, Qt::Key_Backtab);
         QCOMPARE(list->cellDelegate()->keyButton(), 0);
@@ -950,12 +950,12 @@ private slots:
         // Return opens the section; back in the list the tree shows the chapter of the sections.
         const int sectionId = list->sectionModel()->getItem(sections->currentIndex().row())->id;
         WindowKeys::click(&w, Qt::Key_Return);
-        QTRY_VERIFY(bank->practicePage());
+        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
         QCOMPARE(bank->keptChapter()->id, sectionId);
         QWidget *focus = w.focusWidget();
         QVERIFY2(focus && bank->practicePage()->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "nothing");
         bank->receiveButtonSlot(1);
-        QTRY_VERIFY(!list->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(NavModel::nodeAt(tree->currentIndex())->name, list->chapterName());
         QCOMPARE(list->chapterName(), reached);
 
@@ -964,10 +964,10 @@ private slots:
         WindowKeys::click(&w, Qt::Key_Tab);
         QCOMPARE(list->cellDelegate()->keyButton(), 1);
         WindowKeys::click(&w, Qt::Key_Space);
-        QTRY_COMPARE(ShellTestTools::topLevels<ClearQuestionsRecord>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ShellTestTools::topLevels<ClearQuestionsRecord>().size(), 1, TestSupport::kWaitGuardMs);
         QWidget *clearing = ShellTestTools::topLevels<ClearQuestionsRecord>().first();
         WindowKeys::click(clearing, Qt::Key_Escape);
-        QTRY_VERIFY(ShellTestTools::topLevels<ClearQuestionsRecord>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(ShellTestTools::topLevels<ClearQuestionsRecord>().isEmpty(), TestSupport::kWaitGuardMs);
     }
 
     // Leaving an exam with answers by keys: Esc asks first, the question opens with the frame on
@@ -985,29 +985,29 @@ private slots:
         startExamByKeys(w, bank, &exam);
         QVERIFY(exam);
         auto *letters = exam->findChild<LetterKeyRouter *>();
-        QTRY_VERIFY(letters->targetCell() && letters->targetCell()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(letters->targetCell() && letters->targetCell()->isVisible(), TestSupport::kWaitGuardMs);
         press('A');
-        QTRY_VERIFY(exam->answeredCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(exam->answeredCount() > 0, TestSupport::kWaitGuardMs);
         for (const bool leave : {false, true}) {
             press(Qt::Key_Escape);
-            QTRY_VERIFY(qobject_cast<ExamTipDialog *>(keys()));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ExamTipDialog *>(keys()), TestSupport::kWaitGuardMs);
             QPointer<ExamTipDialog> question = qobject_cast<ExamTipDialog *>(keys());
             QCOMPARE(question->contentText(), ComputerExamForm::quitQuestionText());
-            QTRY_VERIFY(FocusFrame::framedControl(question));
+            QTRY_VERIFY_WITH_TIMEOUT(FocusFrame::framedControl(question), TestSupport::kWaitGuardMs);
             QCOMPARE(FocusFrame::framedControl(question)->objectName(), QStringLiteral("btn_cancel"));
             if (leave) {
                 press(Qt::Key_Tab);
                 QCOMPARE(FocusFrame::framedControl(question)->objectName(), QStringLiteral("btn_confirm"));
             }
             press(Qt::Key_Return);
-            QTRY_VERIFY(!question || !question->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!question || !question->isVisible(), TestSupport::kWaitGuardMs);
             if (!leave) {
-                QTRY_COMPARE(keys(), exam.data());
+                QTRY_COMPARE_WITH_TIMEOUT(keys(), exam.data(), TestSupport::kWaitGuardMs);
                 QVERIFY(exam->isVisible());
             }
         }
-        QTRY_VERIFY(!exam || !exam->isVisible());
-        QTRY_COMPARE(keys(), &w);
+        QTRY_VERIFY_WITH_TIMEOUT(!exam || !exam->isVisible(), TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
     }
 
     // A walk with keys alone, each sent to the window that has the keys: from a fresh start
@@ -1028,12 +1028,12 @@ private slots:
         // Chapter list and practice.
         QVERIFY(tabTo(bank->navigation()->button(1)));
         press(Qt::Key_Space);
-        QTRY_COMPARE(bank->currentId(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 1, TestSupport::kWaitGuardMs);
         ExamQuestionsWidget *list = bank->chapterList();
-        QTRY_VERIFY(!list->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(tabTo(list->findChild<QListView *>(QStringLiteral("listView_cell"))));
         press(Qt::Key_Return);
-        QTRY_VERIFY(bank->practicePage());
+        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
 
         // Every question of the chapter, one by one (→ moves on), each kind of cell answered by
         // keys: letters for choice (one letter, or two for a multiple choice), matching and
@@ -1047,7 +1047,7 @@ private slots:
                 const bool last = summary->kind() == SectionEntry::LastSection;
                 QVERIFY(tabTo(last ? summary->findChild<QPushButton *>(QStringLiteral("pushButton_returnquestions")) : next));
                 press(Qt::Key_Return);
-                QTRY_COMPARE(keys(), &w);
+                QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
                 if (last)
                     break;
                 continue;
@@ -1072,19 +1072,19 @@ private slots:
                 QVERIFY(w.focusWidget() != text->answerBox());
                 QVERIFY(tabTo(cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))));
                 press(Qt::Key_Return);
-                QTRY_VERIFY(text->isAnswerShown());
+                QTRY_VERIFY_WITH_TIMEOUT(text->isAnswerShown(), TestSupport::kWaitGuardMs);
             } else if (auto *choice = qobject_cast<QuestionCellForm *>(cell)) {
                 const bool multiple = choice->choiceMode() == AnswerRules::ChoiceMode::Multiple;
                 kinds << (multiple ? QStringLiteral("multiple choice") : QStringLiteral("single choice"));
                 press('A');
                 if (multiple)
                     press('C');
-                QTRY_VERIFY(!choice->userAnswer().trimmed().isEmpty());
+                QTRY_VERIFY_WITH_TIMEOUT(!choice->userAnswer().trimmed().isEmpty(), TestSupport::kWaitGuardMs);
                 auto *show = choice->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"));
                 if (show && show->isVisible() && !choice->isAnswerShown()) {
                     QVERIFY(tabTo(show));
                     press(Qt::Key_Return);
-                    QTRY_VERIFY(choice->isAnswerShown());
+                    QTRY_VERIFY_WITH_TIMEOUT(choice->isAnswerShown(), TestSupport::kWaitGuardMs);
                 }
             } else if (qobject_cast<YNCellForm *>(cell)) {
                 kinds << QStringLiteral("yes/no");
@@ -1095,16 +1095,16 @@ private slots:
             } else {
                 QFAIL(cell->metaObject()->className());
             }
-            QTRY_VERIFY2(page->answered() > answered, qPrintable(QString::number(step)));
+            QTRY_VERIFY2_WITH_TIMEOUT(page->answered() > answered, qPrintable(QString::number(step)), TestSupport::kWaitGuardMs);
             const int shown = page->firstNumber();
             press(Qt::Key_Right);
-            QTRY_VERIFY(page->firstNumber() != shown || qobject_cast<ReturnQuestionsDialog *>(keys()));
+            QTRY_VERIFY_WITH_TIMEOUT(page->firstNumber() != shown || qobject_cast<ReturnQuestionsDialog *>(keys()), TestSupport::kWaitGuardMs);
         }
         const QStringList expected = {QStringLiteral("single choice"), QStringLiteral("multiple choice"), QStringLiteral("matching"),
                                       QStringLiteral("yes/no"), QStringLiteral("fill-in"), QStringLiteral("written")};
         for (const QString &kind : expected)
             QVERIFY2(kinds.contains(kind), qPrintable(kind + QStringLiteral(" not met: ") + QStringList(kinds.values()).join(',')));
-        QTRY_COMPARE(bank->currentId(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 1, TestSupport::kWaitGuardMs);
 
         // The simulated exam: a chapter ticked, started, the paper's description passed.
         QPointer<ComputerExamForm> exam;
@@ -1123,7 +1123,7 @@ private slots:
                     qDebug() << "refused:" << next->contentText();
                     QVERIFY(++refusals < 5);
                     press(Qt::Key_Return);
-                    QTRY_COMPARE(keys(), exam.data());
+                    QTRY_COMPARE_WITH_TIMEOUT(keys(), exam.data(), TestSupport::kWaitGuardMs);
                     continue;
                 }
                 QCOMPARE(next->kind(), ExamTipDialog::Kind::NextSection);
@@ -1131,43 +1131,43 @@ private slots:
                 press(Qt::Key_Tab);
                 QCOMPARE(FocusFrame::framedControl(next)->objectName(), QStringLiteral("btn_confirm"));
                 press(Qt::Key_Return);
-                QTRY_COMPARE(keys(), exam.data());
+                QTRY_COMPARE_WITH_TIMEOUT(keys(), exam.data(), TestSupport::kWaitGuardMs);
                 continue;
             }
             QCOMPARE(keys(), exam.data());
             // The question shown is laid out and waits for its letter.
             auto *letters = exam->findChild<LetterKeyRouter *>();
             QVERIFY(letters);
-            QTRY_VERIFY(letters->targetCell() && letters->targetCell()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(letters->targetCell() && letters->targetCell()->isVisible(), TestSupport::kWaitGuardMs);
             const int answered = exam->answeredCount();
             press('A');
-            QTRY_VERIFY(exam->answeredCount() > answered);
+            QTRY_VERIFY_WITH_TIMEOUT(exam->answeredCount() > answered, TestSupport::kWaitGuardMs);
             // (The arrow clicks the next button the animated way, a moment later.)
             const int at = exam->currentSection() * 1000 + exam->currentQuestion();
             press(Qt::Key_Right);
-            QTRY_VERIFY(exam->currentSection() * 1000 + exam->currentQuestion() != at || keys() != exam.data());
+            QTRY_VERIFY_WITH_TIMEOUT(exam->currentSection() * 1000 + exam->currentQuestion() != at || keys() != exam.data(), TestSupport::kWaitGuardMs);
         }
         QCOMPARE(exam->furthestSection(), exam->sectionCount() - 1);
         QVERIFY(exam->answeredCount() > 0);
 
         // Handed in: "4", Tab to 确定, Return; the score closes with Return.
         press('4');
-        QTRY_VERIFY(qobject_cast<ExamTipDialog *>(keys()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ExamTipDialog *>(keys()), TestSupport::kWaitGuardMs);
         QCOMPARE(qobject_cast<ExamTipDialog *>(keys())->kind(), ExamTipDialog::Kind::Submit);
         press(Qt::Key_Tab);
         press(Qt::Key_Return);
-        QTRY_VERIFY(exam->isSubmitted());
-        QTRY_VERIFY(qobject_cast<ExamTipDialog *>(keys()) && qobject_cast<ExamTipDialog *>(keys())->kind() == ExamTipDialog::Kind::Score);
+        QTRY_VERIFY_WITH_TIMEOUT(exam->isSubmitted(), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ExamTipDialog *>(keys()) && qobject_cast<ExamTipDialog *>(keys())->kind() == ExamTipDialog::Kind::Score, TestSupport::kWaitGuardMs);
         press(Qt::Key_Return);
-        QTRY_COMPARE(keys(), exam.data());
+        QTRY_COMPARE_WITH_TIMEOUT(keys(), exam.data(), TestSupport::kWaitGuardMs);
         press(Qt::Key_Escape);
-        QTRY_VERIFY(!exam || !exam->isVisible());
-        QTRY_COMPARE(keys(), &w);
+        QTRY_VERIFY_WITH_TIMEOUT(!exam || !exam->isVisible(), TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
 
         // The learning report.
         QVERIFY(tabTo(bank->navigation()->button(10)));
         press(Qt::Key_Space);
-        QTRY_COMPARE(bank->currentId(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 10, TestSupport::kWaitGuardMs);
         QVERIFY(bank->learnReportPage() && bank->learnReportPage()->isVisible());
     }
 };

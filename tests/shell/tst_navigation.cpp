@@ -44,6 +44,7 @@
 #include "shell/SkinDialog.h"
 #include "core/SqliteClass.h"
 #include "video/VideoMainUi.h"
+#include "EventWait.h"
 
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;
@@ -187,7 +188,7 @@ private slots:
         MainWidget &w = *s.window;
         ShellTestTools::UrlCatcher urls;
         w.receiveButtonSlot(6);
-        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto visibleTopLevels = [] {
             QStringList names;
@@ -234,7 +235,7 @@ private slots:
         QCOMPARE(selectedNow, selected.isEmpty() ? QStringList() : QStringList{selected});
 
         if (overlay)
-            QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         QCOMPARE(w.isHomePageShown(), overlay);
         QCOMPARE(urls.urls.size(), url.isEmpty() ? 0 : 2);
         if (!url.isEmpty())
@@ -253,13 +254,13 @@ private slots:
         w.move(room.right() - 200, room.top() + 10);
         QCoreApplication::processEvents();
         w.receiveButtonSlot(6);
-        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QCoreApplication::processEvents();
         QCOMPARE(w.width(), before);
         QCOMPARE(w.pos(), QPoint(room.right() - 200, room.top() + 10));
         w.resize(before + 150, w.height());
-        QTRY_VERIFY(w.width() > before);
-        QTRY_COMPARE(w.x(), qMax(room.left(), room.right() + 1 - w.frameGeometry().width()));
+        QTRY_VERIFY_WITH_TIMEOUT(w.width() > before, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.x(), qMax(room.left(), room.right() + 1 - w.frameGeometry().width()), TestSupport::kWaitGuardMs);
         QCOMPARE(w.y(), room.top() + 10);
         // A window that only moves is left where the user put it.
         w.move(room.right() - 100, room.top() + 20);
@@ -388,7 +389,7 @@ private slots:
         QCOMPARE(dialogs.size(), 1);
         emit dialogs.first()->sendDateTime(QDate::currentDate().addDays(1));
         // The countdown shows once the date is in the bank.
-        QTRY_COMPARE(countdownText(w), QStringLiteral("距离考试还有1天"));
+        QTRY_COMPARE_WITH_TIMEOUT(countdownText(w), QStringLiteral("距离考试还有1天"), TestSupport::kWaitGuardMs);
         QCOMPARE(storedExamDate(), dateText(1));
         QVERIFY(topLevels<MyMessageBox>().isEmpty());
 
@@ -398,7 +399,7 @@ private slots:
         dialogs = topLevels<SetExamTime>(false);
         QCOMPARE(dialogs.size(), 1);
         // The stored date is read in the background.
-        QTRY_COMPARE(dialogs.first()->findChild<QDateEdit *>()->date(), QDate::currentDate().addDays(1));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.first()->findChild<QDateEdit *>()->date(), QDate::currentDate().addDays(1), TestSupport::kWaitGuardMs);
     }
 
     void examDateRefused_data()
@@ -458,12 +459,12 @@ private slots:
         }
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
-        QTRY_COMPARE(countdownText(w), countdownAtStart);
+        QTRY_COMPARE_WITH_TIMEOUT(countdownText(w), countdownAtStart, TestSupport::kWaitGuardMs);
         w.receiveButtonSlot(12);
         const auto dialogs = topLevels<SetExamTime>();
         QCOMPARE(dialogs.size(), 1);
         // The stored date is read in the background.
-        QTRY_COMPARE(dialogs.first()->findChild<QDateEdit *>()->date(), QDate::currentDate().addDays(stored));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.first()->findChild<QDateEdit *>()->date(), QDate::currentDate().addDays(stored), TestSupport::kWaitGuardMs);
         QCOMPARE(countdownText(w), countdownAfterOpening);
     }
 
@@ -478,7 +479,7 @@ private slots:
         QVERIFY(dialog);
         ShellTestTools::LogCatcher log;
         emit dialog->sendDateTime(QDate::currentDate().addDays(5));
-        QTRY_COMPARE(topLevels<MyMessageBox>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(topLevels<MyMessageBox>().size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(countdownText(w), QStringLiteral("设置考试时间"));
         // The failure's own text: the statement and the database's error.
         const QString logged = log.lines().join('\n');
@@ -718,7 +719,7 @@ private slots:
         InstalledEdition::current().setContactText(QStringLiteral("客服热线\n周一至周日"));
         MoreFunctionsPage page;
         QSignalSpy counted(&page, &MoreFunctionsPage::guideCountRead);
-        QTRY_COMPARE(counted.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(counted.count(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(tileNames(&page).join(','), tiles);
         QCOMPARE(page.findChild<QLabel *>("label_Contactus")->text(), QStringLiteral("客服热线\t周一至周日"));
         auto *grid = page.findChild<NormalAppForm *>();
@@ -749,7 +750,7 @@ private slots:
         // The tiles show before the count is read.
         QCOMPARE(tileNames(&page).join(','), QStringLiteral("在线考试,考试资讯,数据修复,切换科目,数据同步,便签"));
         QSignalSpy counted(&page, &MoreFunctionsPage::guideCountRead);
-        QTRY_COMPARE(counted.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(counted.count(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(tileNames(&page).join(','), QStringLiteral("在线考试,考试资讯,数据修复,切换科目,数据同步,便签"));
         QVERIFY(log.lines().join('\n').contains("[Error:]"));
     }
@@ -766,7 +767,7 @@ private slots:
         auto *page = new MoreFunctionsPage(&host);
         QSignalSpy counted(page, &MoreFunctionsPage::guideCountRead);
         host.show();
-        QTRY_COMPARE(counted.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(counted.count(), 1, TestSupport::kWaitGuardMs);
         QSignalSpy presses(page, &MoreFunctionsPage::sendCellPress);
         auto *normal = page->findChild<QWidget *>("widget_Normal");
         AddDataCell *guideTile = nullptr;
@@ -859,7 +860,7 @@ private slots:
             delete page; // closing the page (and the program) does not end Jotpad
         }
         QVERIFY(log.contains(QStringLiteral("启动[Jotpad]成功")));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             QFile f(marker);
             return f.open(QIODevice::ReadOnly) && f.readAll().contains("alive");

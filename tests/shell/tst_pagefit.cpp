@@ -77,13 +77,13 @@ class tst_PageFit : public QObject
             if (step.practice) {
                 bank->receiveButtonSlot(1);
                 // The chapter list reads its sections on its worker.
-                QTRY_VERIFY(!bank->chapterList()->isLoading());
+                QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
                 QCoreApplication::processEvents();
                 bank->chapterList()->openRow(0);
-                QTRY_VERIFY(bank->practicePage());
+                QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
             }
         }
-        QTRY_VERIFY(!w.isHomePageShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         // Every read of the bank ended and was handed over, a practice page built all its cells.
         QVERIFY(BankReader::instance().waitForIdle(30000));
         if (step.practice)
@@ -133,7 +133,7 @@ private slots:
             if (!start.isValid())
                 start = w.minimumSize();
             w.resize(start);
-            QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
             QCoreApplication::processEvents();
             const QSize size = w.size();
             const QSize minimum = w.minimumSize();
@@ -179,12 +179,12 @@ private slots:
         auto *down = w.findChild<HomePageDownUi *>();
         for (QToolButton *link : down->findChildren<QToolButton *>())
             link->show();
-        QTRY_COMPARE(up->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
         // Both parts where their slide in ends.
         const int upHeight = static_cast<int>(0.7 * w.height());
-        QTRY_COMPARE(up->geometry(), QRect(0, 0, w.width(), upHeight));
-        QTRY_COMPARE(down->geometry().top(), upHeight);
-        QTRY_COMPARE(down->height(), static_cast<int>(0.3 * w.height()));
+        QTRY_COMPARE_WITH_TIMEOUT(up->geometry(), QRect(0, 0, w.width(), upHeight), TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(down->geometry().top(), upHeight, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(down->height(), static_cast<int>(0.3 * w.height()), TestSupport::kWaitGuardMs);
         TestSupport::drainEvents();
         QCOMPARE(w.size(), size);
         const QString shots = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.geometry(), window);
-        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         if (!room.contains(w.geometry()))
             return; // the room below the smallest window: placed as above, nothing more promised
         for (const char *name : {"pushButton_skin", "pushButton_config", "pushButton_min", "pushButton_max", "pushButton_exit"}) {
@@ -276,7 +276,7 @@ private slots:
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_COMPARE(w.findChild<HomePageUpUi *>()->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         for (const char *skin : {"blue", "green", "pink", "back", "skin_5", "skin_6", "skin_7", "skin_8"}) {
             const SkinColors *colours = PublicData::getPublicData()->skinTable.value(QString::fromLatin1(skin));
             QVERIFY(colours);

@@ -18,6 +18,7 @@
 #include "platform/ModuleLibrary.h"
 #include "platform/ProgramFiles.h"
 #include "platform/SingleInstance.h"
+#include "EventWait.h"
 
 #include <atomic>
 #include <csignal>
@@ -455,7 +456,7 @@ private slots:
         if (withDialog) {
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), &dialog, TestSupport::kWaitGuardMs);
         }
         // The user put the main window on top (or minimised it).
         if (minimised)
@@ -469,7 +470,7 @@ private slots:
         SingleInstance::bringToFront({&main});
         QCOMPARE(raised, withDialog ? QStringList{QStringLiteral("dialog")} : QStringList{QStringLiteral("main")});
         QVERIFY(!main.isMinimized());
-        QTRY_COMPARE(QApplication::activeWindow(), withDialog ? static_cast<QWidget *>(&dialog) : &main);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), withDialog ? static_cast<QWidget *>(&dialog) : &main, TestSupport::kWaitGuardMs);
     }
 
     // A module is resolved by file and entry name; what fails says why (Qt Core itself serves

@@ -100,8 +100,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *up = w.findChild<HomePageUpUi *>();
         QVERIFY(up);
-        QTRY_COMPARE(up->geometry().top(), 0);
-        QTRY_COMPARE(up->geometry(), QRect(0, 0, w.width(), static_cast<int>(0.7 * w.height()))); // its slide ended
+        QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(up->geometry(), QRect(0, 0, w.width(), static_cast<int>(0.7 * w.height())), TestSupport::kWaitGuardMs); // its slide ended
         TestSupport::drainEvents();
         const QImage home = w.grab().toImage();
         QVERIFY(home.save(shotPath("mainwindow-home.png")));
@@ -116,8 +116,8 @@ private slots:
 
         // The question-bank page with the title bar and its module buttons.
         emit up->sendButtonClickId(1);
-        QTRY_VERIFY(up->geometry().bottom() <= 20);
-        QTRY_VERIFY(up->isHidden()); // its slide ended
+        QTRY_VERIFY_WITH_TIMEOUT(up->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(up->isHidden(), TestSupport::kWaitGuardMs); // its slide ended
         TestSupport::drainEvents();
         const QImage page = w.grab().toImage();
         QVERIFY(page.save(shotPath("mainwindow-questions.png")));

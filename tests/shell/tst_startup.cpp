@@ -31,6 +31,7 @@
 #include "core/SqliteClass.h"
 #include "shell/StudyApplication.h"
 #include "shell/WelcomeWidget.h"
+#include "EventWait.h"
 
 using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;
@@ -476,7 +477,7 @@ private slots:
         QCOMPARE(topLevels<DataSynchronizationDialog>(false).size(), dialog ? 1 : 0);
         if (dialog) {
             // The automatic run reports back and the dialog closes; the program stays open.
-            QTRY_COMPARE(topLevels<DataSynchronizationDialog>().size(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 0, TestSupport::kWaitGuardMs);
             QVERIFY(w.isVisible());
         }
     }
@@ -666,26 +667,26 @@ private slots:
         emit up->sendButtonClickId(1);
         auto *questions = w.findChild<QuestionsMainUI *>();
         QVERIFY(questions && !questions->isVisible());
-        QTRY_VERIFY(questions->isVisible());
-        QTRY_VERIFY(up->geometry().bottom() <= 20);
-        QTRY_VERIFY(questions->allPagesMade());
+        QTRY_VERIFY_WITH_TIMEOUT(questions->isVisible(), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(up->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(questions->allPagesMade(), TestSupport::kWaitGuardMs);
         w.receiveButtonSlot(0);
-        QTRY_COMPARE(up->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
         QVERIFY(questions->isVisible());
 
         // A module from the home screen: its page replaces the question bank, the overlay leaves.
         emit up->sendButtonClickId(3);
         PaperPage *circled = nullptr;
-        QTRY_VERIFY((circled = w.findChild<PaperPage *>("circledPaperPage")) && circled->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((circled = w.findChild<PaperPage *>("circledPaperPage")) && circled->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(!questions->isVisible());
         QVERIFY(w.findChild<NavigateButton *>("button_circledPaper")->isSelected());
         QVERIFY(!w.findChild<NavigateButton *>("button_Questions")->isSelected());
-        QTRY_VERIFY(up->geometry().bottom() <= 20);
+        QTRY_VERIFY_WITH_TIMEOUT(up->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);
 
         // Home: the overlay comes back over the page, which stays.
         w.receiveButtonSlot(0);
         QVERIFY(circled->isVisible());
-        QTRY_COMPARE(up->geometry().top(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
         // The same module again: the page is shown once more.
         w.receiveButtonSlot(6);
         w.receiveButtonSlot(6);
@@ -730,7 +731,7 @@ private slots:
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "K"}}));
         MainWidget w;
         QCOMPARE(w.initStartUp(), 0);
-        QTRY_COMPARE(topLevels<DataSynchronizationDialog>().size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 0, TestSupport::kWaitGuardMs);
 
         w.findChild<QPushButton *>("pushButton_exit")->click();
         const auto confirmations = topLevels<ChoiceDialog>();
@@ -747,7 +748,7 @@ private slots:
         // With the box ticked the synchronisation runs first; its report lets the exit go on.
         QCOMPARE(topLevels<DataSynchronizationDialog>().size(), synchronises ? 1 : 0);
         QVERIFY(w.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(w.windowOpacity() < 0.1);
     }
 

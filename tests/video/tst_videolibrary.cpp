@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         const QModelIndex row = model->index(0, 0);
         QCOMPARE(row.data().toString(), QStringLiteral("lessons"));
-        QTRY_COMPARE(model->rowCount(row), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(row), 2, TestSupport::kWaitGuardMs);
         const QModelIndex one = model->index(0, 0, row);
         const QModelIndex gone = model->index(1, 0, row);
         QCOMPARE(one.data().toString(), QStringLiteral("one.mp4"));
@@ -280,7 +280,7 @@ private slots:
         QVERIFY(writeFile(dir.filePath("more/readme.txt"), "x"));
         QVERIFY(panel->addFolder(dir.filePath("more")));
         QTRY_VERIFY_WITH_TIMEOUT(panel->folders().size() == 2, 10000);
-        QTRY_COMPARE(model->rowCount(model->index(1, 0)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(model->index(1, 0)), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(model->index(0, 0, model->index(1, 0)).data().toString(), QStringLiteral("two.MKV"));
         QVERIFY(readFile(list).contains("<Filename PlayTime=\"0\">two.MKV</Filename>"));
 
@@ -288,7 +288,7 @@ private slots:
         const QRect button = VideoFilesDelegate::deleteButtonRect(tree->visualRect(gone));
         QTest::mouseMove(tree->viewport(), button.center());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, button.center());
-        QTRY_COMPARE(model->rowCount(row), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(row), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(model->index(0, 0, row).data().toString(), QStringLiteral("one.mp4"));
         QVERIFY(!readFile(list).contains("gone.mp4"));
         QVERIFY(readFile(list).contains("one.mp4"));
@@ -299,16 +299,16 @@ private slots:
         panel->show();
         panel->initHoverDistance();
         panel->startHoverIn();
-        QTRY_VERIFY_WITH_TIMEOUT(panel->x() == host.width() - panel->width(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->x() == host.width() - panel->width(), TestSupport::kWaitGuardMs);
         tree->setCurrentIndex(model->index(0, 0, row));
         QMetaObject::invokeMethod(panel, "on_treeView_doubleClicked", Q_ARG(QModelIndex, tree->currentIndex()));
         QVERIFY(model->index(0, 0, row).data(VideoFilesModel::PlayingRole).toBool());
-        QTRY_COMPARE_WITH_TIMEOUT(play.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(play.size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(play.first().at(0).value<QFileInfo>().filePath(), dir.filePath("lessons/one.mp4"));
         QCOMPARE(play.first().at(1).toInt(), 0);
         QCOMPARE(panel->x(), host.width() - VideoFilesNavigationForm::HandleWidth);
         panel->startHoverIn();
-        QTRY_VERIFY_WITH_TIMEOUT(panel->x() == host.width() - panel->width(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->x() == host.width() - panel->width(), TestSupport::kWaitGuardMs);
         panel->grab().save(shotFolder() + "/library-panel.png");
     }
 
@@ -352,7 +352,7 @@ private slots:
         QVERIFY(!slices.makeRows(0));
         QCOMPARE(slices.rowCount(first), 1); // one row at least per turn
         slices.removeEntry(first);
-        QTRY_VERIFY(!slices.isFilling());
+        QTRY_VERIFY_WITH_TIMEOUT(!slices.isFilling(), TestSupport::kWaitGuardMs);
         QCOMPARE(slices.rowCount(), 1);
         QCOMPARE(slices.rowCount(slices.index(0, 0)), 1);
         QCOMPARE(slices.index(0, 0, slices.index(0, 0)).data(VideoFilesModel::PathRole).toString(), QStringLiteral("/y/1.mp4"));
@@ -451,7 +451,7 @@ private slots:
         engine.stop();
 
         tool->close();
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
         LessonScramble::setConfigPathOverride(QString());
         QDir::setCurrent(previous);
     }
@@ -504,7 +504,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tool->isRunning() && tool->rowState(0) == FFmpegWidget::Done, 60000);
 
         tool->close();
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
         LessonScramble::setConfigPathOverride(QString());
         QDir::setCurrent(previous);
     }

@@ -201,7 +201,7 @@ private slots:
         row->downloadOrPlay();
         QPointer<VideoWidget> player = page.player();
         QVERIFY(player);
-        QTRY_VERIFY_WITH_TIMEOUT(!player, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player, TestSupport::kWaitGuardMs);
         QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频文件已不存在."));
         QVERIFY(!row->isPlaying());
     }
@@ -235,7 +235,7 @@ private slots:
             QPointer<VideoWidget> player = page.player();
             QVERIFY(player);
             QVERIFY(!player->engine());
-            QTRY_VERIFY_WITH_TIMEOUT(!player, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!player, TestSupport::kWaitGuardMs);
             QVERIFY2(UserNotice::lastShared(VideoFiles::noticeGroup()).startsWith(QStringLiteral("视频播放组件无法加载：")), qPrintable(UserNotice::lastShared(VideoFiles::noticeGroup())));
             QVERIFY2(UserNotice::lastShared(VideoFiles::noticeGroup()).contains(reasonPart), qPrintable(UserNotice::lastShared(VideoFiles::noticeGroup())));
             QVERIFY(!row->isPlaying());
@@ -291,7 +291,7 @@ private slots:
             // Played on from there (the engine takes one seek at a time: this one is done).
             QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.last().at(1).toDouble() >= 5, 10000);
             bar->togglePlay();
-            QTRY_VERIFY(player->engine()->isPaused());
+            QTRY_VERIFY_WITH_TIMEOUT(player->engine()->isPaused(), TestSupport::kWaitGuardMs);
             // Sought while paused: the place sought is the position kept.
             player->receiveHorizontalSliderMoved(750, 50);
             QCOMPARE(player->playCurrentSeconds(), 6);
@@ -300,7 +300,7 @@ private slots:
             const int position = player->playCurrentSeconds();
             QCOMPARE(position, 6);
             player->close();
-            QTRY_VERIFY_WITH_TIMEOUT(!player, 5000); // deleted once, on close
+            QTRY_VERIFY_WITH_TIMEOUT(!player, TestSupport::kWaitGuardMs); // deleted once, on close
             QVERIFY(!page.player());
             QVERIFY(!row->isPlaying());
             QCOMPARE(row->state(), LessonState::Played);
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(reported.first() >= stored - 1);
         // "停止" on the row closes the player.
         row->downloadOrPlay();
-        QTRY_VERIFY_WITH_TIMEOUT(!player, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player, TestSupport::kWaitGuardMs);
         QVERIFY(!row->isPlaying());
         QCOMPARE(row->buttonText(), QStringLiteral("播放"));
     }
@@ -381,7 +381,7 @@ private slots:
         QSignalSpy closed(player, &VideoWidget::sendVideoWidgetClose);
         player->findChild<QPushButton *>("pushButton_exit")->click();
         QCOMPARE(closed.size(), 1);
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
     }
 
     void theEndHoldsTheClockAndReturnsTheButton_data()
@@ -413,7 +413,7 @@ private slots:
         QCOMPARE(player->playCurrentSeconds(), 8);
         QCOMPARE(bar->timeText(), QStringLiteral("00:00:08/00:00:08"));
         player->close();
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
     }
 
     // Seeks by the arrow keys and by the slider move the time label and the slider with the
@@ -495,7 +495,7 @@ private slots:
         QVERIFY(player->playCurrentSeconds() < sought + 5);
         QVERIFY(!std::isnan(engine->positionSeconds()));
         player->close();
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
     }
 
     // ---- control bar ---------------------------------------------------------------------

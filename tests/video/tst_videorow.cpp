@@ -121,7 +121,9 @@ private slots:
         QVERIFY(row.statusText().contains(QStringLiteral("速度:")));
         button(row, "pushButton_download")->click(); // pause
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
-        // The begun download is stored when it pauses, not only when the row goes.
+        // The begun download is stored when it pauses, not only when the row goes (the writer
+        // stores it off the GUI thread).
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("1"));
         QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(),
                  QString::number(m_body.size()));
@@ -141,6 +143,7 @@ private slots:
         QCOMPARE(filesIn(m_folder->lessonFolder(QStringLiteral("第一讲"))), QStringList{"1.mp4"});
         QCOMPARE(bar(row)->value(), bar(row)->maximum());
         // Stored at once, not only when the row goes.
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("2"));
         QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(),
                  QString::number(m_body.size()));
@@ -300,6 +303,7 @@ private slots:
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), LessonState::Played, {1800, 300}));
         QCOMPARE(row.state(), LessonState::NotDownloaded);
         QCOMPARE(row.lesson()->fileBytes, 0);
+        QVERIFY(BankFixture::settleWrites());
         QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("0"));
         QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("0"));
         QCOMPARE(DataFixture::scalar("select PlaybackProgress from vCateList where cateListId = 1").toString(),
