@@ -124,9 +124,10 @@ void CustomizeCalendarWidget::updateCurrentCellNoteCount()
     const int i = m_lastClicked.row() * kColumns + m_lastClicked.column();
     if (!model || m_lastClicked.model() != model || i >= m_cells.size() || !cellAt(m_lastClicked))
         return;
-    CellData &cell = m_cells[i];
+    CellData cell = m_cells.at(i);
     cell.noteCount = SqliteClass::instance()->countNotes(cell.date.toString(QStringLiteral("yyyyMMdd")));
-    model->setData(m_lastClicked, QVariant::fromValue(cell), Qt::UserRole);
+    m_cells[i] = cell;
+    model->setData(m_lastClicked, QVariant::fromValue(cell), Qt::UserRole); // the painted copy
     ui->tableView->update(m_lastClicked);
 }
 

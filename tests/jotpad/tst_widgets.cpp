@@ -796,6 +796,7 @@ void TestWidgets::scriptedSession()
     QCOMPARE(layout->count(), 1);
     QCOMPARE(calendars, 1);
     QCOMPARE(cellOf(calendar, today)->noteCount, 1);
+    QCOMPARE(CustomizeCalendarWidget::cellAt(indexOf(calendar, today))->noteCount, 1); // as painted
     TestSupport::drainEvents();
     QVERIFY(w->findChildren<NoteBookWidget *>().isEmpty());
     shot(w.data(), "calendar-after-return");
