@@ -80,7 +80,7 @@ void TestCellBuilder::grid()
                                  : c.date.month() != date.month() ? 2
                                  : c.date.day() < date.day()      ? -1
                                  : c.date.day() == date.day()     ? 0
-                                                                   : 1;
+                                                                  : 1;
         QCOMPARE(c.dayType, expectedType);
         QVERIFY(c.lunarInfo);
     }
