@@ -20,6 +20,7 @@ namespace jotpad {
 namespace {
 const int kFirstYear = 1920;
 const int kLastYear = 7999;
+const int kColumns = 7;
 }
 
 CustomizeCalendarWidget::CustomizeCalendarWidget(QWidget *parent)
@@ -45,8 +46,6 @@ CustomizeCalendarWidget::~CustomizeCalendarWidget()
     QAbstractItemModel *model = ui->tableView->model();
     ui->tableView->setModel(nullptr);
     PublicData::clearModel(model);
-    qDeleteAll(m_cells);
-    m_cells.clear();
     delete ui;
 }
 
@@ -66,18 +65,26 @@ QTableView *CustomizeCalendarWidget::tableView() const
 
 int CustomizeCalendarWidget::shownYear() const
 {
-    for (const CellData *cell : m_cells)
-        if (cell->dayType >= -1 && cell->dayType <= 1)
-            return cell->date.year();
+    for (const CellData &cell : m_cells)
+        if (cell.dayType >= -1 && cell.dayType <= 1)
+            return cell.date.year();
     return 0;
 }
 
 int CustomizeCalendarWidget::shownMonth() const
 {
-    for (const CellData *cell : m_cells)
-        if (cell->dayType >= -1 && cell->dayType <= 1)
-            return cell->date.month();
+    for (const CellData &cell : m_cells)
+        if (cell.dayType >= -1 && cell.dayType <= 1)
+            return cell.date.month();
     return 0;
+}
+
+std::optional<CellData> CustomizeCalendarWidget::cellAt(const QModelIndex &index)
+{
+    const QVariant data = index.data(Qt::UserRole);
+    if (data.userType() != qMetaTypeId<CellData>())
+        return std::nullopt;
+    return data.value<CellData>();
 }
 
 void CustomizeCalendarWidget::initMonthMenu()
@@ -114,11 +121,13 @@ void CustomizeCalendarWidget::updateCurrentCellNoteCount()
     if (!m_lastClicked.isValid())
         return;
     auto *model = qobject_cast<QStandardItemModel *>(ui->tableView->model());
-    auto *cell = reinterpret_cast<CellData *>(m_lastClicked.data(Qt::UserRole).value<quintptr>());
-    if (!model || !cell || !m_cells.contains(cell))
+    const int i = m_lastClicked.row() * kColumns + m_lastClicked.column();
+    if (!model || m_lastClicked.model() != model || i >= m_cells.size() || !cellAt(m_lastClicked))
         return;
-    cell->noteCount = SqliteClass::instance()->countNotes(cell->date.toString(QStringLiteral("yyyyMMdd")));
-    model->setData(m_lastClicked, QVariant::fromValue(reinterpret_cast<quintptr>(cell)), Qt::UserRole);
+    CellData cell = m_cells.at(i);
+    cell.noteCount = SqliteClass::instance()->countNotes(cell.date.toString(QStringLiteral("yyyyMMdd")));
+    m_cells[i] = cell;
+    model->setData(m_lastClicked, QVariant::fromValue(cell), Qt::UserRole); // the painted copy
     ui->tableView->update(m_lastClicked);
 }
 
@@ -179,9 +188,9 @@ bool CustomizeCalendarWidget::eventFilter(QObject *watched, QEvent *event)
     const QAbstractItemModel *model = ui->tableView->model();
     if (!model || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
         return false;
-    const auto cellAt = [model](const QPoint &at) {
+    const auto hasCell = [model](const QPoint &at) {
         const QModelIndex index = model->index(at.y(), at.x());
-        return index.isValid() ? reinterpret_cast<CellData *>(index.data(Qt::UserRole).value<quintptr>()) : nullptr;
+        return index.isValid() && cellAt(index).has_value();
     };
     QPoint step;
     switch (key->key()) {
@@ -200,7 +209,7 @@ bool CustomizeCalendarWidget::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!key->isAutoRepeat() && cellAt(m_keyCell))
+        if (!key->isAutoRepeat() && hasCell(m_keyCell))
             on_tableView_clicked(model->index(m_keyCell.y(), m_keyCell.x()));
         return true;
     default:
@@ -215,7 +224,7 @@ bool CustomizeCalendarWidget::eventFilter(QObject *watched, QEvent *event)
     } else {
         at += step;
     }
-    if (cellAt(at)) {
+    if (hasCell(at)) {
         const QModelIndex old = model->index(m_keyCell.y(), m_keyCell.x());
         m_keyCell = at;
         m_delegate->setKeyCell(at.y(), at.x());
@@ -230,18 +239,16 @@ bool CustomizeCalendarWidget::eventFilter(QObject *watched, QEvent *event)
 void CustomizeCalendarWidget::on_tableView_clicked(const QModelIndex &index)
 {
     m_lastClicked = index;
-    auto *cell = reinterpret_cast<CellData *>(index.data(Qt::UserRole).value<quintptr>());
-    if (cell)
-        emit sendCheckedTableView(cell);
+    if (const std::optional<CellData> cell = cellAt(index))
+        emit sendCheckedTableView(*cell);
     else
         qCDebug(lcJotpad) << "on_tableView_clicked cell NULL";
 }
 
 void CustomizeCalendarWidget::on_tableView_entered(const QModelIndex &index)
 {
-    auto *cell = reinterpret_cast<CellData *>(index.data(Qt::UserRole).value<quintptr>());
-    if (cell)
-        showCellInfo(cell);
+    if (const std::optional<CellData> cell = cellAt(index))
+        showCellInfo(*cell);
 }
 
 // The kept day, clamped to the month's length (31 becomes 30 in April).
@@ -296,15 +303,12 @@ void CustomizeCalendarWidget::receiveThreadOver(int ret, QString debug)
     if (m_closing)
         return;
     m_builder->wait();
-    const QList<CellData *> datalist = m_builder->takeCells();
+    QVector<CellData> datalist = m_builder->takeCells();
     if (ret != 0) {
         qCWarning(lcJotpad) << "CustomizeCalendarWidget::receiveThreadOver" << ret << debug;
-        qDeleteAll(datalist);
     } else {
-        const QList<CellData *> old = m_cells;
-        m_cells = datalist;
-        fillTableView(ui->tableView, m_cells, 7);
-        qDeleteAll(old);  // the table no longer points at them
+        m_cells = std::move(datalist);
+        fillTableView(ui->tableView, m_cells, kColumns);
     }
     m_loading = false;
     if (m_pending.isValid()) {
@@ -317,7 +321,7 @@ void CustomizeCalendarWidget::receiveThreadOver(int ret, QString debug)
         emit sendMonthShown(shownYear(), shownMonth());
 }
 
-void CustomizeCalendarWidget::fillTableView(QTableView *view, const QList<CellData *> &cells, int columns)
+void CustomizeCalendarWidget::fillTableView(QTableView *view, const QVector<CellData> &cells, int columns)
 {
     QAbstractItemModel *oldModel = view->model();
     auto *model = new QStandardItemModel;
@@ -338,19 +342,19 @@ void CustomizeCalendarWidget::fillTableView(QTableView *view, const QList<CellDa
         for (int c = 0; c < columns; ++c) {
             auto *item = new QStandardItem;
             const int i = r * columns + c;
-            CellData *cell = i < cells.size() ? cells.at(i) : nullptr;
-            item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(cell)), Qt::UserRole);
+            if (i < cells.size())
+                item->setData(QVariant::fromValue(cells.at(i)), Qt::UserRole);
             item->setFlags(Qt::NoItemFlags);
             model->setItem(r, c, item);
-            if (cell && cell->dayType == 0)
-                showCellInfo(cell);
+            if (i < cells.size() && cells.at(i).dayType == 0)
+                showCellInfo(cells.at(i));
         }
     }
     view->setModel(model);
     PublicData::clearModel(oldModel);
     // The keys start on the day the month is shown for.
     for (int i = 0; i < cells.size(); ++i) {
-        if (cells.at(i) && cells.at(i)->dayType == 0) {
+        if (cells.at(i).dayType == 0) {
             m_keyCell = QPoint(i % columns, i / columns);
             m_delegate->setKeyCell(m_keyCell.y(), m_keyCell.x());
             break;
@@ -358,29 +362,24 @@ void CustomizeCalendarWidget::fillTableView(QTableView *view, const QList<CellDa
     }
 }
 
-void CustomizeCalendarWidget::showCellInfo(CellData *cell)
+// (The cell's lower text, otherText, was chosen by the builder in the same order.)
+void CustomizeCalendarWidget::showCellInfo(const CellData &cell)
 {
     ui->label_Other->clear();
-    const LunarDayInfo *info = cell->lunarInfo;
-    if (!info) {
+    if (!cell.lunarInfo) {
         ui->label_LunarShuXiang->clear();
         ui->label_MonthDay->clear();
         return;
     }
-    ui->label_LunarShuXiang->setText(info->zodiac);
-    ui->label_MonthDay->setText(info->lunarMonth + info->lunarDay);
-    if (!info->festival.isEmpty()) {
-        cell->otherText = info->festival;
-        ui->label_Other->setText(info->festival);
-    } else if (!info->solarTerm.isEmpty()) {
-        cell->otherText = info->solarTerm;
-        ui->label_Other->setText(QStringLiteral(" ") + info->solarTerm);
-    } else if (!cell->solarFestival.isEmpty()) {
-        cell->otherText = cell->solarFestival;
-        ui->label_Other->setText(QStringLiteral(" ") + cell->solarFestival);
-    } else {
-        cell->otherText = info->lunarDay;
-    }
+    const LunarDayInfo &info = *cell.lunarInfo;
+    ui->label_LunarShuXiang->setText(info.zodiac);
+    ui->label_MonthDay->setText(info.lunarMonth + info.lunarDay);
+    if (!info.festival.isEmpty())
+        ui->label_Other->setText(info.festival);
+    else if (!info.solarTerm.isEmpty())
+        ui->label_Other->setText(QStringLiteral(" ") + info.solarTerm);
+    else if (!cell.solarFestival.isEmpty())
+        ui->label_Other->setText(QStringLiteral(" ") + cell.solarFestival);
 }
 
 } // namespace jotpad

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class QMenu;
@@ -37,11 +38,13 @@ public:
     int shownYear() const;
     int shownMonth() const;
     bool isLoading() const { return m_loading; }
-    const QList<CellData *> &cells() const { return m_cells; }
+    const QVector<CellData> &cells() const { return m_cells; }
+    // The cell an item of the table holds (a copy), none for an index without one.
+    static std::optional<CellData> cellAt(const QModelIndex &index);
     QTableView *tableView() const;
 
 signals:
-    void sendCheckedTableView(CellData *cell);
+    void sendCheckedTableView(const jotpad::CellData &cell);
     // A month's cells are on screen.
     void sendMonthShown(int year, int month);
 
@@ -64,8 +67,8 @@ protected:
 private:
     void loadMonth(int task, const QDate &date);
     void requestMonth(int year, int month);
-    void fillTableView(QTableView *view, const QList<CellData *> &cells, int columns);
-    void showCellInfo(CellData *cell);
+    void fillTableView(QTableView *view, const QVector<CellData> &cells, int columns);
+    void showCellInfo(const CellData &cell);
     void showControls(int year, int month);
     void updateNavigation();
 
@@ -77,7 +80,7 @@ private:
     QDate m_startDate;
     QPersistentModelIndex m_lastClicked;
     QPoint m_keyCell; // the day the keys act on (column, row)
-    QList<CellData *> m_cells;
+    QVector<CellData> m_cells; // item (row, column) of the table holds a copy of m_cells[row * 7 + column]
     MonthCellBuilder *m_builder = nullptr;
     CalendarTableViewItem *m_delegate = nullptr;
     QDate m_pending;           // latest month asked for while a build runs

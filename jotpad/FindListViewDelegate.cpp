@@ -18,9 +18,9 @@ namespace jotpad {
 
 namespace {
 
-bool isUnfinished(const NoteRecord *note)
+bool isUnfinished(const NoteRecord &note)
 {
-    return note->v7 == QLatin1String("0") || note->v7 == QLatin1String("1");
+    return note.v7 == QLatin1String("0") || note.v7 == QLatin1String("1");
 }
 
 // A row shows the start of a note only (the time stamp, then the first line of the note): a long
@@ -137,7 +137,7 @@ int FindListViewDelegate::hitTest(const QRect &row, const QPoint &pos, QPoint *m
 
 void FindListViewDelegate::layRowText(QTextDocument *doc, const NoteRecord &note)
 {
-    const bool open = isUnfinished(&note);
+    const bool open = isUnfinished(note);
     // Paragraphs sit flush: a bare <p> of another writer would otherwise push the text below
     // the row.
     doc->setDefaultStyleSheet(QStringLiteral("p, div, body { margin-top: 0px; margin-bottom: 0px; }"));
@@ -210,7 +210,7 @@ QString FindListViewDelegate::badgeText(const NoteRecord &note, Badge badge)
         return category.isEmpty() ? QString() : QStringLiteral("%1▼").arg(category);
     }
     case Completion:
-        if (isUnfinished(&note))
+        if (isUnfinished(note))
             return QStringLiteral("未完成");
         return note.v7 == QLatin1String("2") ? QStringLiteral("已完成") : QString();
     }
@@ -220,9 +220,10 @@ QString FindListViewDelegate::badgeText(const NoteRecord &note, Badge badge)
 void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
-    const auto *note = reinterpret_cast<const NoteRecord *>(index.data(Qt::UserRole).value<quintptr>());
-    if (!note)
+    const QVariant row = index.data(Qt::UserRole);
+    if (row.userType() != qMetaTypeId<NoteRecord>())
         return;
+    const NoteRecord note = row.value<NoteRecord>();
     PublicData *data = PublicData::instance();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -238,7 +239,7 @@ void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     const bool open = isUnfinished(note);
     QTextDocument doc;
-    layRowText(&doc, *note);
+    layRowText(&doc, note);
     QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     // Keep the text clear of the badges.
     textRect.setRight(qMin(textRect.right(), badgeRect(opt.rect, Completion).left() - 6));
@@ -247,7 +248,7 @@ void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QColor theme = data->themeColor;
     const QColor grey(96, 96, 96);
     QColor levelColor;
-    const QString v6 = note->v6;
+    const QString v6 = note.v6;
     if (open) {
         if (v6 == QLatin1String("1"))
             levelColor = theme;
@@ -262,8 +263,8 @@ void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QFont font(QStringLiteral("Microsoft Yahei"), 10);
     painter->setFont(font);
     // A column without a value shows no badge rather than an empty one.
-    auto badge = [painter, note, &opt](Badge kind, const QColor &fill) {
-        const QString text = badgeText(*note, kind);
+    auto badge = [painter, &note, &opt](Badge kind, const QColor &fill) {
+        const QString text = badgeText(note, kind);
         if (text.isEmpty() || !fill.isValid())
             return;
         const QRect r = badgeRect(opt.rect, kind);

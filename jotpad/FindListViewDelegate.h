@@ -11,6 +11,7 @@ struct NoteRecord;
 
 // Paints one note per row (time stamp and text, badges for completion, category and level) and turns
 // clicks into sendCheckedButton: 1 completion badge, 2 level badge, 3 category badge, 0 elsewhere.
+// A row holds a copy of its NoteRecord under Qt::UserRole.
 class FindListViewDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

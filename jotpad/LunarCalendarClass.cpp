@@ -131,15 +131,14 @@ bool LunarCalendarClass::getSolarTermDay(const QDate &date, int *firstTerm, int 
     return true;
 }
 
-bool LunarCalendarClass::getLunarDayInfo(const QDate &date, LunarDayInfo **info) const
+bool LunarCalendarClass::getLunarDayInfo(const QDate &date, LunarDayInfo *info) const
 {
     if (!info)
         return false;
-    delete *info;
-    *info = new LunarDayInfo;
+    *info = LunarDayInfo();
     if (!inRange(date))
         return false;
-    LunarDayInfo *result = *info;
+    LunarDayInfo *result = info;
 
     const int y = date.year();
     const int m = date.month();

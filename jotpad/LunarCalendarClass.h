@@ -30,9 +30,9 @@ public:
     // invalid date or one outside the supported range.
     bool getSolarTermDay(const QDate &date, int *firstTerm, int *secondTerm) const;
 
-    // Deletes *info when set, stores a new record there and fills it; false with an empty record for an
-    // invalid date or one outside the supported range.
-    bool getLunarDayInfo(const QDate &date, LunarDayInfo **info) const;
+    // Empties *info and fills it; false with an empty record for an invalid date or one outside the
+    // supported range (and for a null info).
+    bool getLunarDayInfo(const QDate &date, LunarDayInfo *info) const;
 
     struct Tables;
 

@@ -56,7 +56,7 @@ CustomizeCalendarWidget *MainWidget::calendar() const
     return ui->widget_calendar;
 }
 
-void MainWidget::receiveCheckTableView(CellData *cell)
+void MainWidget::receiveCheckTableView(const CellData &cell)
 {
     showNoteBookWidget(Page::NoteBook);
     if (m_noteBook)

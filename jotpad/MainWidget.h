@@ -30,7 +30,7 @@ public:
     void showNoteBookWidget(Page page);
 
 public slots:
-    void receiveCheckTableView(CellData *cell);
+    void receiveCheckTableView(const jotpad::CellData &cell);
     void receiveNoteBookWidgetReturn();
 
 private slots:

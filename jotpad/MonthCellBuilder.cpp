@@ -9,31 +9,31 @@ namespace jotpad {
 
 namespace {
 
-void setColors(CellData *cell)
+void setColors(CellData &cell)
 {
     const QColor text(91, 91, 91);
-    cell->dayColor = text;
-    cell->textColor = text;
-    cell->badgeHoverColor = QColor(42, 42, 42);
-    cell->badgeBorderHoverColor = QColor(255, 255, 255);
-    cell->badgeBorderColor = QColor(255, 255, 255);
-    switch (cell->dayType) {
+    cell.dayColor = text;
+    cell.textColor = text;
+    cell.badgeHoverColor = QColor(42, 42, 42);
+    cell.badgeBorderHoverColor = QColor(255, 255, 255);
+    cell.badgeBorderColor = QColor(255, 255, 255);
+    switch (cell.dayType) {
     case -2:
     case 2:
-        cell->backColor = QColor(240, 240, 240);
-        cell->badgeColor = QColor(138, 138, 138);
+        cell.backColor = QColor(240, 240, 240);
+        cell.badgeColor = QColor(138, 138, 138);
         break;
     case -1:
-        cell->backColor = QColor(255, 255, 255);
-        cell->badgeColor = QColor(138, 138, 138);
+        cell.backColor = QColor(255, 255, 255);
+        cell.badgeColor = QColor(138, 138, 138);
         break;
     case 0:
-        cell->backColor = QColor(242, 188, 0);
-        cell->badgeColor = QColor(255, 0, 0);
+        cell.backColor = QColor(242, 188, 0);
+        cell.badgeColor = QColor(255, 0, 0);
         break;
     default:
-        cell->backColor = QColor(255, 255, 255);
-        cell->badgeColor = QColor(0, 159, 168);
+        cell.backColor = QColor(255, 255, 255);
+        cell.badgeColor = QColor(0, 159, 168);
         break;
     }
 }
@@ -64,7 +64,9 @@ MonthCellBuilder::~MonthCellBuilder()
 {
     m_stop = true;
     wait();
-    qDeleteAll(takeCells()); // under the lock: the race checker sees no order in the pool's wait
+    // The cells nobody took are dropped under the lock: the race checker sees no order in the
+    // pool's wait.
+    takeCells();
 }
 
 bool MonthCellBuilder::start()
@@ -85,10 +87,10 @@ void MonthCellBuilder::wait()
     m_pool->waitForDone();
 }
 
-QList<CellData *> MonthCellBuilder::takeCells()
+QVector<CellData> MonthCellBuilder::takeCells()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    QList<CellData *> cells;
+    QVector<CellData> cells;
     cells.swap(m_built);
     return cells;
 }
@@ -111,7 +113,7 @@ void MonthCellBuilder::run()
     }
     int ret = 0;
     QString reason;
-    QList<CellData *> cells; // each build belongs to its receiver
+    QVector<CellData> cells; // each build belongs to its receiver
     if (task == 1 && !date.isValid()) {
         ret = -1;
         reason = QStringLiteral("invalid date");
@@ -123,13 +125,12 @@ void MonthCellBuilder::run()
     }
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        qDeleteAll(m_built); // cells of an earlier run nobody took
-        m_built = cells;
+        m_built = std::move(cells); // replaces cells of an earlier run nobody took
     }
     emit sendThreadOver(ret, reason);
 }
 
-int MonthCellBuilder::buildMonthCells(const QDate &date, QList<CellData *> *cells)
+int MonthCellBuilder::buildMonthCells(const QDate &date, QVector<CellData> *cells)
 {
     if (!date.isValid() || !cells)
         return -1;
@@ -140,48 +141,49 @@ int MonthCellBuilder::buildMonthCells(const QDate &date, QList<CellData *> *cell
     const int length = first.daysInMonth();
     const int day = date.day();
 
-    QList<CellData *> built;
+    QVector<CellData> built;
+    built.reserve(42);
     const LunarCalendarClass lunar;
     SqliteClass *store = SqliteClass::instance();
     for (int i = 0; i < 42; ++i) {
-        if (m_stop) {
-            qDeleteAll(built);
+        if (m_stop)
             return -1;
-        }
-        auto *cell = new CellData;
+        CellData cell;
         int n = 0;
         if (i < lead) {
             n = previous.daysInMonth() - lead + i + 1;
-            cell->date = QDate(previous.year(), previous.month(), n);
-            cell->dayType = -2;
+            cell.date = QDate(previous.year(), previous.month(), n);
+            cell.dayType = -2;
         } else if (i < lead + length) {
             n = i - lead + 1;
-            cell->date = QDate(first.year(), first.month(), n);
-            cell->dayType = n < day ? -1 : (n == day ? 0 : 1);
+            cell.date = QDate(first.year(), first.month(), n);
+            cell.dayType = n < day ? -1 : (n == day ? 0 : 1);
         } else {
             n = i - (lead + length) + 1;
-            cell->date = QDate(next.year(), next.month(), n);
-            cell->dayType = 2;
+            cell.date = QDate(next.year(), next.month(), n);
+            cell.dayType = 2;
         }
-        cell->dayText = QString::number(n);
+        cell.dayText = QString::number(n);
         setColors(cell);
-        cell->noteCount = store->countNotes(cell->date.toString(QStringLiteral("yyyyMMdd")));
-        if (lunar.getLunarDayInfo(cell->date, &cell->lunarInfo)) {
-            const LunarDayInfo *info = cell->lunarInfo;
+        cell.noteCount = store->countNotes(cell.date.toString(QStringLiteral("yyyyMMdd")));
+        LunarDayInfo info;
+        const bool inRange = lunar.getLunarDayInfo(cell.date, &info);
+        if (inRange) {
             const QString solar = m_solarFestivals.value(
-                QString::number(cell->date.month()) + QString::number(cell->date.day()));
-            if (!info->festival.isEmpty()) {
-                cell->otherText = info->festival;
-            } else if (!info->solarTerm.isEmpty()) {
-                cell->otherText = info->solarTerm;
+                QString::number(cell.date.month()) + QString::number(cell.date.day()));
+            if (!info.festival.isEmpty()) {
+                cell.otherText = info.festival;
+            } else if (!info.solarTerm.isEmpty()) {
+                cell.otherText = info.solarTerm;
             } else if (!solar.isEmpty()) {
-                cell->otherText = solar;
-                cell->solarFestival = solar;
+                cell.otherText = solar;
+                cell.solarFestival = solar;
             } else {
-                cell->otherText = info->lunarDay;
+                cell.otherText = info.lunarDay;
             }
         }
-        built.append(cell);
+        cell.lunarInfo = std::move(info);
+        built.append(std::move(cell));
     }
     cells->append(built);
     return 0;

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QVariant>
+#include <QVector>
 
 #include <atomic>
 #include <mutex>
@@ -33,12 +34,12 @@ public:
     void wait();
 
     // Appends the 42 cells of the date's month to cells; -1 (nothing appended) for an invalid date, or
-    // when the builder is asked to stop (the cells built so far are deleted).
-    int buildMonthCells(const QDate &date, QList<CellData *> *cells);
+    // when the builder is asked to stop.
+    int buildMonthCells(const QDate &date, QVector<CellData> *cells);
 
-    // The cells of the last run that ended, for its receiver, who owns them (empty for a refused
-    // or other task, and once taken). Cells nobody takes go with this object.
-    QList<CellData *> takeCells();
+    // The cells of the last run that ended, for its receiver (empty for a refused or other task,
+    // and once taken).
+    QVector<CellData> takeCells();
 
 signals:
     // Once per run that was not stopped, on the run's thread (a receiver on the owner's thread
@@ -59,7 +60,7 @@ private:
     std::atomic<bool> m_stop{false};
     int m_task = 0;
     QVariant m_date;
-    QList<CellData *> m_built;
+    QVector<CellData> m_built;
     QMap<QString, QString> m_solarFestivals;
 };
 

@@ -28,22 +28,17 @@ const char kNoteKind[] = "006";
 // A pause in typing this long stores the note.
 const int kStorePauseMs = 800;
 
-NoteRecord *newNote(const QDate &day)
+NoteRecord newNote(const QDate &day)
 {
-    auto *note = new NoteRecord;
-    note->key = QStringLiteral("0");
-    note->v2 = day.toString(QStringLiteral("yyyyMMdd"));
-    note->v3 = QStringLiteral("点击添加便签");
-    note->v4 = QStringLiteral("0");
-    note->v6 = QStringLiteral("1");
-    note->v7 = QStringLiteral("1");
-    note->v8 = QStringLiteral("0");
+    NoteRecord note;
+    note.key = QStringLiteral("0");
+    note.v2 = day.toString(QStringLiteral("yyyyMMdd"));
+    note.v3 = QStringLiteral("点击添加便签");
+    note.v4 = QStringLiteral("0");
+    note.v6 = QStringLiteral("1");
+    note.v7 = QStringLiteral("1");
+    note.v8 = QStringLiteral("0");
     return note;
-}
-
-QVariant address(NoteRecord *note)
-{
-    return QVariant::fromValue(reinterpret_cast<quintptr>(note));
 }
 
 }
@@ -52,6 +47,7 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::NoteBookWidget)
 {
     ui->setupUi(this);
+    qRegisterMetaTypeStreamOperators<NoteRecord>();
     setAttribute(Qt::WA_DeleteOnClose);
     ui->listView->setFocusPolicy(Qt::NoFocus);
     ui->listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -86,18 +82,47 @@ NoteBookWidget::~NoteBookWidget()
     ui->listView->setModel(nullptr);
     PublicData::clearModel(m_model);
     m_model = nullptr;
-    qDeleteAll(m_records);
-    m_records.clear();
     delete m_levelMenu;
     delete m_categoryMenu;
     delete ui;
 }
 
-NoteRecord *NoteBookWidget::noteAt(int row) const
+std::optional<NoteRecord> NoteBookWidget::noteAt(int row) const
 {
     if (!m_model || row < 0 || row >= m_model->rowCount())
-        return nullptr;
-    return reinterpret_cast<NoteRecord *>(m_model->index(row, 0).data(Qt::UserRole).value<quintptr>());
+        return std::nullopt;
+    const QVariant note = m_model->index(row, 0).data(Qt::UserRole);
+    if (note.userType() != qMetaTypeId<NoteRecord>())
+        return std::nullopt;
+    return note.value<NoteRecord>();
+}
+
+int NoteBookWidget::idAt(int row) const
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount())
+        return 0;
+    return m_model->index(row, 0).data(kRowIdRole).toInt();
+}
+
+std::optional<NoteRecord> NoteBookWidget::noteOf(int id) const
+{
+    return noteAt(rowOf(id));
+}
+
+void NoteBookWidget::setNote(int id, const NoteRecord &note)
+{
+    const int row = rowOf(id);
+    if (row >= 0)
+        m_model->setData(m_model->index(row, 0), QVariant::fromValue(note), Qt::UserRole);
+}
+
+QStandardItem *NoteBookWidget::newRow(const NoteRecord &note)
+{
+    auto *item = new QStandardItem;
+    item->setData(QVariant::fromValue(note), Qt::UserRole);
+    item->setData(++m_lastId, kRowIdRole);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    return item;
 }
 
 int NoteBookWidget::rowCount() const
@@ -105,21 +130,19 @@ int NoteBookWidget::rowCount() const
     return m_model ? m_model->rowCount() : 0;
 }
 
-int NoteBookWidget::rowOf(const NoteRecord *note) const
+int NoteBookWidget::rowOf(int id) const
 {
-    for (int row = 0; note && row < rowCount(); ++row)
-        if (noteAt(row) == note)
+    for (int row = 0; id != 0 && row < rowCount(); ++row)
+        if (idAt(row) == id)
             return row;
     return -1;
 }
 
-void NoteBookWidget::loadDayNotes(CellData *cell)
+void NoteBookWidget::loadDayNotes(const CellData &cell)
 {
-    if (!cell)
-        return;
-    m_day = cell->date;
+    m_day = cell.date;
     finishStores();
-    QList<NoteRecord *> notes;
+    QVector<NoteRecord> notes;
     if (SqliteClass::instance()->queryDayNotes(m_day.toString(QStringLiteral("yyyyMMdd")), &notes,
                                                QString::fromLatin1(kNoteKind)) == -1)
         qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
@@ -128,23 +151,17 @@ void NoteBookWidget::loadDayNotes(CellData *cell)
     resetListModel(notes, true);
 }
 
-void NoteBookWidget::resetListModel(const QList<NoteRecord *> &notes, bool orderedByNumber)
+void NoteBookWidget::resetListModel(const QVector<NoteRecord> &notes, bool orderedByNumber)
 {
-    storeTypedText(); // the open note's record is about to go
+    storeTypedText(); // the open note's row is about to go
     NoteListModel *oldModel = m_model;
-    const QList<NoteRecord *> oldRecords = m_records;
-    m_openNote = nullptr;
-    m_menuNote = nullptr;
+    m_openId = 0;
+    m_menuId = 0;
 
     m_model = new NoteListModel;
     m_model->setColumnCount(1);
-    for (NoteRecord *note : notes) {
-        auto *item = new QStandardItem;
-        item->setData(address(note), Qt::UserRole);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-        m_model->appendRow(item);
-    }
-    m_records = notes;
+    for (const NoteRecord &note : notes)
+        m_model->appendRow(newRow(note));
     connect(m_model, &NoteListModel::rowsReordered, this, &NoteBookWidget::saveListOrder);
     ui->listView->setModel(m_model);
     // A text search is ordered by time: moving rows there would not stick, so it is offered only for
@@ -153,7 +170,6 @@ void NoteBookWidget::resetListModel(const QList<NoteRecord *> &notes, bool order
 
     // The old rows are freed only after the view has left their model.
     PublicData::clearModel(oldModel);
-    qDeleteAll(oldRecords);
 }
 
 void NoteBookWidget::on_pushButton_return_clicked()
@@ -166,12 +182,7 @@ void NoteBookWidget::on_pushButton_additem_clicked()
 {
     if (!m_model)
         resetListModel({}, true);
-    NoteRecord *note = newNote(m_day);
-    m_records.append(note);
-    auto *item = new QStandardItem;
-    item->setData(address(note), Qt::UserRole);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-    m_model->appendRow(item);
+    m_model->appendRow(newRow(newNote(m_day)));
     const QModelIndex index = m_model->index(m_model->rowCount() - 1, 0);
     ui->listView->setCurrentIndex(index);
     openNoteAt(index);
@@ -188,33 +199,34 @@ void NoteBookWidget::on_pushButton_delete_clicked()
         qCDebug(lcJotpad) << "未选中需要删除的项";
         return;
     }
-    NoteRecord *note = noteAt(current.row());
-    if (!note) {
+    const int id = idAt(current.row());
+    if (!noteOf(id)) {
         qCWarning(lcJotpad) << "data is empty";
         return;
     }
     finishStores();
+    const std::optional<NoteRecord> note = noteOf(id);
+    if (!note)
+        return;
     if (note->key != QLatin1String("0") && SqliteClass::instance()->deleteNote(note->key) == -1) {
         qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
         return;
     }
-    if (note == m_openNote) {
+    if (id == m_openId) {
         // What was typed into a deleted note is not stored afterwards.
         m_textChanged = false;
         m_storeTimer->stop();
         closeEditor();
     }
-    if (note == m_menuNote)
-        m_menuNote = nullptr;
-    m_model->removeRow(current.row());
-    m_records.removeOne(note);
-    delete note;
+    if (id == m_menuId)
+        m_menuId = 0;
+    m_model->removeRow(rowOf(id));
 }
 
 void NoteBookWidget::closeEditor()
 {
     storeTypedText();
-    m_openNote = nullptr;
+    m_openId = 0;
     m_loading = true;
     ui->textEdit->clear();
     ui->label_texttitle->clear();
@@ -234,12 +246,15 @@ void NoteBookWidget::openNoteAt(const QModelIndex &index)
             ui->splitter->setSizes({left, total - left});
         }
     }
-    NoteRecord *note = noteAt(index.row());
-    if (!note) {
+    const int id = idAt(index.row());
+    if (!noteOf(id)) {
         qCWarning(lcJotpad) << "data is empty";
         return;
     }
-    storeTypedText(); // the note the editor leaves
+    storeTypedText(); // the note the editor leaves (it may be this one)
+    std::optional<NoteRecord> note = noteOf(id);
+    if (!note)
+        return;
     m_loading = true;
     if (note->key != QLatin1String("0")) {
         ui->textEdit->setText(note->v3);
@@ -248,11 +263,12 @@ void NoteBookWidget::openNoteAt(const QModelIndex &index)
         note->key = note->v2 + QTime::currentTime().toString(QStringLiteral("hhmmsszzz"));
         // The invitation to add a note is no text of the note: the row shows what is typed.
         note->v3.clear();
+        setNote(id, *note);
     }
     ui->label_texttitle->setText(note->v1.isEmpty() ? m_day.toString(QStringLiteral("yyyy-MM-dd")) : note->v1);
-    m_openNote = note;
+    m_openId = id;
     m_loading = false;
-    repaint(note);
+    repaint(id);
     // What is typed next goes into the note.
     ui->textEdit->setFocus();
 }
@@ -262,14 +278,15 @@ void NoteBookWidget::on_textEdit_textChanged()
     if (m_loading)
         return;
     // Always the note that was loaded into the editor, whichever row is current now.
-    NoteRecord *note = m_openNote;
+    std::optional<NoteRecord> note = noteOf(m_openId);
     if (!note) {
         qCWarning(lcJotpad) << "data is empty";
         return;
     }
     if (note->v1.isEmpty()) {
         note->v1 = QDateTime(m_day, QTime::currentTime()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
-        repaint(note);
+        setNote(m_openId, *note);
+        repaint(m_openId);
     }
     // No keystroke waits for the whole note to be exported and written: that happens once
     // typing pauses, or when the note is left.
@@ -283,9 +300,11 @@ bool NoteBookWidget::takeTypedText()
         return false;
     m_textChanged = false;
     m_storeTimer->stop();
-    if (!m_openNote)
+    std::optional<NoteRecord> note = noteOf(m_openId);
+    if (!note)
         return false;
-    m_openNote->v3 = ui->textEdit->toHtml();
+    note->v3 = ui->textEdit->toHtml();
+    setNote(m_openId, *note);
     return true;
 }
 
@@ -293,22 +312,26 @@ void NoteBookWidget::storeTypedText()
 {
     finishStores();
     if (takeTypedText())
-        storeAndRepaint(m_openNote);
+        storeAndRepaint(m_openId);
 }
 
 void NoteBookWidget::storeAfterPause()
 {
     if (!takeTypedText())
         return;
-    NoteRecord *note = m_openNote;
+    const int id = m_openId;
+    std::optional<NoteRecord> note = noteOf(id);
+    if (!note)
+        return;
     // A placeholder that was never opened has no key of its own yet (see storeAndRepaint).
     if (note->key == QLatin1String("0")) {
-        repaint(note);
+        repaint(id);
         return;
     }
     note->v2 = QString::fromLatin1(kNoteKind);
+    setNote(id, *note);
     // The row shows the text at once; the write (with its disk syncs) does not hold the window.
-    repaint(note);
+    repaint(id);
     ++m_storesRunning;
     // Both hand-overs go as HandedOver functions, so the race checker sees the order the pool
     // and the event queue keep (platform/HandedOver.h).
@@ -330,10 +353,12 @@ void NoteBookWidget::storeEnded(const StoreOutcome &outcome)
 {
     --m_storesRunning;
     if (!outcome.failed) {
-        // An insert numbered the note; the record may have left the list meanwhile.
-        for (NoteRecord *note : qAsConst(m_records)) {
-            if (note->key == outcome.key) {
+        // An insert numbered the note; the row may have left the list meanwhile.
+        for (int row = 0; row < rowCount(); ++row) {
+            std::optional<NoteRecord> note = noteAt(row);
+            if (note && note->key == outcome.key) {
                 note->v5 = outcome.order;
+                setNote(idAt(row), *note);
                 break;
             }
         }
@@ -363,27 +388,29 @@ void NoteBookWidget::tellStore(bool failed, const QString &error)
     }
 }
 
-void NoteBookWidget::storeAndRepaint(NoteRecord *note)
+void NoteBookWidget::storeAndRepaint(int id)
 {
     finishStores();
     // A badge change of the open note stores what was typed with it.
-    if (note == m_openNote)
+    if (id == m_openId)
         takeTypedText();
+    std::optional<NoteRecord> note = noteOf(id);
+    if (!note)
+        return;
     // A placeholder that was never opened has no key of its own yet: it is stored when it is opened and
     // typed into, with the values set meanwhile.
     if (note->key != QLatin1String("0")) {
         note->v2 = QString::fromLatin1(kNoteKind);
-        const bool failed = SqliteClass::instance()->storeNote(note) == -1;
+        const bool failed = SqliteClass::instance()->storeNote(&*note) == -1;
+        setNote(id, *note); // an insert numbered it
         tellStore(failed, failed ? SqliteClass::instance()->getLastError() : QString());
     }
-    repaint(note);
+    repaint(id);
 }
 
-void NoteBookWidget::repaint(NoteRecord *note)
+void NoteBookWidget::repaint(int id)
 {
-    // The row holds the record's address, which does not change with the record: the view is
-    // asked to draw the row again.
-    const int row = rowOf(note);
+    const int row = rowOf(id);
     if (row >= 0)
         ui->listView->update(m_model->index(row, 0));
 }
@@ -397,18 +424,20 @@ void NoteBookWidget::receiveCheckedButton(int sendtype, QModelIndex index, QPoin
         openNoteAt(index);
         return;
     }
-    NoteRecord *note = noteAt(index.row());
+    const int id = idAt(index.row());
+    std::optional<NoteRecord> note = noteOf(id);
     if (!note) {
         qCWarning(lcJotpad) << "listView:currentIndex.row:" << index.row() << " is empty ";
         return;
     }
     if (sendtype == 1) {
         note->v7 = note->v7 == QLatin1String("2") ? QStringLiteral("1") : QStringLiteral("2");
-        storeAndRepaint(note);
+        setNote(id, *note);
+        storeAndRepaint(id);
         return;
     }
     if (sendtype == 2 || sendtype == 3) {
-        m_menuNote = note;
+        m_menuId = id;
         badgeMenu(sendtype)->popup(ui->listView->viewport()->mapToGlobal(m_mousePoint));
     }
 }
@@ -433,20 +462,22 @@ QMenu *NoteBookWidget::badgeMenu(int sendtype)
 
 void NoteBookWidget::receiveOneMenuAction(int category)
 {
-    NoteRecord *note = m_menuNote;
-    if (!note || !m_records.contains(note))
+    std::optional<NoteRecord> note = noteOf(m_menuId);
+    if (!note)
         return;
     note->v4 = QString::number(category);
-    storeAndRepaint(note);
+    setNote(m_menuId, *note);
+    storeAndRepaint(m_menuId);
 }
 
 void NoteBookWidget::receiveTwoMenuAction(int level)
 {
-    NoteRecord *note = m_menuNote;
-    if (!note || !m_records.contains(note))
+    std::optional<NoteRecord> note = noteOf(m_menuId);
+    if (!note)
         return;
     note->v6 = QString::number(level);
-    storeAndRepaint(note);
+    setNote(m_menuId, *note);
+    storeAndRepaint(m_menuId);
 }
 
 void NoteBookWidget::on_pushButton_search_clicked()
@@ -472,7 +503,7 @@ void NoteBookWidget::receiveComBoBoxChangeIndex(int index)
 void NoteBookWidget::queryNotes(int category, int level, int completion)
 {
     finishStores();
-    QList<NoteRecord *> notes;
+    QVector<NoteRecord> notes;
     const QString search = ui->lineEdit->text();
     if (SqliteClass::instance()->queryNotes(search, &notes, category, level, completion) == -1)
         qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
@@ -483,27 +514,29 @@ void NoteBookWidget::queryNotes(int category, int level, int completion)
 void NoteBookWidget::saveListOrder()
 {
     finishStores(); // an insert running numbers its note first
-    QList<NoteRecord *> stored;
+    QVector<int> stored; // row numbers
     QList<qlonglong> numbers;
     for (int row = 0; row < rowCount(); ++row) {
-        NoteRecord *note = noteAt(row);
+        const std::optional<NoteRecord> note = noteAt(row);
         bool ok = false;
         const qlonglong number = note ? note->v5.toLongLong(&ok) : 0;
         if (ok && number > 0) {
-            stored << note;
+            stored << idAt(row);
             numbers << number;
         }
     }
     std::sort(numbers.begin(), numbers.end());
     for (int i = 0; i < stored.size(); ++i) {
+        std::optional<NoteRecord> note = noteOf(stored.at(i));
         const QString order = QString::number(numbers.at(i));
-        if (stored.at(i)->v5 == order)
+        if (!note || note->v5 == order)
             continue;
-        if (SqliteClass::instance()->setNoteOrder(stored.at(i)->key, order) == -1) {
+        if (SqliteClass::instance()->setNoteOrder(note->key, order) == -1) {
             qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
             continue;
         }
-        stored.at(i)->v5 = order;
+        note->v5 = order;
+        setNote(stored.at(i), *note);
     }
 }
 

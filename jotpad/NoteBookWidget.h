@@ -4,9 +4,13 @@
 
 #include <QDate>
 #include <QModelIndex>
+#include <QVector>
 #include <QWidget>
 
+#include <optional>
+
 class QMenu;
+class QStandardItem;
 class QThreadPool;
 class QTimer;
 
@@ -19,6 +23,11 @@ class FindListViewDelegate;
 class NoteListModel;
 
 // The notes of one day: list, editor with autosave, badges, search and filters.
+//
+// Each row of the list holds a copy of its note (Qt::UserRole, read by the delegate) and a
+// number of its own (kRowIdRole), given when the row is made and never reused: the open note
+// and the note a badge menu was opened on are known by that number, which follows the row
+// when it is dragged and finds nothing once the row has gone.
 class NoteBookWidget : public QWidget
 {
     Q_OBJECT
@@ -26,13 +35,15 @@ public:
     explicit NoteBookWidget(QWidget *parent = nullptr);
     ~NoteBookWidget() override;
 
-    void loadDayNotes(CellData *cell);
+    void loadDayNotes(const CellData &cell);
 
     QDate day() const { return m_day; }
-    // The note in the editor, null when none is open.
-    NoteRecord *openNote() const { return m_openNote; }
-    NoteRecord *noteAt(int row) const;
+    // The note in the editor, none when no note is open.
+    std::optional<NoteRecord> openNote() const { return noteOf(m_openId); }
+    std::optional<NoteRecord> noteAt(int row) const;
     int rowCount() const;
+
+    static const int kRowIdRole = Qt::UserRole + 1;
 
 signals:
     void sendReturn();
@@ -63,15 +74,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void resetListModel(const QList<NoteRecord *> &notes, bool orderedByNumber);
+    void resetListModel(const QVector<NoteRecord> &notes, bool orderedByNumber);
     void queryNotes(int category, int level, int completion);
     void openNoteAt(const QModelIndex &index);
     void closeEditor();
     // Stores a note changed through the editor or a badge and repaints its row.
-    void storeAndRepaint(NoteRecord *note);
+    void storeAndRepaint(int id);
     // Takes the editor's text into the open note when typing left it behind; true if it did.
     bool takeTypedText();
-    void repaint(NoteRecord *note);
+    void repaint(int id);
     // What a store after a pause came to, on the GUI thread: the order number an insert gave
     // the note, or the failure, told as a failed store is.
     struct StoreOutcome {
@@ -85,15 +96,22 @@ private:
     // Waits for the stores after a pause still running and takes their outcomes, so that what
     // the GUI thread reads or writes next comes after them. Called before every use of the store.
     void finishStores();
-    int rowOf(const NoteRecord *note) const;
+    // A new row holding the note, with a number of its own.
+    QStandardItem *newRow(const NoteRecord &note);
+    // The row of a row number, -1 when it is not in the list.
+    int rowOf(int id) const;
+    int idAt(int row) const;
+    std::optional<NoteRecord> noteOf(int id) const;
+    // Writes the note into its row (nothing when the row has gone).
+    void setNote(int id, const NoteRecord &note);
     QMenu *badgeMenu(int sendtype);
 
     Ui::NoteBookWidget *ui;
     NoteListModel *m_model = nullptr;
     FindListViewDelegate *m_delegate = nullptr;
-    QList<NoteRecord *> m_records;  // every record of the list, owned here
-    NoteRecord *m_openNote = nullptr;
-    NoteRecord *m_menuNote = nullptr;
+    int m_openId = 0; // row numbers, 0 for none
+    int m_menuId = 0;
+    int m_lastId = 0;
     QDate m_day;
     bool m_loading = false;
     // Typing marks the open note changed and (re)starts the pause timer; the text is stored

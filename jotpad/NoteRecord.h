@@ -1,9 +1,12 @@
 #pragma once
+#include <QDataStream>
+#include <QMetaType>
 #include <QString>
 
 namespace jotpad {
 
-// One note: the nine texts of a ConfigTable row of NoteBook.db, in column order.
+// One note: the nine texts of a ConfigTable row of NoteBook.db, in column order. A value: the
+// store hands out QVector<NoteRecord>, and each row of the note list holds a copy of its note.
 struct NoteRecord
 {
     QString key;  // day "yyyyMMdd" + time of first opening "hhmmsszzz"; "0" for a placeholder
@@ -17,4 +20,17 @@ struct NoteRecord
     QString v8;   // always "0"
 };
 
+// A row of the note list carries its note in a drag (the model writes its items' values).
+inline QDataStream &operator<<(QDataStream &out, const NoteRecord &note)
+{
+    return out << note.key << note.v1 << note.v2 << note.v3 << note.v4 << note.v5 << note.v6 << note.v7 << note.v8;
+}
+
+inline QDataStream &operator>>(QDataStream &in, NoteRecord &note)
+{
+    return in >> note.key >> note.v1 >> note.v2 >> note.v3 >> note.v4 >> note.v5 >> note.v6 >> note.v7 >> note.v8;
+}
+
 } // namespace jotpad
+
+Q_DECLARE_METATYPE(jotpad::NoteRecord)

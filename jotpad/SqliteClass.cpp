@@ -46,18 +46,18 @@ void makeCommitsDurable(QSqlDatabase &db)
         qCWarning(lcJotpad) << "jotpad: synchronous=EXTRA not set:" << query.lastError().text();
 }
 
-NoteRecord *recordFromQuery(const QSqlQuery &query)
+NoteRecord recordFromQuery(const QSqlQuery &query)
 {
-    auto *note = new NoteRecord;
-    note->key = query.value(0).toString();
-    note->v1 = query.value(1).toString();
-    note->v2 = query.value(2).toString();
-    note->v3 = query.value(3).toString();
-    note->v4 = query.value(4).toString();
-    note->v5 = query.value(5).toString();
-    note->v6 = query.value(6).toString();
-    note->v7 = query.value(7).toString();
-    note->v8 = query.value(8).toString();
+    NoteRecord note;
+    note.key = query.value(0).toString();
+    note.v1 = query.value(1).toString();
+    note.v2 = query.value(2).toString();
+    note.v3 = query.value(3).toString();
+    note.v4 = query.value(4).toString();
+    note.v5 = query.value(5).toString();
+    note.v6 = query.value(6).toString();
+    note.v7 = query.value(7).toString();
+    note.v8 = query.value(8).toString();
     return note;
 }
 
@@ -401,7 +401,7 @@ int SqliteClass::countNotes(const QString &day)
     return succeed(query.next() ? query.value(0).toInt() : 0);
 }
 
-int SqliteClass::queryDayNotes(const QString &day, QList<NoteRecord *> *notes, const QString &kind)
+int SqliteClass::queryDayNotes(const QString &day, QVector<NoteRecord> *notes, const QString &kind)
 {
     const QString sql = QStringLiteral("select %1 from ConfigTable where Key >= ? and Key < ? and V2 = ? "
                                        "ORDER BY CAST(V5 AS INTEGER), Key")
@@ -413,17 +413,15 @@ int SqliteClass::queryDayNotes(const QString &day, QList<NoteRecord *> *notes, c
     query.setForwardOnly(true);
     if (run(query, sql, {bound(day), prefixEnd(day), bound(kind)}) < 0)
         return -1;
-    QList<NoteRecord *> found;
+    QVector<NoteRecord> found;
     while (query.next())
         found.append(recordFromQuery(query));
     if (notes)
         notes->append(found);
-    else
-        qDeleteAll(found);
     return succeed(0);
 }
 
-int SqliteClass::queryNotes(const QString &search, QList<NoteRecord *> *notes, int category, int level,
+int SqliteClass::queryNotes(const QString &search, QVector<NoteRecord> *notes, int category, int level,
                             int completion)
 {
     QString sql = QStringLiteral("select %1 from ConfigTable where CAST(V5 AS INTEGER) > 0 and Key > ? and V2 = ?")
@@ -451,13 +449,11 @@ int SqliteClass::queryNotes(const QString &search, QList<NoteRecord *> *notes, i
     query.setForwardOnly(true);
     if (run(query, sql, values) < 0)
         return -1;
-    QList<NoteRecord *> found;
+    QVector<NoteRecord> found;
     while (query.next())
         found.append(recordFromQuery(query));
     if (notes)
         notes->append(found);
-    else
-        qDeleteAll(found);
     return succeed(0);
 }
 

@@ -2,6 +2,7 @@
 #include "jotpad/NoteRecord.h"
 
 #include <QList>
+#include <QVector>
 #include <mutex>
 #include <QObject>
 #include <QSqlDatabase>
@@ -30,8 +31,9 @@ public:
     int storeNote(NoteRecord *note);
     int deleteNote(const QString &key);
     int countNotes(const QString &day);
-    int queryDayNotes(const QString &day, QList<NoteRecord *> *notes, const QString &kind);
-    int queryNotes(const QString &search, QList<NoteRecord *> *notes, int category, int level, int completion);
+    // Both append the notes found to notes (nothing on failure).
+    int queryDayNotes(const QString &day, QVector<NoteRecord> *notes, const QString &kind);
+    int queryNotes(const QString &search, QVector<NoteRecord> *notes, int category, int level, int completion);
     // Writes the order number of a stored note (drag and drop in the note list).
     int setNoteOrder(const QString &key, const QString &order);
     QString getLastError() const;

@@ -10,7 +10,6 @@
 #include <QVector>
 #include <memory>
 
-#include "core/BackgroundFree.h"
 #include "core/BankReader.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
@@ -49,7 +48,7 @@ ReadTestSitesUi::~ReadTestSitesUi()
 {
     m_treeRead.drop(); // stops at its next row on its own thread; nothing of it arrives
     // A whole tree is tens of thousands of rows: they leave the tree at once and are deleted a
-    // slice per turn of the event loop, the points' records off the GUI thread.
+    // slice per turn of the event loop (the points' records with their rows).
     QList<QTreeWidgetItem *> rows = ui->treeWidget->invisibleRootItem()->takeChildren();
     if (m_pendingRoot)
         rows << m_pendingRoot;
@@ -60,7 +59,6 @@ ReadTestSitesUi::~ReadTestSitesUi()
     delete m_reading;
     delete m_refusal;
     delete ui;
-    BackgroundFree::deleteAll(std::move(m_points));
 }
 
 void ReadTestSitesUi::deleteRowsInSlices(const QList<QTreeWidgetItem *> &rows)
@@ -239,12 +237,11 @@ void ReadTestSitesUi::buildSlice()
             }
             m_levels[row.level] = item;
             if (row.level == 3) {
-                auto *record = new KnowledgePointData;
-                record->treeId = row.treeId;
-                record->con = row.content;
-                record->tagNames = row.tagNames;
-                record->tIds = row.tagIds;
-                m_points.append(record);
+                KnowledgePointData record;
+                record.treeId = row.treeId;
+                record.con = row.content;
+                record.tagNames = row.tagNames;
+                record.tIds = row.tagIds;
                 item->setData(0, TreeWidgetComboBoxCell::kRecordRole, QVariant::fromValue(record));
             }
         }
@@ -286,7 +283,7 @@ void ReadTestSitesUi::slotCheckedButton(TreeWidgetComboBoxCell::Button button, Q
         m_menu->clear(); // deletes the entries the menu made
     }
     ui->treeWidget->setCurrentIndex(index);
-    KnowledgePointData *record = TreeWidgetComboBoxCell::recordOf(index);
+    const std::optional<KnowledgePointData> record = TreeWidgetComboBoxCell::recordOf(index);
     if (!record)
         return;
     if (button == TreeWidgetComboBoxCell::Button::Reading) {
@@ -312,10 +309,12 @@ void ReadTestSitesUi::showReading(const QString &text)
 
 void ReadTestSitesUi::receiveTwoMenuAction(const QString &tagName, int tagId)
 {
-    KnowledgePointData *record = TreeWidgetComboBoxCell::recordOf(ui->treeWidget->currentIndex());
-    if (!record)
+    QTreeWidgetItem *item = ui->treeWidget->currentItem();
+    std::optional<KnowledgePointData> record = TreeWidgetComboBoxCell::recordOf(ui->treeWidget->currentIndex());
+    if (!item || !record)
         return;
     record->tagLabel = tagName;
+    item->setData(0, TreeWidgetComboBoxCell::kRecordRole, QVariant::fromValue(*record));
     ui->treeWidget->viewport()->update(ui->treeWidget->visualRect(ui->treeWidget->currentIndex()));
     slotReadTestSitesCell(0, tagId);
 }

@@ -20,7 +20,6 @@
 #include "papers/TreeWidgetComboBoxCell.h"
 #include "widgets/MyMessageBox.h"
 
-struct KnowledgePointData;
 class LearnReportWidget;
 class PushButton;
 class QMenu;
@@ -94,7 +93,6 @@ private:
     QMenu *m_menu = nullptr;
     bool m_treeLoaded = false;
     TreeWidgetComboBoxCell *m_delegate = nullptr;
-    QList<KnowledgePointData *> m_points;
 
     // Loading: the reader's request, then the rows made slice by slice.
     BankRequest<QVector<KnowledgeTreeRow>> m_treeRead;

@@ -13,9 +13,9 @@ TreeWidgetComboBoxCell::TreeWidgetComboBoxCell(QObject *parent)
     , m_styleButton(new QPushButton)
 {
     qRegisterMetaType<Button>(); // for receivers that take the signal by name
-    auto *entry = new CellButtonData;
-    entry->id = 0;
-    entry->text = QStringLiteral("考点阅读");
+    CellButtonData entry;
+    entry.id = 0;
+    entry.text = QStringLiteral("考点阅读");
     m_buttons.append(entry);
     Theme::follow(this, [this] { m_styleButton->setStyleSheet(buttonStyleSheet()); });
 }
@@ -23,7 +23,6 @@ TreeWidgetComboBoxCell::TreeWidgetComboBoxCell(QObject *parent)
 TreeWidgetComboBoxCell::~TreeWidgetComboBoxCell()
 {
     releaseCursor();
-    qDeleteAll(m_buttons);
     delete m_styleButton;
 }
 
@@ -59,9 +58,12 @@ QRect TreeWidgetComboBoxCell::dropDownRect(const QRect &rect) const
     return QRect(rect.left() + x0, rect.top() + t, m_width + 20, m_height);
 }
 
-KnowledgePointData *TreeWidgetComboBoxCell::recordOf(const QModelIndex &index)
+std::optional<KnowledgePointData> TreeWidgetComboBoxCell::recordOf(const QModelIndex &index)
 {
-    return index.data(kRecordRole).value<KnowledgePointData *>();
+    const QVariant record = index.data(kRecordRole);
+    if (record.userType() != qMetaTypeId<KnowledgePointData>())
+        return std::nullopt;
+    return record.value<KnowledgePointData>();
 }
 
 void TreeWidgetComboBoxCell::releaseCursor()
@@ -85,7 +87,7 @@ QString TreeWidgetComboBoxCell::dropDownCaption(const QFontMetrics &metrics, con
 
 void TreeWidgetComboBoxCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    KnowledgePointData *record = recordOf(index);
+    const std::optional<KnowledgePointData> record = recordOf(index);
     if (!index.parent().parent().isValid() || !record) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -97,19 +99,19 @@ void TreeWidgetComboBoxCell::paint(QPainter *painter, const QStyleOptionViewItem
     if (index.column() == 0) {
         const QRect r1 = readingRect(option.rect);
         for (int i = 0; i < m_buttons.size(); ++i) {
-            const CellButtonData *entry = m_buttons.at(i);
+            const CellButtonData &entry = m_buttons.at(i);
             QStyleOptionButton button;
             button.state = QStyle::State_Enabled;
             button.rect = r1;
-            if (!entry->iconName.isEmpty()) {
-                button.icon = QIcon(QStringLiteral("%1_off.png").arg(entry->iconName));
+            if (!entry.iconName.isEmpty()) {
+                button.icon = QIcon(QStringLiteral("%1_off.png").arg(entry.iconName));
                 button.iconSize = QSize(16, 16);
             }
             if (r1.contains(m_mousePoint)) {
                 if (m_mouseState == 0) {
                     button.state |= QStyle::State_MouseOver;
-                    if (!entry->iconName.isEmpty())
-                        button.icon = QIcon(QStringLiteral("%1_on.png").arg(entry->iconName));
+                    if (!entry.iconName.isEmpty())
+                        button.icon = QIcon(QStringLiteral("%1_on.png").arg(entry.iconName));
                 } else if (m_mouseState == 1) {
                     button.state |= QStyle::State_Sunken;
                 }
@@ -117,13 +119,13 @@ void TreeWidgetComboBoxCell::paint(QPainter *painter, const QStyleOptionViewItem
                 painter->setPen(color());
                 painter->drawRect(r1);
                 painter->setPen(QColor(255, 255, 255, 255));
-                painter->drawText(r1, Qt::AlignCenter, entry->text);
+                painter->drawText(r1, Qt::AlignCenter, entry.text);
             } else {
                 painter->setPen(color());
-                painter->drawText(r1, Qt::AlignCenter, entry->text);
+                painter->drawText(r1, Qt::AlignCenter, entry.text);
                 painter->drawRect(r1);
             }
-            if (!entry->iconName.isEmpty())
+            if (!entry.iconName.isEmpty())
                 QApplication::style()->drawControl(QStyle::CE_PushButtonLabel, &button, painter, m_styleButton);
             if (!record->tIds.isEmpty()) {
                 const QRect r2 = dropDownRect(option.rect);

@@ -1,6 +1,6 @@
 #pragma once
 // TreeWidgetComboBoxCell: the delegate of the knowledge-point tree. On a knowledge point (a row
-// carrying a KnowledgePointData under role 256) it draws a reading field "考点阅读" and, when the
+// holding a copy of its KnowledgePointData under role 256) it draws a reading field "考点阅读" and, when the
 // point has tags, a drop-down field with the tag caption; a mouse release over the first column
 // reports which field was hit (1 reading, 2 drop-down, 0 neither) and where a menu should open.
 
@@ -10,11 +10,14 @@
 #include <QPoint>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <QVector>
+
+#include <optional>
 
 class QFontMetrics;
 class QPushButton;
 
-// One knowledge point of the tree's fourth level.
+// One knowledge point of the tree's fourth level, a value.
 struct KnowledgePointData
 {
     int treeId = 0;
@@ -23,7 +26,7 @@ struct KnowledgePointData
     QString tagLabel = QStringLiteral("考点标签");
     QStringList tagNames;
 };
-Q_DECLARE_METATYPE(KnowledgePointData *)
+Q_DECLARE_METATYPE(KnowledgePointData)
 
 // One button field of the delegate.
 struct CellButtonData
@@ -54,7 +57,8 @@ public:
     // The two fields of a row whose first-column cell is rect.
     QRect readingRect(const QRect &rect) const;
     QRect dropDownRect(const QRect &rect) const;
-    static KnowledgePointData *recordOf(const QModelIndex &index);
+    // The knowledge point a row holds, none for other rows.
+    static std::optional<KnowledgePointData> recordOf(const QModelIndex &index);
     // "name ▼", the name shortened with "…" where the caption would not fit in width.
     static QString dropDownCaption(const QFontMetrics &metrics, const QString &name, int width);
 
@@ -73,7 +77,7 @@ signals:
 private:
     QPoint m_mousePoint;
     QPushButton *m_styleButton = nullptr;
-    QList<CellButtonData *> m_buttons;
+    QVector<CellButtonData> m_buttons;
     const int m_spacing = 5;
     const int m_width = 105;
     const int m_height = 25;

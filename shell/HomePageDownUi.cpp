@@ -116,7 +116,6 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
 
 HomePageDownUi::~HomePageDownUi()
 {
-    clearLinks();
     delete m_downloader;
     delete ui;
 }
@@ -176,7 +175,6 @@ void HomePageDownUi::sendIndexUrlRequest(const QString &baseUrl, const QString &
 
 void HomePageDownUi::clearLinks()
 {
-    qDeleteAll(m_links);
     m_links.clear();
 }
 
@@ -201,10 +199,10 @@ int HomePageDownUi::parseIndexUrlJson(const QByteArray &json)
     const QJsonArray entries = object.value(QStringLiteral("msg")).toArray();
     for (const QJsonValue &entry : entries) {
         const QJsonObject link = entry.toObject();
-        auto *item = new IndexUrlItem;
-        item->name = textOf(link.value(QStringLiteral("name")));
-        item->url = textOf(link.value(QStringLiteral("url")));
-        m_links << item;
+        IndexUrlItem item;
+        item.name = textOf(link.value(QStringLiteral("name")));
+        item.url = textOf(link.value(QStringLiteral("url")));
+        m_links.append(std::move(item));
     }
     return 0;
 }
@@ -219,7 +217,7 @@ void HomePageDownUi::receiveGetJsonFinish(QByteArray json)
         return;
     for (int i = 0; i < m_linkButtons.size(); ++i) {
         if (i < m_links.size())
-            m_linkButtons.at(i)->setText(m_links.at(i)->name);
+            m_linkButtons.at(i)->setText(m_links.at(i).name);
         m_linkButtons.at(i)->setVisible(i < m_links.size());
     }
 }
@@ -236,15 +234,15 @@ void HomePageDownUi::receiveUpdateDataProgress(qint64, qint64)
 
 void HomePageDownUi::openLink(const QString &caption)
 {
-    for (const IndexUrlItem *link : qAsConst(m_links)) {
-        if (link->name == caption) {
+    for (const IndexUrlItem &link : qAsConst(m_links)) {
+        if (link.name == caption) {
             // Only web addresses are opened; anything else from the server is told, not run.
-            if (!DesktopBrowser::isWebAddress(link->url)) {
-                qCWarning(lcShell) << "link is no web address:" << caption << link->url;
+            if (!DesktopBrowser::isWebAddress(link.url)) {
+                qCWarning(lcShell) << "link is no web address:" << caption << link.url;
                 UserNotice::show(this, QStringLiteral("“%1”的网址无效，无法打开。").arg(caption));
                 return;
             }
-            WebLink::open(this, link->url);
+            WebLink::open(this, link.url);
             return;
         }
     }

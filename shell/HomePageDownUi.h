@@ -8,6 +8,7 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include "core/BankReader.h"
@@ -19,7 +20,7 @@ namespace Ui {
 class HomePageDownUi;
 }
 
-// One entry of the link list.
+// One entry of the link list, a value.
 class IndexUrlItem
 {
 public:
@@ -44,7 +45,7 @@ public:
     static QString md5Hex(const QString &text);
     // Fills the link list from a reply; 0, or -1 for a body that is not a JSON object.
     int parseIndexUrlJson(const QByteArray &json);
-    const QList<IndexUrlItem *> &links() const { return m_links; }
+    const QVector<IndexUrlItem> &links() const { return m_links; }
 
 protected:
     bool event(QEvent *event) override;
@@ -76,7 +77,7 @@ private:
     WebDownload *m_downloader = nullptr;
     BankRequest<QStringList> m_settings; // the bank's settings the request is signed with
     QList<QToolButton *> m_linkButtons;
-    QList<IndexUrlItem *> m_links;
+    QVector<IndexUrlItem> m_links;
     // The first request waits for the first paint.
     bool m_linksAfterPaint = false;
 };

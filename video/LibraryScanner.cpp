@@ -16,7 +16,6 @@ LibraryScanner::LibraryScanner(QObject *parent)
 {
     qRegisterMetaType<QFileInfo>("QFileInfo");
     qRegisterMetaType<QFileInfoList>("QFileInfoList");
-    qRegisterMetaType<DirAndFiles *>("DirAndFiles*");
 }
 
 LibraryScanner::~LibraryScanner()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QObject>
+#include <QVector>
 #include <atomic>
 
 // One file of a library folder.
@@ -17,15 +18,11 @@ struct FileAndPlayTime {
     QString playTime = QStringLiteral("0");
 };
 
-// One library folder; it owns its files.
+// One library folder with its files, a value.
 struct DirAndFiles {
-    DirAndFiles() = default;
-    DirAndFiles(const DirAndFiles &) = delete;
-    DirAndFiles &operator=(const DirAndFiles &) = delete;
-    ~DirAndFiles() { qDeleteAll(files); }
     QString dirName;
     QString dirPath;
-    QList<FileAndPlayTime *> files;
+    QVector<FileAndPlayTime> files;
 };
 
 class BackgroundJob;

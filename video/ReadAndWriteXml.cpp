@@ -5,14 +5,13 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <memory>
 
 ReadAndWriteXml::ReadAndWriteXml(QObject *parent)
     : QObject(parent)
 {
 }
 
-int ReadAndWriteXml::readXmlFile(const QString &fileName, QList<DirAndFiles *> &list)
+int ReadAndWriteXml::readXmlFile(const QString &fileName, QVector<DirAndFiles> &list)
 {
     if (fileName.isEmpty()) {
         m_error = QStringLiteral("xml file name is empty");
@@ -33,10 +32,10 @@ int ReadAndWriteXml::readXmlFile(const QString &fileName, QList<DirAndFiles *> &
     }
     QXmlStreamReader xml(&file);
     xml.setNamespaceProcessing(false);
-    std::vector<std::unique_ptr<DirAndFiles>> read;
+    QVector<DirAndFiles> read;
     bool rootSeen = false;
     int depth = 0;
-    DirAndFiles *current = nullptr;
+    bool inFolder = false; // the last folder of read takes the files
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
@@ -56,24 +55,25 @@ int ReadAndWriteXml::readXmlFile(const QString &fileName, QList<DirAndFiles *> &
                 }
                 rootSeen = true;
             } else if (depth == 2 && name == m_topLevelItem) {
-                read.push_back(std::make_unique<DirAndFiles>());
-                current = read.back().get();
-                current->dirName = xml.attributes().value(m_dirName).toString();
-                current->dirPath = xml.attributes().value(m_dirPath).toString();
-            } else if (depth == 3 && current && name == m_fileName) {
-                auto file = std::make_unique<FileAndPlayTime>();
+                DirAndFiles folder;
+                folder.dirName = xml.attributes().value(m_dirName).toString();
+                folder.dirPath = xml.attributes().value(m_dirPath).toString();
+                read.append(std::move(folder));
+                inFolder = true;
+            } else if (depth == 3 && inFolder && name == m_fileName) {
+                FileAndPlayTime file;
                 const QString playTime = xml.attributes().value(m_playTime).toString();
-                file->playTime = playTime.isEmpty() ? QStringLiteral("0") : playTime;
-                file->fileName = xml.readElementText(QXmlStreamReader::SkipChildElements);
+                file.playTime = playTime.isEmpty() ? QStringLiteral("0") : playTime;
+                file.fileName = xml.readElementText(QXmlStreamReader::SkipChildElements);
                 --depth; // readElementText consumed the end element
-                current->files.append(file.release());
+                read.last().files.append(std::move(file));
             } else {
                 xml.skipCurrentElement();
                 --depth;
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == 2)
-                current = nullptr;
+                inFolder = false;
             --depth;
         }
     }
@@ -84,12 +84,11 @@ int ReadAndWriteXml::readXmlFile(const QString &fileName, QList<DirAndFiles *> &
                       .arg(xml.hasError() ? xml.errorString() : QStringLiteral("no root element"));
         return -1;
     }
-    for (auto &folder : read)
-        list.append(folder.release());
+    list += read;
     return 0;
 }
 
-int ReadAndWriteXml::writeXmlFile(const QString &fileName, const QList<DirAndFiles *> &list)
+int ReadAndWriteXml::writeXmlFile(const QString &fileName, const QVector<DirAndFiles> &list)
 {
     if (fileName.isEmpty()) {
         m_error = QStringLiteral("xml file name is empty");
@@ -107,14 +106,14 @@ int ReadAndWriteXml::writeXmlFile(const QString &fileName, const QList<DirAndFil
         xml.setCodec("UTF-8");
         xml.writeStartDocument(QStringLiteral("1.0"));
         xml.writeStartElement(QStringLiteral("root"));
-        for (const DirAndFiles *folder : list) {
+        for (const DirAndFiles &folder : list) {
             xml.writeStartElement(m_topLevelItem);
-            xml.writeAttribute(m_dirName, folder->dirName);
-            xml.writeAttribute(m_dirPath, folder->dirPath);
-            for (const FileAndPlayTime *entry : folder->files) {
+            xml.writeAttribute(m_dirName, folder.dirName);
+            xml.writeAttribute(m_dirPath, folder.dirPath);
+            for (const FileAndPlayTime &entry : folder.files) {
                 xml.writeStartElement(m_fileName);
-                xml.writeAttribute(m_playTime, entry->playTime.isEmpty() ? QStringLiteral("0") : entry->playTime);
-                xml.writeCharacters(entry->fileName);
+                xml.writeAttribute(m_playTime, entry.playTime.isEmpty() ? QStringLiteral("0") : entry.playTime);
+                xml.writeCharacters(entry.fileName);
                 xml.writeEndElement();
             }
             xml.writeEndElement();

@@ -15,9 +15,9 @@
 
 #include "video/LibraryScanner.h"
 
-#include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 class ReadAndWriteXml : public QObject
 {
@@ -28,9 +28,9 @@ public:
     explicit ReadAndWriteXml(QObject *parent = nullptr);
 
     // Appends the folders of the file to list; 0, or -1 with getErrorString() (list unchanged).
-    int readXmlFile(const QString &fileName, QList<DirAndFiles *> &list);
+    int readXmlFile(const QString &fileName, QVector<DirAndFiles> &list);
     // Replaces the file with the list; 0, or -1 with getErrorString().
-    int writeXmlFile(const QString &fileName, const QList<DirAndFiles *> &list);
+    int writeXmlFile(const QString &fileName, const QVector<DirAndFiles> &list);
     QString getErrorString() const { return m_error; }
 
 private:

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 VideoFilesModel::VideoFilesModel(QObject *parent)
     : QAbstractItemModel(parent)
 {
@@ -10,26 +12,23 @@ VideoFilesModel::VideoFilesModel(QObject *parent)
     connect(&m_slice, &QTimer::timeout, this, [this] { makeRows(); });
 }
 
-VideoFilesModel::~VideoFilesModel()
-{
-    qDeleteAll(m_folders);
-}
+VideoFilesModel::~VideoFilesModel() = default;
 
-QModelIndex VideoFilesModel::appendFolder(const QString &name, DirAndFiles *record)
+QModelIndex VideoFilesModel::appendFolder(const QString &name, const DirAndFiles &record)
 {
-    const int row = m_folders.size();
+    const int row = int(m_folders.size());
     beginInsertRows(QModelIndex(), row, row);
-    auto *folder = new Folder;
+    auto folder = std::make_unique<Folder>();
     folder->name = name;
     folder->record = record;
-    m_folders.append(folder);
+    m_folders.push_back(std::move(folder));
     endInsertRows();
     return index(row, 0);
 }
 
 void VideoFilesModel::queueFiles(const QModelIndex &folder, const QStringList &paths, bool knownPresent)
 {
-    Folder *f = isFolder(folder) ? m_folders.at(folder.row()) : nullptr;
+    Folder *f = isFolder(folder) ? m_folders.at(folder.row()).get() : nullptr;
     if (!f || paths.isEmpty())
         return;
     f->queued.reserve(f->queued.size() + paths.size());
@@ -60,8 +59,8 @@ bool VideoFilesModel::makeRows(int budgetMs)
     clock.start();
     // At least one row per call, so that every slice moves on.
     bool spent = false;
-    for (int f = 0; f < m_folders.size() && m_queued > 0 && !spent; ++f) {
-        Folder *folder = m_folders.at(f);
+    for (int f = 0; f < int(m_folders.size()) && m_queued > 0 && !spent; ++f) {
+        Folder *folder = m_folders.at(f).get();
         if (folder->nextQueued >= folder->queued.size())
             continue;
         // The rows of one turn go in with one insertion: the view lays its rows out once.
@@ -93,33 +92,36 @@ VideoFilesModel::Folder *VideoFilesModel::folderOf(const QModelIndex &index) con
         return nullptr;
     if (index.internalPointer())
         return static_cast<Folder *>(index.internalPointer());
-    return index.row() < m_folders.size() ? m_folders.at(index.row()) : nullptr;
+    return index.row() < int(m_folders.size()) ? m_folders.at(index.row()).get() : nullptr;
 }
 
-DirAndFiles *VideoFilesModel::record(const QModelIndex &folder) const
+DirAndFiles VideoFilesModel::record(const QModelIndex &folder) const
 {
-    return isFolder(folder) ? m_folders.at(folder.row())->record : nullptr;
+    return isFolder(folder) ? m_folders.at(folder.row())->record : DirAndFiles();
 }
 
-void VideoFilesModel::setRecord(const QModelIndex &folder, DirAndFiles *record)
+void VideoFilesModel::appendToRecord(const QModelIndex &folder, const QVector<FileAndPlayTime> &files)
 {
     if (isFolder(folder))
-        m_folders.at(folder.row())->record = record;
+        m_folders.at(folder.row())->record.files += files;
 }
 
 void VideoFilesModel::removeEntry(const QModelIndex &index)
 {
     if (isFile(index)) {
         Folder *folder = folderOf(index);
-        beginRemoveRows(index.parent(), index.row(), index.row());
-        folder->files.remove(index.row());
+        const int row = index.row();
+        beginRemoveRows(index.parent(), row, row);
+        folder->files.remove(row);
+        if (row < folder->record.files.size())
+            folder->record.files.remove(row);
         endRemoveRows();
     } else if (isFolder(index)) {
         const int row = index.row();
         beginRemoveRows(QModelIndex(), row, row);
-        Folder *folder = m_folders.takeAt(row);
+        const std::unique_ptr<Folder> &folder = m_folders.at(row);
         m_queued -= folder->queued.size() - folder->nextQueued;
-        delete folder;
+        m_folders.erase(m_folders.begin() + row);
         endRemoveRows();
     }
 }
@@ -139,10 +141,10 @@ QModelIndex VideoFilesModel::index(int row, int column, const QModelIndex &paren
     if (column != 0 || row < 0)
         return QModelIndex();
     if (!parent.isValid())
-        return row < m_folders.size() ? createIndex(row, 0, nullptr) : QModelIndex();
+        return row < int(m_folders.size()) ? createIndex(row, 0, nullptr) : QModelIndex();
     if (!isFolder(parent))
         return QModelIndex();
-    Folder *folder = m_folders.at(parent.row());
+    Folder *folder = m_folders.at(parent.row()).get();
     return row < folder->files.size() ? createIndex(row, 0, folder) : QModelIndex();
 }
 
@@ -150,14 +152,16 @@ QModelIndex VideoFilesModel::parent(const QModelIndex &child) const
 {
     if (!child.isValid() || !child.internalPointer())
         return QModelIndex();
-    const int row = m_folders.indexOf(static_cast<Folder *>(child.internalPointer()));
-    return row >= 0 ? createIndex(row, 0, nullptr) : QModelIndex();
+    const auto *folder = static_cast<const Folder *>(child.internalPointer());
+    const auto it = std::find_if(m_folders.begin(), m_folders.end(),
+                                 [folder](const std::unique_ptr<Folder> &f) { return f.get() == folder; });
+    return it != m_folders.end() ? createIndex(int(it - m_folders.begin()), 0, nullptr) : QModelIndex();
 }
 
 int VideoFilesModel::rowCount(const QModelIndex &parent) const
 {
     if (!parent.isValid())
-        return m_folders.size();
+        return int(m_folders.size());
     return isFolder(parent) ? m_folders.at(parent.row())->files.size() : 0;
 }
 
@@ -169,7 +173,7 @@ int VideoFilesModel::columnCount(const QModelIndex &) const
 QVariant VideoFilesModel::data(const QModelIndex &index, int role) const
 {
     if (isFolder(index)) {
-        const Folder *folder = m_folders.at(index.row());
+        const Folder *folder = m_folders.at(index.row()).get();
         return role == Qt::DisplayRole ? QVariant(folder->name) : QVariant();
     }
     if (!isFile(index))

@@ -1,9 +1,11 @@
 #pragma once
-// The rows of the local video library panel: folder rows on top, their files below. The model
-// shows the panel's folder records (DirAndFiles, owned by the panel) and keeps for each file row
-// its path and whether the file was there. File rows are added in slices: a folder of thousands
+// The rows of the local video library panel: folder rows on top, their files below. Each folder
+// row holds the folder's record (DirAndFiles, what the panel saves); the model keeps for each file
+// row its path and whether the file was there. File rows are added in slices: a folder of thousands
 // of files is listed a few milliseconds per turn of the event loop, so the window never waits
 // for the whole list.
+
+#include "video/LibraryScanner.h"
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
@@ -13,7 +15,8 @@
 #include <QTimer>
 #include <QVector>
 
-struct DirAndFiles;
+#include <memory>
+#include <vector>
 
 class VideoFilesModel : public QAbstractItemModel
 {
@@ -30,8 +33,8 @@ public:
     explicit VideoFilesModel(QObject *parent = nullptr);
     ~VideoFilesModel() override;
 
-    // A folder row at the end; its files follow with queueFiles.
-    QModelIndex appendFolder(const QString &name, DirAndFiles *record);
+    // A folder row at the end, holding the record; its files follow with queueFiles.
+    QModelIndex appendFolder(const QString &name, const DirAndFiles &record = DirAndFiles());
     // Queues file rows behind the folder's rows (and behind those queued before). Paths of files
     // just found are known to be there; others are looked at when their row is made.
     void queueFiles(const QModelIndex &folder, const QStringList &paths, bool knownPresent);
@@ -41,11 +44,15 @@ public:
     bool makeRows(int budgetMs = SliceMs);
     bool isFilling() const { return m_queued > 0; }
 
-    DirAndFiles *record(const QModelIndex &folder) const;
-    void setRecord(const QModelIndex &folder, DirAndFiles *record);
+    // The record a folder row holds (an empty one for another index).
+    DirAndFiles record(const QModelIndex &folder) const;
+    // Adds files at the end of a folder row's record (not its rows: see queueFiles).
+    void appendToRecord(const QModelIndex &folder, const QVector<FileAndPlayTime> &files);
     bool isFolder(const QModelIndex &index) const { return index.isValid() && !index.parent().isValid(); }
     bool isFile(const QModelIndex &index) const { return index.isValid() && index.parent().isValid(); }
-    // Removes a file or folder row (and a folder's queued files).
+    // Removes a file or folder row (and a folder's queued files). The file rows are the
+    // record's files in order (those still to come at its end): a file row takes its file out
+    // of the folder's record.
     void removeEntry(const QModelIndex &index);
 
     void setPlaying(const QModelIndex &file);
@@ -69,7 +76,7 @@ private:
     };
     struct Folder {
         QString name;
-        DirAndFiles *record = nullptr;
+        DirAndFiles record;
         QVector<FileRow> files;
         QVector<QueuedFile> queued;
         int nextQueued = 0;
@@ -77,7 +84,9 @@ private:
     Folder *folderOf(const QModelIndex &index) const;
     void scheduleSlice();
 
-    QVector<Folder *> m_folders;
+    // A folder's address is the internal pointer of its file rows' indexes: it stays put while
+    // folders come and go.
+    std::vector<std::unique_ptr<Folder>> m_folders;
     int m_queued = 0;
     QPersistentModelIndex m_playing;
     QTimer m_slice;

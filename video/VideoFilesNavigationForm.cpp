@@ -59,9 +59,6 @@ VideoFilesNavigationForm::~VideoFilesNavigationForm()
     delete m_model;
     m_model = nullptr;
     delete m_menu;
-    qDeleteAll(m_folders);
-    if (m_filling && !m_folders.contains(m_filling))
-        delete m_filling;
     delete ui;
 }
 
@@ -81,8 +78,8 @@ int VideoFilesNavigationForm::loadFilesTree()
     clock.start();
     if (!m_xml)
         m_xml = new ReadAndWriteXml(this);
-    const int before = m_folders.size();
-    if (m_xml->readXmlFile(m_listFile, m_folders) == -1) {
+    QVector<DirAndFiles> read;
+    if (m_xml->readXmlFile(m_listFile, read) == -1) {
         // A first start has no list yet; a list that cannot be read is told, and stays as it
         // is until the next change writes a new one.
         if (QFileInfo::exists(m_listFile)) {
@@ -91,13 +88,12 @@ int VideoFilesNavigationForm::loadFilesTree()
         }
         return -1;
     }
-    for (int i = before; i < m_folders.size(); ++i) {
-        DirAndFiles *folder = m_folders.at(i);
-        const QModelIndex row = m_model->appendFolder(folder->dirName, folder);
+    for (const DirAndFiles &folder : qAsConst(read)) {
+        const QModelIndex row = m_model->appendFolder(folder.dirName, folder);
         QStringList paths;
-        paths.reserve(folder->files.size());
-        for (const FileAndPlayTime *file : qAsConst(folder->files))
-            paths.append(folder->dirPath + QLatin1Char('/') + file->fileName);
+        paths.reserve(folder.files.size());
+        for (const FileAndPlayTime &file : folder.files)
+            paths.append(folder.dirPath + QLatin1Char('/') + file.fileName);
         m_model->queueFiles(row, paths, false);
     }
     // The first rows at once when reading the list left time for them in this turn, the rest
@@ -108,10 +104,15 @@ int VideoFilesNavigationForm::loadFilesTree()
     return 0;
 }
 
-DirAndFiles *VideoFilesNavigationForm::recordOf(const QModelIndex &folderRow) const
+QVector<DirAndFiles> VideoFilesNavigationForm::folders() const
 {
-    DirAndFiles *record = m_model->record(folderRow);
-    return record && (m_folders.contains(record) || record == m_filling) ? record : nullptr;
+    QVector<DirAndFiles> list;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex folder = m_model->index(row, 0);
+        if (folder != m_fillingRow)
+            list.append(m_model->record(folder));
+    }
+    return list;
 }
 
 void VideoFilesNavigationForm::on_pushButton_openvideofiles_clicked()
@@ -131,10 +132,10 @@ bool VideoFilesNavigationForm::addFolder(const QString &path)
         qCWarning(lcMedia) << "LibraryScanner is running";
         return false;
     }
-    m_filling = new DirAndFiles;
-    m_filling->dirName = QDir(path).dirName();
-    m_filling->dirPath = path;
-    m_fillingRow = m_model->appendFolder(m_filling->dirName, m_filling);
+    DirAndFiles folder;
+    folder.dirName = QDir(path).dirName();
+    folder.dirPath = path;
+    m_fillingRow = m_model->appendFolder(folder.dirName, folder);
     if (!m_scanner) {
         m_scanner = new LibraryScanner;
         connect(m_scanner, &LibraryScanner::sendThread, this, &VideoFilesNavigationForm::receiveThread);
@@ -148,14 +149,17 @@ bool VideoFilesNavigationForm::addFolder(const QString &path)
 void VideoFilesNavigationForm::receiveFiles(QFileInfoList files, int firstIndex)
 {
     Q_UNUSED(firstIndex);
-    if (!m_filling || !m_fillingRow.isValid())
+    if (!m_fillingRow.isValid())
         return;
     // The record is complete at once (it is what is saved); the rows follow in slices.
+    QVector<FileAndPlayTime> found;
+    found.reserve(files.size());
     for (const QFileInfo &info : qAsConst(files)) {
-        auto *file = new FileAndPlayTime;
-        file->fileName = info.fileName();
-        m_filling->files.append(file);
+        FileAndPlayTime file;
+        file.fileName = info.fileName();
+        found.append(std::move(file));
     }
+    m_model->appendToRecord(m_fillingRow, found);
     m_model->queueFiles(m_fillingRow, files);
 }
 
@@ -163,20 +167,17 @@ void VideoFilesNavigationForm::receiveThread(int ret, QString debug)
 {
     if (m_scanner)
         m_scanner->wait();
-    DirAndFiles *record = m_filling;
     const QPersistentModelIndex row = m_fillingRow;
-    m_filling = nullptr;
     m_fillingRow = QPersistentModelIndex();
-    if (!record)
+    if (!row.isValid())
         return;
     if (ret == -1) {
         qCWarning(lcMedia) << debug;
         m_model->removeEntry(row);
-        delete record;
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("无法读取视频目录."));
         return;
     }
-    m_folders.append(record);
+    // The folder's row is in the list from now on.
     saveList();
 }
 
@@ -184,7 +185,7 @@ void VideoFilesNavigationForm::saveList()
 {
     if (!m_xml)
         m_xml = new ReadAndWriteXml(this);
-    if (m_xml->writeXmlFile(m_listFile, m_folders) == -1) {
+    if (m_xml->writeXmlFile(m_listFile, folders()) == -1) {
         qCWarning(lcMedia) << m_xml->getErrorString();
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频列表无法保存:%1").arg(m_xml->getErrorString()));
     }
@@ -205,23 +206,13 @@ void VideoFilesNavigationForm::deleteEntry(const QModelIndex &index)
             UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在查找该文件夹的视频,请稍后再删除."));
             return;
         }
-        // The rows are the record's files in order (those still to come are at its end).
-        const int position = index.row();
-        if (DirAndFiles *record = recordOf(folderRow)) {
-            if (position < record->files.size())
-                delete record->files.takeAt(position);
-        }
-        m_model->removeEntry(index);
+        m_model->removeEntry(index); // with the file of the folder's record
     } else {
         if (m_fillingRow.isValid() && index == m_fillingRow) {
             UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在查找该文件夹的视频,请稍后再删除."));
             return;
         }
-        if (DirAndFiles *record = recordOf(index)) {
-            m_folders.removeOne(record);
-            delete record;
-        }
-        m_model->removeEntry(index);
+        m_model->removeEntry(index); // with the folder's record
     }
     saveList();
 }
@@ -271,8 +262,7 @@ void VideoFilesNavigationForm::receiveTreeMenuAction(int entry)
     } else if (m_model->isFile(item)) {
         shown = FileManager::showFile(QFileInfo(item.data(VideoFilesModel::PathRole).toString()).absoluteFilePath());
     } else {
-        const DirAndFiles *record = recordOf(item);
-        shown = FileManager::openFolder(record ? record->dirPath : QStringLiteral("."));
+        shown = FileManager::openFolder(m_model->record(item).dirPath);
     }
     if (!shown)
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("无法打开文件夹."));

@@ -9,11 +9,11 @@
 #include "video/LibraryScanner.h"
 
 #include <QFileInfo>
-#include <QList>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 namespace Ui {
@@ -56,7 +56,8 @@ public:
     QTreeView *tree() const;
     VideoFilesModel *model() const { return m_model; }
     VideoFilesDelegate *delegate() const { return m_delegate; }
-    const QList<DirAndFiles *> &folders() const { return m_folders; }
+    // The folders of the list as saved (the rows' records, not the one a scan is filling).
+    QVector<DirAndFiles> folders() const;
     bool isScanning() const;
 
 signals:
@@ -87,17 +88,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    DirAndFiles *recordOf(const QModelIndex &folderRow) const;
     void saveList();
     void initTimeLines();
     void slideEnded(bool in);
 
     Ui::VideoFilesNavigationForm *ui;
-    QList<DirAndFiles *> m_folders;
     ReadAndWriteXml *m_xml = nullptr;
     LibraryScanner *m_scanner = nullptr;
-    DirAndFiles *m_filling = nullptr;
-    QPersistentModelIndex m_fillingRow;
+    QPersistentModelIndex m_fillingRow; // the folder row a scan is filling
     VideoFilesModel *m_model = nullptr;
     VideoFilesDelegate *m_delegate = nullptr;
     bool m_playPending = false;

@@ -84,7 +84,7 @@ Typing typeInto(int length, int paragraph)
     book.show();
     CellData cell;
     cell.date = day;
-    book.loadDayNotes(&cell);
+    book.loadDayNotes(cell);
     runEventLoopFor(200);
     auto *list = book.findChild<FindBaseListView *>(QStringLiteral("listView"));
     int row = 0;
@@ -204,7 +204,7 @@ void dayFigures(int rounds)
         GuiStretch::restart();
         QElapsedTimer t;
         t.start();
-        window.receiveCheckTableView(&cell);
+        window.receiveCheckTableView(cell);
         while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
         }
         o.wallMs = t.nsecsElapsed() / 1e6;
@@ -282,20 +282,18 @@ int main(int argc, char *argv[])
         qint64 checksum = 0;
         timer.start();
         LunarCalendarClass engine;
-        LunarDayInfo *info = nullptr;
+        LunarDayInfo info;
         for (QDate d = LunarCalendarClass::firstDate(); d <= LunarCalendarClass::lastDate(); d = d.addDays(1)) {
             engine.getLunarDayInfo(d, &info);
-            checksum += info->lunarDay.size();
+            checksum += info.lunarDay.size();
             ++days;
         }
-        delete info;
         const double oneEngine = timer.nsecsElapsed() / 1e6;
         timer.restart();
         for (QDate d = LunarCalendarClass::firstDate(); d <= LunarCalendarClass::lastDate(); d = d.addDays(1)) {
-            LunarDayInfo *own = nullptr;
+            LunarDayInfo own;
             LunarCalendarClass().getLunarDayInfo(d, &own);
-            checksum += own->lunarDay.size();
-            delete own;
+            checksum += own.lunarDay.size();
         }
         const double enginePerDay = timer.nsecsElapsed() / 1e6;
         std::printf("lunar: %d days, one engine %.1f ms (%.2f us/day); new engine per day %.1f ms (%.2f us/day) [%lld]\n",
@@ -340,15 +338,14 @@ int main(int argc, char *argv[])
         timer.start();
         int total = 0;
         for (int r = 0; r < rounds; ++r) {
-            QList<CellData *> cells;
+            QVector<CellData> cells;
             builder.buildMonthCells(QDate(2022, 1 + r % 12, 15), &cells);
-            for (CellData *c : cells)
-                total += c->noteCount;
-            qDeleteAll(cells);
+            for (const CellData &c : cells)
+                total += c.noteCount;
         }
         const double direct = timer.nsecsElapsed() / 1e6 / rounds;
 
-        QList<CellData *> received;
+        QVector<CellData> received;
         QObject::connect(&builder, &MonthCellBuilder::sendThreadOver, &app,
                          [&received, &builder](int, QString) { received = builder.takeCells(); },
                          Qt::DirectConnection);
@@ -357,7 +354,6 @@ int main(int argc, char *argv[])
             builder.setTask(1, QDate(2023, 1 + r % 12, 15));
             builder.start();
             builder.wait();
-            qDeleteAll(received);
             received.clear();
         }
         const double threaded = timer.nsecsElapsed() / 1e6 / rounds;
@@ -371,12 +367,11 @@ int main(int argc, char *argv[])
         for (int r = 0; r < rounds * 42; ++r)
             n += store->countNotes(QDate(2021, 6, 1).addDays(r % 365).toString("yyyyMMdd"));
         std::printf("countNotes: %.1f us per day [%d]\n", timer.nsecsElapsed() / 1e3 / (rounds * 42), n);
-        QList<NoteRecord *> notes;
+        QVector<NoteRecord> notes;
         timer.restart();
         store->queryNotes("note 9999", &notes, 0, 0, 0);
         std::printf("queryNotes search over %d notes: %.1f ms, %d hits\n", noteCount, timer.nsecsElapsed() / 1e6,
                     int(notes.size()));
-        qDeleteAll(notes);
     }
     return 0;
 }

@@ -29,7 +29,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QList<CellData *> build(const QDate &date);
+    QVector<CellData> build(const QDate &date);
 };
 
 void TestCellBuilder::initTestCase()
@@ -41,10 +41,10 @@ void TestCellBuilder::cleanupTestCase()
 {
 }
 
-QList<CellData *> TestCellBuilder::build(const QDate &date)
+QVector<CellData> TestCellBuilder::build(const QDate &date)
 {
     MonthCellBuilder builder;
-    QList<CellData *> cells;
+    QVector<CellData> cells;
     if (builder.buildMonthCells(date, &cells) != 0)
         return {};
     return cells;
@@ -70,34 +70,33 @@ void TestCellBuilder::grid()
     QFETCH(int, leading);
     QFETCH(QDate, first);
     QFETCH(QDate, last);
-    const QList<CellData *> cells = build(date);
+    const QVector<CellData> cells = build(date);
     QCOMPARE(cells.size(), 42);
     for (int i = 0; i < 42; ++i) {
-        const CellData *c = cells[i];
-        QCOMPARE(c->date, first.addDays(i));
-        QCOMPARE(c->date.dayOfWeek(), i % 7 + 1);  // Monday first
-        QCOMPARE(c->dayText, QString::number(c->date.day()));
+        const CellData &c = cells[i];
+        QCOMPARE(c.date, first.addDays(i));
+        QCOMPARE(c.date.dayOfWeek(), i % 7 + 1);  // Monday first
+        QCOMPARE(c.dayText, QString::number(c.date.day()));
         const int expectedType = i < leading ? -2
-                                 : c->date.month() != date.month() ? 2
-                                 : c->date.day() < date.day()      ? -1
-                                 : c->date.day() == date.day()     ? 0
-                                                                   : 1;
-        QCOMPARE(c->dayType, expectedType);
-        QVERIFY(c->lunarInfo);
+                                 : c.date.month() != date.month() ? 2
+                                 : c.date.day() < date.day()      ? -1
+                                 : c.date.day() == date.day()     ? 0
+                                                                  : 1;
+        QCOMPARE(c.dayType, expectedType);
+        QVERIFY(c.lunarInfo);
     }
-    QCOMPARE(cells.last()->date, last);
-    qDeleteAll(cells);
+    QCOMPARE(cells.last().date, last);
 }
 
 void TestCellBuilder::dayTypesAndColours()
 {
-    const QList<CellData *> cells = build(QDate(2024, 3, 30));
-    QCOMPARE(cells[3]->dayText, QString("29"));
-    QCOMPARE(cells[3]->dayType, -2);
-    QCOMPARE(cells[4]->dayType, -1);    // 1 March
-    QCOMPARE(cells[33]->dayType, 0);    // 30 March
-    QCOMPARE(cells[34]->dayType, 1);    // 31 March
-    QCOMPARE(cells[35]->dayType, 2);    // 1 April
+    const QVector<CellData> cells = build(QDate(2024, 3, 30));
+    QCOMPARE(cells[3].dayText, QString("29"));
+    QCOMPARE(cells[3].dayType, -2);
+    QCOMPARE(cells[4].dayType, -1);    // 1 March
+    QCOMPARE(cells[33].dayType, 0);    // 30 March
+    QCOMPARE(cells[34].dayType, 1);    // 31 March
+    QCOMPARE(cells[35].dayType, 2);    // 1 April
     struct Expect { int index; QColor back, badge; };
     const Expect expects[] = {{3, QColor(240, 240, 240), QColor(138, 138, 138)},
                               {4, QColor(255, 255, 255), QColor(138, 138, 138)},
@@ -105,16 +104,15 @@ void TestCellBuilder::dayTypesAndColours()
                               {34, QColor(255, 255, 255), QColor(0, 159, 168)},
                               {35, QColor(240, 240, 240), QColor(138, 138, 138)}};
     for (const Expect &e : expects) {
-        const CellData *c = cells[e.index];
-        QCOMPARE(c->backColor, e.back);
-        QCOMPARE(c->badgeColor, e.badge);
-        QCOMPARE(c->dayColor, QColor(91, 91, 91));
-        QCOMPARE(c->textColor, QColor(91, 91, 91));
-        QCOMPARE(c->badgeHoverColor, QColor(42, 42, 42));
-        QCOMPARE(c->badgeBorderHoverColor, QColor(255, 255, 255));
-        QCOMPARE(c->badgeBorderColor, QColor(255, 255, 255));
+        const CellData &c = cells[e.index];
+        QCOMPARE(c.backColor, e.back);
+        QCOMPARE(c.badgeColor, e.badge);
+        QCOMPARE(c.dayColor, QColor(91, 91, 91));
+        QCOMPARE(c.textColor, QColor(91, 91, 91));
+        QCOMPARE(c.badgeHoverColor, QColor(42, 42, 42));
+        QCOMPARE(c.badgeBorderHoverColor, QColor(255, 255, 255));
+        QCOMPARE(c.badgeBorderColor, QColor(255, 255, 255));
     }
-    qDeleteAll(cells);
 }
 
 void TestCellBuilder::lowerText_data()
@@ -140,25 +138,24 @@ void TestCellBuilder::lowerText()
     QFETCH(QDate, date);
     QFETCH(QString, text);
     QFETCH(QString, solarFestival);
-    const QList<CellData *> cells = build(date);
-    const CellData *cell = nullptr;
-    for (const CellData *c : cells)
-        if (c->date == date)
+    const QVector<CellData> cells = build(date);
+    std::optional<CellData> cell;
+    for (const CellData &c : cells)
+        if (c.date == date)
             cell = c;
     QVERIFY(cell);
     QCOMPARE(cell->otherText, text);
     QCOMPARE(cell->solarFestival, solarFestival);
-    qDeleteAll(cells);
 }
 
 void TestCellBuilder::outsideLunarRange()
 {
-    const QList<CellData *> cells = build(QDate(2099, 12, 31));
-    const CellData *c = cells.last();
-    QCOMPARE(c->date, QDate(2100, 1, 10));
-    const CellData *first = nullptr;
-    for (const CellData *cell : cells)
-        if (cell->date == QDate(2100, 1, 1))
+    const QVector<CellData> cells = build(QDate(2099, 12, 31));
+    const CellData &c = cells.last();
+    QCOMPARE(c.date, QDate(2100, 1, 10));
+    std::optional<CellData> first;
+    for (const CellData &cell : cells)
+        if (cell.date == QDate(2100, 1, 1))
             first = cell;
     QVERIFY(first);
     QCOMPARE(first->dayText, QString("1"));
@@ -166,9 +163,8 @@ void TestCellBuilder::outsideLunarRange()
     QVERIFY(first->solarFestival.isEmpty());  // no 元旦 outside the lunar range
     QVERIFY(first->lunarInfo && first->lunarInfo->lunarDay.isEmpty());
     QCOMPARE(first->noteCount, 0);
-    QCOMPARE(cells[31]->date, QDate(2099, 12, 31));
-    QCOMPARE(cells[31]->otherText, QString("二十"));
-    qDeleteAll(cells);
+    QCOMPARE(cells[31].date, QDate(2099, 12, 31));
+    QCOMPARE(cells[31].otherText, QString("二十"));
 }
 
 void TestCellBuilder::noteCounts()
@@ -189,15 +185,14 @@ void TestCellBuilder::noteCounts()
     store("20240521000000001", "006");
     store("20240521000000002", "20240521");  // not a note
     store("20240601000000001", "006");        // trailing day
-    const QList<CellData *> cells = build(QDate(2024, 5, 1));
+    const QVector<CellData> cells = build(QDate(2024, 5, 1));
     QHash<QDate, int> counts;
-    for (const CellData *c : cells)
-        counts.insert(c->date, c->noteCount);
+    for (const CellData &c : cells)
+        counts.insert(c.date, c.noteCount);
     QCOMPARE(counts[QDate(2024, 5, 20)], 12);
     QCOMPARE(counts[QDate(2024, 5, 21)], 1);
     QCOMPARE(counts[QDate(2024, 6, 1)], 1);
     QCOMPARE(counts[QDate(2024, 5, 22)], 0);
-    qDeleteAll(cells);
 }
 
 void TestCellBuilder::otherTaskGivesEmptyList()
@@ -221,7 +216,7 @@ void TestCellBuilder::invalidDateRefused()
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, TestSupport::kWaitGuardMs);
     QCOMPARE(spy.first()[0].toInt(), -1);
     QVERIFY(builder.takeCells().isEmpty());
-    QList<CellData *> cells;
+    QVector<CellData> cells;
     QCOMPARE(builder.buildMonthCells(QDate(), &cells), -1);
     QVERIFY(cells.isEmpty());
 }
@@ -236,11 +231,10 @@ void TestCellBuilder::cellsTakenOnce()
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, TestSupport::kWaitGuardMs);
     QCOMPARE(spy.first()[0].toInt(), 0);
     builder.wait();
-    const QList<CellData *> cells = builder.takeCells();
+    const QVector<CellData> cells = builder.takeCells();
     QCOMPARE(cells.size(), 42);
-    QCOMPARE(cells.at(3)->date, QDate(2024, 2, 1)); // Thursday, after Monday to Wednesday of January
+    QCOMPARE(cells.at(3).date, QDate(2024, 2, 1)); // Thursday, after Monday to Wednesday of January
     QVERIFY(builder.takeCells().isEmpty());
-    qDeleteAll(cells);
 }
 
 // Cells nobody took are freed with the builder, and a new run replaces untaken ones (the leak

@@ -62,15 +62,13 @@ void TestLunar::edgeCases()
     QFETCH(QString, term);
     QFETCH(QString, festival);
     LunarCalendarClass engine;
-    LunarDayInfo *info = nullptr;
+    LunarDayInfo info;
     QVERIFY(engine.getLunarDayInfo(date, &info));
-    QVERIFY(info);
-    QCOMPARE(info->lunarMonth, month);
-    QCOMPARE(info->lunarDay, day);
-    QCOMPARE(info->zodiac, zodiac);
-    QCOMPARE(info->solarTerm, term);
-    QCOMPARE(info->festival, festival);
-    delete info;
+    QCOMPARE(info.lunarMonth, month);
+    QCOMPARE(info.lunarDay, day);
+    QCOMPARE(info.zodiac, zodiac);
+    QCOMPARE(info.solarTerm, term);
+    QCOMPARE(info.festival, festival);
 }
 
 void TestLunar::outOfRange_data()
@@ -86,12 +84,12 @@ void TestLunar::outOfRange()
 {
     QFETCH(QDate, date);
     LunarCalendarClass engine;
-    LunarDayInfo *info = nullptr;
+    // A record that held another day comes back empty.
+    LunarDayInfo info{"龙", "初二", "正月", "雨水", "春节"};
     QVERIFY(!engine.getLunarDayInfo(date, &info));
-    QVERIFY(info);
-    QVERIFY(info->zodiac.isEmpty() && info->lunarDay.isEmpty() && info->lunarMonth.isEmpty());
-    QVERIFY(info->solarTerm.isEmpty() && info->festival.isEmpty());
-    delete info;
+    QVERIFY(info.zodiac.isEmpty() && info.lunarDay.isEmpty() && info.lunarMonth.isEmpty());
+    QVERIFY(info.solarTerm.isEmpty() && info.festival.isEmpty());
+    QVERIFY(!engine.getLunarDayInfo(date, nullptr));
     int a = -7, b = -7;
     QVERIFY(!engine.getSolarTermDay(date, &a, &b));
     QCOMPARE(a, -7);
@@ -200,7 +198,7 @@ void TestLunar::matchesReferenceEveryYear()
                                 "白露", "秋分", "寒露", "霜降", "立冬", "小雪", "大雪", "冬至"};
 
     LunarCalendarClass engine;
-    LunarDayInfo *info = nullptr;
+    LunarDayInfo info;
     int failures = 0;
     for (QDate date(1901, 1, 1); date <= QDate(2099, 12, 31); date = date.addDays(1)) {
         const auto it = expected.constFind(date);
@@ -215,33 +213,30 @@ void TestLunar::matchesReferenceEveryYear()
         if (date.day() == t[2 * date.month() - 1])
             term = termNames[2 * date.month() - 1];
         const bool eve = e.month == 12 && !e.leap && e.day == e.monthLength;
-        const bool ok = info->lunarMonth == month && info->lunarDay == dayNames[e.day]
-                        && info->zodiac == zodiac[(e.lunarYear - 4) % 12] && info->solarTerm == term
-                        && info->festival.startsWith("除夕") == eve;
+        const bool ok = info.lunarMonth == month && info.lunarDay == dayNames[e.day]
+                        && info.zodiac == zodiac[(e.lunarYear - 4) % 12] && info.solarTerm == term
+                        && info.festival.startsWith("除夕") == eve;
         if (!ok && ++failures <= 10)
-            qWarning() << date << "engine" << info->lunarMonth << info->lunarDay << info->zodiac << info->solarTerm
-                       << info->festival << "reference" << month << dayNames[e.day] << term;
+            qWarning() << date << "engine" << info.lunarMonth << info.lunarDay << info.zodiac << info.solarTerm
+                       << info.festival << "reference" << month << dayNames[e.day] << term;
         int a = 0, b = 0;
         QVERIFY(engine.getSolarTermDay(date, &a, &b));
         if ((a != t[2 * date.month() - 2] || b != t[2 * date.month() - 1]) && ++failures <= 10)
             qWarning() << date << "term days" << a << b;
     }
-    delete info;
     QCOMPARE(failures, 0);
 }
 
 void TestLunar::recordPassedInIsReplaced()
 {
     LunarCalendarClass engine;
-    auto *info = new LunarDayInfo;
-    info->festival = "stale";
-    LunarDayInfo *before = info;
+    LunarDayInfo info;
+    info.festival = "stale";
+    info.solarTerm = "stale";
     QVERIFY(engine.getLunarDayInfo(QDate(2024, 2, 11), &info));
-    QVERIFY(info != nullptr);
-    Q_UNUSED(before);  // deleted by the call; ASan reports a leak or double free otherwise
-    QVERIFY(info->festival.isEmpty());
-    QCOMPARE(info->lunarDay, QString("初二"));
-    delete info;
+    QVERIFY(info.festival.isEmpty());
+    QVERIFY(info.solarTerm.isEmpty());
+    QCOMPARE(info.lunarDay, QString("初二"));
 }
 
 void TestLunar::sharedTablesAcrossThreads()
@@ -250,15 +245,13 @@ void TestLunar::sharedTablesAcrossThreads()
     auto work = [&mismatches](int offset) {
         for (int i = 0; i < 400; ++i) {
             LunarCalendarClass engine;
-            LunarDayInfo *info = nullptr;
+            LunarDayInfo info;
             const QDate date = QDate(2000, 1, 1).addDays(offset + i * 7);
             engine.getLunarDayInfo(date, &info);
-            LunarDayInfo *again = nullptr;
+            LunarDayInfo again;
             LunarCalendarClass().getLunarDayInfo(date, &again);
-            if (info->lunarDay != again->lunarDay || info->lunarMonth != again->lunarMonth || info->lunarDay.isEmpty())
+            if (info.lunarDay != again.lunarDay || info.lunarMonth != again.lunarMonth || info.lunarDay.isEmpty())
                 ++mismatches;
-            delete info;
-            delete again;
         }
     };
     std::vector<std::thread> threads;

@@ -27,26 +27,26 @@ void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QSt
         g_previous(type, context, message);
 }
 
-NoteRecord *makeNote(const QString &key, const QString &text, const QString &v4 = "0", const QString &v6 = "1",
-                     const QString &v7 = "1")
+NoteRecord makeNote(const QString &key, const QString &text, const QString &v4 = "0", const QString &v6 = "1",
+                    const QString &v7 = "1")
 {
-    auto *n = new NoteRecord;
-    n->key = key;
-    n->v1 = QString("%1-%2-%3 10:00:00:000").arg(key.mid(0, 4), key.mid(4, 2), key.mid(6, 2));
-    n->v2 = "006";
-    n->v3 = text;
-    n->v4 = v4;
-    n->v6 = v6;
-    n->v7 = v7;
-    n->v8 = "0";
+    NoteRecord n;
+    n.key = key;
+    n.v1 = QString("%1-%2-%3 10:00:00:000").arg(key.mid(0, 4), key.mid(4, 2), key.mid(6, 2));
+    n.v2 = "006";
+    n.v3 = text;
+    n.v4 = v4;
+    n.v6 = v6;
+    n.v7 = v7;
+    n.v8 = "0";
     return n;
 }
 
-QStringList keysOf(const QList<NoteRecord *> &notes)
+QStringList keysOf(const QVector<NoteRecord> &notes)
 {
     QStringList keys;
-    for (NoteRecord *n : notes)
-        keys << n->key;
+    for (const NoteRecord &n : notes)
+        keys << n.key;
     return keys;
 }
 
@@ -145,7 +145,7 @@ void TestStore::failsBeforeOpenAndOnBadPath()
     QVERIFY(!s->getLastError().isEmpty());
     QCOMPARE(s->countNotes("20240101"), -1);
     QVERIFY(s->getLastError().contains("select count(Key)"));
-    QList<NoteRecord *> notes;
+    QVector<NoteRecord> notes;
     QCOMPARE(s->queryNotes("", &notes, 0, 0, 0), -1);
     QVERIFY(notes.isEmpty());
 }
@@ -166,15 +166,14 @@ void TestStore::oldFileGetsNewColumns()
                      "V5 TEXT, PRIMARY KEY ( [Key] ))",
                      "insert into ConfigTable values('20200101101010101','2020-01-01 10:10:10:101','006','old','1','3')"});
     QCOMPARE(SqliteClass::instance()->openStore(path()), 0);
-    QList<NoteRecord *> notes;
+    QVector<NoteRecord> notes;
     QCOMPARE(SqliteClass::instance()->queryDayNotes("20200101", &notes, "006"), 0);
     QCOMPARE(notes.size(), 1);
-    QCOMPARE(notes[0]->v3, QString("old"));
-    QCOMPARE(notes[0]->v5, QString("3"));
-    QCOMPARE(notes[0]->v6, QString("0"));
-    QCOMPARE(notes[0]->v7, QString("0"));
-    QCOMPARE(notes[0]->v8, QString("0"));
-    qDeleteAll(notes);
+    QCOMPARE(notes[0].v3, QString("old"));
+    QCOMPARE(notes[0].v5, QString("3"));
+    QCOMPARE(notes[0].v6, QString("0"));
+    QCOMPARE(notes[0].v7, QString("0"));
+    QCOMPARE(notes[0].v8, QString("0"));
 }
 
 void TestStore::currentFileUnchanged()
@@ -236,14 +235,13 @@ void TestStore::storesTextByteIdentical()
     QFETCH(QString, text);
     SqliteClass *s = SqliteClass::instance();
     QCOMPARE(s->openStore(path()), 0);
-    NoteRecord *n = makeNote("20240301101112123", text);
-    QCOMPARE(s->storeNote(n), 0);
-    QCOMPARE(n->v3, text);
+    NoteRecord n = makeNote("20240301101112123", text);
+    QCOMPARE(s->storeNote(&n), 0);
+    QCOMPARE(n.v3, text);
     QCOMPARE(rawRows(path()).value(0).value(3), text);
-    n->v3 = text + text;
-    QCOMPARE(s->storeNote(n), 0);
+    n.v3 = text + text;
+    QCOMPARE(s->storeNote(&n), 0);
     QCOMPARE(rawRows(path()).value(0).value(3), text + text);
-    delete n;
 }
 
 void TestStore::orderNumbersRiseNumerically()
@@ -251,23 +249,20 @@ void TestStore::orderNumbersRiseNumerically()
     SqliteClass *s = SqliteClass::instance();
     QCOMPARE(s->openStore(path()), 0);
     for (int i = 1; i <= 12; ++i) {
-        NoteRecord *n = makeNote(QString("20240301%1").arg(i, 9, 10, QChar('0')), QString("note %1").arg(i));
-        QCOMPARE(s->storeNote(n), 0);
-        QCOMPARE(n->v5, QString::number(i));
-        delete n;
+        NoteRecord n = makeNote(QString("20240301%1").arg(i, 9, 10, QChar('0')), QString("note %1").arg(i));
+        QCOMPARE(s->storeNote(&n), 0);
+        QCOMPARE(n.v5, QString::number(i));
     }
-    QList<NoteRecord *> notes;
+    QVector<NoteRecord> notes;
     QCOMPARE(s->queryNotes("", &notes, 0, 0, 0), 0);
     QStringList orders;
-    for (NoteRecord *n : notes)
-        orders << n->v5;
+    for (const NoteRecord &n : notes)
+        orders << n.v5;
     QCOMPARE(orders, QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
-    qDeleteAll(notes);
     notes.clear();
     QCOMPARE(s->queryDayNotes("20240301", &notes, "006"), 0);
     QCOMPARE(notes.size(), 12);
-    QCOMPARE(notes.last()->v5, QString("12"));
-    qDeleteAll(notes);
+    QCOMPARE(notes.last().v5, QString("12"));
 }
 
 // A file written with text ordering ("9" > "10") keeps counting from its numeric maximum.
@@ -281,45 +276,42 @@ void TestStore::orderContinuesAfterOldTextMaximum()
                           .arg(i, 9, 10, QChar('0')).arg(i);
     statements << "insert into ConfigTable values('20240101000000099','','006','x','0','10','1','1','0')";
     rawExec(path(), statements);
-    NoteRecord *n = makeNote("20240102000000001", "new");
-    QCOMPARE(s->storeNote(n), 0);
-    QCOMPARE(n->v5, QString("11"));
-    delete n;
+    NoteRecord n = makeNote("20240102000000001", "new");
+    QCOMPARE(s->storeNote(&n), 0);
+    QCOMPARE(n.v5, QString("11"));
 }
 
 void TestStore::updateChangesOnlyEditableColumns()
 {
     SqliteClass *s = SqliteClass::instance();
     QCOMPARE(s->openStore(path()), 0);
-    NoteRecord *n = makeNote("20240301101112123", "first");
-    QCOMPARE(s->storeNote(n), 0);
-    n->v1 = "2024-03-01 11:11:11:111";
-    n->v2 = "20240301";
-    n->v3 = "second";
-    n->v4 = "2";
-    n->v5 = "77";
-    n->v6 = "3";
-    n->v7 = "2";
-    n->v8 = "9";
-    QCOMPARE(s->storeNote(n), 0);
+    NoteRecord n = makeNote("20240301101112123", "first");
+    QCOMPARE(s->storeNote(&n), 0);
+    n.v1 = "2024-03-01 11:11:11:111";
+    n.v2 = "20240301";
+    n.v3 = "second";
+    n.v4 = "2";
+    n.v5 = "77";
+    n.v6 = "3";
+    n.v7 = "2";
+    n.v8 = "9";
+    QCOMPARE(s->storeNote(&n), 0);
     QCOMPARE(rawRows(path()).value(0),
              QStringList({"20240301101112123", "2024-03-01 11:11:11:111", "006", "second", "2", "1", "3", "2", "0"}));
-    delete n;
 }
 
 void TestStore::deleteNote()
 {
     SqliteClass *s = SqliteClass::instance();
     QCOMPARE(s->openStore(path()), 0);
-    NoteRecord *n = makeNote("20240301101112123", "x");
-    QCOMPARE(s->storeNote(n), 0);
+    NoteRecord n = makeNote("20240301101112123", "x");
+    QCOMPARE(s->storeNote(&n), 0);
     QCOMPARE(s->deleteNote("20240301101112999"), 0);
     QCOMPARE(rawRows(path()).size(), 1);
     QCOMPARE(s->deleteNote("' or '1'='1"), 0);
     QCOMPARE(rawRows(path()).size(), 1);
-    QCOMPARE(s->deleteNote(n->key), 0);
+    QCOMPARE(s->deleteNote(n.key), 0);
     QCOMPARE(rawRows(path()).size(), 0);
-    delete n;
 }
 
 void TestStore::countNotes()
@@ -327,14 +319,12 @@ void TestStore::countNotes()
     SqliteClass *s = SqliteClass::instance();
     QCOMPARE(s->openStore(path()), 0);
     for (const char *key : {"20240301000000001", "20240301000000002", "20240302000000001"}) {
-        NoteRecord *n = makeNote(key, "x");
-        QCOMPARE(s->storeNote(n), 0);
-        delete n;
+        NoteRecord n = makeNote(key, "x");
+        QCOMPARE(s->storeNote(&n), 0);
     }
-    NoteRecord *badge = makeNote("20240301000000003", "x");
-    badge->v2 = "20240301";  // not a note
-    QCOMPARE(s->storeNote(badge), 0);
-    delete badge;
+    NoteRecord badge = makeNote("20240301000000003", "x");
+    badge.v2 = "20240301";  // not a note
+    QCOMPARE(s->storeNote(&badge), 0);
     QCOMPARE(s->countNotes("20240301"), 2);
     QCOMPARE(s->countNotes("20240302"), 1);
     QCOMPARE(s->countNotes("20240303"), 0);
@@ -347,14 +337,12 @@ void TestStore::dayNotesInOrder()
     SqliteClass *s = SqliteClass::instance();
     QCOMPARE(s->openStore(path()), 0);
     for (const char *key : {"20240301000000009", "20240301000000001", "20240302000000001"}) {
-        NoteRecord *n = makeNote(key, "x");
-        QCOMPARE(s->storeNote(n), 0);
-        delete n;
+        NoteRecord n = makeNote(key, "x");
+        QCOMPARE(s->storeNote(&n), 0);
     }
-    QList<NoteRecord *> notes;
+    QVector<NoteRecord> notes;
     QCOMPARE(s->queryDayNotes("20240301", &notes, "006"), 0);
     QCOMPARE(keysOf(notes), QStringList({"20240301000000009", "20240301000000001"}));
-    qDeleteAll(notes);
 }
 
 void TestStore::fillFilterFixture()
@@ -369,15 +357,13 @@ void TestStore::fillFilterFixture()
         {"20240104000000001", "2024-01-04 08:00:00:000", "its 50 percent offXsale", "2", "1", "1"},
     };
     for (const Row &r : rows) {
-        NoteRecord *n = makeNote(r.key, QString::fromUtf8(r.text), r.v4, r.v6, r.v7);
-        n->v1 = r.v1;
-        QCOMPARE(s->storeNote(n), 0);
-        delete n;
+        NoteRecord n = makeNote(r.key, QString::fromUtf8(r.text), r.v4, r.v6, r.v7);
+        n.v1 = r.v1;
+        QCOMPARE(s->storeNote(&n), 0);
     }
-    NoteRecord *hidden = makeNote("20240105000000001", "milk");
-    hidden->v2 = "20240105";
-    QCOMPARE(s->storeNote(hidden), 0);
-    delete hidden;
+    NoteRecord hidden = makeNote("20240105000000001", "milk");
+    hidden.v2 = "20240105";
+    QCOMPARE(s->storeNote(&hidden), 0);
     rawExec(path(), {"insert into ConfigTable values('0','','006','milk','0','99','1','1','0')",
                      "insert into ConfigTable values('20240106000000001','','006','milk','0','','1','1','0')"});
 }
@@ -411,10 +397,9 @@ void TestStore::filters()
     QFETCH(int, completion);
     QFETCH(QStringList, keys);
     fillFilterFixture();
-    QList<NoteRecord *> notes;
+    QVector<NoteRecord> notes;
     QCOMPARE(SqliteClass::instance()->queryNotes(search, &notes, category, level, completion), 0);
     QCOMPARE(keysOf(notes), keys);
-    qDeleteAll(notes);
 }
 
 void TestStore::searchTakesSpecialCharactersLiterally_data()
@@ -434,10 +419,9 @@ void TestStore::searchTakesSpecialCharactersLiterally()
     QFETCH(QString, search);
     QFETCH(QStringList, keys);
     fillFilterFixture();
-    QList<NoteRecord *> notes;
+    QVector<NoteRecord> notes;
     QCOMPARE(SqliteClass::instance()->queryNotes(search, &notes, 0, 0, 0), 0);
     QCOMPARE(keysOf(notes), keys);
-    qDeleteAll(notes);
 }
 
 // The builder counts on its own connection while the GUI thread writes; no Qt warning, no failed count.
@@ -446,7 +430,7 @@ void TestStore::builderCountsWhileGuiStores()
     SqliteClass *s = SqliteClass::instance();
     QCOMPARE(s->openStore(path()), 0);
     MonthCellBuilder builder;
-    QList<QList<CellData *>> results;
+    QList<QVector<CellData>> results;
     int signalled = 0;
     connect(&builder, &MonthCellBuilder::sendThreadOver, this, [&signalled](int ret, QString) {
         if (ret == 0)
@@ -457,24 +441,21 @@ void TestStore::builderCountsWhileGuiStores()
         builder.setTask(1, QDate(2024, 3, 15));
         builder.start();
         while (builder.isRunning()) {
-            NoteRecord *n = makeNote(QString("20240315%1").arg(stored, 9, 10, QChar('0')), "x");
-            QCOMPARE(s->storeNote(n), 0);
-            delete n;
+            NoteRecord n = makeNote(QString("20240315%1").arg(stored, 9, 10, QChar('0')), "x");
+            QCOMPARE(s->storeNote(&n), 0);
             ++stored;
-            QList<NoteRecord *> notes;
+            QVector<NoteRecord> notes;
             QCOMPARE(s->queryDayNotes("20240315", &notes, "006"), 0);
-            qDeleteAll(notes);
         }
         builder.wait();
         results << builder.takeCells(); // each run's own cells, before the next run replaces them
     }
     QTRY_COMPARE_WITH_TIMEOUT(signalled, 40, TestSupport::kWaitGuardMs);
     QCOMPARE(results.size(), 40);
-    for (const QList<CellData *> &cells : results) {
+    for (const QVector<CellData> &cells : results) {
         QCOMPARE(cells.size(), 42);
-        for (CellData *c : cells)
-            QVERIFY2(c->noteCount >= 0, qPrintable(c->date.toString()));
-        qDeleteAll(cells);
+        for (const CellData &c : cells)
+            QVERIFY2(c.noteCount >= 0, qPrintable(c.date.toString()));
     }
     QVERIFY(stored > 0);
     QCOMPARE(s->countNotes("20240315"), stored);
@@ -485,9 +466,8 @@ void TestStore::builderCountsWhileGuiStores()
     builder.wait();
     results << builder.takeCells();
     QCOMPARE(results[0].size(), 42);
-    QCOMPARE(results[0].at(18)->date, QDate(2024, 3, 15));
-    QCOMPARE(results[0].at(18)->noteCount, stored);
-    qDeleteAll(results[0]);
+    QCOMPARE(results[0].at(18).date, QDate(2024, 3, 15));
+    QCOMPARE(results[0].at(18).noteCount, stored);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

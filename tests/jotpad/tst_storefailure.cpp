@@ -131,7 +131,7 @@ private slots:
             // A new note is typed into; the store after the pause fails and is told once.
             CellData cell;
             cell.date = QDate::currentDate();
-            w.receiveCheckTableView(&cell);
+            w.receiveCheckTableView(cell);
             NoteBookWidget *book = w.noteBook();
             QVERIFY(book);
             book->findChild<QPushButton *>("pushButton_additem")->click();
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(SqliteClass::instance()->openError().isEmpty());
         CellData cell;
         cell.date = QDate::currentDate();
-        w.receiveCheckTableView(&cell);
+        w.receiveCheckTableView(cell);
         w.noteBook()->findChild<QPushButton *>("pushButton_additem")->click();
         QTest::keyClicks(w.noteBook()->findChild<QTextEdit *>("textEdit"), "abc");
         // The store after the pause takes the text; then, a fixed wait on purpose: its

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -60,12 +61,11 @@ template <class T> T *child(QObject *parent, const char *name)
 NoteRecord storedNote(const QString &key)
 {
     NoteRecord n;
-    QList<NoteRecord *> all;
+    QVector<NoteRecord> all;
     SqliteClass::instance()->queryDayNotes(key.left(8), &all, "006");
-    for (NoteRecord *r : all)
-        if (r->key == key)
-            n = *r;
-    qDeleteAll(all);
+    for (const NoteRecord &r : all)
+        if (r.key == key)
+            n = r;
     return n;
 }
 
@@ -83,12 +83,12 @@ void storeNote(const QString &key, const QString &text)
     QCOMPARE(SqliteClass::instance()->storeNote(&n), 0);
 }
 
-CellData *cellOf(CustomizeCalendarWidget *calendar, const QDate &date)
+std::optional<CellData> cellOf(CustomizeCalendarWidget *calendar, const QDate &date)
 {
-    for (CellData *c : calendar->cells())
-        if (c->date == date)
+    for (const CellData &c : calendar->cells())
+        if (c.date == date)
             return c;
-    return nullptr;
+    return std::nullopt;
 }
 
 QModelIndex indexOf(CustomizeCalendarWidget *calendar, const QDate &date)
@@ -97,7 +97,7 @@ QModelIndex indexOf(CustomizeCalendarWidget *calendar, const QDate &date)
     for (int r = 0; m && r < m->rowCount(); ++r)
         for (int c = 0; c < m->columnCount(); ++c) {
             const QModelIndex i = m->index(r, c);
-            auto *cell = reinterpret_cast<CellData *>(i.data(Qt::UserRole).value<quintptr>());
+            const std::optional<CellData> cell = CustomizeCalendarWidget::cellAt(i);
             if (cell && cell->date == date)
                 return i;
         }
@@ -126,7 +126,7 @@ NoteBookWidget *openFirstOfNotes(MainWidget *w, const QDate &day, const QStringL
         storeNote(day.toString("yyyyMMdd") + QStringLiteral("08000000%1").arg(i + 1), texts.at(i));
     CellData cell;
     cell.date = day;
-    w->receiveCheckTableView(&cell);
+    w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     clickRow(book, 0);
     child<QTextEdit>(book, "textEdit")->moveCursor(QTextCursor::End);
@@ -258,10 +258,10 @@ MainWidget *TestWidgets::newWindow()
 
 NoteBookWidget *TestWidgets::openDay(MainWidget *w, const QDate &date)
 {
-    CellData *cell = cellOf(w->calendar(), date);
+    const std::optional<CellData> cell = cellOf(w->calendar(), date);
     if (!cell)
         return nullptr;
-    w->receiveCheckTableView(cell);
+    w->receiveCheckTableView(*cell);
     return w->noteBook();
 }
 
@@ -270,7 +270,7 @@ void TestWidgets::calendarShowsTodayMarked()
     QScopedPointer<MainWidget> w(newWindow());
     CustomizeCalendarWidget *calendar = w->calendar();
     const QDate today = QDate::currentDate();
-    CellData *cell = cellOf(calendar, today);
+    const std::optional<CellData> cell = cellOf(calendar, today);
     QVERIFY(cell);
     QCOMPARE(cell->dayType, 0);
     QCOMPARE(calendar->shownMonth(), today.month());
@@ -408,7 +408,7 @@ void TestWidgets::paintsOddValuesWithoutCrash()
         notes[i].v6 = values[i][1];
         notes[i].v7 = values[i][2];
         auto *item = new QStandardItem;
-        item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(&notes[i])), Qt::UserRole);
+        item->setData(QVariant::fromValue(notes[i]), Qt::UserRole);
         model.appendRow(item);
     }
     model.appendRow(new QStandardItem);  // no record
@@ -569,7 +569,7 @@ void TestWidgets::openedPlaceholderRowShowsTyping()
     QScopedPointer<MainWidget> w(newWindow());
     CellData cell;
     cell.date = QDate(2024, 6, 13);
-    w->receiveCheckTableView(&cell);
+    w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     QCOMPARE(book->noteAt(0)->v3, QString("点击添加便签"));
     clickRow(book, 0);
@@ -609,7 +609,7 @@ void TestWidgets::openedNoteTakesTheKeys()
     }
     CellData cell;
     cell.date = QDate(2024, 6, 14);
-    w->receiveCheckTableView(&cell);
+    w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     if (added)
         child<QPushButton>(book, "pushButton_additem")->click();
@@ -630,7 +630,7 @@ void TestWidgets::rowRedrawnAsNoteIsTypedAndStored()
     QScopedPointer<MainWidget> w(newWindow());
     CellData cell;
     cell.date = QDate(2024, 6, 15);
-    w->receiveCheckTableView(&cell);
+    w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     clickRow(book, 0);
     auto *list = child<FindBaseListView>(book, "listView");
@@ -704,7 +704,7 @@ void TestWidgets::noStyleSheetWarnings()
         QScopedPointer<MainWidget> w(newWindow());
         CellData cell;
         cell.date = QDate(2024, 6, 14);
-        w->receiveCheckTableView(&cell);
+        w->receiveCheckTableView(cell);
         NoteBookWidget *book = w->noteBook();
         QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
         QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "milk");
@@ -748,16 +748,18 @@ void TestWidgets::scriptedSession()
     auto *edit = child<QTextEdit>(book, "textEdit");
     QTest::keyClicks(edit, "a'b it's");
     // Stored once typing pauses.
-    QTRY_COMPARE_WITH_TIMEOUT(SqliteClass::instance()->countNotes(day), 1, TestSupport::kWaitGuardMs);
-    NoteRecord *note = book->noteAt(1);
-    QCOMPARE(note->key.left(8), day);
-    QCOMPARE(note->key.size(), 17);
-    NoteRecord stored = storedNote(note->key);
+    QTRY_COMPARE(SqliteClass::instance()->countNotes(day), 1);
+    QVERIFY(book->noteAt(1));
+    const NoteRecord note = *book->noteAt(1);
+    QCOMPARE(note.key.left(8), day);
+    QCOMPARE(note.key.size(), 17);
+    NoteRecord stored = storedNote(note.key);
     QVERIFY(stored.v3.contains("a'b it's"));
     QCOMPARE(stored.v1.left(10), today.toString("yyyy-MM-dd"));
 
     clickBadge(book, 1, FindListViewDelegate::Completion);
-    QCOMPARE(storedNote(note->key).v7, QString("2"));
+    QCOMPARE(storedNote(note.key).v7, QString("2"));
+    QCOMPARE(book->noteAt(1)->v7, QString("2"));
     shot(w.data(), "notebook");
 
     auto *search = child<SearchLineEdit>(book, "lineEdit");
@@ -794,6 +796,7 @@ void TestWidgets::scriptedSession()
     QCOMPARE(layout->count(), 1);
     QCOMPARE(calendars, 1);
     QCOMPARE(cellOf(calendar, today)->noteCount, 1);
+    QCOMPARE(CustomizeCalendarWidget::cellAt(indexOf(calendar, today))->noteCount, 1); // as painted
     TestSupport::drainEvents();
     QVERIFY(w->findChildren<NoteBookWidget *>().isEmpty());
     shot(w.data(), "calendar-after-return");
@@ -806,7 +809,7 @@ void TestWidgets::typingChangesOnlyTheOpenNote()
     storeNote("20240610080000002", "note B");
     CellData cell;
     cell.date = QDate(2024, 6, 10);
-    w->receiveCheckTableView(&cell);
+    w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     QCOMPARE(book->rowCount(), 2);
     clickRow(book, 0);
@@ -869,7 +872,7 @@ void TestWidgets::typedTextStoredOnLeaving()
     } else if (how == "other day") {
         CellData other;
         other.date = QDate(2024, 6, 17);
-        w->receiveCheckTableView(&other);
+        w->receiveCheckTableView(other);
     } else if (how == "search") {
         QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
     } else if (how == "badge") {
@@ -906,7 +909,7 @@ void TestWidgets::storeAfterPauseComesFirst()
     QScopedPointer<MainWidget> w(newWindow());
     CellData cell;
     cell.date = QDate(2024, 6, 19);
-    w->receiveCheckTableView(&cell);
+    w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
@@ -922,9 +925,10 @@ void TestWidgets::storeAfterPauseComesFirst()
     // A new note: its store after the pause inserts it and numbers it.
     QTest::keyClicks(edit, "first");
     QVERIFY(paused.wait(5000));
-    NoteRecord *note = book->openNote();
-    QTRY_VERIFY_WITH_TIMEOUT(!note->v5.isEmpty(), TestSupport::kWaitGuardMs);
-    QCOMPARE(storedNote(note->key).v5, note->v5);
+    QVERIFY(book->openNote());
+    QTRY_VERIFY(!book->openNote()->v5.isEmpty());
+    const NoteRecord note = *book->openNote();
+    QCOMPARE(storedNote(note.key).v5, note.v5);
 
     // Typed on and deleted right after the pause: the store running then ends first, the
     // deletion holds.
@@ -949,7 +953,7 @@ void TestWidgets::placeholderWithBadgeStaysANote()
     QScopedPointer<MainWidget> w(newWindow());
     CellData cell;
     cell.date = QDate(2024, 6, 11);
-    w->receiveCheckTableView(&cell);
+    w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     QCOMPARE(book->rowCount(), 1);
     clickRow(book, 0);
@@ -961,10 +965,9 @@ void TestWidgets::placeholderWithBadgeStaysANote()
     QTRY_VERIFY_WITH_TIMEOUT(storedNote(key).v3.contains("typed"), TestSupport::kWaitGuardMs);
     QCOMPARE(storedNote(key).v2, QString("006"));
     QCOMPARE(storedNote(key).v7, QString("2"));
-    QList<NoteRecord *> found;
+    QVector<NoteRecord> found;
     QCOMPARE(SqliteClass::instance()->queryNotes("typed", &found, 0, 0, 0), 0);
     QCOMPARE(found.size(), 1);
-    qDeleteAll(found);
 }
 
 void TestWidgets::badgeOnUnopenedPlaceholderStoresNothing()
@@ -972,12 +975,12 @@ void TestWidgets::badgeOnUnopenedPlaceholderStoresNothing()
     QScopedPointer<MainWidget> w(newWindow());
     CellData cell;
     cell.date = QDate(2024, 6, 12);
-    w->receiveCheckTableView(&cell);
+    w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     clickBadge(book, 0, FindListViewDelegate::Completion);
     QCOMPARE(book->noteAt(0)->key, QString("0"));
     QCOMPARE(book->noteAt(0)->v7, QString("2"));
-    QList<NoteRecord *> all;
+    QVector<NoteRecord> all;
     QCOMPARE(SqliteClass::instance()->queryDayNotes("0", &all, "20240612"), 0);
     QVERIFY(all.isEmpty());
     QCOMPARE(SqliteClass::instance()->queryNotes("", &all, 0, 0, 0), 0);
@@ -995,7 +998,7 @@ void TestWidgets::deletingOpenNoteClosesEditor()
     storeNote("20240613080000002", "two");
     CellData cell;
     cell.date = QDate(2024, 6, 13);
-    w->receiveCheckTableView(&cell);
+    w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     clickRow(book, 1);
     QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
@@ -1015,17 +1018,26 @@ void TestWidgets::dragOrderIsSaved()
     storeNote("20240614080000003", "third");
     CellData cell;
     cell.date = QDate(2024, 6, 14);
-    w->receiveCheckTableView(&cell);
+    w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     auto *list = child<FindBaseListView>(book, "listView");
     QVERIFY(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
-    QList<NoteRecord *> notes;
+    QVector<NoteRecord> notes;
     QCOMPARE(SqliteClass::instance()->queryDayNotes("20240614", &notes, "006"), 0);
     QStringList texts;
-    for (NoteRecord *n : notes)
-        texts << n->v3;
-    qDeleteAll(notes);
+    for (const NoteRecord &n : notes)
+        texts << n.v3;
     QCOMPARE(texts, QStringList({"second", "third", "first"}));
+    // The rows hold the order numbers stored.
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(book->noteAt(row)->v5, notes.at(row).v5);
+    // A drag carries the row's note in its data.
+    QScopedPointer<QMimeData> dragged(list->model()->mimeData({list->model()->index(0, 0)}));
+    QVERIFY(dragged);
+    QStandardItemModel other;
+    other.setColumnCount(1);
+    QVERIFY(other.dropMimeData(dragged.data(), Qt::CopyAction, 0, 0, QModelIndex()));
+    QCOMPARE(other.index(0, 0).data(Qt::UserRole).value<NoteRecord>().v3, QString("second"));
 }
 
 void TestWidgets::autostartBox()

@@ -146,7 +146,7 @@ void TestTestSites::fourLevelsShown()
     QVERIFY(p);
     QCOMPARE(p->text(0), QStringLiteral("对立制约"));
     QCOMPARE(p->childCount(), 0);
-    KnowledgePointData *record = TreeWidgetComboBoxCell::recordOf(indexOf(tree, p));
+    const std::optional<KnowledgePointData> record = TreeWidgetComboBoxCell::recordOf(indexOf(tree, p));
     QVERIFY(record);
     QCOMPARE(record->treeId, 104);
     QCOMPARE(record->con, QStringLiteral("阴阳对立制约的内容"));
@@ -350,7 +350,10 @@ void TestTestSites::largeTreeInSlices()
     int points = 0;
     int tagged = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        KnowledgePointData *record = (*it)->data(0, TreeWidgetComboBoxCell::kRecordRole).value<KnowledgePointData *>();
+        const QVariant held = (*it)->data(0, TreeWidgetComboBoxCell::kRecordRole);
+        std::optional<KnowledgePointData> record;
+        if (held.userType() == qMetaTypeId<KnowledgePointData>())
+            record = held.value<KnowledgePointData>();
         int depth = 0;
         for (QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
             ++depth;

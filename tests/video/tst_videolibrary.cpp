@@ -60,15 +60,15 @@ Scan scan(LibraryScanner &thread, const QString &folder, int first)
     return s;
 }
 
-DirAndFiles *folder(const QString &name, const QString &path, const QStringList &files)
+DirAndFiles folder(const QString &name, const QString &path, const QStringList &files)
 {
-    auto *d = new DirAndFiles;
-    d->dirName = name;
-    d->dirPath = path;
+    DirAndFiles d;
+    d.dirName = name;
+    d.dirPath = path;
     for (const QString &f : files) {
-        auto *entry = new FileAndPlayTime;
-        entry->fileName = f;
-        d->files.append(entry);
+        FileAndPlayTime entry;
+        entry.fileName = f;
+        d.files.append(entry);
     }
     return d;
 }
@@ -147,9 +147,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath("config.xml");
-        QList<DirAndFiles *> list{folder(QStringLiteral("课程&<一>"), "/data/\"v\"", {QStringLiteral("第一讲.mp4"), "a<b>.mkv"}),
+        QVector<DirAndFiles> list{folder(QStringLiteral("课程&<一>"), "/data/\"v\"", {QStringLiteral("第一讲.mp4"), "a<b>.mkv"}),
                                   folder("empty", "/data/empty", {})};
-        list.first()->files.last()->playTime = "75";
+        list.first().files.last().playTime = "75";
         ReadAndWriteXml xml;
         QCOMPARE(xml.writeXmlFile(file, list), 0);
         const QByteArray text = readFile(file);
@@ -159,18 +159,16 @@ private slots:
         QVERIFY(text.contains("<TopLevelItem DirName=\"empty\" DirPath=\"/data/empty\"/>"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.xml"});
 
-        QList<DirAndFiles *> back{folder("kept", "/kept", {})};
+        QVector<DirAndFiles> back{folder("kept", "/kept", {})};
         QCOMPARE(xml.readXmlFile(file, back), 0);
         QCOMPARE(back.size(), 3); // appended behind what was there
-        QCOMPARE(back.at(1)->dirName, QStringLiteral("课程&<一>"));
-        QCOMPARE(back.at(1)->dirPath, QStringLiteral("/data/\"v\""));
-        QCOMPARE(back.at(1)->files.size(), 2);
-        QCOMPARE(back.at(1)->files.at(0)->fileName, QStringLiteral("第一讲.mp4"));
-        QCOMPARE(back.at(1)->files.at(1)->fileName, QStringLiteral("a<b>.mkv"));
-        QCOMPARE(back.at(1)->files.at(1)->playTime, QStringLiteral("75"));
-        QCOMPARE(back.at(2)->files.size(), 0);
-        qDeleteAll(list);
-        qDeleteAll(back);
+        QCOMPARE(back.at(1).dirName, QStringLiteral("课程&<一>"));
+        QCOMPARE(back.at(1).dirPath, QStringLiteral("/data/\"v\""));
+        QCOMPARE(back.at(1).files.size(), 2);
+        QCOMPARE(back.at(1).files.at(0).fileName, QStringLiteral("第一讲.mp4"));
+        QCOMPARE(back.at(1).files.at(1).fileName, QStringLiteral("a<b>.mkv"));
+        QCOMPARE(back.at(1).files.at(1).playTime, QStringLiteral("75"));
+        QCOMPARE(back.at(2).files.size(), 0);
 
         QCOMPARE(xml.writeXmlFile(file, {}), 0);
         QCOMPARE(QFileInfo(file).size(), 0);
@@ -183,14 +181,13 @@ private slots:
         QVERIFY(writeFile(file, "<root><Other/><TopLevelItem DirName=\"d\"><Filename>f.mp4</Filename><x>y</x>"
                                 "<Filename PlayTime=\"\">g.mp4</Filename></TopLevelItem></root>"));
         ReadAndWriteXml xml;
-        QList<DirAndFiles *> list;
+        QVector<DirAndFiles> list;
         QCOMPARE(xml.readXmlFile(file, list), 0);
         QCOMPARE(list.size(), 1);
-        QCOMPARE(list.first()->dirPath, QString());
-        QCOMPARE(list.first()->files.size(), 2);
-        QCOMPARE(list.first()->files.at(0)->playTime, QStringLiteral("0"));
-        QCOMPARE(list.first()->files.at(1)->playTime, QStringLiteral("0"));
-        qDeleteAll(list);
+        QCOMPARE(list.first().dirPath, QString());
+        QCOMPARE(list.first().files.size(), 2);
+        QCOMPARE(list.first().files.at(0).playTime, QStringLiteral("0"));
+        QCOMPARE(list.first().files.at(1).playTime, QStringLiteral("0"));
     }
 
     void listFilesThatAreRefused_data()
@@ -217,7 +214,7 @@ private slots:
         const QString file = dir.filePath("config.xml");
         QVERIFY(writeFile(file, content));
         ReadAndWriteXml xml;
-        QList<DirAndFiles *> list;
+        QVector<DirAndFiles> list;
         QCOMPARE(xml.readXmlFile(file, list), -1);
         QVERIFY2(xml.getErrorString().startsWith(error), qPrintable(xml.getErrorString()));
         QVERIFY(list.isEmpty());
@@ -232,9 +229,8 @@ private slots:
         QVERIFY(writeFile(dir.filePath("lessons/one.mp4"), "x"));
         const QString list = dir.filePath("config.xml");
         ReadAndWriteXml xml;
-        QList<DirAndFiles *> folders{folder("lessons", dir.filePath("lessons"), {"one.mp4", "gone.mp4"})};
+        QVector<DirAndFiles> folders{folder("lessons", dir.filePath("lessons"), {"one.mp4", "gone.mp4"})};
         QCOMPARE(xml.writeXmlFile(list, folders), 0);
-        qDeleteAll(folders);
 
         QWidget host;
         host.resize(825, 525);
@@ -294,6 +290,15 @@ private slots:
         QVERIFY(readFile(list).contains("one.mp4"));
         QVERIFY(QFileInfo::exists(dir.filePath("lessons/one.mp4")));
 
+        // A folder row goes with its entry of the list.
+        panel->deleteEntry(model->index(1, 0));
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(panel->folders().size(), 1);
+        QCOMPARE(panel->folders().first().dirName, QStringLiteral("lessons"));
+        QVERIFY(!readFile(list).contains("two.MKV"));
+        QVERIFY(readFile(list).contains("one.mp4"));
+        QVERIFY(QFileInfo::exists(dir.filePath("more/two.MKV")));
+
         // Double click on a file: the panel slides out and then asks to play it.
         QSignalSpy play(panel, &VideoFilesNavigationForm::sendPlayVideo);
         panel->show();
@@ -323,9 +328,8 @@ private slots:
             names << QStringLiteral("f%1.mp4").arg(i, 4, 10, QLatin1Char('0'));
         const QString list = dir.filePath("config.xml");
         ReadAndWriteXml xml;
-        QList<DirAndFiles *> folders{folder("a", dir.filePath("a"), names), folder("b", dir.filePath("b"), {"x.mp4"})};
+        QVector<DirAndFiles> folders{folder("a", dir.filePath("a"), names), folder("b", dir.filePath("b"), {"x.mp4"})};
         QCOMPARE(xml.writeXmlFile(list, folders), 0);
-        qDeleteAll(folders);
 
         VideoFilesNavigationForm panel;
         panel.setListFile(list);
@@ -339,14 +343,14 @@ private slots:
         QCOMPARE(model->rowCount(model->index(1, 0)), 1);
         for (int i = 0; i < total - 1; i += 499)
             QCOMPARE(model->index(i, 0, a).data().toString(), names.at(i + 1));
-        QCOMPARE(panel.folders().first()->files.size(), total - 1);
-        QCOMPARE(panel.folders().first()->files.first()->fileName, names.at(1));
+        QCOMPARE(panel.folders().first().files.size(), total - 1);
+        QCOMPARE(panel.folders().first().files.first().fileName, names.at(1));
         QVERIFY(!readFile(list).contains(">f0000.mp4<"));
 
         // A folder that goes takes its rows still to come with it.
         VideoFilesModel slices;
-        const QModelIndex first = slices.appendFolder("first", nullptr);
-        const QModelIndex second = slices.appendFolder("second", nullptr);
+        const QModelIndex first = slices.appendFolder("first");
+        const QModelIndex second = slices.appendFolder("second");
         slices.queueFiles(first, {"/x/1.mp4", "/x/2.mp4", "/x/3.mp4"}, true);
         slices.queueFiles(second, {"/y/1.mp4"}, true);
         QVERIFY(!slices.makeRows(0));
