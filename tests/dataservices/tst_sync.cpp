@@ -450,6 +450,49 @@ private slots:
         QCOMPARE(progress, (cancel ? QList<int>{1, 2} : QList<int>{1}));
     }
 
+    // The export works on copies of the table states: those set stay as they were; the states
+    // come back from the worker with the rows read and the serial of the last one, and only
+    // when the export succeeded.
+    void exportHandsBackTheStates_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("ret");
+        QTest::newRow("journal read") << "tQueLog" << 0;
+        QTest::newRow("journal not read") << "no table" << -1;
+    }
+    void exportHandsBackTheStates()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, ret);
+        openBank();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(db->answers().saveNote(i, QStringLiteral("笔记%1").arg(i)).ok());
+        QVector<SyncTableData> tables(1);
+        tables[0].tableName = table;
+        tables[0].serial = 1;
+        tables[0].sysTime = QStringLiteral("t0");
+        SyncWorker worker;
+        QSignalSpy over(&worker, &SyncWorker::sendThreadOver);
+        worker.setTableList(tables);
+        worker.setStep(SyncWorker::Step::Export);
+        worker.start();
+        QVERIFY(over.wait(20000));
+        QCOMPARE(over.first().first().toInt(), ret);
+        QCOMPARE(tables.at(0).serial, 1);
+        QVERIFY(tables.at(0).rows.isEmpty());
+        const QVector<SyncTableData> back = worker.tableList();
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back.at(0).tableName, table);
+        QCOMPARE(back.at(0).sysTime, QStringLiteral("t0"));
+        QCOMPARE(back.at(0).serial, ret == 0 ? 3 : 1);
+        QCOMPARE(back.at(0).rowCount, ret == 0 ? 2 : 0);
+        QStringList serials;
+        for (const SyncRow &row : back.at(0).rows)
+            serials << row.lsh;
+        QCOMPARE(serials, ret == 0 ? QStringList({"2", "3"}) : QStringList());
+    }
+
     // --- the dialog and the protocol ------------------------------------------------------------
 
     void firstSynchronisation()
