@@ -940,10 +940,7 @@ BankRequest<QVector<SyncTableData>> BankReader::journalSince(const QVector<SyncT
 {
     return submit<QVector<SyncTableData>, NoParts>("journalSince", [tables](BankRequestDetail::Channel<QVector<SyncTableData>, NoParts> &channel) {
         QVector<SyncTableData> read = tables;
-        QList<SyncTableState *> states;
-        for (SyncTableData &table : read)
-            states.append(&table);
-        const BankResult<> journal = bank()->sync().getJournalSince(states);
+        const BankResult<> journal = bank()->sync().getJournalSince(read);
         if (!journal)
             channel.fail(journal.bankError());
         else

@@ -196,23 +196,21 @@ BankResult<> SyncStore::applySyncRecord(const QString &table, const SyncRow &row
     return m_bank.runQuery(q, statement, values);
 }
 
-BankResult<> SyncStore::getJournalSince(QList<SyncTableState *> &entries)
+BankResult<> SyncStore::getJournalSince(QVector<SyncTableState> &entries)
 {
     // Rows are read in serial order, a batch at a time, so the lock is never held for long.
     const int batch = 5000;
-    for (SyncTableState *entry : entries) {
-        if (!entry)
-            continue;
-        if (!SqlText::isPlainIdentifier(entry->tableName)) {
-            const BankError error{QStringLiteral("getJournalSince:%1").arg(entry->tableName)};
+    for (SyncTableState &entry : entries) {
+        if (!SqlText::isPlainIdentifier(entry.tableName)) {
+            const BankError error{QStringLiteral("getJournalSince:%1").arg(entry.tableName)};
             qCWarning(lcCore) << error.text;
             return error;
         }
         const QString statement =
             QStringLiteral("select a.lsh,a.queId,a.type,a.userStatus,a.userAnswer,a.userTime,b.userNote,b.userFav  "
                            "from %1 a INNER JOIN tQue b  where lsh>? and a.queId=b.queId order by a.lsh limit ?")
-                .arg(entry->tableName);
-        qint64 last = entry->serial;
+                .arg(entry.tableName);
+        qint64 last = entry.serial;
         int added = 0;
         for (;;) {
             int inBatch = 0;
@@ -235,7 +233,7 @@ BankResult<> SyncStore::getJournalSince(QList<SyncTableState *> &entries)
                 row.time = SqlText::parseTime(q.value(5), true);
                 row.userNote = q.value(6).toString();
                 row.userFav = q.value(7).toString();
-                entry->rows.append(std::move(row));
+                entry.rows.append(std::move(row));
                 ++inBatch;
             }
             added += inBatch;
@@ -243,10 +241,10 @@ BankResult<> SyncStore::getJournalSince(QList<SyncTableState *> &entries)
                 break;
         }
         if (added > 0) {
-            entry->serial = int(last);
-            entry->rowCount = entry->rows.size();
+            entry.serial = int(last);
+            entry.rowCount = entry.rows.size();
         } else {
-            entry->rows.clear();
+            entry.rows.clear();
         }
     }
     return BankResult<>::success();

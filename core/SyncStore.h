@@ -41,7 +41,7 @@ public:
     BankResult<> applySyncRecord(const QString &table, const SyncRow &row);
     // Appends the journal rows above each entry's serial (in serial order) to its rows; the
     // serial becomes the largest lsh read and the count the number of rows held.
-    BankResult<> getJournalSince(QList<SyncTableState *> &entries);
+    BankResult<> getJournalSince(QVector<SyncTableState> &entries);
     // The serial of the last uploaded journal row of the table in the stored state; none when
     // the state has no entry for the table.
     BankResult<std::optional<int>> readSyncSerial(const QString &table);

@@ -1,8 +1,9 @@
 #pragma once
 // One function tile of the home screen and the more-functions page (a plain record passed by
-// pointer). Once handed to a tile grid, the tile that shows it owns it.
+// value). The tile that shows it keeps a copy.
 
 #include <QString>
+#include <QtGlobal>
 
 class AddDataItem
 {
@@ -17,3 +18,4 @@ public:
     QString name;
     QString loadPath;
 };
+Q_DECLARE_TYPEINFO(AddDataItem, Q_MOVABLE_TYPE);

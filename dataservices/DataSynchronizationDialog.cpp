@@ -56,7 +56,6 @@ DataSynchronizationDialog::~DataSynchronizationDialog()
         delete m_worker;
     }
     delete m_client;
-    SyncStateJson::deleteTables(m_tables);
     delete ui;
 }
 
@@ -118,11 +117,11 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
     if (m_tables.isEmpty()) {
         if (!PublicData::getPublicData()->sysDataSynchronization.isEmpty())
             qCWarning(lcSync) << "SyncStateJson::getSyncStateJson():error:" << error;
-        auto *table = new SyncTableData;
-        table->tableName = QStringLiteral("tQueLog");
-        m_tables.append(table);
+        SyncTableData table;
+        table.tableName = QStringLiteral("tQueLog");
+        m_tables.append(std::move(table));
     } else {
-        sysTime = m_tables.first()->sysTime;
+        sysTime = m_tables.constFirst().sysTime;
     }
     if (sysTime.isEmpty())
         sysTime = QStringLiteral("0");
@@ -217,8 +216,8 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body
         return;
     }
     qCDebug(lcSync) << "msg:" << sysTime;
-    for (SyncTableData *table : qAsConst(m_tables))
-        table->sysTime = sysTime;
+    for (SyncTableData &table : m_tables)
+        table.sysTime = sysTime;
     const QString state = SyncStateJson::writeJson(m_tables);
     // The synchronisation is finished once its state is stored (on the bank's writer).
     m_stateStore = BankWriter::instance().saveSetting(kStateKey, state);
@@ -266,6 +265,8 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, SyncWorker::Step step
         fail(m_worker->getMessage());
         return;
     }
+    // The export read the journal: the serials to store once the upload is accepted.
+    m_tables = m_worker->tableList();
     ui->progressBar_sync->setMaximum(100);
     ui->progressBar_sync->setValue(100);
     ui->label_text_2->setText(QStringLiteral("获取需要同步的数据"));

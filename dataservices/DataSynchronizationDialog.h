@@ -13,8 +13,8 @@
 // failedUnreachable() tells a failure to reach the service (no connection) from the others.
 
 #include <QDialog>
-#include <QList>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -79,7 +79,7 @@ private:
     SyncWorker *m_worker = nullptr;
     BackgroundJob *m_bodyJob = nullptr; // puts the upload body together
     NetworkManager *m_client = nullptr;
-    QList<SyncTableData *> m_tables;
+    QVector<SyncTableData> m_tables;
     int m_stage = 0;
     bool m_busy = false;
     bool m_autoStart = false;

@@ -8,7 +8,6 @@
 #include <QXmlStreamWriter>
 
 #include "dataservices/AddDataItem.h"
-#include "dataservices/SyncStateJson.h"
 
 
 ReadAndWriteAddDataXML::ReadAndWriteAddDataXML(QObject *parent)
@@ -16,7 +15,7 @@ ReadAndWriteAddDataXML::ReadAndWriteAddDataXML(QObject *parent)
 {
 }
 
-int ReadAndWriteAddDataXML::readAddDataXml(QString fileName, QList<AddDataItem *> &items)
+int ReadAndWriteAddDataXML::readAddDataXml(QString fileName, QVector<AddDataItem> &items)
 {
     if (fileName.isEmpty()) {
         m_error = QStringLiteral("xml file name is empty");
@@ -46,15 +45,15 @@ int ReadAndWriteAddDataXML::readAddDataXml(QString fileName, QList<AddDataItem *
     }
     for (QDomElement e = root.firstChildElement(QStringLiteral("AddData")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("AddData"))) {
-        auto *item = new AddDataItem;
-        item->isUrl = e.attribute(QStringLiteral("IsUrl")) == QLatin1String("1");
-        item->id = e.attribute(QStringLiteral("Id")).toInt();
-        item->urlPath = e.attribute(QStringLiteral("UrlPath"));
-        item->iconPath = e.attribute(QStringLiteral("AddIconPath"));
-        item->name = e.attribute(QStringLiteral("AddName"));
-        item->loadPath = e.attribute(QStringLiteral("AddLoadPath"));
-        item->type = e.attribute(QStringLiteral("AddType")).toInt();
-        items.append(item);
+        AddDataItem item;
+        item.isUrl = e.attribute(QStringLiteral("IsUrl")) == QLatin1String("1");
+        item.id = e.attribute(QStringLiteral("Id")).toInt();
+        item.urlPath = e.attribute(QStringLiteral("UrlPath"));
+        item.iconPath = e.attribute(QStringLiteral("AddIconPath"));
+        item.name = e.attribute(QStringLiteral("AddName"));
+        item.loadPath = e.attribute(QStringLiteral("AddLoadPath"));
+        item.type = e.attribute(QStringLiteral("AddType")).toInt();
+        items.append(std::move(item));
     }
     return 0;
 }
@@ -80,7 +79,7 @@ const SyncField kSyncFields[] = {
 };
 } // namespace
 
-QString ReadAndWriteAddDataXML::syncDocument(const QList<SyncTableData *> &tables, int indent)
+QString ReadAndWriteAddDataXML::syncDocument(const QVector<SyncTableData> &tables, int indent)
 {
     QString text;
     QXmlStreamWriter writer(&text);
@@ -88,10 +87,10 @@ QString ReadAndWriteAddDataXML::syncDocument(const QList<SyncTableData *> &table
     writer.setAutoFormattingIndent(indent);
     writer.writeProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\""));
     writer.writeStartElement(QStringLiteral("root"));
-    for (const SyncTableData *table : tables) {
+    for (const SyncTableData &table : tables) {
         writer.writeStartElement(QStringLiteral("Table"));
-        writer.writeAttribute(QStringLiteral("Table_Name"), table->tableName);
-        for (const SyncRow &row : table->rows) {
+        writer.writeAttribute(QStringLiteral("Table_Name"), table.tableName);
+        for (const SyncRow &row : table.rows) {
             writer.writeStartElement(QStringLiteral("TableDataList"));
             writer.writeAttribute(QStringLiteral("id"), row.lsh);
             writer.writeTextElement(QStringLiteral("queId"), row.queId);
@@ -113,7 +112,7 @@ QString ReadAndWriteAddDataXML::syncDocument(const QList<SyncTableData *> &table
     return text;
 }
 
-int ReadAndWriteAddDataXML::writeSyncXml(QString fileName, const QList<SyncTableData *> &tables)
+int ReadAndWriteAddDataXML::writeSyncXml(QString fileName, const QVector<SyncTableData> &tables)
 {
     // The upload text comes from the records, whatever becomes of the file.
     m_xmlString = syncDocument(tables, 1);
@@ -139,16 +138,15 @@ QString ReadAndWriteAddDataXML::getXmlString() const
     return m_xmlString;
 }
 
-int ReadAndWriteAddDataXML::readSyncXml(QString text, QList<SyncTableData *> &out)
+int ReadAndWriteAddDataXML::readSyncXml(QString text, QVector<SyncTableData> &out)
 {
     if (text.isEmpty()) {
         m_error = QStringLiteral("xml file name is empty");
         return -1;
     }
-    QList<SyncTableData *> read;
+    QVector<SyncTableData> read;
     QXmlStreamReader reader(text);
     auto fail = [&](const QString &error) {
-        SyncStateJson::deleteTables(read);
         m_error = error;
         return -1;
     };
@@ -164,9 +162,8 @@ int ReadAndWriteAddDataXML::readSyncXml(QString text, QList<SyncTableData *> &ou
             reader.skipCurrentElement();
             continue;
         }
-        auto *table = new SyncTableData;
-        table->tableName = reader.attributes().value(QStringLiteral("Table_Name")).toString();
-        read.append(table);
+        SyncTableData table;
+        table.tableName = reader.attributes().value(QStringLiteral("Table_Name")).toString();
         while (reader.readNextStartElement()) {
             if (reader.name() != QLatin1String("TableDataList")) {
                 reader.skipCurrentElement();
@@ -194,15 +191,19 @@ int ReadAndWriteAddDataXML::readSyncXml(QString text, QList<SyncTableData *> &ou
                     value = QStringLiteral("0");
                 row.*(field->member) = value;
             }
-            table->rows.append(std::move(row));
+            table.rows.append(std::move(row));
         }
+        read.append(std::move(table));
     }
     // Anything after the root element must still be well-formed.
     while (!reader.atEnd())
         reader.readNext();
     if (reader.hasError())
         return fail(parseError(int(reader.lineNumber()), int(reader.columnNumber()), reader.errorString()));
-    out += read;
+    if (out.isEmpty())
+        out = std::move(read);
+    else
+        out += read;
     return 0;
 }
 

@@ -14,13 +14,13 @@
 // "userTimer" is "yyyy-MM-dd hh:mm:ss:zzz". The document is written as a stream (no tree in
 // memory), one space per level for the upload and four in the file that keeps a copy.
 
-#include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include "core/SyncTableState.h"
+#include "dataservices/AddDataItem.h"
 
-class AddDataItem;
 class QXmlStreamReader;
 
 class ReadAndWriteAddDataXML : public QObject
@@ -29,20 +29,20 @@ class ReadAndWriteAddDataXML : public QObject
 public:
     explicit ReadAndWriteAddDataXML(QObject *parent = nullptr);
 
-    // Appends one new item per "AddData" element (data in its attributes); 0, or -1 with getErrorString().
-    int readAddDataXml(QString fileName, QList<AddDataItem *> &items);
+    // Appends one item per "AddData" element (data in its attributes); 0, or -1 with getErrorString().
+    int readAddDataXml(QString fileName, QVector<AddDataItem> &items);
     QString getErrorString() const;
 
     // Builds the document of the tables (kept for getXmlString, also when the file fails) and
     // writes it to fileName (replaced whole). 0, or -1 with getErrorString().
-    int writeSyncXml(QString fileName, const QList<SyncTableData *> &tables);
-    // Appends the tables of a document text to out (the caller owns them); nothing is appended
-    // when the text is empty, not well-formed or has no "root" element: -1 with getErrorString().
-    int readSyncXml(QString text, QList<SyncTableData *> &out);
+    int writeSyncXml(QString fileName, const QVector<SyncTableData> &tables);
+    // Appends the tables of a document text to out; nothing is appended when the text is empty,
+    // not well-formed or has no "root" element: -1 with getErrorString().
+    int readSyncXml(QString text, QVector<SyncTableData> &out);
     // The document of the last writeSyncXml (one space per level).
     QString getXmlString() const;
     // The document of the tables with the given indentation per level.
-    static QString syncDocument(const QList<SyncTableData *> &tables, int indent);
+    static QString syncDocument(const QVector<SyncTableData> &tables, int indent);
 
 private:
     static QString parseError(int line, int column, const QString &message);

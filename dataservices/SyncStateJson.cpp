@@ -7,20 +7,14 @@
 
 #include "dataservices/Logging.h"
 
-void SyncStateJson::deleteTables(QList<SyncTableData *> &tables)
-{
-    qDeleteAll(tables);
-    tables.clear();
-}
-
-QString SyncStateJson::writeJson(const QList<SyncTableData *> &tables)
+QString SyncStateJson::writeJson(const QVector<SyncTableData> &tables)
 {
     QJsonArray array;
-    for (const SyncTableData *table : tables) {
+    for (const SyncTableData &table : tables) {
         QJsonObject object;
-        object.insert(QStringLiteral("tableName"), table->tableName);
-        object.insert(QStringLiteral("id"), table->serial);
-        object.insert(QStringLiteral("sysTime"), table->sysTime);
+        object.insert(QStringLiteral("tableName"), table.tableName);
+        object.insert(QStringLiteral("id"), table.serial);
+        object.insert(QStringLiteral("sysTime"), table.sysTime);
         array.append(object);
     }
     const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
@@ -28,9 +22,9 @@ QString SyncStateJson::writeJson(const QList<SyncTableData *> &tables)
     return text;
 }
 
-QString SyncStateJson::readJson(const QString &text, QList<SyncTableData *> &out)
+QString SyncStateJson::readJson(const QString &text, QVector<SyncTableData> &out)
 {
-    deleteTables(out);
+    out.clear();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
@@ -41,12 +35,12 @@ QString SyncStateJson::readJson(const QString &text, QList<SyncTableData *> &out
     const QJsonArray array = document.array();
     for (const QJsonValue &item : array) {
         const QJsonObject object = item.toObject();
-        auto *table = new SyncTableData;
-        table->tableName = object.value(QStringLiteral("tableName")).toString();
+        SyncTableData table;
+        table.tableName = object.value(QStringLiteral("tableName")).toString();
         const QJsonValue id = object.value(QStringLiteral("id"));
-        table->serial = id.isString() ? id.toString().trimmed().toInt() : id.toInt();
-        table->sysTime = object.value(QStringLiteral("sysTime")).toString();
-        out.append(table);
+        table.serial = id.isString() ? id.toString().trimmed().toInt() : id.toInt();
+        table.sysTime = object.value(QStringLiteral("sysTime")).toString();
+        out.append(std::move(table));
     }
     return QString();
 }

@@ -9,7 +9,6 @@
 #include "dataservices/Logging.h"
 #include "dataservices/NetworkManager.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
-#include "dataservices/SyncStateJson.h"
 
 namespace {
 const QString kJournalTable = QStringLiteral("tQueLog");
@@ -35,7 +34,7 @@ SyncWorker::~SyncWorker()
     m_job->wait();
 }
 
-void SyncWorker::setTableList(const QList<SyncTableData *> &tables)
+void SyncWorker::setTableList(const QVector<SyncTableData> &tables)
 {
     m_tables = tables;
 }
@@ -85,12 +84,8 @@ void SyncWorker::start()
         return;
     }
     // The run works on copies of the table states; they come back with the result.
-    QVector<SyncTableData> tables;
-    tables.reserve(m_tables.size());
-    for (const SyncTableData *table : qAsConst(m_tables))
-        tables.append(*table);
     emit sendPressValueAndText(10, 100, QStringLiteral("正在获取需要同步的数据"));
-    m_journal = BankReader::instance().journalSince(tables);
+    m_journal = BankReader::instance().journalSince(m_tables);
     m_journal
         .then(this, [this](QVector<SyncTableData> read) {
             if (m_stop.loadRelaxed()) {
@@ -130,10 +125,8 @@ void SyncWorker::takeOutcome(Outcome outcome)
     m_message = outcome.message;
     m_unreadable = outcome.unreadable;
     m_encodedDocument = std::move(outcome.encodedDocument);
-    if (outcome.step == Step::Export && outcome.ret == 0) {
-        for (int i = 0; i < m_tables.size() && i < outcome.tables.size(); ++i)
-            *m_tables[i] = outcome.tables.at(i);
-    }
+    if (outcome.step == Step::Export && outcome.ret == 0)
+        m_tables = std::move(outcome.tables);
     emit sendThreadOver(outcome.ret, outcome.step, outcome.document);
 }
 
@@ -152,7 +145,7 @@ SyncWorker::Download SyncWorker::readDownload(QString replyText, QByteArray repl
         return download;
     }
     ReadAndWriteAddDataXML document;
-    QList<SyncTableData *> tables;
+    QVector<SyncTableData> tables;
     if (document.readSyncXml(replyText, tables) < 0) {
         download.outcome.message = document.getErrorString();
         download.outcome.unreadable = true;
@@ -161,11 +154,10 @@ SyncWorker::Download SyncWorker::readDownload(QString replyText, QByteArray repl
         return download;
     }
     replyText.clear();
-    for (SyncTableData *table : qAsConst(tables)) {
-        if (table->tableName == kJournalTable)
-            download.batches.append(std::move(table->rows));
+    for (SyncTableData &table : tables) {
+        if (table.tableName == kJournalTable)
+            download.batches.append(std::move(table.rows));
     }
-    SyncStateJson::deleteTables(tables);
     return download;
 }
 
@@ -212,12 +204,9 @@ SyncWorker::Outcome SyncWorker::documentOf(QVector<SyncTableData> tables)
 {
     Outcome outcome;
     outcome.step = Step::Export;
-    QList<SyncTableData *> states;
-    for (SyncTableData &table : tables)
-        states.append(&table);
     ReadAndWriteAddDataXML document;
     // The upload text is kept even when the file cannot be written; the file is only a copy.
-    if (document.writeSyncXml(documentFileName(), states) < 0)
+    if (document.writeSyncXml(documentFileName(), tables) < 0)
         qCWarning(lcSync) << "sync document file:" << document.getErrorString();
     outcome.document = document.getXmlString();
     // The upload body is large: its encoding is done here, not on the GUI thread.

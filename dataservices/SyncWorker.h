@@ -5,12 +5,11 @@
 // document.
 // The bank is reached through the bank's one writer (the import, in order with every other
 // write of the program) and the bank reader (the journal rows); the document is read and
-// written on a job of this object. The table states are the dialog's: the run works on copies
-// of them and hands them back in its result, with its message and the encoded document;
+// written on a job of this object. The table states are copies of the dialog's: the run works on
+// copies of them and hands them back in its result, with its message and the encoded document;
 // everything the GUI thread reads here is written on the GUI thread, when the result arrives.
 
 #include <QAtomicInt>
-#include <QList>
 #include <QVector>
 #include <QString>
 #include <QObject>
@@ -38,7 +37,10 @@ public:
     explicit SyncWorker(QObject *parent = nullptr);
     ~SyncWorker() override;
 
-    void setTableList(const QList<SyncTableData *> &tables);
+    void setTableList(const QVector<SyncTableData> &tables);
+    // The table states: as set, and after an export that succeeded with its journal rows (the
+    // serial of the last row read).
+    QVector<SyncTableData> tableList() const { return m_tables; }
     void setStep(Step step);
     void setReplyText(QString text);
     // The download as it came: the run decodes it (NetworkManager::decode), off the GUI thread.
@@ -85,7 +87,7 @@ private:
     static Outcome documentOf(QVector<SyncTableData> tables);
     void takeOutcome(Outcome outcome);
 
-    QList<SyncTableData *> m_tables;
+    QVector<SyncTableData> m_tables;
     Step m_step = Step::Import;
     QString m_replyText;
     QByteArray m_replyBody;

@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "dataservices/AddDataItem.h"
 #include "shell/Logging.h"
 
 namespace {
@@ -32,24 +31,18 @@ AddDataCell::AddDataCell(QWidget *parent)
 
 AddDataCell::~AddDataCell()
 {
-    delete m_item;
     delete ui;
 }
 
-void AddDataCell::setItem(AddDataItem *item)
+void AddDataCell::setItem(const AddDataItem &item)
 {
-    if (item == m_item)
-        return;
-    delete m_item;
     m_item = item;
-    if (!item)
-        return;
-    m_id = item->id;
-    m_type = item->type;
+    m_id = item.id;
+    m_type = item.type;
     // The item's picture replaces the form's "add" picture.
     ui->label_addicon->setStyleSheet(QStringLiteral("border:0px;"));
-    ui->label_addicon->setPixmap(QPixmap(item->iconPath));
-    ui->label_addname->setText(item->name);
+    ui->label_addicon->setPixmap(QPixmap(item.iconPath));
+    ui->label_addname->setText(item.name);
 }
 
 void AddDataCell::on_pushButton_delete_clicked()

@@ -2,11 +2,11 @@
 // One tile of the tile grid: the item's picture over its name. A left press followed by the
 // release (wherever the pointer is by then) sends (type, id); the frame shows while the pointer
 // is over the tile. A file dropped onto the tile shows its icon and name until the page is
-// filled again. The tile owns its item.
+// filled again. The tile keeps a copy of its item.
 
 #include <QWidget>
 
-class AddDataItem;
+#include "dataservices/AddDataItem.h"
 
 namespace Ui {
 class AddDataCell;
@@ -19,8 +19,8 @@ public:
     explicit AddDataCell(QWidget *parent = nullptr);
     ~AddDataCell() override;
 
-    void setItem(AddDataItem *item);
-    AddDataItem *item() const { return m_item; }
+    void setItem(const AddDataItem &item);
+    const AddDataItem &item() const { return m_item; }
     int id() const { return m_id; }
     int type() const { return m_type; }
 
@@ -42,7 +42,7 @@ protected:
 
 private:
     Ui::AddDataCell *ui;
-    AddDataItem *m_item = nullptr;
+    AddDataItem m_item;
     bool m_hover = false;
     bool m_pressed = false;
     int m_id = -1;

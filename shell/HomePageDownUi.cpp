@@ -281,16 +281,16 @@ void HomePageDownUi::on_pushButton_1384url2_clicked()
 void HomePageDownUi::initAppForm()
 {
     const auto item = [](int id, int type, const QString &picture, const QString &name, const QString &loadPath) {
-        auto *entry = new AddDataItem;
-        entry->isUrl = false;
-        entry->id = id;
-        entry->type = type;
-        entry->iconPath = kPictures + picture;
-        entry->name = name;
-        entry->loadPath = loadPath;
+        AddDataItem entry;
+        entry.isUrl = false;
+        entry.id = id;
+        entry.type = type;
+        entry.iconPath = kPictures + picture;
+        entry.name = name;
+        entry.loadPath = loadPath;
         return entry;
     };
-    const QList<AddDataItem *> items{
+    const QVector<AddDataItem> items{
         item(4, 0, QStringLiteral("xuanzekemu_normal.png"), QStringLiteral("切换科目"), QStringLiteral("this_4")),
         item(5, 0, QStringLiteral("DataSynchronizationDialog_normal.png"), QStringLiteral("数据同步"), QStringLiteral("this_5")),
         item(6, 1, QStringLiteral("notebook_note.png"), QStringLiteral("便签"), QStringLiteral("Jotbook.exe")),

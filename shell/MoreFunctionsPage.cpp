@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include "core/InstalledEdition.h"
-#include "dataservices/AddDataItem.h"
 #include "shell/CompanionProgram.h"
 #include "bankhome/ExamOutlineWidget.h"
 #include "shell/Logging.h"
@@ -16,15 +15,15 @@
 namespace {
 const QString kPictures = QStringLiteral(":/MoveFuntions/images/MoveFuntions/");
 
-AddDataItem *makeItem(int id, int type, const QString &name, const QString &picture, const QString &loadPath)
+AddDataItem makeItem(int id, int type, const QString &name, const QString &picture, const QString &loadPath)
 {
-    auto *item = new AddDataItem;
-    item->isUrl = false;
-    item->id = id;
-    item->type = type;
-    item->name = name;
-    item->iconPath = kPictures + picture;
-    item->loadPath = loadPath;
+    AddDataItem item;
+    item.isUrl = false;
+    item.id = id;
+    item.type = type;
+    item.name = name;
+    item.iconPath = kPictures + picture;
+    item.loadPath = loadPath;
     return item;
 }
 } // namespace
@@ -45,13 +44,12 @@ MoreFunctionsPage::~MoreFunctionsPage()
     }
     delete m_examGuide;
     delete m_reader;
-    qDeleteAll(m_items);
     delete ui;
 }
 
-QList<AddDataItem *> MoreFunctionsPage::builtInItems(Edition edition, int examGuideCount)
+QVector<AddDataItem> MoreFunctionsPage::builtInItems(Edition edition, int examGuideCount)
 {
-    QList<AddDataItem *> items;
+    QVector<AddDataItem> items;
     if (isMakerOrPartnerSite(edition)) {
         items << makeItem(0, 0, QStringLiteral("在线考试"), QStringLiteral("zaixiankaoshi_normal.png"), QStringLiteral("this_0"));
         items << makeItem(1, 0, QStringLiteral("考试资讯"), QStringLiteral("kaoshizixun_normal.png"), QStringLiteral("this_1"));

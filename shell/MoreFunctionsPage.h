@@ -4,15 +4,15 @@
 // itself shows the exam guide in its own area and starts Jotpad. Whether the bank has an exam
 // guide is read by the bank reader: its tile is added when the count arrives.
 
-#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include "core/BankReader.h"
 #include "core/Kinds.h"
+#include "dataservices/AddDataItem.h"
 
-class AddDataItem;
 class NormalAppForm;
 class ExamOutlineWidget;
 class ReadAndWriteAddDataXML;
@@ -30,8 +30,8 @@ public:
 
 
     // The built-in items of the grid for an edition and a count of exam-guide entries, in grid
-    // order (the caller owns them).
-    static QList<AddDataItem *> builtInItems(Edition edition, int examGuideCount);
+    // order.
+    static QVector<AddDataItem> builtInItems(Edition edition, int examGuideCount);
 
 signals:
     void sendCellPress(int id);
@@ -49,7 +49,7 @@ private:
     void showNormalContent();
 
     Ui::MoreFunctionsPage *ui;
-    QList<AddDataItem *> m_items; // the extra items of MoreData.xml (not shown)
+    QVector<AddDataItem> m_items; // the extra items of MoreData.xml (not shown)
     ReadAndWriteAddDataXML *m_reader = nullptr;
     QPointer<ExamOutlineWidget> m_examGuide;
     NormalAppForm *m_grid = nullptr;

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 
 #include "shell/AddDataCell.h"
-#include "dataservices/AddDataItem.h"
 #include "shell/AddNormalCell.h"
 #include "shell/Logging.h"
 
@@ -36,7 +35,7 @@ NormalAppForm::~NormalAppForm()
     delete ui;
 }
 
-int NormalAppForm::setItems(const QString &title, const QString &icon, QList<AddDataItem *> items, int columns, Frame frame)
+int NormalAppForm::setItems(const QString &title, const QString &icon, const QVector<AddDataItem> &items, int columns, Frame frame)
 {
     delete m_addCell;
     m_addCell = new AddNormalCell;

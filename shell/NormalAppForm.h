@@ -4,11 +4,12 @@
 // the widget that was the grid's parent when it was filled. A click on the title bar folds or
 // unfolds the table.
 
-#include <QList>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
-class AddDataItem;
+#include "dataservices/AddDataItem.h"
+
 class AddNormalCell;
 
 namespace Ui {
@@ -26,9 +27,9 @@ public:
     // or bare, with neither.
     enum class Frame { Foldable, Bare };
 
-    // Fills the grid once: title, title picture, the items (the tiles take them over), tiles
-    // per row and the frame. 0.
-    int setItems(const QString &title, const QString &icon, QList<AddDataItem *> items, int columns, Frame frame);
+    // Fills the grid once: title, title picture, the items (each tile keeps a copy of its own),
+    // tiles per row and the frame. 0.
+    int setItems(const QString &title, const QString &icon, const QVector<AddDataItem> &items, int columns, Frame frame);
     bool isFolded() const { return m_folded; }
 
 public slots:

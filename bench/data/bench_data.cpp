@@ -764,9 +764,8 @@ int cacheComparison(const QString &folder)
             };
             auto tree = [&] { runChapterTree(); };
             auto journal = [&] {
-                SyncTableState state;
-                state.tableName = QStringLiteral("tQueLog");
-                QList<SyncTableState *> list{&state};
+                QVector<SyncTableState> list(1);
+                list[0].tableName = QStringLiteral("tQueLog");
                 if (!db->sync().getJournalSince(list))
                     qWarning("journal not read");
             };
@@ -1007,9 +1006,8 @@ int main(int argc, char **argv)
     reportAlternated(
         QStringLiteral("getJournalSince (all 22,000 rows)"), 5,
         [&] {
-            SyncTableState state;
-            state.tableName = QStringLiteral("tQueLog");
-            QList<SyncTableState *> list{&state};
+            QVector<SyncTableState> list(1);
+            list[0].tableName = QStringLiteral("tQueLog");
             if (!db->sync().getJournalSince(list))
                 qWarning("journal not read");
         },

@@ -31,7 +31,6 @@
 #include "dataservices/DataSynchronizationDialog.h"
 #include "dataservices/SyncWorker.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
-#include "dataservices/SyncStateJson.h"
 
 namespace {
 
@@ -204,15 +203,14 @@ int main(int argc, char **argv)
     // 2. export
     {
         phase("export");
-        QList<SyncTableData *> tables{new SyncTableData};
-        tables.first()->tableName = QStringLiteral("tQueLog");
+        QVector<SyncTableData> tables(1);
+        tables.first().tableName = QStringLiteral("tQueLog");
         SyncWorker worker;
         worker.setTableList(tables);
         QString document;
         const Phase p = runWorker(worker, SyncWorker::Step::Export, &document);
-        report(QStringLiteral("export of %1 journal rows (worker)").arg(tables.first()->rows.size()), p,
+        report(QStringLiteral("export of %1 journal rows (worker)").arg(worker.tableList().constFirst().rows.size()), p,
                QStringLiteral("(document %1 KB)").arg(document.toUtf8().size() / 1024));
-        SyncStateJson::deleteTables(tables);
     }
     // 3. the whole synchronisation through the dialog, each time on the bank as before the
     // first (nothing imported or uploaded yet)

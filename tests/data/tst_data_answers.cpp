@@ -222,20 +222,19 @@ private slots:
             QVERIFY(db->answers().saveAnswer(i % 2 ? 1 : 2, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         QVERIFY(db->answers().saveNote(2, QStringLiteral("笔")).ok());
         // Rows inserted out of question order still come in serial order.
-        QList<SyncTableState *> entries;
-        auto *state = new SyncTableState;
-        state->tableName = QStringLiteral("tQueLog");
-        state->serial = 2;
-        entries << state;
+        QVector<SyncTableState> entries(1);
+        entries[0].tableName = QStringLiteral("tQueLog");
+        entries[0].serial = 2;
         QVERIFY(db->sync().getJournalSince(entries).ok());
-        QCOMPARE(state->rows.size(), 4);
+        SyncTableState state = entries.at(0);
+        QCOMPARE(state.rows.size(), 4);
         QStringList serials;
-        for (const SyncRow &row : state->rows)
+        for (const SyncRow &row : state.rows)
             serials << row.lsh;
         QCOMPARE(serials, QStringList({"3", "4", "5", "6"}));
-        QCOMPARE(state->serial, 6);
-        QCOMPARE(state->rowCount, 4);
-        const SyncRow last = state->rows.last();
+        QCOMPARE(state.serial, 6);
+        QCOMPARE(state.rowCount, 4);
+        const SyncRow last = state.rows.last();
         QCOMPARE(last.type, QStringLiteral("004"));
         QCOMPARE(last.userNote, QStringLiteral("笔")); // note from the question's state
         QVERIFY(last.time.isValid());
@@ -249,20 +248,20 @@ private slots:
 
         // Nothing new: rows dropped, serial and count kept.
         QVERIFY(db->sync().getJournalSince(entries).ok());
-        QVERIFY(state->rows.isEmpty());
-        QCOMPARE(state->serial, 6);
-        QCOMPARE(state->rowCount, 4);
+        state = entries.at(0);
+        QVERIFY(state.rows.isEmpty());
+        QCOMPARE(state.serial, 6);
+        QCOMPARE(state.rowCount, 4);
 
         // A failing entry stops the reading.
-        auto *bad = new SyncTableState;
-        bad->tableName = QStringLiteral("noSuchTable");
+        SyncTableState bad;
+        bad.tableName = QStringLiteral("noSuchTable");
         entries.prepend(bad);
         const BankResult<> failed = db->sync().getJournalSince(entries);
         QVERIFY(!failed);
         QVERIFY(failed.error().contains(QStringLiteral("noSuchTable")));
-        QList<SyncTableState *> none;
+        QVector<SyncTableState> none;
         QVERIFY(db->sync().getJournalSince(none).ok());
-        qDeleteAll(entries);
     }
 
     void journalTimesKeepSecondsAndMilliseconds_data()
@@ -285,14 +284,11 @@ private slots:
                                  "values (1, '001', '2', 'A', ?)"));
         q.addBindValue(stored);
         QVERIFY(q.exec());
-        QList<SyncTableState *> entries;
-        auto *state = new SyncTableState;
-        state->tableName = QStringLiteral("tQueLog");
-        entries << state;
+        QVector<SyncTableState> entries(1);
+        entries[0].tableName = QStringLiteral("tQueLog");
         QVERIFY(db->sync().getJournalSince(entries).ok());
-        QCOMPARE(state->rows.size(), 1);
-        QCOMPARE(state->rows.first().time, expected);
-        qDeleteAll(entries);
+        QCOMPARE(entries.at(0).rows.size(), 1);
+        QCOMPARE(entries.at(0).rows.first().time, expected);
     }
 
     void saveAnswerConstOverloadStoresStoredForm_data()
@@ -325,10 +321,10 @@ private slots:
         QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i < 6500) "
                                     "insert into tQueLog (queId, type, userStatus, userAnswer, userTime) "
                                     "select 1 + i % 10, '001', '3', 'A', '2026-01-01 00:00:00:000' from n")));
-        SyncTableState state;
-        state.tableName = QStringLiteral("tQueLog");
-        QList<SyncTableState *> entries{&state};
+        QVector<SyncTableState> entries(1);
+        entries[0].tableName = QStringLiteral("tQueLog");
         QVERIFY(db->sync().getJournalSince(entries).ok());
+        const SyncTableState state = entries.at(0);
         QCOMPARE(state.rows.size(), 6500);
         QCOMPARE(state.serial, 6500);
         QCOMPARE(state.rows.at(4000).lsh, QStringLiteral("4001"));
@@ -548,9 +544,8 @@ private slots:
             {"importSyncRecords", [&] { return plain(db->sync().importSyncRecords(QStringLiteral("tQue"), {row})); }},
             {"applySyncRecord", [&] { return db->sync().applySyncRecord(QStringLiteral("tQue"), row); }},
             {"getJournalSince", [&] {
-                 SyncTableState state;
-                 state.tableName = QStringLiteral("tQueLog");
-                 QList<SyncTableState *> entries{&state};
+                 QVector<SyncTableState> entries(1);
+                 entries[0].tableName = QStringLiteral("tQueLog");
                  return db->sync().getJournalSince(entries);
              }},
             {"readSyncSerial", [&] { return plain(db->sync().readSyncSerial(QStringLiteral("tQueLog"))); }},

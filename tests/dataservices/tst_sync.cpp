@@ -165,36 +165,34 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, serial);
         QFETCH(QString, sysTime);
-        QList<SyncTableData *> out{new SyncTableData}; // replaced, not kept
-        out.first()->rows << SyncRow();
+        QVector<SyncTableData> out(1); // replaced, not kept
+        out.first().rows << SyncRow();
         const QString message = SyncStateJson::readJson(text, out);
         QCOMPARE(!message.isEmpty(), error);
         QCOMPARE(out.size(), count);
         if (count) {
-            QCOMPARE(out.first()->serial, serial);
-            QCOMPARE(out.first()->sysTime, sysTime);
+            QCOMPARE(out.first().serial, serial);
+            QCOMPARE(out.first().sysTime, sysTime);
+            QVERIFY(out.first().rows.isEmpty());
         }
-        SyncStateJson::deleteTables(out);
     }
 
     void stateRoundTrip()
     {
-        QList<SyncTableData *> tables{new SyncTableData};
-        tables.first()->tableName = QStringLiteral("tQueLog");
-        tables.first()->serial = 12;
-        tables.first()->sysTime = QStringLiteral("2024-06-01 08:00:00");
+        QVector<SyncTableData> tables(1);
+        tables.first().tableName = QStringLiteral("tQueLog");
+        tables.first().serial = 12;
+        tables.first().sysTime = QStringLiteral("2024-06-01 08:00:00");
         const QString text = SyncStateJson::writeJson(tables);
         QVERIFY(text.indexOf("\"id\"") < text.indexOf("\"sysTime\""));
         QVERIFY(text.indexOf("\"sysTime\"") < text.indexOf("\"tableName\""));
-        QList<SyncTableData *> back;
+        QVector<SyncTableData> back;
         QCOMPARE(SyncStateJson::readJson(text, back), QString());
         QCOMPARE(back.size(), 1);
-        QCOMPARE(back.first()->tableName, QStringLiteral("tQueLog"));
-        QCOMPARE(back.first()->serial, 12);
-        QCOMPARE(back.first()->sysTime, QStringLiteral("2024-06-01 08:00:00"));
+        QCOMPARE(back.first().tableName, QStringLiteral("tQueLog"));
+        QCOMPARE(back.first().serial, 12);
+        QCOMPARE(back.first().sysTime, QStringLiteral("2024-06-01 08:00:00"));
         QCOMPARE(SyncStateJson::writeJson({}).simplified(), QStringLiteral("[ ]"));
-        SyncStateJson::deleteTables(tables);
-        SyncStateJson::deleteTables(back);
     }
 
     void uploadReply_data()
@@ -225,11 +223,11 @@ private slots:
 
     void documentRoundTrip()
     {
-        QList<SyncTableData *> tables{new SyncTableData, new SyncTableData};
-        tables[0]->tableName = QStringLiteral("tQueLog");
-        tables[0]->rows << row("7", "3", "004", QStringLiteral("A&B<c>+d 100% \"引号\""))
-                        << row("8", "4", "005", QString(), QDateTime::fromString("2024-05-01 10:00:00:123", "yyyy-MM-dd hh:mm:ss:zzz"));
-        tables[1]->tableName = QStringLiteral("tQueLog");
+        QVector<SyncTableData> tables(2);
+        tables[0].tableName = QStringLiteral("tQueLog");
+        tables[0].rows << row("7", "3", "004", QStringLiteral("A&B<c>+d 100% \"引号\""))
+                       << row("8", "4", "005", QString(), QDateTime::fromString("2024-05-01 10:00:00:123", "yyyy-MM-dd hh:mm:ss:zzz"));
+        tables[1].tableName = QStringLiteral("tQueLog");
         ReadAndWriteAddDataXML xml;
         QCOMPARE(xml.writeSyncXml(QStringLiteral("sync.xml"), tables), 0);
         const QString upload = xml.getXmlString();
@@ -243,34 +241,31 @@ private slots:
         const QString written = QString::fromUtf8(file.readAll());
         QVERIFY(written.contains(QStringLiteral("\n    <Table Table_Name=\"tQueLog\">\n        <TableDataList id=\"7\">")));
 
-        QList<SyncTableData *> back;
+        QVector<SyncTableData> back;
         QCOMPARE(xml.readSyncXml(upload, back), 0);
         QCOMPARE(back.size(), 2);
-        QCOMPARE(back[0]->rows.size(), 2);
-        QCOMPARE(back[1]->rows.size(), 0);
-        const SyncRow &first = back[0]->rows[0];
+        QCOMPARE(back[0].rows.size(), 2);
+        QCOMPARE(back[1].rows.size(), 0);
+        const SyncRow first = back[0].rows[0];
         QCOMPARE(first.lsh, QStringLiteral("7"));
         QCOMPARE(first.queId, QStringLiteral("3"));
         QCOMPARE(first.type, QStringLiteral("004"));
         QCOMPARE(first.userNote, QStringLiteral("A&B<c>+d 100% \"引号\""));
-        QCOMPARE(back[0]->rows[1].time.toString("yyyy-MM-dd hh:mm:ss:zzz"), QStringLiteral("2024-05-01 10:00:00:123"));
+        QCOMPARE(back[0].rows[1].time.toString("yyyy-MM-dd hh:mm:ss:zzz"), QStringLiteral("2024-05-01 10:00:00:123"));
         // A present but empty favourite reads "0".
-        QCOMPARE(back[0]->rows[1].userNote, QString());
-        SyncStateJson::deleteTables(tables);
-        SyncStateJson::deleteTables(back);
+        QCOMPARE(back[0].rows[1].userNote, QString());
     }
 
     void documentFileFails()
     {
         // The upload text does not depend on the copy in the file.
-        QList<SyncTableData *> tables{new SyncTableData};
-        tables[0]->tableName = QStringLiteral("tQueLog");
-        tables[0]->rows << row("1", "1", "001", QStringLiteral("n"));
+        QVector<SyncTableData> tables(1);
+        tables[0].tableName = QStringLiteral("tQueLog");
+        tables[0].rows << row("1", "1", "001", QStringLiteral("n"));
         ReadAndWriteAddDataXML xml;
         QCOMPARE(xml.writeSyncXml(m_program->path("no/such/folder/sync.xml"), tables), -1);
         QCOMPARE(xml.getErrorString(), QStringLiteral("open xml file error"));
         QVERIFY(xml.getXmlString().contains(QStringLiteral("<TableDataList id=\"1\">")));
-        SyncStateJson::deleteTables(tables);
     }
 
     void readDocument_data()
@@ -301,16 +296,15 @@ private slots:
         QFETCH(int, tables);
         QFETCH(QString, fav);
         ReadAndWriteAddDataXML xml;
-        QList<SyncTableData *> out;
+        QVector<SyncTableData> out;
         QCOMPARE(xml.readSyncXml(text, out), result);
         QVERIFY2(error.isEmpty() ? xml.getErrorString().isEmpty() : xml.getErrorString().startsWith(error),
                  qPrintable(xml.getErrorString()));
         QCOMPARE(out.size(), tables);
         if (tables) {
-            QCOMPARE(out.first()->rows.size(), 1);
-            QCOMPARE(out.first()->rows.first().userFav, fav);
+            QCOMPARE(out.first().rows.size(), 1);
+            QCOMPARE(out.first().rows.first().userFav, fav);
         }
-        SyncStateJson::deleteTables(out);
     }
 
     // --- the HTTP client ----------------------------------------------------------------------
@@ -455,6 +449,49 @@ private slots:
         QCOMPARE(applied.error(), cancel ? QStringLiteral("数据同步已取消") : QStringLiteral("没有此数据类型"));
         QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote is not null and userNote != ''"), QStringLiteral("0"));
         QCOMPARE(progress, (cancel ? QList<int>{1, 2} : QList<int>{1}));
+    }
+
+    // The export works on copies of the table states: those set stay as they were; the states
+    // come back from the worker with the rows read and the serial of the last one, and only
+    // when the export succeeded.
+    void exportHandsBackTheStates_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("ret");
+        QTest::newRow("journal read") << "tQueLog" << 0;
+        QTest::newRow("journal not read") << "no table" << -1;
+    }
+    void exportHandsBackTheStates()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, ret);
+        openBank();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(db->answers().saveNote(i, QStringLiteral("笔记%1").arg(i)).ok());
+        QVector<SyncTableData> tables(1);
+        tables[0].tableName = table;
+        tables[0].serial = 1;
+        tables[0].sysTime = QStringLiteral("t0");
+        SyncWorker worker;
+        QSignalSpy over(&worker, &SyncWorker::sendThreadOver);
+        worker.setTableList(tables);
+        worker.setStep(SyncWorker::Step::Export);
+        worker.start();
+        QVERIFY(over.wait(20000));
+        QCOMPARE(over.first().first().toInt(), ret);
+        QCOMPARE(tables.at(0).serial, 1);
+        QVERIFY(tables.at(0).rows.isEmpty());
+        const QVector<SyncTableData> back = worker.tableList();
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back.at(0).tableName, table);
+        QCOMPARE(back.at(0).sysTime, QStringLiteral("t0"));
+        QCOMPARE(back.at(0).serial, ret == 0 ? 3 : 1);
+        QCOMPARE(back.at(0).rowCount, ret == 0 ? 2 : 0);
+        QStringList serials;
+        for (const SyncRow &row : back.at(0).rows)
+            serials << row.lsh;
+        QCOMPARE(serials, ret == 0 ? QStringList({"2", "3"}) : QStringList());
     }
 
     // --- the dialog and the protocol ------------------------------------------------------------

@@ -77,15 +77,15 @@ QByteArray linkReply(int count, const QByteArray &status = "\"0\"")
     return "{\"status\":" + status + ",\"msg\":[" + entries + "]}";
 }
 
-QList<AddDataItem *> makeItems(int count)
+QVector<AddDataItem> makeItems(int count)
 {
-    QList<AddDataItem *> items;
+    QVector<AddDataItem> items;
     for (int i = 0; i < count; ++i) {
-        auto *item = new AddDataItem;
-        item->id = i;
-        item->type = i % 2;
-        item->name = QStringLiteral("功能%1").arg(i);
-        item->iconPath = QStringLiteral(":/MoveFuntions/images/MoveFuntions/shujuxiufu_normal.png");
+        AddDataItem item;
+        item.id = i;
+        item.type = i % 2;
+        item.name = QStringLiteral("功能%1").arg(i);
+        item.iconPath = QStringLiteral(":/MoveFuntions/images/MoveFuntions/shujuxiufu_normal.png");
         items << item;
     }
     return items;
@@ -800,7 +800,7 @@ private slots:
         QCOMPARE(placed, items);
         QCOMPARE(grid->findChild<QLabel *>("label_appName")->text(), QStringLiteral("默认应用项"));
         QVERIFY(!grid->findChild<QWidget *>("widget_Stretch")->isHidden());
-        // Presses reach the host (the tiles own their items: the leak checker sees them freed).
+        // Presses reach the host.
         for (AddDataCell *cell : grid->findChildren<AddDataCell *>())
             press(cell, QPoint(5, 5), true), press(cell, QPoint(5, 5), false);
         QCOMPARE(host.tiles.size(), items);
@@ -889,7 +889,7 @@ private slots:
     void tileTakesADrop()
     {
         AddDataCell cell;
-        auto *item = makeItems(1).first();
+        const AddDataItem item = makeItems(1).constFirst();
         cell.setItem(item);
         QMimeData data;
         data.setText("file:///tmp/资料/考试大纲.pdf");
@@ -899,7 +899,7 @@ private slots:
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&cell, &drop);
         QCOMPARE(cell.findChild<QLabel *>("label_addname")->text(), QStringLiteral("考试大纲.pdf"));
-        QCOMPARE(item->name, QStringLiteral("功能0"));
+        QCOMPARE(cell.item().name, QStringLiteral("功能0"));
         QMimeData other;
         other.setData("application/x-other", "1");
         QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);

@@ -53,11 +53,7 @@ private slots:
             f.write(content.toUtf8());
         }
         ReadAndWriteAddDataXML reader;
-        QList<AddDataItem *> list;
-        struct Free {
-            QList<AddDataItem *> &items;
-            ~Free() { qDeleteAll(items); }
-        } free{list};
+        QVector<AddDataItem> list;
         QCOMPARE(reader.readAddDataXml(name, list), result);
         if (error.isEmpty())
             QVERIFY(reader.getErrorString().isEmpty());
@@ -65,16 +61,16 @@ private slots:
             QVERIFY2(reader.getErrorString().startsWith(error), qPrintable(reader.getErrorString()));
         QCOMPARE(list.size(), items);
         if (items == 2) {
-            QVERIFY(list[0]->isUrl);
-            QCOMPARE(list[0]->id, 7);
-            QCOMPARE(list[0]->type, 1);
-            QCOMPARE(list[0]->urlPath, QStringLiteral("http://example.org"));
-            QCOMPARE(list[0]->iconPath, QStringLiteral("a.png"));
-            QCOMPARE(list[0]->name, QStringLiteral("网站"));
-            QCOMPARE(list[0]->loadPath, QStringLiteral("x"));
-            QVERIFY(!list[1]->isUrl);
-            QCOMPARE(list[1]->id, 0);
-            QCOMPARE(list[1]->name, QString());
+            QVERIFY(list[0].isUrl);
+            QCOMPARE(list[0].id, 7);
+            QCOMPARE(list[0].type, 1);
+            QCOMPARE(list[0].urlPath, QStringLiteral("http://example.org"));
+            QCOMPARE(list[0].iconPath, QStringLiteral("a.png"));
+            QCOMPARE(list[0].name, QStringLiteral("网站"));
+            QCOMPARE(list[0].loadPath, QStringLiteral("x"));
+            QVERIFY(!list[1].isUrl);
+            QCOMPARE(list[1].id, 0);
+            QCOMPARE(list[1].name, QString());
         }
     }
 
