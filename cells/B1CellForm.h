@@ -10,9 +10,9 @@
 
 #include "cells/CellMode.h"
 #include "core/Kinds.h"
+#include "core/Records.h"
 
 class B1CellOptionForm;
-class MainQuestion;
 
 namespace Ui {
 class B1CellForm;
@@ -29,7 +29,7 @@ public:
     void setIsChecked(bool on);
     // The fill: the exam kind of the hosting exam window (none outside an exam), the number
     // text shown, the number reported as id, the mode.
-    void setData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group,
+    void setData(std::optional<ExamKind> examKind, const QString &numberText, int number, const MainQuestion &group,
                  CellMode mode);
     // Opens the answer area of every row (in exam mode it also locks their lists).
     void showAnswer();

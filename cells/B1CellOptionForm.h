@@ -12,10 +12,10 @@
 #include "cells/CellMode.h"
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
+#include "core/Records.h"
 
 class NoteDialog;
 class QComboBox;
-class QuestionData;
 
 namespace Ui {
 class B1CellOptionForm;
@@ -32,7 +32,7 @@ public:
     void setOptions(const QStringList &letters, bool showAnswerFlag);
     void setFindText(const QString &keyword);
     // The row's fill (as B1CellForm::setData).
-    void setData(std::optional<ExamKind> examKind, const QString &numberText, int number, QuestionData *question,
+    void setData(std::optional<ExamKind> examKind, const QString &numberText, int number, const QuestionData &question,
                  CellMode mode);
     // Opens the answer area; in exam mode it also locks the drop-down list (the paper is in).
     void showAnswer();

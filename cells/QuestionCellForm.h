@@ -18,12 +18,10 @@
 #include "cells/CellMode.h"
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
+#include "core/Records.h"
 
-class MainQuestion;
 class NoteDialog;
-class OptionData;
 class QuestionAnswerCellForm;
-class QuestionData;
 
 namespace Ui {
 class QuestionCellForm;
@@ -40,13 +38,13 @@ public:
     void setIsChecked(bool on);
 
     // Practice or search fill (an exam is filled by setExamData; Exam here fills as practice);
-    // true when the question had a stored answer. The cell copies what it needs: the records
-    // may be deleted afterwards.
-    bool setData(int number, MainQuestion *group, QuestionData *question, QList<OptionData *> options, CellMode mode);
+    // true when the question had a stored answer. The cell keeps its own copy of what it shows.
+    bool setData(int number, const MainQuestion &group, const QuestionData &question,
+                 const QVector<OptionData> &options, CellMode mode);
     // Exam fill for the exam window of a kind (none given: an exam of the question bank); a
     // predicted paper keeps the error-report button.
-    void setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group,
-                     QuestionData *question, QList<OptionData *> options);
+    void setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number,
+                     const MainQuestion &group, const QuestionData &question, const QVector<OptionData> &options);
 
     // Opens the answer area (correct answer and analysis).
     void showAnswer();
@@ -86,7 +84,7 @@ private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
     void clearRows();
-    void buildRows(const QList<OptionData *> &options, bool examRule);
+    void buildRows(const QVector<OptionData> &options, bool examRule);
     void clickAnswer(int row);
     AnswerState judge();
     void restoreAnswer();

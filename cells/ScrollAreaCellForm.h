@@ -24,7 +24,7 @@
 
 #include "cells/CellMode.h"
 #include "core/Kinds.h"
-class MainQuestion;
+#include "core/Records.h"
 class TextAnswerCell;
 
 namespace Ui {
@@ -47,8 +47,8 @@ public:
     void setExamKind(ExamKind kind);
     // index: 0-based position in the owner's list (the cell is numbered index + 1); the mode
     // of the page: Practice (favourites, wrong answers, notes and review) or Search.
-    void setQuestion(MainQuestion *group, int index, CellMode mode);
-    void setExamQuestion(MainQuestion *group, int index, QString number, bool submitted);
+    void setQuestion(const MainQuestion &group, int index, CellMode mode);
+    void setExamQuestion(const MainQuestion &group, int index, QString number, bool submitted);
     void showAnswer();
     // Not answered, wrong or right of a choice, matching or yes/no cell; of a fill-in or
     // written cell in the exam, answered (without a judgement) or not; not answered for every
@@ -80,9 +80,9 @@ private:
     // Builds the cell of the group's type into the layout; null for a type without a cell.
     QWidget *buildCell(Use use, CellMode mode, const QString &number, bool submitted);
     template <typename Cell>
-    Cell *placeTextCell(Cell *c, int number, MainQuestion *group, CellMode mode);
-    void placeExamTextCell(TextAnswerCell *c, const QString &numberText, int number, MainQuestion *group);
-    void takeCopy(MainQuestion *group);
+    Cell *placeTextCell(Cell *c, int number, const MainQuestion &group, CellMode mode);
+    void placeExamTextCell(TextAnswerCell *c, const QString &numberText, int number, const MainQuestion &group);
+    void takeCopy(const MainQuestion &group);
 
     Ui::ScrollAreaCellForm *ui;
     QString m_questionColor;
@@ -93,5 +93,5 @@ private:
     std::optional<ExamKind> m_examKind;
     QString m_findText;
     QPointer<QWidget> m_errorDialog;
-    std::unique_ptr<MainQuestion> m_group; // the copy the cell shows
+    MainQuestion m_group; // the copy the cell shows
 };

@@ -25,8 +25,8 @@
 #include "cells/CellMode.h"
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
+#include "core/Records.h"
 
-class MainQuestion;
 class NoteDialog;
 class QLabel;
 class QPushButton;
@@ -39,10 +39,10 @@ class TextAnswerCell : public QWidget
 public:
     void setFindText(const QString &keyword);
     // Search, or practice for any other mode (the exam fills through setExamData).
-    void setData(int number, MainQuestion *group, CellMode mode);
+    void setData(int number, const MainQuestion &group, CellMode mode);
     // Exam fill: the paper's number text before the question, the kept answer in the box; the
     // error report only on a predicted paper (as the choice cell), never of a written answer.
-    void setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group);
+    void setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number, const MainQuestion &group);
     // Opens the correct answer and the analysis without recording; in the exam it also locks
     // the box (the paper is in).
     void showAnswer();

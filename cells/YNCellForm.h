@@ -12,8 +12,8 @@
 #include "cells/CellMode.h"
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
+#include "core/Records.h"
 
-class MainQuestion;
 class NoteDialog;
 class QRadioButton;
 
@@ -31,10 +31,10 @@ public:
     void setFindText(const QString &text);
     void setIsChecked(bool on);
     // Practice or search fill (an exam is filled by setExamData; Exam here fills as practice).
-    void setData(int number, MainQuestion *group, CellMode mode);
+    void setData(int number, const MainQuestion &group, CellMode mode);
     // Exam fill: the number text before the statement, no favourite, note or show-answer
     // button; a kept answer is selected and judged again.
-    void setExamData(const QString &numberText, int number, MainQuestion *group);
+    void setExamData(const QString &numberText, int number, const MainQuestion &group);
     // Opens the answer and analysis; in exam mode it also locks the buttons (the paper is in).
     void showAnswer();
     // Not answered, wrong or right.

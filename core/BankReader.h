@@ -4,7 +4,7 @@
 // through the request's token (core/BankRequest.h). Pages write through core/BankWriter.h.
 //
 //   m_load = BankReader::instance().recordList(ListKind::Wrong);
-//   m_load.onPart(this, [this](QuestionRecord record) { take(std::move(record)); })
+//   m_load.onPart(this, [this](MainQuestion record) { take(std::move(record)); })
 //       .then(this, [this](int count) { finished(count); })
 //       .orElse(this, [this](const BankError &error) { failed(error); });
 //
@@ -199,7 +199,7 @@ public:
     // --- record lists, search -------------------------------------------------------------
     // The wrong, done, favourite or noted questions, oldest answer first: one record each (one
     // question, no options); then their number.
-    BankRequest<int, QuestionRecord> recordList(ListKind kind);
+    BankRequest<int, MainQuestion> recordList(ListKind kind);
     // The questions whose text holds the keyword literally, in question order, a few hundred
     // hits per part as the batches are read; then their number.
     BankRequest<int, QVector<SearchHit>> search(const QString &keyword);
@@ -209,7 +209,7 @@ public:
     BankRequest<QuestionPage> chapterPage(int sectionId, int first, int count);
     // The groups of a section in order, each with its questions (stored answers kept) and
     // options, one per part; then their number.
-    BankRequest<int, QuestionRecord> sectionGroups(int sectionId);
+    BankRequest<int, MainQuestion> sectionGroups(int sectionId);
     // The sections of a chapter in bank order with their counts.
     BankRequest<QVector<ChapterRow>> chapterSections(int chapterId);
     // The chapters practised last (at most eleven, newest first) with their counts, parents and
@@ -256,7 +256,7 @@ public:
     // A question found by the search with its options and the user's answer state, alone in a
     // group of the type typeId (its type info from the bank's type map); the group's and the
     // question's texts are left to the caller. A question deleted since comes without options.
-    BankRequest<QuestionRecord> searchedQuestion(int queId, int typeId);
+    BankRequest<MainQuestion> searchedQuestion(int queId, int typeId);
     // The learning records of an exam kind, newest first (key, savedAt and kind).
     BankRequest<QVector<LearningRecord>> learningRecords(ExamKind kind);
     // The report and counts of the learning record with the key.

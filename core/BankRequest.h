@@ -17,8 +17,8 @@
 //   of it is delivered, what it had queued is freed off the GUI thread, and its work stops at
 //   its next row. Nobody waits for that work: its thread ends it on its own.
 // * A receiver that is gone ends the request as a dropped token does.
-// * Results and parts are values, or records in an owning container (QuestionRecords); a page
-//   that keeps records takes them over from the container.
+// * Results and parts are values (question records too, core/Records.h); a page that keeps
+//   them moves them out of its handler's argument.
 // * A handler may drop the token, put a new request in its place or delete its page later
 //   (deleteLater); deliveries share the GUI thread's turns: a long stream hands over parts for
 //   a few milliseconds per turn of the event loop, so the window keeps answering.

@@ -3,15 +3,13 @@
 //
 // Every loader that streams records hands them to the DataDelivery it is given, and only to
 // it: the bank reader (core/BankReader.cpp) implements it for each request and passes them on
-// to the page that asked, as long as the request stands. A delivery takes ownership of every
-// record handed to it. The clearing and the merge report their progress to one when given.
+// to the page that asked, as long as the request stands. Records are handed over as values
+// (moved). The clearing and the merge report their progress to one when given.
 
-#include <QList>
 #include <QString>
 
 #include "core/Kinds.h"
-
-class MainQuestion;
+#include "core/Records.h"
 
 class DataDelivery
 {
@@ -22,25 +20,25 @@ public:
     virtual bool isCancelled() const = 0;
 
     // One method per kind of hand-over.
-    virtual void deliverComputerExamQuestions(int queTypeId, const QList<MainQuestion *> &questions) = 0;
-    virtual void deliverQuickQuestion(MainQuestion *group) = 0;
-    virtual void deliverCategoryPage(const QList<MainQuestion *> &questions, int first, int count) = 0;
-    virtual void deliverListQuestion(ListKind kind, int index, MainQuestion *question) = 0;
+    virtual void deliverComputerExamQuestions(int queTypeId, QuestionRecords questions) = 0;
+    virtual void deliverQuickQuestion(MainQuestion group) = 0;
+    virtual void deliverCategoryPage(QuestionRecords questions, int first, int count) = 0;
+    virtual void deliverListQuestion(ListKind kind, int index, MainQuestion question) = 0;
     virtual void deliverClearProgress(int total, int index) = 0;
     virtual void deliverCopyTable(int total, int index, const QString &text) = 0;
 };
 
-// A delivery that frees every record handed to it, takes no progress and is never cancelled: what
-// a load costs without a page, or the base of a delivery that wants one kind of hand-over (it
-// overrides that one).
-class FreeingDelivery : public DataDelivery
+// A delivery that drops every record handed to it, takes no progress and is never cancelled:
+// what a load costs without a page, or the base of a delivery that wants one kind of hand-over
+// (it overrides that one).
+class DroppingDelivery : public DataDelivery
 {
 public:
     bool isCancelled() const override { return false; }
-    void deliverComputerExamQuestions(int queTypeId, const QList<MainQuestion *> &questions) override;
-    void deliverQuickQuestion(MainQuestion *group) override;
-    void deliverCategoryPage(const QList<MainQuestion *> &questions, int first, int count) override;
-    void deliverListQuestion(ListKind kind, int index, MainQuestion *question) override;
+    void deliverComputerExamQuestions(int, QuestionRecords) override {}
+    void deliverQuickQuestion(MainQuestion) override {}
+    void deliverCategoryPage(QuestionRecords, int, int) override {}
+    void deliverListQuestion(ListKind, int, MainQuestion) override {}
     void deliverClearProgress(int, int) override {}
     void deliverCopyTable(int, int, const QString &) override {}
 };

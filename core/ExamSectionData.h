@@ -1,10 +1,9 @@
 #pragma once
 // One section of an exam paper: what to draw for one question type, and what was drawn.
 
-#include <QList>
 #include <QString>
 
-class MainQuestion;
+#include "core/Records.h"
 
 class ExamSectionData
 {
@@ -16,5 +15,5 @@ public:
     QString caption;        // the section's title (the type's name)
     int queTypeId = 0;      // the question type of the section
     QString description;    // the type's description (memo)
-    QList<MainQuestion *> questions; // collected by the exam window, which owns them
+    QuestionRecords questions; // what was drawn, collected by the exam window
 };

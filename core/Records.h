@@ -2,8 +2,9 @@
 // The records that carry rows of the question bank from the data layer to the pages. Rows are
 // structs with one named field per column they read (ChapterRow, SearchHit, PaperEntry and the
 // like), made next to the statement that reads them, and travel as values. The question records
-// (MainQuestion with its QuestionData and OptionData) are made with new; in transit they sit in
-// an owning container (QuestionRecords, QuestionRecord), and whoever takes them over deletes them.
+// travel as values too: a MainQuestion holds its questions (QuestionData) by value, and each
+// question its options (OptionData). Their containers share their data until one is changed,
+// so handing a record on or keeping a copy of it costs no copy of its texts.
 
 #include <QDateTime>
 #include <QList>
@@ -11,7 +12,6 @@
 #include <QString>
 #include <QVector>
 
-#include <memory>
 #include <utility>
 
 #include "core/Kinds.h"
@@ -22,95 +22,48 @@ class QuestionTypeInfo;
 class OptionData
 {
 public:
-    OptionData() = default;
-
     int optId = 0;
     int queId = 0;
     QString optName;
     QString optText;
 };
+Q_DECLARE_TYPEINFO(OptionData, Q_MOVABLE_TYPE);
 
 // One question (a row of tQue) with its options and the user's state.
 class QuestionData
 {
 public:
-    QuestionData();
-    ~QuestionData();
-    QuestionData(const QuestionData &) = delete;
-    QuestionData &operator=(const QuestionData &) = delete;
-
     QString publicQueText;
     int queId = 0;
     int cateListId = 0;
     QString queText;
     QString answer;
-    QString prompt;
+    QString prompt = QLatin1String("");
     bool isDel = false;
-    QList<OptionData *> options;
+    QVector<OptionData> options;
     QString userAnswer;
     bool userFav = false;
     QString userNote;
     QDateTime userTime;
     AnswerState userStatus = AnswerState::NotAnswered;
 };
+Q_DECLARE_TYPEINFO(QuestionData, Q_MOVABLE_TYPE);
 
 // One question group (a row of tCateList) with the questions loaded for it.
 class MainQuestion
 {
 public:
-    MainQuestion() = default;
-    ~MainQuestion();
-    MainQuestion(const MainQuestion &) = delete;
-    MainQuestion &operator=(const MainQuestion &) = delete;
-
     int cateListId = 0;
     int cateId = 0;
     int queTypeId = 0;
     QString publicQueText;
-    QList<QuestionData *> questions;
+    QVector<QuestionData> questions;
     QuestionTypeInfo *typeInfo = nullptr; // entry of the type map; not owned
 };
+Q_DECLARE_TYPEINFO(MainQuestion, Q_MOVABLE_TYPE);
 
-// Question records handed from the bank reader to a page (core/BankReader.h): the container owns
-// them and frees what it still holds when it goes; a page that keeps them takes them over
-// (takeAll). Moved, never copied.
-class QuestionRecords
-{
-public:
-    QuestionRecords() = default;
-    // Takes over the records of the list.
-    explicit QuestionRecords(QList<MainQuestion *> records)
-        : m_records(std::move(records))
-    {
-    }
-    QuestionRecords(QuestionRecords &&other) noexcept
-        : m_records(std::exchange(other.m_records, {}))
-    {
-    }
-    QuestionRecords &operator=(QuestionRecords &&other) noexcept
-    {
-        if (this != &other) {
-            qDeleteAll(m_records);
-            m_records = std::exchange(other.m_records, {});
-        }
-        return *this;
-    }
-    QuestionRecords(const QuestionRecords &) = delete;
-    QuestionRecords &operator=(const QuestionRecords &) = delete;
-    ~QuestionRecords() { qDeleteAll(m_records); }
-
-    int size() const { return m_records.size(); }
-    bool isEmpty() const { return m_records.isEmpty(); }
-    const MainQuestion *at(int i) const { return m_records.at(i); }
-    // The caller owns the records from now on; the container is empty.
-    QList<MainQuestion *> takeAll() { return std::exchange(m_records, {}); }
-
-private:
-    QList<MainQuestion *> m_records;
-};
-
-// One question record handed over alone (a record of a list, a group of a section).
-using QuestionRecord = std::unique_ptr<MainQuestion>;
+// Question records in order (a page of a chapter, the questions drawn for a section).
+using QuestionRecords = QVector<MainQuestion>;
 
 // One row of tQueType, kept in the type map of SqliteClass.
 class QuestionTypeInfo
@@ -265,7 +218,7 @@ struct KnowledgeTag
     QString tagName;
 };
 
-Q_DECLARE_METATYPE(MainQuestion *)
+Q_DECLARE_METATYPE(MainQuestion)
 Q_DECLARE_METATYPE(ChapterRow)
 Q_DECLARE_METATYPE(ExamOutlineData *)
 
