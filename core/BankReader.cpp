@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QThread>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/AnswerStore.h"
@@ -29,7 +31,7 @@ const int kRecordsPerPost = 250;
 const int kHitsPerPart = 250;
 
 // Where the loaders of SqliteClass hand their records in a request: each kind goes to its
-// function (records nobody asked for are freed); the loaders stop when the request is dropped.
+// function (records nobody asked for are dropped); the loaders stop when the request is dropped.
 class Sink : public DataDelivery
 {
 public:
@@ -38,39 +40,31 @@ public:
     {
     }
 
-    std::function<void(int, QList<MainQuestion *>)> paper;
-    std::function<void(MainQuestion *)> group;
-    std::function<void(QList<MainQuestion *>, int, int)> page;
-    std::function<void(MainQuestion *)> listRecord;
+    std::function<void(int, QuestionRecords &&)> paper;
+    std::function<void(MainQuestion &&)> group;
+    std::function<void(QuestionRecords &&, int, int)> page;
+    std::function<void(MainQuestion &&)> listRecord;
 
     bool isCancelled() const override { return m_channel.stopped(); }
-    void deliverComputerExamQuestions(int queTypeId, const QList<MainQuestion *> &questions) override
+    void deliverComputerExamQuestions(int queTypeId, QuestionRecords questions) override
     {
         if (paper)
-            paper(queTypeId, questions);
-        else
-            qDeleteAll(questions);
+            paper(queTypeId, std::move(questions));
     }
-    void deliverQuickQuestion(MainQuestion *record) override
+    void deliverQuickQuestion(MainQuestion record) override
     {
         if (group)
-            group(record);
-        else
-            delete record;
+            group(std::move(record));
     }
-    void deliverCategoryPage(const QList<MainQuestion *> &questions, int first, int count) override
+    void deliverCategoryPage(QuestionRecords questions, int first, int count) override
     {
         if (page)
-            page(questions, first, count);
-        else
-            qDeleteAll(questions);
+            page(std::move(questions), first, count);
     }
-    void deliverListQuestion(ListKind, int, MainQuestion *question) override
+    void deliverListQuestion(ListKind, int, MainQuestion question) override
     {
         if (listRecord)
-            listRecord(question);
-        else
-            delete question;
+            listRecord(std::move(question));
     }
     void deliverClearProgress(int, int) override {}
     void deliverCopyTable(int, int, const QString &) override {}
@@ -149,19 +143,21 @@ BankRequest<Result, Part> BankReader::submit(const char *call, Work work)
 
 // --- record lists, search ---------------------------------------------------------------------
 
-BankRequest<int, QuestionRecord> BankReader::recordList(ListKind kind)
+BankRequest<int, MainQuestion> BankReader::recordList(ListKind kind)
 {
-    return submit<int, QuestionRecord>("recordList", [kind](BankRequestDetail::Channel<int, QuestionRecord> &channel) {
+    return submit<int, MainQuestion>("recordList", [kind](BankRequestDetail::Channel<int, MainQuestion> &channel) {
         // Tens of thousands of records come in a tight loop: they are queued a few hundred at
         // a time (each still a part of its own).
-        std::vector<QuestionRecord> chunk;
+        std::vector<MainQuestion> chunk;
         int count = 0;
         auto flush = [&] {
             channel.postMany(std::exchange(chunk, {}));
         };
         Sink sink(channel);
-        sink.listRecord = [&](MainQuestion *record) {
-            chunk.emplace_back(record);
+        sink.listRecord = [&](MainQuestion &&record) {
+            if (chunk.empty())
+                chunk.reserve(kRecordsPerPost);
+            chunk.push_back(std::move(record));
             ++count;
             if (int(chunk.size()) >= kRecordsPerPost)
                 flush();
@@ -212,8 +208,8 @@ BankRequest<QuestionPage> BankReader::chapterPage(int sectionId, int first, int 
 {
     return submit<QuestionPage, NoParts>("chapterPage", [sectionId, first, count](BankRequestDetail::Channel<QuestionPage, NoParts> &channel) {
         Sink sink(channel);
-        sink.page = [&](QList<MainQuestion *> questions, int pageFirst, int pageCount) {
-            channel.finish(QuestionPage{QuestionRecords(std::move(questions)), pageFirst, pageCount});
+        sink.page = [&](QuestionRecords &&questions, int pageFirst, int pageCount) {
+            channel.finish(QuestionPage{std::move(questions), pageFirst, pageCount});
         };
         const BankResult<int> result = bank()->questions().loadCategoryPage(sectionId, first, count, sink);
         if (!result)
@@ -221,14 +217,14 @@ BankRequest<QuestionPage> BankReader::chapterPage(int sectionId, int first, int 
     });
 }
 
-BankRequest<int, QuestionRecord> BankReader::sectionGroups(int sectionId)
+BankRequest<int, MainQuestion> BankReader::sectionGroups(int sectionId)
 {
-    return submit<int, QuestionRecord>("sectionGroups", [sectionId](BankRequestDetail::Channel<int, QuestionRecord> &channel) {
+    return submit<int, MainQuestion>("sectionGroups", [sectionId](BankRequestDetail::Channel<int, MainQuestion> &channel) {
         Sink sink(channel);
         int count = 0;
-        sink.group = [&](MainQuestion *record) {
+        sink.group = [&](MainQuestion &&record) {
             ++count;
-            channel.post(QuestionRecord(record));
+            channel.post(std::move(record));
         };
         const BankResult<int> result = bank()->questions().loadQuickQuestions(sectionId, sink);
         if (!result)
@@ -348,9 +344,9 @@ BankRequest<int, DrawnQuestions> BankReader::drawPaper(std::function<BankResult<
                                            BankRequestDetail::Channel<int, DrawnQuestions> &channel) {
         Sink sink(channel);
         int drawn = 0;
-        sink.paper = [&](int queTypeId, QList<MainQuestion *> questions) {
+        sink.paper = [&](int queTypeId, QuestionRecords &&questions) {
             drawn += questions.size();
-            channel.post(DrawnQuestions{queTypeId, QuestionRecords(std::move(questions))});
+            channel.post(DrawnQuestions{queTypeId, std::move(questions)});
         };
         std::optional<BankError> failure;
         for (int i = 0; i < items; ++i) {
@@ -530,19 +526,18 @@ BankRequest<int> BankReader::examOutlineCount()
     });
 }
 
-BankRequest<QuestionRecord> BankReader::searchedQuestion(int queId, int typeId)
+BankRequest<MainQuestion> BankReader::searchedQuestion(int queId, int typeId)
 {
-    return submit<QuestionRecord, NoParts>("searchedQuestion", [queId, typeId](BankRequestDetail::Channel<QuestionRecord, NoParts> &channel) {
+    return submit<MainQuestion, NoParts>("searchedQuestion", [queId, typeId](BankRequestDetail::Channel<MainQuestion, NoParts> &channel) {
         SqliteClass *db = bank();
-        BankResult<std::unique_ptr<QuestionData>> read = db->questions().getAnswerState(queId);
+        BankResult<QuestionData> read = db->questions().getAnswerState(queId);
         if (!read)
             return channel.fail(read.bankError());
-        std::unique_ptr<QuestionData> question = std::move(*read);
-        QuestionRecord group(new MainQuestion);
+        MainQuestion group;
         QuestionTypeInfo *type = db->questionType(typeId);
-        group->typeInfo = type;
-        group->queTypeId = type ? type->queTypeId : typeId;
-        group->questions.append(question.release());
+        group.typeInfo = type;
+        group.queTypeId = type ? type->queTypeId : typeId;
+        group.questions.append(std::move(*read));
         channel.finish(std::move(group));
     });
 }
@@ -883,9 +878,9 @@ BankRequest<OptionRecords> BankReader::options(int queId)
         question.queId = queId;
         const BankResult<> result = bank()->questions().reloadOptions(question);
         OptionRecords options;
-        for (OptionData *option : qAsConst(question.options))
-            options.emplace_back(option);
-        question.options.clear();
+        options.reserve(size_t(question.options.size()));
+        for (OptionData &option : question.options)
+            options.push_back(std::make_unique<OptionData>(std::move(option)));
         if (!result)
             channel.fail(result.bankError());
         else

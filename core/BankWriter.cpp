@@ -26,7 +26,7 @@ SqliteClass *bank()
 
 // A clearing's progress, group by group; never cancelled (a write is made whole, whoever still
 // waits for it).
-class ClearSink : public FreeingDelivery
+class ClearSink : public DroppingDelivery
 {
 public:
     explicit ClearSink(BankRequestDetail::Channel<int, ClearProgress> &channel)
@@ -272,7 +272,7 @@ BankRequest<MaintenanceResult, int> BankWriter::runMaintenance()
 namespace {
 
 // The repair merge's steps, in its own words.
-class MergeSink : public FreeingDelivery
+class MergeSink : public DroppingDelivery
 {
 public:
     explicit MergeSink(BankRequestDetail::Channel<int, MergeStep> &channel)

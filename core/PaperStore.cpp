@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QSqlQuery>
 #include <optional>
+#include <utility>
 
 #include "core/DataDelivery.h"
 #include "core/Logging.h"
@@ -19,21 +20,19 @@ namespace {
 // A question of a paper from the first ten columns of a row (queId, queText, answer, IsDel,
 // userNote, userStatus, userAnswer, userTime, userFav, prompt) in group groupId, not answered:
 // an exam starts afresh.
-QuestionData *paperQuestion(const QSqlQuery &q, int groupId)
+void readPaperQuestion(QuestionData &question, const QSqlQuery &q, int groupId)
 {
-    auto *question = new QuestionData;
-    question->queId = q.value(0).toInt();
-    question->cateListId = groupId;
-    question->queText = q.value(1).toString();
-    question->answer = q.value(2).toString();
-    question->isDel = q.value(3).toInt() != 0;
-    question->userNote = q.value(4).toString();
-    question->userStatus = AnswerState::NotAnswered;
-    question->userAnswer = QStringLiteral("");
-    question->userTime = SqlText::parseTime(q.value(7));
-    question->userFav = q.value(8).toInt() != 0;
-    question->prompt = q.value(9).toString();
-    return question;
+    question.queId = q.value(0).toInt();
+    question.cateListId = groupId;
+    question.queText = q.value(1).toString();
+    question.answer = q.value(2).toString();
+    question.isDel = q.value(3).toInt() != 0;
+    question.userNote = q.value(4).toString();
+    question.userStatus = AnswerState::NotAnswered;
+    question.userAnswer = QStringLiteral("");
+    question.userTime = SqlText::parseTime(q.value(7));
+    question.userFav = q.value(8).toInt() != 0;
+    question.prompt = q.value(9).toString();
 }
 } // namespace
 
@@ -57,11 +56,11 @@ QString PaperStore::tablePrefix(QuestionTables tables)
     return QStringLiteral("t"); // not reached: every value is named above
 }
 
-BankResult<QList<MainQuestion *>> PaperStore::loadExamGroup(QuestionTables tables, const MainQuestion &header,
-                                                         int groupId)
+BankResult<QuestionRecords> PaperStore::loadExamGroup(QuestionTables tables, const GroupHeaderRow &header)
 {
     const QString bank = tablePrefix(tables);
-    QList<MainQuestion *> records;
+    const int groupId = header.cateListId;
+    QuestionRecords records;
     {
         SqlLock lock(&m_bank);
         QSqlQuery q(m_bank.database());
@@ -73,30 +72,22 @@ BankResult<QList<MainQuestion *>> PaperStore::loadExamGroup(QuestionTables table
                       {groupId});
         if (!ran)
             return ran.bankError();
+        QuestionTypeInfo *info = m_bank.typeInfoLocked(header.queTypeId);
         while (q.next()) {
-            auto *record = new MainQuestion;
-            record->cateId = header.cateId;
-            record->cateListId = header.cateListId;
-            record->queTypeId = header.queTypeId;
-            record->publicQueText = header.publicQueText;
-            record->typeInfo = m_bank.typeInfoLocked(header.queTypeId);
-            record->questions.append(paperQuestion(q, groupId));
-            records.append(record);
+            MainQuestion record;
+            record.cateId = header.cateId;
+            record.cateListId = header.cateListId;
+            record.queTypeId = header.queTypeId;
+            record.publicQueText = header.stem;
+            record.typeInfo = info;
+            record.questions.resize(1);
+            readPaperQuestion(record.questions.first(), q, groupId);
+            records.append(std::move(record));
         }
     }
-    return withOptions(records, tables);
-}
-
-BankResult<QList<MainQuestion *>> PaperStore::withOptions(const QList<MainQuestion *> &records, QuestionTables tables)
-{
-    QList<QuestionData *> questions;
-    for (const MainQuestion *record : records)
-        questions.append(record->questions);
-    const BankResult<> options = m_bank.questions().loadOptionsOf(questions, tables);
-    if (!options) {
-        qDeleteAll(records);
+    const BankResult<> options = m_bank.questions().loadOptionsOf(records, tables);
+    if (!options)
         return options.bankError();
-    }
     return records;
 }
 
@@ -117,31 +108,28 @@ BankResult<QList<PaperStore::GroupHeaderRow>> PaperStore::readGroupHeaders(const
 }
 
 BankResult<int> PaperStore::drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery &delivery,
-                                       QList<MainQuestion *> *into)
+                                       QuestionRecords *into)
 {
     // Each group is loaded and handed over on its own (or appended to "into"); a group that
     // fails is left out and reported in the result, the others are still drawn.
     std::optional<BankError> failure;
     int drawn = 0;
-    MainQuestion header;
     for (const GroupHeaderRow &row : rows) {
         if (delivery.isCancelled())
             return SqliteClass::cancelledError();
-        header.cateId = row.cateId;
-        header.queTypeId = row.queTypeId;
-        header.cateListId = row.cateListId;
-        header.publicQueText = row.stem;
-        BankResult<QList<MainQuestion *>> group = loadExamGroup(tables, header, row.cateListId);
+        BankResult<QuestionRecords> group = loadExamGroup(tables, row);
         if (!group) {
             if (!failure)
                 failure = group.bankError();
             continue;
         }
         drawn += group->size();
-        if (into)
-            into->append(*group);
-        else
-            delivery.deliverComputerExamQuestions(row.queTypeId, *group);
+        if (!into) {
+            delivery.deliverComputerExamQuestions(row.queTypeId, std::move(*group));
+            continue;
+        }
+        for (MainQuestion &record : *group)
+            into->append(std::move(record));
     }
     if (failure)
         return *failure;
@@ -161,11 +149,11 @@ BankResult<int> PaperStore::selectRandomGroups(QuestionTables tables, int count,
     return drawGroups(tables, *rows, delivery, nullptr);
 }
 
-BankResult<QList<MainQuestion *>> PaperStore::drawSingleQuestions(const QString &statement, const QVariantList &values,
-                                                                  QuestionTables tables, int queTypeId, bool withGroup)
+BankResult<QuestionRecords> PaperStore::drawSingleQuestions(const QString &statement, const QVariantList &values,
+                                                            QuestionTables tables, int queTypeId, bool withGroup)
 {
     // Columns: queId, queText, answer, prompt, then (withGroup) cateId, cateListId, stem.
-    QList<MainQuestion *> drawn;
+    QuestionRecords drawn;
     {
         SqlLock lock(&m_bank);
         QSqlQuery q(m_bank.database());
@@ -173,43 +161,47 @@ BankResult<QList<MainQuestion *>> PaperStore::drawSingleQuestions(const QString 
         const BankResult<> ran = m_bank.runQuery(q, statement, values);
         if (!ran)
             return ran.bankError();
+        QuestionTypeInfo *info = m_bank.typeInfoLocked(queTypeId);
         while (q.next()) {
-            auto *record = new MainQuestion;
-            record->queTypeId = queTypeId;
-            record->typeInfo = m_bank.typeInfoLocked(queTypeId);
+            MainQuestion record;
+            record.queTypeId = queTypeId;
+            record.typeInfo = info;
             if (withGroup) {
-                record->cateId = q.value(4).toInt();
-                record->cateListId = q.value(5).toInt();
-                record->publicQueText = q.value(6).toString();
+                record.cateId = q.value(4).toInt();
+                record.cateListId = q.value(5).toInt();
+                record.publicQueText = q.value(6).toString();
             }
-            auto *question = new QuestionData;
-            question->queId = q.value(0).toInt();
-            question->queText = q.value(1).toString();
-            question->answer = q.value(2).toString();
-            question->prompt = q.value(3).toString();
-            question->userStatus = AnswerState::NotAnswered;
-            record->questions.append(question);
-            drawn.append(record);
+            record.questions.resize(1);
+            QuestionData &question = record.questions.first();
+            question.queId = q.value(0).toInt();
+            question.queText = q.value(1).toString();
+            question.answer = q.value(2).toString();
+            question.prompt = q.value(3).toString();
+            question.userStatus = AnswerState::NotAnswered;
+            drawn.append(std::move(record));
         }
     }
-    return withOptions(drawn, tables);
+    const BankResult<> options = m_bank.questions().loadOptionsOf(drawn, tables);
+    if (!options)
+        return options.bankError();
+    return drawn;
 }
 
 BankResult<int> PaperStore::selectRandomQuestions(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery)
 {
-    BankResult<QList<MainQuestion *>> records = drawSingleQuestions(QStringLiteral("select %1Que.queId,%1Que.queText,%1Que.answer,%1Que.prompt from %1Que,%1CateList "
+    BankResult<QuestionRecords> records = drawSingleQuestions(QStringLiteral("select %1Que.queId,%1Que.queText,%1Que.answer,%1Que.prompt from %1Que,%1CateList "
                                            "where  %1Que.cateListId = %1CateList.cateListId and %1CateList.queTypeId=? and "
                                            "%1Que.IsDel != '1'  order by random(),%1Que.cateListId limit 0,?")
                                 .arg(tablePrefix(tables)),
                             {queTypeId, count}, tables, queTypeId, false);
     if (!records)
         return records.bankError();
-    for (MainQuestion *record : qAsConst(*records))
-        delivery.deliverComputerExamQuestions(queTypeId, {record});
+    for (MainQuestion &record : *records)
+        delivery.deliverComputerExamQuestions(queTypeId, QuestionRecords{std::move(record)});
     return records->size();
 }
 
-BankResult<> PaperStore::selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId,
+BankResult<> PaperStore::selectRandomChosenGroups(QuestionRecords &list, int count, int queTypeId,
                                                   DataDelivery &delivery)
 {
     BankResult<QList<GroupHeaderRow>> rows = readGroupHeaders(QStringLiteral("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from tCate a,tCateList b "
@@ -226,10 +218,10 @@ BankResult<> PaperStore::selectRandomChosenGroups(QList<MainQuestion *> &list, i
     return BankResult<>::success();
 }
 
-BankResult<> PaperStore::selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId)
+BankResult<> PaperStore::selectRandomChosenQuestions(QuestionRecords &list, int count, int queTypeId)
 {
     // Only live questions: a chosen group without one yields nothing (no empty record).
-    BankResult<QList<MainQuestion *>> drawn = drawSingleQuestions(
+    BankResult<QuestionRecords> drawn = drawSingleQuestions(
         QStringLiteral("select tQue.queId,tQue.queText,tQue.answer,tQue.prompt,tCate.cateId,tCateList.cateListId,"
                        "tCateList.publicQueText from tCate inner join tCateList on  tCate.cateId = tCateList.cateId and "
                        "tCate.choose = '1' and tCateList.queTypeId = ? INNER JOIN tQue on tQue.cateListId = "
@@ -237,22 +229,22 @@ BankResult<> PaperStore::selectRandomChosenQuestions(QList<MainQuestion *> &list
         {queTypeId, count}, QuestionTables::Main, queTypeId, true);
     if (!drawn)
         return drawn.bankError();
-    list.append(*drawn);
+    list.reserve(list.size() + drawn->size());
+    for (MainQuestion &record : *drawn)
+        list.append(std::move(record));
     return BankResult<>::success();
 }
 
 BankResult<int> PaperStore::selectRandomChosen(int count, int queTypeId, DataDelivery &delivery)
 {
-    QList<MainQuestion *> list;
+    QuestionRecords list;
     const BankResult<> result = QuestionTypes::isGroup(queTypeId)
                                     ? selectRandomChosenGroups(list, count, queTypeId, delivery)
                                     : selectRandomChosenQuestions(list, count, queTypeId);
-    if (delivery.isCancelled()) {
-        qDeleteAll(list);
+    if (delivery.isCancelled())
         return SqliteClass::cancelledError();
-    }
     const int drawn = list.size();
-    delivery.deliverComputerExamQuestions(queTypeId, list);
+    delivery.deliverComputerExamQuestions(queTypeId, std::move(list));
     if (!result)
         return result.bankError();
     return drawn;
@@ -301,7 +293,7 @@ BankResult<int> PaperStore::selectTagQuestions(int tagId, int queTypeId, DataDel
         "c.cateId, c.queTypeId,c.cateListId,c.publicQueText  from kTags a,kTagsQue b ,tCateList c,tQue d  where a.tId = "
         "? and a.tId= b.tId  and b.queId = d.queId and c.cateListId = d.cateListId  and b.queTypeId = ? order by b.rowid");
     qCDebug(lcCore) << "sql:" << statement << tagId << queTypeId;
-    QList<MainQuestion *> records;
+    QuestionRecords records;
     {
         SqlLock lock(&m_bank);
         QSqlQuery q(m_bank.database());
@@ -309,21 +301,23 @@ BankResult<int> PaperStore::selectTagQuestions(int tagId, int queTypeId, DataDel
         const BankResult<> ran = m_bank.runQuery(q, statement, {tagId, queTypeId});
         if (!ran)
             return ran.bankError();
+        QuestionTypeInfo *info = m_bank.typeInfoLocked(queTypeId);
         while (q.next()) {
-            auto *record = new MainQuestion;
-            record->cateId = q.value(10).toInt();
-            record->queTypeId = queTypeId;
-            record->typeInfo = m_bank.typeInfoLocked(queTypeId);
-            record->cateListId = q.value(12).toInt();
-            record->publicQueText = q.value(13).toString();
-            record->questions.append(paperQuestion(q, record->cateListId));
-            records.append(record);
+            MainQuestion record;
+            record.cateId = q.value(10).toInt();
+            record.queTypeId = queTypeId;
+            record.typeInfo = info;
+            record.cateListId = q.value(12).toInt();
+            record.publicQueText = q.value(13).toString();
+            record.questions.resize(1);
+            readPaperQuestion(record.questions.first(), q, record.cateListId);
+            records.append(std::move(record));
         }
     }
-    const BankResult<QList<MainQuestion *>> drawn = withOptions(records, QuestionTables::Main);
-    if (!drawn)
-        return drawn.bankError();
-    const int count = drawn->size();
-    delivery.deliverComputerExamQuestions(queTypeId, *drawn);
+    const BankResult<> options = m_bank.questions().loadOptionsOf(records, QuestionTables::Main);
+    if (!options)
+        return options.bankError();
+    const int count = records.size();
+    delivery.deliverComputerExamQuestions(queTypeId, std::move(records));
     return count;
 }

@@ -6,7 +6,7 @@
 //
 // A part of the bank (SqliteClass::papers()): it holds only the connection. Each draw hands its
 // records to the delivery in deliverComputerExamQuestions(queTypeId, list), one record per
-// question; the delivery owns them from then on. Each returns the number of records delivered,
+// question, as values. Each returns the number of records delivered,
 // or what failed (the failing statement and the driver's error); a draw whose delivery was
 // cancelled ends with SqliteClass::cancelledError().
 
@@ -50,26 +50,20 @@ private:
         QString stem;
         int cateListId;
     };
-    // The chosen chapters' groups or questions of the type, appended to list (which owns them
-    // also when the result is a failure).
-    BankResult<> selectRandomChosenGroups(QList<MainQuestion *> &list, int count, int queTypeId,
-                                          DataDelivery &delivery);
-    BankResult<> selectRandomChosenQuestions(QList<MainQuestion *> &list, int count, int queTypeId);
-    // The live questions of a group, one record each with the header's group fields; the caller
-    // owns them.
-    BankResult<QList<MainQuestion *>> loadExamGroup(QuestionTables tables, const MainQuestion &header, int groupId);
+    // The chosen chapters' groups or questions of the type, appended to list (what was drawn
+    // stays there also when the result is a failure).
+    BankResult<> selectRandomChosenGroups(QuestionRecords &list, int count, int queTypeId, DataDelivery &delivery);
+    BankResult<> selectRandomChosenQuestions(QuestionRecords &list, int count, int queTypeId);
+    // The live questions of a group with options, one record each with the header's group fields.
+    BankResult<QuestionRecords> loadExamGroup(QuestionTables tables, const GroupHeaderRow &header);
     BankResult<QList<GroupHeaderRow>> readGroupHeaders(const QString &statement, const QVariantList &values);
     // Draws the groups: each handed over on its own, or appended to into when given. The
     // number of records drawn, or the first failure (the other groups are still drawn).
     BankResult<int> drawGroups(QuestionTables tables, const QList<GroupHeaderRow> &rows, DataDelivery &delivery,
-                               QList<MainQuestion *> *into);
-    // One record per question the statement lists, with options; the caller owns them.
-    BankResult<QList<MainQuestion *>> drawSingleQuestions(const QString &statement, const QVariantList &values,
-                                                          QuestionTables tables, int queTypeId, bool withGroup);
-
-    // Loads the options of the records' questions: the records, or the failure with the
-    // records freed.
-    BankResult<QList<MainQuestion *>> withOptions(const QList<MainQuestion *> &records, QuestionTables tables);
+                               QuestionRecords *into);
+    // One record per question the statement lists, with options.
+    BankResult<QuestionRecords> drawSingleQuestions(const QString &statement, const QVariantList &values,
+                                                    QuestionTables tables, int queTypeId, bool withGroup);
 
     SqliteClass &m_bank;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/DataDelivery.h"
@@ -38,7 +39,7 @@ QuestionStore SqliteClass::questions()
     return QuestionStore(*this);
 }
 
-BankResult<QList<OptionData *>> QuestionStore::loadOptions(int queId)
+BankResult<QVector<OptionData>> QuestionStore::loadOptions(int queId)
 {
     const QString bank = PaperStore::tablePrefix(QuestionTables::Main);
     SqlLock lock(&m_bank);
@@ -49,23 +50,45 @@ BankResult<QList<OptionData *>> QuestionStore::loadOptions(int queId)
         return cached.bankError();
     QSqlQuery *q = *cached;
     SqlText::Finish finish(q);
-    QList<OptionData *> list;
+    QVector<OptionData> list;
     while (q->next()) {
-        auto *option = new OptionData;
-        option->optId = q->value(0).toInt();
-        option->queId = queId;
-        option->optName = q->value(1).toString();
-        option->optText = q->value(2).toString();
-        list.append(option);
+        OptionData option;
+        option.optId = q->value(0).toInt();
+        option.queId = queId;
+        option.optName = q->value(1).toString();
+        option.optText = q->value(2).toString();
+        list.append(std::move(option));
     }
     return list;
 }
 
-BankResult<> QuestionStore::loadOptionsOf(const QList<QuestionData *> &questions, QuestionTables tables)
+BankResult<> QuestionStore::loadOptionsOf(QVector<QuestionData> &questions, QuestionTables tables)
+{
+    QVector<QuestionData *> targets;
+    targets.reserve(questions.size());
+    for (QuestionData &question : questions)
+        targets.append(&question);
+    return appendOptions(targets, tables);
+}
+
+BankResult<> QuestionStore::loadOptionsOf(QuestionRecords &records, QuestionTables tables)
+{
+    QVector<QuestionData *> targets;
+    targets.reserve(records.size());
+    for (MainQuestion &record : records) {
+        for (QuestionData &question : record.questions)
+            targets.append(&question);
+    }
+    return appendOptions(targets, tables);
+}
+
+BankResult<> QuestionStore::appendOptions(const QVector<QuestionData *> &questions, QuestionTables tables)
 {
     const QString bank = PaperStore::tablePrefix(tables);
-    QHash<int, QList<QuestionData *>> byId;
+    QHash<int, QVector<QuestionData *>> byId;
+    byId.reserve(questions.size());
     QList<int> ids;
+    ids.reserve(questions.size());
     for (QuestionData *question : questions) {
         if (!byId.contains(question->queId))
             ids << question->queId;
@@ -93,16 +116,14 @@ BankResult<> QuestionStore::loadOptionsOf(const QList<QuestionData *> &questions
         while ((step = sqlite3_step(q)) == SQLITE_ROW) {
             const int queId = SqlText::columnInt(q, 3);
             const int optId = SqlText::columnInt(q, 0);
-            const QString name = SqlText::columnText(q, 1);
-            const QString text = SqlText::columnText(q, 2);
-            for (QuestionData *question : byId.value(queId)) {
-                auto *option = new OptionData;
-                option->optId = optId;
-                option->queId = queId;
-                option->optName = name;
-                option->optText = text;
+            OptionData option;
+            option.optId = optId;
+            option.queId = queId;
+            option.optName = SqlText::columnText(q, 1);
+            option.optText = SqlText::columnText(q, 2);
+            // The same question twice in the list: each copy gets the options (texts shared).
+            for (QuestionData *question : byId.value(queId))
                 question->options.append(option);
-            }
         }
         if (step != SQLITE_DONE)
             return m_bank.rawError(statement);
@@ -112,8 +133,7 @@ BankResult<> QuestionStore::loadOptionsOf(const QList<QuestionData *> &questions
 
 BankResult<int> QuestionStore::loadCategoryPage(int cateId, int first, int count, DataDelivery &delivery)
 {
-    QList<MainQuestion *> page;
-    QList<QuestionData *> questions;
+    QuestionRecords page;
     {
         SqlLock lock(&m_bank);
         static const QByteArray statement =
@@ -130,50 +150,44 @@ BankResult<int> QuestionStore::loadCategoryPage(int cateId, int first, int count
         sqlite3_bind_int(q, 1, cateId);
         sqlite3_bind_int(q, 2, qMax(0, first));
         sqlite3_bind_int(q, 3, count);
+        page.reserve(qBound(0, count, 512)); // a page: tens of questions
         int step;
         while ((step = sqlite3_step(q)) == SQLITE_ROW) {
-            auto *group = new MainQuestion;
-            group->cateId = cateId;
-            group->queTypeId = SqlText::columnInt(q, 0);
-            group->publicQueText = SqlText::columnText(q, 1);
-            group->cateListId = SqlText::columnInt(q, 11);
-            group->typeInfo = m_bank.typeInfoLocked(group->queTypeId);
-            auto *question = new QuestionData;
-            question->queId = SqlText::columnInt(q, 2);
-            question->queText = SqlText::columnText(q, 3);
-            question->answer = SqlText::columnText(q, 4);
-            question->isDel = SqlText::columnInt(q, 5) != 0;
-            question->userNote = SqlText::columnText(q, 6);
-            question->userFav = SqlText::columnInt(q, 7) != 0;
-            question->prompt = SqlText::columnText(q, 8);
-            question->userAnswer = SqlText::columnText(q, 9);
-            question->userStatus = answerStateFromStored(SqlText::columnInt(q, 10));
-            group->questions.append(question);
-            page.append(group);
-            questions.append(question);
+            MainQuestion group;
+            group.cateId = cateId;
+            group.queTypeId = SqlText::columnInt(q, 0);
+            group.publicQueText = SqlText::columnText(q, 1);
+            group.cateListId = SqlText::columnInt(q, 11);
+            group.typeInfo = m_bank.typeInfoLocked(group.queTypeId);
+            group.questions.resize(1);
+            QuestionData &question = group.questions.first();
+            question.queId = SqlText::columnInt(q, 2);
+            question.queText = SqlText::columnText(q, 3);
+            question.answer = SqlText::columnText(q, 4);
+            question.isDel = SqlText::columnInt(q, 5) != 0;
+            question.userNote = SqlText::columnText(q, 6);
+            question.userFav = SqlText::columnInt(q, 7) != 0;
+            question.prompt = SqlText::columnText(q, 8);
+            question.userAnswer = SqlText::columnText(q, 9);
+            question.userStatus = answerStateFromStored(SqlText::columnInt(q, 10));
+            page.append(std::move(group));
         }
-        if (step != SQLITE_DONE) {
-            qDeleteAll(page);
+        if (step != SQLITE_DONE)
             return m_bank.rawError(statement);
-        }
     }
-    if (delivery.isCancelled()) {
-        qDeleteAll(page);
+    if (delivery.isCancelled())
         return SqliteClass::cancelledError();
-    }
-    const BankResult<> options = loadOptionsOf(questions, QuestionTables::Main);
-    if (!options) {
-        qDeleteAll(page);
+    const BankResult<> options = loadOptionsOf(page, QuestionTables::Main);
+    if (!options)
         return options.bankError();
-    }
     const int delivered = page.size();
-    delivery.deliverCategoryPage(page, first, count);
+    delivery.deliverCategoryPage(std::move(page), first, count);
     return delivered;
 }
 
-BankResult<QList<QuestionData *>> QuestionStore::loadGroupQuestionsOfList(int cateListId, bool blankAnswers)
+BankResult<QVector<QuestionData>> QuestionStore::loadGroupQuestionsOfList(int cateListId, bool blankAnswers)
 {
-    QList<QuestionData *> loaded;
+    QVector<QuestionData> loaded;
     {
         SqlLock lock(&m_bank);
         QSqlQuery q(m_bank.database());
@@ -186,26 +200,24 @@ BankResult<QList<QuestionData *>> QuestionStore::loadGroupQuestionsOfList(int ca
         if (!ran)
             return ran.bankError();
         while (q.next()) {
-            auto *question = new QuestionData;
-            question->queId = q.value(0).toInt();
-            question->cateListId = cateListId;
-            question->queText = q.value(1).toString();
-            question->answer = q.value(2).toString();
-            question->isDel = q.value(3).toInt() != 0;
-            question->userNote = q.value(4).toString();
-            question->userStatus = answerStateFromStored(q.value(5).toInt());
-            question->userAnswer = blankAnswers ? QStringLiteral("") : q.value(6).toString();
-            question->userTime = SqlText::parseTime(q.value(7));
-            question->userFav = q.value(8).toInt() != 0;
-            question->prompt = q.value(9).toString();
-            loaded.append(question);
+            QuestionData question;
+            question.queId = q.value(0).toInt();
+            question.cateListId = cateListId;
+            question.queText = q.value(1).toString();
+            question.answer = q.value(2).toString();
+            question.isDel = q.value(3).toInt() != 0;
+            question.userNote = q.value(4).toString();
+            question.userStatus = answerStateFromStored(q.value(5).toInt());
+            question.userAnswer = blankAnswers ? QStringLiteral("") : q.value(6).toString();
+            question.userTime = SqlText::parseTime(q.value(7));
+            question.userFav = q.value(8).toInt() != 0;
+            question.prompt = q.value(9).toString();
+            loaded.append(std::move(question));
         }
     }
     const BankResult<> options = loadOptionsOf(loaded, QuestionTables::Main);
-    if (!options) {
-        qDeleteAll(loaded);
+    if (!options)
         return options.bankError();
-    }
     return loaded;
 }
 
@@ -232,21 +244,19 @@ BankResult<int> QuestionStore::loadQuickQuestions(int cateId, DataDelivery &deli
     for (const GroupRow &row : qAsConst(groups)) {
         if (delivery.isCancelled())
             return SqliteClass::cancelledError();
-        auto *group = new MainQuestion;
-        group->cateListId = row.cateListId;
-        group->cateId = cateId;
-        group->queTypeId = row.queTypeId;
-        group->publicQueText = row.stem;
+        MainQuestion group;
+        group.cateListId = row.cateListId;
+        group.cateId = cateId;
+        group.queTypeId = row.queTypeId;
+        group.publicQueText = row.stem;
         QuestionTypeInfo *info = m_bank.questionType(row.queTypeId);
-        group->typeInfo = info;
+        group.typeInfo = info;
         // Every group keeps its stored answers (the recitation shows them beside the right ones).
-        BankResult<QList<QuestionData *>> questions = loadGroupQuestionsOfList(row.cateListId, false);
-        if (!questions) {
-            delete group;
+        BankResult<QVector<QuestionData>> questions = loadGroupQuestionsOfList(row.cateListId, false);
+        if (!questions)
             return questions.bankError();
-        }
-        group->questions = std::move(*questions);
-        delivery.deliverQuickQuestion(group);
+        group.questions = std::move(*questions);
+        delivery.deliverQuickQuestion(std::move(group));
         ++delivered;
     }
     return delivered;
@@ -275,11 +285,14 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
         condition = QStringLiteral("a.userNote != ''");
         break;
     }
+    // The records in the order read, and their answer times with their places: the sort moves
+    // only these small pairs, and the records are handed on from their places.
     struct Read {
         SqlText::StoredOrder time;
-        MainQuestion *record;
+        int index;
     };
     std::vector<Read> read;
+    QuestionRecords records;
     // A slice of rows at a time in row id order (the order of the read in one statement), the
     // lock let go between slices: a read of the GUI thread waits for one slice, not the list.
     const int kSlice = 2048;
@@ -290,80 +303,68 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
                        "order by a.rowid limit ?")
             .arg(condition);
     for (qint64 after = std::numeric_limits<qint64>::min();;) {
-        if (delivery.isCancelled()) {
-            for (Read &r : read)
-                delete r.record;
+        if (delivery.isCancelled())
             return SqliteClass::cancelledError();
-        }
         SqlLock lock(&m_bank);
         const BankResult<QSqlQuery *> query = m_bank.runCached(statement, {after, kSlice});
-        if (!query) {
-            for (Read &r : read)
-                delete r.record;
+        if (!query)
             return query.bankError();
-        }
         SqlText::Finish finish(*query);
         QSqlQuery &q = **query;
         int rows = 0;
         while (q.next()) {
             ++rows;
             after = q.value(13).toLongLong();
-            auto *group = new MainQuestion;
-            auto *question = new QuestionData;
-            question->queId = q.value(0).toInt();
-            question->queText = q.value(1).toString();
-            question->answer = q.value(2).toString();
-            question->isDel = q.value(3).toInt() != 0;
-            question->userNote = q.value(4).toString();
+            MainQuestion group;
+            group.questions.resize(1);
+            QuestionData &question = group.questions.first();
+            question.queId = q.value(0).toInt();
+            question.queText = q.value(1).toString();
+            question.answer = q.value(2).toString();
+            question.isDel = q.value(3).toInt() != 0;
+            question.userNote = q.value(4).toString();
             const QVariant time = q.value(6);
-            question->userTime = SqlText::parseTime(time);
-            question->prompt = q.value(9).toString();
-            const QString stem = q.value(11).toString();
+            question.userTime = SqlText::parseTime(time);
+            question.prompt = q.value(9).toString();
+            group.publicQueText = q.value(11).toString();
             switch (kind) {
             case ListKind::Wrong:
-                question->userAnswer = QStringLiteral("");
-                question->userFav = q.value(7).toInt() != 0;
-                question->publicQueText = stem;
+                question.userAnswer = QStringLiteral("");
+                question.userFav = q.value(7).toInt() != 0;
+                question.publicQueText = group.publicQueText;
                 break;
             case ListKind::Done:
-                question->userAnswer = QStringLiteral("");
-                question->userFav = q.value(7).toInt() != 0;
-                question->userStatus = answerStateFromStored(q.value(10).toInt());
+                question.userAnswer = QStringLiteral("");
+                question.userFav = q.value(7).toInt() != 0;
+                question.userStatus = answerStateFromStored(q.value(10).toInt());
                 break;
             case ListKind::Favourite:
-                question->userAnswer = q.value(5).toString();
-                question->userFav = true;
-                question->publicQueText = stem;
+                question.userAnswer = q.value(5).toString();
+                question.userFav = true;
+                question.publicQueText = group.publicQueText;
                 break;
             case ListKind::Noted:
-                question->userAnswer = q.value(5).toString();
-                question->userFav = q.value(7).toInt() != 0;
-                question->publicQueText = stem;
+                question.userAnswer = q.value(5).toString();
+                question.userFav = q.value(7).toInt() != 0;
+                question.publicQueText = group.publicQueText;
                 break;
             }
-            group->queTypeId = q.value(12).toInt();
-            group->typeInfo = m_bank.typeInfoLocked(group->queTypeId);
-            group->publicQueText = stem;
-            group->questions.append(question);
-            read.push_back({SqlText::StoredOrder::of(time), group});
+            group.queTypeId = q.value(12).toInt();
+            group.typeInfo = m_bank.typeInfoLocked(group.queTypeId);
+            read.push_back({SqlText::StoredOrder::of(time), records.size()});
+            records.append(std::move(group));
         }
         if (rows < kSlice)
             break;
     }
     std::stable_sort(read.begin(), read.end(), [](const Read &a, const Read &b) { return a.time < b.time; });
-    QList<MainQuestion *> records;
-    records.reserve(int(read.size()));
-    for (Read &r : read)
-        records.append(r.record);
-    read.clear();
-    for (int i = 0; i < records.size(); ++i) {
-        if (delivery.isCancelled()) {
-            qDeleteAll(records.mid(i));
+    const int total = int(read.size());
+    for (int i = 0; i < total; ++i) {
+        if (delivery.isCancelled())
             return SqliteClass::cancelledError();
-        }
-        delivery.deliverListQuestion(kind, i, records.at(i));
+        delivery.deliverListQuestion(kind, i, std::move(records[read[size_t(i)].index]));
     }
-    return records.size();
+    return total;
 }
 
 BankResult<QuestionTypeInfo *> QuestionStore::groupType(int cateListId)
@@ -380,7 +381,7 @@ BankResult<QuestionTypeInfo *> QuestionStore::groupType(int cateListId)
     return found; // null when the group or its type is unknown
 }
 
-BankResult<std::unique_ptr<QuestionData>> QuestionStore::getAnswerState(int queId)
+BankResult<QuestionData> QuestionStore::getAnswerState(int queId)
 {
     SqlLock lock(&m_bank);
     QSqlQuery q(m_bank.database());
@@ -391,19 +392,19 @@ BankResult<std::unique_ptr<QuestionData>> QuestionStore::getAnswerState(int queI
         {queId});
     if (!ran)
         return ran.bankError();
-    auto question = std::make_unique<QuestionData>();
-    question->queId = queId;
+    QuestionData question;
+    question.queId = queId;
     if (q.next()) {
-        question->answer = q.value(0).toString();
-        question->userAnswer = q.value(1).toString();
-        question->userStatus = answerStateFromStored(q.value(2).toInt());
-        question->userNote = q.value(3).toString();
-        question->userFav = q.value(4).toInt() != 0;
+        question.answer = q.value(0).toString();
+        question.userAnswer = q.value(1).toString();
+        question.userStatus = answerStateFromStored(q.value(2).toInt());
+        question.userNote = q.value(3).toString();
+        question.userFav = q.value(4).toInt() != 0;
         q.finish();
-        BankResult<QList<OptionData *>> options = loadOptions(queId);
+        BankResult<QVector<OptionData>> options = loadOptions(queId);
         if (!options)
             return options.bankError();
-        question->options = std::move(*options);
+        question.options = std::move(*options);
     }
     return question;
 }

@@ -7,15 +7,13 @@
 // returns what it read or what failed (the failing statement and the driver's error); a load
 // whose delivery was cancelled ends with SqliteClass::cancelledError().
 //
-// Records: loaders that stream records hand them to a DataDelivery (see DataDelivery.h), which
-// owns them from then on; records that come back in a result (question and option records)
-// belong to the caller, and on a failure nothing is left for the caller to free.
+// Records: loaders that stream records hand them to a DataDelivery (see DataDelivery.h) as
+// values; records that come back in a result (question and option records) are values too.
 
 #include <QList>
 #include <QString>
 #include <QVector>
 #include <functional>
-#include <memory>
 
 #include "core/BankResult.h"
 #include "core/Kinds.h"
@@ -37,23 +35,22 @@ public:
     // and their options: one deliverQuickQuestion per group. The number of groups delivered.
     BankResult<int> loadQuickQuestions(int cateId, DataDelivery &delivery);
     // The live questions of a group in ord order with options (blankAnswers: empty userAnswer).
-    // The caller owns the records.
-    BankResult<QList<QuestionData *>> loadGroupQuestionsOfList(int cateListId, bool blankAnswers);
+    BankResult<QVector<QuestionData>> loadGroupQuestionsOfList(int cateListId, bool blankAnswers);
     // Record lists, oldest answer time first, one record (one question, no options) per
     // deliverListQuestion with its kind and a running index. The number of records delivered.
     BankResult<int> loadRecordList(ListKind kind, DataDelivery &delivery);
     // The group's type: null when the group or its type is unknown (the connection's type
     // table keeps it; not the caller's).
     BankResult<QuestionTypeInfo *> groupType(int cateListId);
-    // The question's options in stored order (none for an unknown question). The caller owns
-    // the records.
-    BankResult<QList<OptionData *>> loadOptions(int queId);
-    // Appends to each question its options from the tables' option table, read in batches of
-    // ids. On a failure some questions may already hold theirs.
-    BankResult<> loadOptionsOf(const QList<QuestionData *> &questions, QuestionTables tables);
-    // A new record with the question's stored state and options (only the id when the question
-    // is absent or deleted). The caller owns it.
-    BankResult<std::unique_ptr<QuestionData>> getAnswerState(int queId);
+    // The question's options in stored order (none for an unknown question).
+    BankResult<QVector<OptionData>> loadOptions(int queId);
+    // Appends to each question (of the list, or of every record) its options from the tables'
+    // option table, read in batches of ids. On a failure some questions may already hold theirs.
+    BankResult<> loadOptionsOf(QVector<QuestionData> &questions, QuestionTables tables);
+    BankResult<> loadOptionsOf(QuestionRecords &records, QuestionTables tables);
+    // A record with the question's stored state and options (only the id when the question is
+    // absent or deleted).
+    BankResult<QuestionData> getAnswerState(int queId);
     // Questions whose text holds the keyword literally, in question id order; stops when the
     // delivery (when one is given) is cancelled.
     BankResult<QVector<SearchHit>> searchQuestions(const QString &keyword, DataDelivery *delivery = nullptr);
@@ -68,5 +65,9 @@ public:
     BankResult<> reloadOptions(QuestionData &question);
 
 private:
+    // The batched read of loadOptionsOf into the questions pointed at (elements of containers
+    // that neither grow nor are copied while it runs).
+    BankResult<> appendOptions(const QVector<QuestionData *> &questions, QuestionTables tables);
+
     SqliteClass &m_bank;
 };

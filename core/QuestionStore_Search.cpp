@@ -84,9 +84,8 @@ BankResult<int> QuestionStore::searchQuestionsInBatches(const QString &keyword, 
 
 BankResult<> QuestionStore::reloadOptions(QuestionData &question)
 {
-    BankResult<QList<OptionData *>> options = loadOptions(question.queId);
-    qDeleteAll(question.options);
-    question.options = options ? std::move(*options) : QList<OptionData *>();
+    BankResult<QVector<OptionData>> options = loadOptions(question.queId);
+    question.options = options ? std::move(*options) : QVector<OptionData>();
     if (!options)
         return options.bankError();
     return BankResult<>::success();
