@@ -135,9 +135,13 @@ inline QString text(sqlite3_stmt *s, int i)
 
 // The floor of QuestionStore::loadOptionsOf: a copy of its batching on purpose, so that the
 // floor does the same work (the same statements, the same records) without the data layer.
-void rawOptions(Raw &raw, const QList<QuestionData *> &questions)
+void rawOptions(Raw &raw, QuestionRecords &records)
 {
-    QHash<int, QList<QuestionData *>> byId;
+    QVector<QuestionData *> questions;
+    for (MainQuestion &r : records)
+        for (QuestionData &q : r.questions)
+            questions << &q;
+    QHash<int, QVector<QuestionData *>> byId;
     QList<int> ids;
     for (QuestionData *q : questions) {
         if (!byId.contains(q->queId))
@@ -155,20 +159,19 @@ void rawOptions(Raw &raw, const QList<QuestionData *> &questions)
             sqlite3_bind_int(s, i + 1, ids.at(start + i));
         while (sqlite3_step(s) == SQLITE_ROW) {
             const int queId = sqlite3_column_int(s, 3);
-            for (QuestionData *q : byId.value(queId)) {
-                auto *o = new OptionData;
-                o->optId = sqlite3_column_int(s, 0);
-                o->queId = queId;
-                o->optName = text(s, 1);
-                o->optText = text(s, 2);
+            OptionData o;
+            o.optId = sqlite3_column_int(s, 0);
+            o.queId = queId;
+            o.optName = text(s, 1);
+            o.optText = text(s, 2);
+            for (QuestionData *q : byId.value(queId))
                 q->options << o;
-            }
         }
         Raw::finalize(s);
     }
 }
 
-QList<MainQuestion *> rawPage(Raw &raw, int cateId, int first, int count)
+QuestionRecords rawPage(Raw &raw, int cateId, int first, int count)
 {
     sqlite3_stmt *s = raw.prepare("select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, "
                                   "tQue.queText,tQue.answer,tQue.IsDel,"
@@ -180,30 +183,28 @@ QList<MainQuestion *> rawPage(Raw &raw, int cateId, int first, int count)
     sqlite3_bind_int(s, 1, cateId);
     sqlite3_bind_int(s, 2, first);
     sqlite3_bind_int(s, 3, count);
-    QList<MainQuestion *> page;
-    QList<QuestionData *> questions;
+    QuestionRecords page;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        auto *g = new MainQuestion;
-        g->cateId = cateId;
-        g->queTypeId = sqlite3_column_int(s, 0);
-        g->publicQueText = text(s, 1);
-        g->cateListId = sqlite3_column_int(s, 11);
-        auto *q = new QuestionData;
-        q->queId = sqlite3_column_int(s, 2);
-        q->queText = text(s, 3);
-        q->answer = text(s, 4);
-        q->isDel = sqlite3_column_int(s, 5) != 0;
-        q->userNote = text(s, 6);
-        q->userFav = sqlite3_column_int(s, 7) != 0;
-        q->prompt = text(s, 8);
-        q->userAnswer = text(s, 9);
-        q->userStatus = answerStateFromStored(sqlite3_column_int(s, 10));
-        g->questions << q;
-        page << g;
-        questions << q;
+        MainQuestion g;
+        g.cateId = cateId;
+        g.queTypeId = sqlite3_column_int(s, 0);
+        g.publicQueText = text(s, 1);
+        g.cateListId = sqlite3_column_int(s, 11);
+        g.questions.resize(1);
+        QuestionData &q = g.questions.first();
+        q.queId = sqlite3_column_int(s, 2);
+        q.queText = text(s, 3);
+        q.answer = text(s, 4);
+        q.isDel = sqlite3_column_int(s, 5) != 0;
+        q.userNote = text(s, 6);
+        q.userFav = sqlite3_column_int(s, 7) != 0;
+        q.prompt = text(s, 8);
+        q.userAnswer = text(s, 9);
+        q.userStatus = answerStateFromStored(sqlite3_column_int(s, 10));
+        page.append(std::move(g));
     }
     Raw::finalize(s);
-    rawOptions(raw, questions);
+    rawOptions(raw, page);
     return page;
 }
 
@@ -325,9 +326,9 @@ struct Section {
     int count;
 };
 
-QList<MainQuestion *> rawPaper(Raw &raw, const QList<Section> &sections)
+QuestionRecords rawPaper(Raw &raw, const QList<Section> &sections)
 {
-    QList<MainQuestion *> all;
+    QuestionRecords all;
     for (const Section &sec : sections) {
         if (QuestionTypes::isGroup(sec.type)) {
             sqlite3_stmt *g = raw.prepare("select a.cateId,b.queTypeId,b.publicQueText,b.cateListId from tCate "
@@ -342,33 +343,32 @@ QList<MainQuestion *> rawPaper(Raw &raw, const QList<Section> &sections)
                                           "prompt from tQue where cateListId = ? and "
                                           "IsDel != '1' order by ord");
             while (sqlite3_step(g) == SQLITE_ROW) {
-                QList<QuestionData *> questions;
-                QList<MainQuestion *> group;
+                QuestionRecords group;
                 sqlite3_reset(q);
                 sqlite3_bind_int(q, 1, sqlite3_column_int(g, 3));
                 while (sqlite3_step(q) == SQLITE_ROW) {
-                    auto *r = new MainQuestion;
-                    r->cateId = sqlite3_column_int(g, 0);
-                    r->cateListId = sqlite3_column_int(g, 3);
-                    r->queTypeId = sec.type;
-                    r->publicQueText = text(g, 2);
-                    auto *d = new QuestionData;
-                    d->queId = sqlite3_column_int(q, 0);
-                    d->cateListId = r->cateListId;
-                    d->queText = text(q, 1);
-                    d->answer = text(q, 2);
-                    d->isDel = sqlite3_column_int(q, 3) != 0;
-                    d->userNote = text(q, 4);
-                    d->userAnswer = QStringLiteral("");
-                    d->userTime = SqlText::parseTime(text(q, 7));
-                    d->userFav = sqlite3_column_int(q, 8) != 0;
-                    d->prompt = text(q, 9);
-                    r->questions << d;
-                    group << r;
-                    questions << d;
+                    MainQuestion r;
+                    r.cateId = sqlite3_column_int(g, 0);
+                    r.cateListId = sqlite3_column_int(g, 3);
+                    r.queTypeId = sec.type;
+                    r.publicQueText = text(g, 2);
+                    r.questions.resize(1);
+                    QuestionData &d = r.questions.first();
+                    d.queId = sqlite3_column_int(q, 0);
+                    d.cateListId = r.cateListId;
+                    d.queText = text(q, 1);
+                    d.answer = text(q, 2);
+                    d.isDel = sqlite3_column_int(q, 3) != 0;
+                    d.userNote = text(q, 4);
+                    d.userAnswer = QStringLiteral("");
+                    d.userTime = SqlText::parseTime(text(q, 7));
+                    d.userFav = sqlite3_column_int(q, 8) != 0;
+                    d.prompt = text(q, 9);
+                    group.append(std::move(r));
                 }
-                rawOptions(raw, questions);
-                all << group;
+                rawOptions(raw, group);
+                for (MainQuestion &r : group)
+                    all.append(std::move(r));
             }
             Raw::finalize(q);
             Raw::finalize(g);
@@ -380,21 +380,22 @@ QList<MainQuestion *> rawPaper(Raw &raw, const QList<Section> &sections)
                                           "!= '1'  order by random(),tQue.cateListId limit 0,?");
             sqlite3_bind_int(s, 1, sec.type);
             sqlite3_bind_int(s, 2, sec.count);
-            QList<QuestionData *> questions;
+            QuestionRecords singles;
             while (sqlite3_step(s) == SQLITE_ROW) {
-                auto *r = new MainQuestion;
-                r->queTypeId = sec.type;
-                auto *d = new QuestionData;
-                d->queId = sqlite3_column_int(s, 0);
-                d->queText = text(s, 1);
-                d->answer = text(s, 2);
-                d->prompt = text(s, 3);
-                r->questions << d;
-                all << r;
-                questions << d;
+                MainQuestion r;
+                r.queTypeId = sec.type;
+                r.questions.resize(1);
+                QuestionData &d = r.questions.first();
+                d.queId = sqlite3_column_int(s, 0);
+                d.queText = text(s, 1);
+                d.answer = text(s, 2);
+                d.prompt = text(s, 3);
+                singles.append(std::move(r));
             }
             Raw::finalize(s);
-            rawOptions(raw, questions);
+            rawOptions(raw, singles);
+            for (MainQuestion &r : singles)
+                all.append(std::move(r));
         }
     }
     return all;
@@ -875,10 +876,10 @@ int main(int argc, char **argv)
     // with --quick).
     if (!args.contains(QStringLiteral("--quick"))) {
         out << "\n-- floor on the bank as delivered (no indexes) --\n";
-        const double pageNoIndex = medianMs(3, [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); });
+        const double pageNoIndex = medianMs(3, [&] { rawPage(raw, leaf, 0, 50); });
         const double listNoIndex = medianMs(3, [&] { rawChildrenWithCounts(raw, forty); });
         const double statsNoIndex = medianMs(3, [&] { rawStatistics(raw, leaf); });
-        const double paperNoIndex = medianMs(3, [&] { qDeleteAll(rawPaper(raw, paper)); });
+        const double paperNoIndex = medianMs(3, [&] { rawPaper(raw, paper); });
         const double treeNoIndex = medianMs(1, [&] { rawTree(raw); });
         out << QStringLiteral("50-question page %1 ms, 40-child chapter list %2 "
                               "ms, statistics %3 ms, 120-question paper %4 ms, "
@@ -910,7 +911,7 @@ int main(int argc, char **argv)
     raw.open(dbPath);
 
     // Pages and papers are freed as they come.
-    FreeingDelivery sink;
+    DroppingDelivery sink;
 
     out << "-- each operation: through SqliteClass / directly over the C API "
            "(median) --\n";
@@ -931,7 +932,7 @@ int main(int argc, char **argv)
         true);
 
     // Warm both caches once.
-    qDeleteAll(rawPage(raw, leaf, 0, 50));
+    rawPage(raw, leaf, 0, 50);
     auto page = [&] {
         const BankResult<int> read = db->questions().loadCategoryPage(leaf, 0, 50, sink);
         if (!read)
@@ -941,7 +942,7 @@ int main(int argc, char **argv)
 
     reportAlternated(
         QStringLiteral("50-question chapter page with options"), 31, page,
-        [&] { qDeleteAll(rawPage(raw, leaf, 0, 50)); }, false);
+        [&] { rawPage(raw, leaf, 0, 50); }, false);
     reportAlternated(
         QStringLiteral("chapter list with counts (40 children)"), 31,
         [&] {
@@ -979,7 +980,7 @@ int main(int argc, char **argv)
                     qWarning() << drawn.error();
             }
         },
-        [&] { qDeleteAll(rawPaper(raw, paper)); }, false);
+        [&] { rawPaper(raw, paper); }, false);
 
     // The chapter tree through the bank reader, from the call to its end.
     reportAlternated(

@@ -166,7 +166,7 @@ bool measure(const QString &folder, int questions, int repeats)
     during(QStringLiteral("  during the grouping statement"), grouped);
 
     row(QStringLiteral("answered questions (loadDoneQuestions)"), questions, timed(repeats, [db] {
-            FreeingDelivery nothing; // records dropped as they come
+            DroppingDelivery nothing; // records dropped as they come
             return db->questions().loadRecordList(ListKind::Done, nothing).ok();
         }, &ok));
     row(QStringLiteral("answer counts (questionStateCounts)"), questions, timed(repeats, [db] {

@@ -1,8 +1,7 @@
 #pragma once
 // A DataDelivery for tests and benchmarks that call the loaders of SqliteClass themselves: it
-// keeps every hand-over in order, with its arguments, and owns the records handed to it (they
-// are freed with the log or by clear(); take() hands them on to a caller that owns them then).
-// Used on the thread that runs the loader.
+// keeps every hand-over in order, with its arguments and the records handed to it (clear()
+// forgets them; take() hands them on). Used on the thread that runs the loader.
 
 #include <QList>
 #include <QString>
@@ -17,17 +16,17 @@ class DeliveryLog : public DataDelivery
 public:
     struct Paper {
         int queTypeId = 0;
-        QList<MainQuestion *> questions;
+        QuestionRecords questions;
     };
     struct Page {
-        QList<MainQuestion *> questions;
+        QuestionRecords questions;
         int first = 0;
         int count = 0;
     };
     struct ListRecord {
         ListKind kind = ListKind::Wrong;
         int index = 0;
-        MainQuestion *question = nullptr;
+        MainQuestion question;
     };
     struct Progress {
         int total = 0;
@@ -35,56 +34,52 @@ public:
         QString text; // the merge's step
     };
 
-    DeliveryLog() = default;
-    DeliveryLog(const DeliveryLog &) = delete;
-    DeliveryLog &operator=(const DeliveryLog &) = delete;
-    ~DeliveryLog() override { clear(); }
-
     QList<Paper> papers;
-    QList<MainQuestion *> groups;
+    QuestionRecords groups;
     QList<Page> pages;
     QList<ListRecord> listRecords;
     QList<Progress> clearProgress;
     QList<Progress> copySteps;
 
     bool isCancelled() const override { return false; }
-    void deliverComputerExamQuestions(int queTypeId, const QList<MainQuestion *> &questions) override
+    void deliverComputerExamQuestions(int queTypeId, QuestionRecords questions) override
     {
-        papers.append({queTypeId, questions});
+        papers.append({queTypeId, std::move(questions)});
     }
-    void deliverQuickQuestion(MainQuestion *group) override { groups.append(group); }
-    void deliverCategoryPage(const QList<MainQuestion *> &questions, int first, int count) override
+    void deliverQuickQuestion(MainQuestion group) override { groups.append(std::move(group)); }
+    void deliverCategoryPage(QuestionRecords questions, int first, int count) override
     {
-        pages.append({questions, first, count});
+        pages.append({std::move(questions), first, count});
     }
-    void deliverListQuestion(ListKind kind, int index, MainQuestion *question) override
+    void deliverListQuestion(ListKind kind, int index, MainQuestion question) override
     {
-        listRecords.append({kind, index, question});
+        listRecords.append({kind, index, std::move(question)});
     }
     void deliverClearProgress(int total, int index) override { clearProgress.append({total, index, QString()}); }
     void deliverCopyTable(int total, int index, const QString &text) override { copySteps.append({total, index, text}); }
 
-    // Every record handed over so far, in order; the caller owns them from now on.
-    QList<MainQuestion *> take()
+    // Every record handed over so far, in order; the log forgets them.
+    QuestionRecords take()
     {
-        QList<MainQuestion *> all;
+        QuestionRecords all;
         for (Paper &paper : papers)
-            all += std::exchange(paper.questions, {});
-        all += std::exchange(groups, {});
+            all += paper.questions;
+        all += groups;
         for (Page &page : pages)
-            all += std::exchange(page.questions, {});
+            all += page.questions;
         for (ListRecord &record : listRecords)
-            all.append(std::exchange(record.question, nullptr));
+            all.append(std::move(record.question));
         papers.clear();
+        groups.clear();
         pages.clear();
         listRecords.clear();
         return all;
     }
 
-    // Frees every record and forgets every hand-over.
+    // Forgets every hand-over.
     void clear()
     {
-        qDeleteAll(take());
+        take();
         clearProgress.clear();
         copySteps.clear();
     }

@@ -57,10 +57,10 @@ bool exec(const QString &sql, const QVariantList &values = {})
 // The state the data layer reads for a question.
 AnswerState loadedState(int queId)
 {
-    const BankResult<std::unique_ptr<QuestionData>> q = SqliteClass::getSqliteClass()->questions().getAnswerState(queId);
-    if (!q || !*q)
+    const BankResult<QuestionData> q = SqliteClass::getSqliteClass()->questions().getAnswerState(queId);
+    if (!q)
         return AnswerState(-1);
-    return (*q)->userStatus;
+    return q->userStatus;
 }
 } // namespace
 

@@ -87,14 +87,14 @@ QString run(Call call)
         return outcome<int>(reader.examOutlineCount(), [](int count) { return QString::number(count); });
     case Call::Searched:
     case Call::UnknownType:
-        return outcome<QuestionRecord>(reader.searchedQuestion(2, call == Call::Searched ? 3 : 99), [](const QuestionRecord &group) {
-            const QuestionData *question = group->questions.value(0);
+        return outcome<MainQuestion>(reader.searchedQuestion(2, call == Call::Searched ? 3 : 99), [](const MainQuestion &group) {
+            const QuestionData question = group.questions.value(0);
             return QStringLiteral("%1 %2 %3 %4 options %5")
-                .arg(group->queTypeId)
-                .arg(group->typeInfo ? group->typeInfo->queTypeName : QStringLiteral("no type"))
-                .arg(question->queId)
-                .arg(question->userAnswer)
-                .arg(question->options.size());
+                .arg(group.queTypeId)
+                .arg(group.typeInfo ? group.typeInfo->queTypeName : QStringLiteral("no type"))
+                .arg(question.queId)
+                .arg(question.userAnswer)
+                .arg(question.options.size());
         });
     case Call::Records:
         return outcome<QVector<LearningRecord>>(reader.learningRecords(ExamKind::ComputerExam), [](const QVector<LearningRecord> &records) {

@@ -19,7 +19,7 @@ struct DroppedDelivery : DeliveryLog {
     bool isCancelled() const override { return true; }
 };
 
-// Calls one method of the question store by name; its value is freed, its status returned.
+// Calls one method of the question store by name; its value is dropped, its status returned.
 BankResult<> callQuestionStore(const QString &method, DataDelivery &delivery)
 {
     QuestionStore store = SqliteClass::getSqliteClass()->questions();
@@ -33,10 +33,7 @@ BankResult<> callQuestionStore(const QString &method, DataDelivery &delivery)
     if (method == QLatin1String("loadQuickQuestions"))
         return status(store.loadQuickQuestions(3, delivery));
     if (method == QLatin1String("loadGroupQuestionsOfList")) {
-        BankResult<QList<QuestionData *>> questions = store.loadGroupQuestionsOfList(2, false);
-        if (questions)
-            qDeleteAll(*questions);
-        return status(questions);
+        return status(store.loadGroupQuestionsOfList(2, false));
     }
     if (method == QLatin1String("loadRecordList(Wrong)"))
         return status(store.loadRecordList(ListKind::Wrong, delivery));
@@ -49,15 +46,12 @@ BankResult<> callQuestionStore(const QString &method, DataDelivery &delivery)
     if (method == QLatin1String("groupType"))
         return status(store.groupType(2));
     if (method == QLatin1String("loadOptions")) {
-        BankResult<QList<OptionData *>> options = store.loadOptions(1);
-        if (options)
-            qDeleteAll(*options);
-        return status(options);
+        return status(store.loadOptions(1));
     }
     if (method == QLatin1String("loadOptionsOf")) {
-        QuestionData question;
-        question.queId = 1;
-        return store.loadOptionsOf({&question}, QuestionTables::Main);
+        QVector<QuestionData> questions(1);
+        questions[0].queId = 1;
+        return store.loadOptionsOf(questions, QuestionTables::Main);
     }
     if (method == QLatin1String("getAnswerState"))
         return status(store.getAnswerState(1));
@@ -73,12 +67,12 @@ BankResult<> callQuestionStore(const QString &method, DataDelivery &delivery)
     return BankResult<>::failure(QStringLiteral("no such method: ") + method);
 }
 
-QList<int> idsOf(const QList<MainQuestion *> &records)
+QList<int> idsOf(const QuestionRecords &records)
 {
     QList<int> ids;
-    for (const MainQuestion *r : records)
-        for (const QuestionData *q : r->questions)
-            ids << q->queId;
+    for (const MainQuestion &r : records)
+        for (const QuestionData &q : r.questions)
+            ids << q.queId;
     return ids;
 }
 } // namespace
@@ -134,31 +128,31 @@ private slots:
         QCOMPARE(delivery.pages.at(0).first, first);
         QCOMPARE(delivery.pages.at(0).count, count);
         QCOMPARE(idsOf(page), questions);
-        for (const MainQuestion *r : page) {
-            QCOMPARE(r->questions.size(), 1);
-            QCOMPARE(r->cateId, cateId);
-            const QuestionData *q = r->questions.first();
-            if (q->queId >= 2 && q->queId <= 4) {
-                QCOMPARE(r->queTypeId, 3);
-                QCOMPARE(r->publicQueText, QStringLiteral("病例一"));
-                QCOMPARE(r->cateListId, 2);
-                QVERIFY(r->typeInfo && r->typeInfo->queTypeName == QStringLiteral("A3型题"));
-                QCOMPARE(q->options.size(), 3);
+        for (const MainQuestion &r : page) {
+            QCOMPARE(r.questions.size(), 1);
+            QCOMPARE(r.cateId, cateId);
+            const QuestionData &q = r.questions.first();
+            if (q.queId >= 2 && q.queId <= 4) {
+                QCOMPARE(r.queTypeId, 3);
+                QCOMPARE(r.publicQueText, QStringLiteral("病例一"));
+                QCOMPARE(r.cateListId, 2);
+                QVERIFY(r.typeInfo && r.typeInfo->queTypeName == QStringLiteral("A3型题"));
+                QCOMPARE(q.options.size(), 3);
             }
-            if (q->queId == 2) {
-                QCOMPARE(q->userStatus, AnswerState::Wrong); // stored "2"
-                QCOMPARE(q->userAnswer, QStringLiteral("C"));
-                QCOMPARE(q->userNote, QStringLiteral("记"));
-                QVERIFY(q->userFav);
-                QCOMPARE(q->options.first()->optText, QStringLiteral("甲A"));
-                QCOMPARE(q->options.first()->queId, 2);
+            if (q.queId == 2) {
+                QCOMPARE(q.userStatus, AnswerState::Wrong); // stored "2"
+                QCOMPARE(q.userAnswer, QStringLiteral("C"));
+                QCOMPARE(q.userNote, QStringLiteral("记"));
+                QVERIFY(q.userFav);
+                QCOMPARE(q.options.first().optText, QStringLiteral("甲A"));
+                QCOMPARE(q.options.first().queId, 2);
             }
-            if (q->queId == 12)
-                QVERIFY(!r->typeInfo);
-            if (q->queId == 6) {
+            if (q.queId == 12)
+                QVERIFY(!r.typeInfo);
+            if (q.queId == 6) {
                 QStringList letters;
-                for (const OptionData *o : q->options)
-                    letters << o->optName;
+                for (const OptionData &o : q.options)
+                    letters << o.optName;
                 QCOMPARE(letters, QStringList({"A", "B", "C", "D", "E"}));
             }
         }
@@ -203,8 +197,8 @@ private slots:
         QCOMPARE(delivery.pages.size(), 1);
         const auto page = delivery.pages.at(0).questions;
         QCOMPARE(idsOf(page), QList<int>({1, 2, 3}));
-        QCOMPARE(page.first()->questions.first()->userNote, QStringLiteral("别处"));
-        QCOMPARE(page.at(1)->questions.first()->options.size(), 3);
+        QCOMPARE(page.first().questions.first().userNote, QStringLiteral("别处"));
+        QCOMPARE(page.at(1).questions.first().options.size(), 3);
     }
 
     void quickRecitation()
@@ -214,14 +208,14 @@ private slots:
         QCOMPARE(db->questions().loadQuickQuestions(3, delivery).valueOr(-1), 4);
         QCOMPARE(delivery.groups.size(), 4); // four groups in ord order, the deleted one empty
         QList<int> sizes;
-        for (const MainQuestion *group : qAsConst(delivery.groups)) {
-            sizes << group->questions.size();
-            QCOMPARE(group->cateId, 3);
-            for (const QuestionData *q : group->questions) {
-                if (q->queId == 1 || q->queId == 2 || q->queId == 6)
-                    QCOMPARE(q->userAnswer, QStringLiteral("X")); // every group keeps its answers
-                QVERIFY(!q->options.isEmpty());
-                QCOMPARE(q->cateListId, group->cateListId);
+        for (const MainQuestion &group : qAsConst(delivery.groups)) {
+            sizes << group.questions.size();
+            QCOMPARE(group.cateId, 3);
+            for (const QuestionData &q : group.questions) {
+                if (q.queId == 1 || q.queId == 2 || q.queId == 6)
+                    QCOMPARE(q.userAnswer, QStringLiteral("X")); // every group keeps its answers
+                QVERIFY(!q.options.isEmpty());
+                QCOMPARE(q.cateListId, group.cateListId);
             }
         }
         QCOMPARE(sizes, QList<int>({1, 3, 0, 1}));
@@ -266,26 +260,26 @@ private slots:
         for (int i = 0; i < delivery.listRecords.size(); ++i) {
             QCOMPARE(delivery.listRecords.at(i).kind, kind);
             QCOMPARE(delivery.listRecords.at(i).index, i);
-            const MainQuestion *record = delivery.listRecords.at(i).question;
-            QCOMPARE(record->questions.size(), 1);
-            const QuestionData *q = record->questions.first();
-            ids << q->queId;
-            QVERIFY(q->options.isEmpty());
-            QVERIFY(q->userTime.isValid());
-            QCOMPARE(q->userAnswer.isEmpty(), !answerKept);
+            const MainQuestion &record = delivery.listRecords.at(i).question;
+            QCOMPARE(record.questions.size(), 1);
+            const QuestionData &q = record.questions.first();
+            ids << q.queId;
+            QVERIFY(q.options.isEmpty());
+            QVERIFY(q.userTime.isValid());
+            QCOMPARE(q.userAnswer.isEmpty(), !answerKept);
             if (list == 2)
-                QVERIFY(q->userFav);
-            if (q->queId == 8) {
-                QCOMPARE(record->queTypeId, 7);
-                QCOMPARE(record->publicQueText, QStringLiteral("配伍"));
-                QVERIFY(record->typeInfo);
-                QCOMPARE(q->publicQueText, stemOnQuestion ? QStringLiteral("配伍") : QString());
-                QCOMPARE(q->userStatus, statusKept ? AnswerState::Right : AnswerState::NotAnswered);
-                QCOMPARE(q->userNote, QStringLiteral("n8"));
+                QVERIFY(q.userFav);
+            if (q.queId == 8) {
+                QCOMPARE(record.queTypeId, 7);
+                QCOMPARE(record.publicQueText, QStringLiteral("配伍"));
+                QVERIFY(record.typeInfo);
+                QCOMPARE(q.publicQueText, stemOnQuestion ? QStringLiteral("配伍") : QString());
+                QCOMPARE(q.userStatus, statusKept ? AnswerState::Right : AnswerState::NotAnswered);
+                QCOMPARE(q.userNote, QStringLiteral("n8"));
             }
-            if (q->queId == 12) {
-                QCOMPARE(record->queTypeId, 99); // type unknown to the map: no type record
-                QVERIFY(!record->typeInfo);
+            if (q.queId == 12) {
+                QCOMPARE(record.queTypeId, 99); // type unknown to the map: no type record
+                QVERIFY(!record.typeInfo);
             }
         }
         QCOMPARE(ids, questions);
@@ -321,7 +315,7 @@ private slots:
         QCOMPARE(db->questions().loadRecordList(ListKind::Done, delivery).valueOr(-1), order.size());
         QList<int> ids;
         for (const auto &record : delivery.listRecords)
-            ids << record.question->questions.first()->queId;
+            ids << record.question.questions.first().queId;
         QCOMPARE(ids, order);
     }
 
@@ -349,7 +343,7 @@ private slots:
         QCOMPARE(db->questions().loadRecordList(ListKind::Done, delivery).valueOr(-1), earlier.size() + later.size());
         QList<int> ids;
         for (const auto &record : delivery.listRecords)
-            ids << record.question->questions.first()->queId;
+            ids << record.question.questions.first().queId;
         QCOMPARE(ids, earlier + later);
     }
 
@@ -362,13 +356,13 @@ private slots:
         QVERIFY(unknown);
         QVERIFY(!*unknown);
 
-        BankResult<QList<OptionData *>> options = db->questions().loadOptions(1);
+        BankResult<QVector<OptionData>> options = db->questions().loadOptions(1);
         QVERIFY2(options, qPrintable(options.error()));
         QCOMPARE(options->size(), 4);
-        QCOMPARE(options->at(1)->optName, QStringLiteral("B"));
-        QCOMPARE(options->at(1)->optText, QStringLiteral("选项1B"));
-        qDeleteAll(*options);
-        const BankResult<QList<OptionData *>> none = db->questions().loadOptions(9999);
+        QCOMPARE(options->at(1).optName, QStringLiteral("B"));
+        QCOMPARE(options->at(1).optText, QStringLiteral("选项1B"));
+        QCOMPARE(options->at(1).queId, 1);
+        const BankResult<QVector<OptionData>> none = db->questions().loadOptions(9999);
         QVERIFY(none);
         QVERIFY(none->isEmpty());
     }
@@ -376,24 +370,21 @@ private slots:
     void answerState()
     {
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userAnswer='C', userNote='记', userFav='1' where queId=1")));
-        BankResult<std::unique_ptr<QuestionData>> read = db->questions().getAnswerState(1);
+        const BankResult<QuestionData> read = db->questions().getAnswerState(1);
         QVERIFY2(read, qPrintable(read.error()));
-        QuestionData *q = read->get();
-        QVERIFY(q);
-        QCOMPARE(q->queId, 1);
-        QCOMPARE(q->answer, QStringLiteral("B"));
-        QCOMPARE(q->userAnswer, QStringLiteral("C"));
-        QCOMPARE(q->userStatus, AnswerState::Wrong); // the stored "2" reads back as wrong
-        QCOMPARE(q->userNote, QStringLiteral("记"));
-        QVERIFY(q->userFav);
-        QCOMPARE(q->options.size(), 4);
-        read = db->questions().getAnswerState(5); // deleted: a fresh record with the id only
-        QVERIFY2(read, qPrintable(read.error()));
-        q = read->get();
-        QVERIFY(q);
-        QCOMPARE(q->queId, 5);
-        QVERIFY(q->answer.isEmpty());
-        QVERIFY(q->options.isEmpty());
+        const QuestionData &q = *read;
+        QCOMPARE(q.queId, 1);
+        QCOMPARE(q.answer, QStringLiteral("B"));
+        QCOMPARE(q.userAnswer, QStringLiteral("C"));
+        QCOMPARE(q.userStatus, AnswerState::Wrong); // the stored "2" reads back as wrong
+        QCOMPARE(q.userNote, QStringLiteral("记"));
+        QVERIFY(q.userFav);
+        QCOMPARE(q.options.size(), 4);
+        const BankResult<QuestionData> deleted = db->questions().getAnswerState(5); // a record with the id only
+        QVERIFY2(deleted, qPrintable(deleted.error()));
+        QCOMPARE(deleted->queId, 5);
+        QVERIFY(deleted->answer.isEmpty());
+        QVERIFY(deleted->options.isEmpty());
     }
 
     void search_data()

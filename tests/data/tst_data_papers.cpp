@@ -15,7 +15,7 @@ using DataFixture::exec;
 using DataFixture::scalar;
 
 namespace {
-// Every paper handed to the delivery: per hand-over the type and the question ids; frees the records.
+// Every paper handed to the delivery: per hand-over the type and the question ids; forgets the records.
 struct Emission {
     int type;
     QList<int> ids;
@@ -26,15 +26,15 @@ QList<Emission> takeEmissions(DeliveryLog &delivery, bool *allUnanswered = nullp
     for (const DeliveryLog::Paper &paper : qAsConst(delivery.papers)) {
         Emission e{paper.queTypeId, {}};
         const auto records = paper.questions;
-        for (const MainQuestion *r : records) {
-            if (r->questions.size() != 1)
+        for (const MainQuestion &r : records) {
+            if (r.questions.size() != 1)
                 e.ids << -1;
-            for (const QuestionData *q : r->questions) {
-                e.ids << q->queId;
-                if (allUnanswered && (q->userStatus != AnswerState::NotAnswered || !q->userAnswer.isEmpty() || q->options.isEmpty()))
+            for (const QuestionData &q : r.questions) {
+                e.ids << q.queId;
+                if (allUnanswered && (q.userStatus != AnswerState::NotAnswered || !q.userAnswer.isEmpty() || q.options.isEmpty()))
                     *allUnanswered = false;
                 if (deleted)
-                    *deleted << q->isDel;
+                    *deleted << q.isDel;
             }
         }
         out << e;
@@ -202,12 +202,12 @@ private slots:
         const auto records = delivery.papers.at(0).questions;
         QCOMPARE(records.size(), 3);
         QList<int> ids;
-        for (const MainQuestion *r : records) {
-            QCOMPARE(r->cateId, 3);
-            QCOMPARE(r->cateListId, 2);
-            QCOMPARE(r->publicQueText, QStringLiteral("病例一"));
-            QVERIFY(r->typeInfo);
-            ids << r->questions.first()->queId;
+        for (const MainQuestion &r : records) {
+            QCOMPARE(r.cateId, 3);
+            QCOMPARE(r.cateListId, 2);
+            QCOMPARE(r.publicQueText, QStringLiteral("病例一"));
+            QVERIFY(r.typeInfo);
+            ids << r.questions.first().queId;
         }
         QCOMPARE(ids, QList<int>({2, 3, 4})); // a group's questions consecutive, in ord order
     }

@@ -34,10 +34,10 @@ public:
     QString failure;
 
     // Numbers the question records as they come ("name index:queId").
-    std::function<void(QuestionRecord)> records(const QString &name)
+    std::function<void(MainQuestion)> records(const QString &name)
     {
-        return [this, name](QuestionRecord record) {
-            log << QStringLiteral("%1 %2:%3").arg(name).arg(m_index++).arg(record->questions.first()->queId);
+        return [this, name](MainQuestion record) {
+            log << QStringLiteral("%1 %2:%3").arg(name).arg(m_index++).arg(record.questions.first().queId);
         };
     }
     std::function<void(int)> end()
@@ -72,7 +72,7 @@ enum class Call { Wrong, Favourites, Notes, Done, Search, Groups, Page, Recent, 
 // Starts the call's request and connects the page to it.
 struct Request
 {
-    BankRequest<int, QuestionRecord> records;
+    BankRequest<int, MainQuestion> records;
     BankRequest<int, QVector<SearchHit>> search;
     BankRequest<QuestionPage> page;
     BankRequest<QVector<RecentChapter>> recent;
@@ -115,7 +115,7 @@ void start(Request &r, Page &p, Call call, int value, const QString &text)
         break;
     case Call::Groups:
         r.records = reader.sectionGroups(value);
-        r.records.onPart(&p, [&p](QuestionRecord g) { p.log << QStringLiteral("quick %1").arg(g->cateListId); })
+        r.records.onPart(&p, [&p](MainQuestion g) { p.log << QStringLiteral("quick %1").arg(g.cateListId); })
             .then(&p, p.end())
             .orElse(&p, p.failed());
         break;
@@ -369,7 +369,7 @@ private slots:
         auto options = resultOf(BankReader::instance().options(2));
         QVERIFY(options);
         QCOMPARE(int(options->size()), question.options.size());
-        QCOMPARE(options->front()->optId, question.options.first()->optId);
+        QCOMPARE(options->front()->optId, question.options.first().optId);
 
         const auto nav = resultOf(BankReader::instance().navChapters());
         QVERIFY(nav && nav->error.isEmpty());
@@ -552,9 +552,9 @@ private slots:
         Page page;
         const ListKind kind = Call(call) == Call::Wrong ? ListKind::Wrong : ListKind::Done;
         const QString name = Call(call) == Call::Wrong ? QStringLiteral("wrong") : QStringLiteral("done");
-        BankRequest<int, QuestionRecord> request = BankReader::instance().recordList(kind);
+        BankRequest<int, MainQuestion> request = BankReader::instance().recordList(kind);
         auto log = page.records(name);
-        request.onPart(&page, [&](QuestionRecord record) {
+        request.onPart(&page, [&](MainQuestion record) {
                    log(std::move(record));
                    request.drop();
                })
@@ -582,7 +582,7 @@ private slots:
         Page page;
         auto held = std::make_shared<int>(1);
         const std::weak_ptr<int> watch = held;
-        BankRequest<int, QuestionRecord> request;
+        BankRequest<int, MainQuestion> request;
         int parts = 0;
         {
             std::optional<SqlLock> hold;
@@ -591,7 +591,7 @@ private slots:
             request = BankReader::instance().recordList(ListKind::Wrong);
             request
                 .onPart(&page,
-                        [held, how, &request, &parts](QuestionRecord) {
+                        [held, how, &request, &parts](const MainQuestion &) {
                             ++parts;
                             if (how == "handler")
                                 request.drop();
@@ -639,9 +639,9 @@ private slots:
         // request counts as dropped.
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userTime='2026-01-01 00:00:00:000'")));
         auto *page = new Page;
-        BankRequest<int, QuestionRecord> request = BankReader::instance().recordList(ListKind::Done);
+        BankRequest<int, MainQuestion> request = BankReader::instance().recordList(ListKind::Done);
         int seen = 0;
-        request.onPart(page, [&](QuestionRecord) {
+        request.onPart(page, [&](const MainQuestion &) {
                    if (++seen == 1)
                        delete page;
                })
@@ -662,10 +662,10 @@ private slots:
         Page page;
         QList<int> ids;
         bool endLast = true;
-        BankRequest<int, QuestionRecord> request = BankReader::instance().recordList(ListKind::Wrong);
-        request.onPart(&page, [&](QuestionRecord record) {
+        BankRequest<int, MainQuestion> request = BankReader::instance().recordList(ListKind::Wrong);
+        request.onPart(&page, [&](MainQuestion record) {
                    endLast = endLast && page.ends == 0;
-                   ids << record->questions.first()->queId;
+                   ids << record.questions.first().queId;
                })
             .then(&page, page.end());
         QVERIFY(waitForEnd(page));

@@ -22,7 +22,7 @@ enum class Load { WrongList, FavouriteList, NotedList, DoneList, Search, BankPap
 class Page : public QObject
 {
 public:
-    BankRequest<int, QuestionRecord> records;
+    BankRequest<int, MainQuestion> records;
     BankRequest<int, QVector<SearchHit>> hits;
     BankRequest<int, DrawnQuestions> paper;
     BankRequest<QuestionPage> page;
@@ -62,7 +62,7 @@ public:
                                   : load == Load::NotedList     ? ListKind::Noted
                                                                 : ListKind::Done;
             records = reader.recordList(kind);
-            records.onPart(this, [this](QuestionRecord) { ++records_; }).then(this, [this](int) { finished(0); }).orElse(this, failed);
+            records.onPart(this, [this](const MainQuestion &) { ++records_; }).then(this, [this](int) { finished(0); }).orElse(this, failed);
             break;
         }
         case Load::Search:
@@ -79,7 +79,7 @@ public:
             break;
         case Load::Groups:
             records = reader.sectionGroups(40 + next % 20);
-            records.onPart(this, [this](QuestionRecord) { ++records_; }).then(this, [this](int) { finished(0); }).orElse(this, failed);
+            records.onPart(this, [this](const MainQuestion &) { ++records_; }).then(this, [this](int) { finished(0); }).orElse(this, failed);
             break;
         case Load::ChapterPage:
             page = reader.chapterPage(40 + next % 20, (next % 3) * 10, 10);

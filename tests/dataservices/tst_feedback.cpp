@@ -508,18 +508,18 @@ private slots:
         openBank(subjectBank());
         SqliteClass *db = SqliteClass::getSqliteClass();
         QVERIFY(db->loadQuestionTypes().ok());
-        auto group = std::make_unique<MainQuestion>();
-        group->cateListId = 1;
-        group->queTypeId = 1;
-        group->typeInfo = db->questionType(1);
-        BankResult<QList<QuestionData *>> questions = db->questions().loadGroupQuestionsOfList(1, false);
+        MainQuestion group;
+        group.cateListId = 1;
+        group.queTypeId = 1;
+        group.typeInfo = db->questionType(1);
+        BankResult<QVector<QuestionData>> questions = db->questions().loadGroupQuestionsOfList(1, false);
         QVERIFY2(questions, qPrintable(questions.error()));
-        group->questions = std::move(*questions);
+        group.questions = std::move(*questions);
         ScrollAreaCellForm host;
         if (inExam)
             host.setExamKind(examKind);
         host.setConfigStyle(CellMode::Practice);
-        host.setQuestion(group.get(), 0, CellMode::Practice);
+        host.setQuestion(group, 0, CellMode::Practice);
         host.show();
         auto *cell = qobject_cast<QuestionCellForm *>(host.cell());
         QVERIFY(cell);
