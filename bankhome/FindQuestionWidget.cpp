@@ -137,7 +137,6 @@ FindQuestionWidget::~FindQuestionWidget()
     // A history not read yet is not written over.
     if (!m_history.isEmpty() && !m_historyRead.isPending())
         storeHistory();
-    m_shown.reset();
     // The listed hits go with the model; those not listed yet here, off the GUI thread.
     BackgroundFree::destroy(std::exchange(m_unlisted, {}));
     delete m_errorBox;
@@ -305,24 +304,23 @@ void FindQuestionWidget::receiveClicked(int row)
         return;
     // The hit clicked last is shown: a question still being read for another click is dropped.
     m_lookup = BankReader::instance().searchedQuestion(hit->questionId, hit->typeId);
-    m_lookup.then(this, [this, row, stem = hit->stem, text = hit->questionText, prompt = hit->prompt](QuestionRecord group) {
+    m_lookup.then(this, [this, row, stem = hit->stem, text = hit->questionText, prompt = hit->prompt](MainQuestion group) {
                 showHit(row, std::move(group), stem, text, prompt);
             })
         .orElse(this, [](const BankError &error) { qCWarning(lcBankHome) << error.text; });
 }
 
-void FindQuestionWidget::showHit(int row, QuestionRecord group, const QString &stem, const QString &text,
+void FindQuestionWidget::showHit(int row, MainQuestion group, const QString &stem, const QString &text,
                                  const QString &prompt)
 {
-    group->publicQueText = stem;
-    QuestionData *question = group->questions.first();
-    question->queText = text;
-    question->prompt = prompt;
-    question->publicQueText = stem;
-    // The viewer shows its own copy; the group stays with the page until the next click.
-    m_shown = std::move(group);
+    group.publicQueText = stem;
+    QuestionData &question = group.questions.first();
+    question.queText = text;
+    question.prompt = prompt;
+    question.publicQueText = stem;
+    // The viewer keeps its own copy of the group.
     ui->widget_cell->setFindText(m_keyword);
-    ui->widget_cell->setQuestion(m_shown.get(), row, CellMode::Search);
+    ui->widget_cell->setQuestion(group, row, CellMode::Search);
     if (ui->widget_cell->isHidden()) {
         // The list keeps half the width, so its texts stay readable.
         const int width = ui->splitter->width();
@@ -348,7 +346,6 @@ void FindQuestionWidget::clearData()
     m_search.drop();
     m_lookup.drop();
     m_searching = false;
-    m_shown.reset();
     ui->widget_cell->hide();
     m_row = 0;
 }

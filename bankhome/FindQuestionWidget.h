@@ -26,14 +26,12 @@
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
-#include <memory>
 
 #include "bankhome/SearchHitModel.h"
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
 #include "widgets/MyMessageBox.h"
 
-class MainQuestion;
 class QFontMetrics;
 class QTableView;
 class ScrollAreaCellForm;
@@ -101,13 +99,12 @@ private:
     void storeHistory();
     void dropHits();
     void takeStoredHistory(const QString &stored);
-    void showHit(int row, QuestionRecord group, const QString &stem, const QString &text, const QString &prompt);
+    void showHit(int row, MainQuestion group, const QString &stem, const QString &text, const QString &prompt);
 
     Ui::FindQuestionWidget *ui;
-    std::unique_ptr<MainQuestion> m_shown;
     BankRequest<int, QVector<SearchHit>> m_search;
     BankRequest<QStringList> m_historyRead;
-    BankRequest<QuestionRecord> m_lookup; // the question of the hit clicked last
+    BankRequest<MainQuestion> m_lookup; // the question of the hit clicked last
     QString m_colour;
     int m_row = 0;
     bool m_searching = false;

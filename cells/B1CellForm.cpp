@@ -53,7 +53,7 @@ void B1CellForm::setIsChecked(bool on)
     m_showAnswerFlag = on;
 }
 
-void B1CellForm::setData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group,
+void B1CellForm::setData(std::optional<ExamKind> examKind, const QString &numberText, int number, const MainQuestion &group,
                          CellMode mode)
 {
     m_mode = mode;
@@ -62,29 +62,27 @@ void B1CellForm::setData(std::optional<ExamKind> examKind, const QString &number
         ui->label_id->hide();
         ui->textEdit_questiontypename->hide();
     }
-    ui->label_typename->setText(group && group->typeInfo ? QStringLiteral("[%1]").arg(group->typeInfo->queTypeName)
-                                                         : QString());
-    QString stem = QuestionHtml::questionHtml(group ? group->publicQueText : QString());
+    ui->label_typename->setText(group.typeInfo ? QStringLiteral("[%1]").arg(group.typeInfo->queTypeName) : QString());
+    QString stem = QuestionHtml::questionHtml(group.publicQueText);
     if (mode == CellMode::Search)
         stem = QuestionHtml::markKeyword(stem, m_keyword);
     ui->textEdit_questiontypename->setText(stem);
 
     // The shared option table, from the options of the first sub-question (a group without
-    // sub-questions shows its stem and an empty table).
+    // sub-questions shows its stem and an empty table). The cell works on its own copies: a
+    // row filled below may report a restored answer to an owner that changes its records.
     QTableWidget *table = ui->tableWidget_questions;
-    const QList<QuestionData *> questions = group ? group->questions : QList<QuestionData *>();
-    const QuestionData *first = questions.value(0);
-    const QList<OptionData *> options = first ? first->options : QList<OptionData *>();
+    const QVector<QuestionData> questions = group.questions;
+    const QVector<OptionData> options = questions.isEmpty() ? QVector<OptionData>() : questions.first().options;
     table->clearContents();
     table->setRowCount(options.size());
     table->setColumnCount(1);
     m_letters.clear();
     for (int i = 0; i < options.size(); ++i) {
-        const OptionData *option = options.at(i);
-        const QString letter = option ? option->optName : QString();
+        const OptionData &option = options.at(i);
+        const QString letter = option.optName;
         auto *label = new QLabel(table->viewport()); // where the table keeps it: not moved later
-        const QuestionHtml::Converted row =
-            QuestionHtml::convert(QStringLiteral("%1. %2").arg(letter, option ? option->optText : QString()));
+        const QuestionHtml::Converted row = QuestionHtml::convert(QStringLiteral("%1. %2").arg(letter, option.optText));
         label->setText(row.html);
         const int height = AnswerRules::matchingRowHeight(row.pictureHeight);
         if (height > 0) {
@@ -98,7 +96,7 @@ void B1CellForm::setData(std::optional<ExamKind> examKind, const QString &number
         m_letters << letter;
     }
 
-    for (QuestionData *question : questions) {
+    for (const QuestionData &question : questions) {
         auto *row = new B1CellOptionForm(this); // the layout keeps it where it is
         connect(row, &B1CellOptionForm::sendAnswerState, this, &B1CellForm::receiveAnswerState);
         connect(row, &B1CellOptionForm::sendChangeError, this, &B1CellForm::receiveChangeError);

@@ -53,7 +53,7 @@ void B1CellOptionForm::setFindText(const QString &keyword)
 }
 
 void B1CellOptionForm::setData(std::optional<ExamKind> examKind, const QString &numberText, int number,
-                               QuestionData *question, CellMode mode)
+                               const QuestionData &question, CellMode mode)
 {
     m_mode = mode;
     m_number = number;
@@ -66,23 +66,23 @@ void B1CellOptionForm::setData(std::optional<ExamKind> examKind, const QString &
     m_errorFlag = examKind == ExamKind::PredictedPaper ? 1 : 0;
     ui->pushButton_error->setVisible(examKind == ExamKind::PredictedPaper);
 
-    m_questionText = question ? question->queText : QString();
+    m_questionText = question.queText;
     QString text = mode == CellMode::Practice ? m_questionText : QStringLiteral("(%1) %2").arg(numberText, m_questionText);
     text = QuestionHtml::questionHtml(AnswerRules::stripEscapedBreaks(text));
     if (mode == CellMode::Search)
         text = QuestionHtml::markKeyword(text, m_keyword.simplified());
     ui->label_title->setText(text);
 
-    m_queId = question ? question->queId : 0;
-    m_answer = question ? question->answer : QString();
+    m_queId = question.queId;
+    m_answer = question.answer;
 
     // The answer area's texts come before the restore, so that a restored answer opens it
     // complete.
-    m_prompt = QuestionHtml::questionHtml(question ? question->prompt : QString());
+    m_prompt = QuestionHtml::questionHtml(question.prompt);
     ui->label_prompt->setText(QStringLiteral("解析:%1").arg(m_prompt));
     ui->label_rightAnswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
 
-    const QString stored = question ? question->userAnswer : QString();
+    const QString stored = question.userAnswer;
     if (!stored.isEmpty()) {
         const int item = ui->comboBox_answer->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (item >= 0) {
@@ -92,8 +92,8 @@ void B1CellOptionForm::setData(std::optional<ExamKind> examKind, const QString &
         }
     }
 
-    m_note = question ? question->userNote : QString();
-    m_favourite = question && question->userFav;
+    m_note = question.userNote;
+    m_favourite = question.userFav;
     CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
     CellCommon::showNote(ui->pushButton_note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
 }

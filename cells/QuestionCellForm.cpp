@@ -97,7 +97,7 @@ void QuestionCellForm::clearRows()
     m_rows.clear();
 }
 
-void QuestionCellForm::buildRows(const QList<OptionData *> &options, bool examRule)
+void QuestionCellForm::buildRows(const QVector<OptionData> &options, bool examRule)
 {
     QTableWidget *table = ui->tableWidget_questions;
     table->setColumnCount(1);
@@ -106,11 +106,11 @@ void QuestionCellForm::buildRows(const QList<OptionData *> &options, bool examRu
     // take their look from the table's style sheet: nothing is moved or styled a second time.
     QWidget *viewport = table->viewport();
     for (int i = 0; i < options.size(); ++i) {
-        const OptionData *option = options.at(i);
+        const OptionData &option = options.at(i);
         auto *row = new QuestionAnswerCellForm(viewport);
         connect(row, &QuestionAnswerCellForm::sendclick, this, &QuestionCellForm::receiveclicked);
-        const QString name = option ? option->optName : QString();
-        const QString text = option ? option->optText : QString();
+        const QString name = option.optName;
+        const QString text = option.optText;
         const int imageHeight = row->setOptionText(name, text);
         row->setChoiceMode(m_choiceMode);
         row->setIndex(i);
@@ -126,8 +126,8 @@ void QuestionCellForm::buildRows(const QList<OptionData *> &options, bool examRu
     }
 }
 
-bool QuestionCellForm::setData(int number, MainQuestion *group, QuestionData *question, QList<OptionData *> options,
-                               CellMode mode)
+bool QuestionCellForm::setData(int number, const MainQuestion &group, const QuestionData &question,
+                               const QVector<OptionData> &options, CellMode mode)
 {
     m_errorTitleType = 0;
     m_index = number - 1;
@@ -135,29 +135,28 @@ bool QuestionCellForm::setData(int number, MainQuestion *group, QuestionData *qu
     clearRows();
 
     ui->label_id->setText(QString::number(number));
-    ui->label_typename->setText(group && group->typeInfo ? QStringLiteral("[%1]").arg(group->typeInfo->queTypeName)
-                                                         : QString());
-    QString groupText = QuestionHtml::questionHtml(group ? group->publicQueText : QString());
+    ui->label_typename->setText(group.typeInfo ? QStringLiteral("[%1]").arg(group.typeInfo->queTypeName) : QString());
+    QString groupText = QuestionHtml::questionHtml(group.publicQueText);
     if (m_mode == CellMode::Search)
         groupText = QuestionHtml::markKeyword(groupText, m_keyword);
     ui->textEdit_questiontypename->setText(groupText);
 
-    m_questionText = question ? question->queText : QString();
+    m_questionText = question.queText;
     QString title = QuestionHtml::questionHtml(m_questionText);
     if (m_mode == CellMode::Search)
         title = QuestionHtml::markKeyword(title, m_keyword);
     ui->textEdit_title->setText(title);
 
-    m_prompt = question ? question->prompt : QString();
+    m_prompt = question.prompt;
     ui->label_rightAnswer->hide();
-    m_choiceMode = AnswerRules::choiceModeForType(group ? group->queTypeId : 0);
+    m_choiceMode = AnswerRules::choiceModeForType(group.queTypeId);
 
-    m_answer = question ? question->answer : QString();
-    m_note = question ? question->userNote : QString();
-    m_queId = question ? question->queId : 0;
-    m_userAnswer = question ? question->userAnswer : QString();
+    m_answer = question.answer;
+    m_note = question.userNote;
+    m_queId = question.queId;
+    m_userAnswer = question.userAnswer;
 
-    m_favourite = question && question->userFav;
+    m_favourite = question.userFav;
     CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::GreyOnWhite);
     CellCommon::showNote(ui->pushButton_note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::GreyOnWhite);
 
@@ -172,8 +171,9 @@ bool QuestionCellForm::setData(int number, MainQuestion *group, QuestionData *qu
     return false;
 }
 
-void QuestionCellForm::setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number, MainQuestion *group,
-                                   QuestionData *question, QList<OptionData *> options)
+void QuestionCellForm::setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number,
+                                   const MainQuestion &group, const QuestionData &question,
+                                   const QVector<OptionData> &options)
 {
     ui->label_id->hide();
     ui->pushButton_mark->hide();
@@ -190,7 +190,7 @@ void QuestionCellForm::setExamData(std::optional<ExamKind> examKind, const QStri
     clearRows();
     ui->label_typename->clear();
 
-    const QString groupText = group ? group->publicQueText : QString();
+    const QString groupText = group.publicQueText;
     if (!groupText.isEmpty()) {
         ui->textEdit_questiontypename->setText(QuestionHtml::questionHtml(groupText));
         ui->textEdit_questiontypename->show();
@@ -198,16 +198,16 @@ void QuestionCellForm::setExamData(std::optional<ExamKind> examKind, const QStri
         ui->textEdit_questiontypename->hide();
     }
 
-    m_questionText = question ? question->queText : QString();
+    m_questionText = question.queText;
     const QString title = QuestionHtml::questionHtml(QStringLiteral("(%1) %2").arg(numberText, m_questionText));
     ui->textEdit_title->setText(title);
     qCDebug(lcCells) << "text1:" << title;
 
-    m_prompt = question ? question->prompt : QString();
-    m_choiceMode = AnswerRules::choiceModeForType(group ? group->queTypeId : 0);
-    m_answer = question ? question->answer : QString();
-    m_queId = question ? question->queId : 0;
-    m_userAnswer = question ? question->userAnswer : QString();
+    m_prompt = question.prompt;
+    m_choiceMode = AnswerRules::choiceModeForType(group.queTypeId);
+    m_answer = question.answer;
+    m_queId = question.queId;
+    m_userAnswer = question.userAnswer;
 
     buildRows(options, true);
     if (m_answerShown)

@@ -38,9 +38,9 @@ void RecordList::dropRecords()
     m_optionsRead.drop();
     ++m_generation;
     m_shown.clear();
-    m_shownRecords.clear();
+    m_showsAll = true;
     // Tens of thousands of records and texts are freed off the GUI thread.
-    BackgroundFree::deleteAll(std::exchange(m_records, {}));
+    BackgroundFree::destroy(std::exchange(m_records, {}));
     BackgroundFree::destroy(std::exchange(m_previews, {}));
 }
 
@@ -50,7 +50,7 @@ void RecordList::load()
     dropRecords();
     endResetModel();
     m_load = BankReader::instance().recordList(m_kind);
-    m_load.onPart(this, [this](QuestionRecord record) { take(std::move(record)); })
+    m_load.onPart(this, [this](MainQuestion record) { take(std::move(record)); })
         .then(this, [this](int) { finishLoad(0); })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcCells) << error.text;
@@ -66,11 +66,9 @@ void RecordList::clear()
     endResetModel();
 }
 
-void RecordList::take(QuestionRecord record)
+void RecordList::take(MainQuestion record)
 {
-    if (!record)
-        return;
-    m_records.append(record.release());
+    m_records.append(std::move(record));
     m_previews.append(QString());
     if (m_listAsLoaded && !m_listQueued) {
         // The records of one turn of the event loop are listed in one insertion.
@@ -87,10 +85,8 @@ void RecordList::listUnlisted()
         return;
     const int first = m_shown.size();
     beginInsertRows(QModelIndex(), first, m_records.size() - 1);
-    for (int p = first; p < m_records.size(); ++p) {
+    for (int p = first; p < m_records.size(); ++p)
         m_shown.append(p);
-        m_shownRecords.append(m_records.at(p));
-    }
     endInsertRows();
 }
 
@@ -103,10 +99,10 @@ void RecordList::finishLoad(int result)
 void RecordList::showAll()
 {
     beginResetModel();
-    m_shownRecords = m_records;
     m_shown.resize(m_records.size());
     for (int p = 0; p < m_shown.size(); ++p)
         m_shown[p] = p;
+    m_showsAll = true;
     endResetModel();
 }
 
@@ -114,16 +110,25 @@ void RecordList::showPositions(const QList<int> &positions)
 {
     beginResetModel();
     m_shown.clear();
-    m_shownRecords.clear();
     m_shown.reserve(positions.size());
-    m_shownRecords.reserve(positions.size());
     for (int p : positions) {
         if (p < 0 || p >= m_records.size())
             continue;
         m_shown.append(p);
-        m_shownRecords.append(m_records.at(p));
     }
+    m_showsAll = false;
     endResetModel();
+}
+
+QuestionRecords RecordList::shownRecords() const
+{
+    if (m_showsAll && m_shown.size() == m_records.size())
+        return m_records; // shared, not copied
+    QuestionRecords shown;
+    shown.reserve(m_shown.size());
+    for (int p : m_shown)
+        shown.append(m_records.at(p));
+    return shown;
 }
 
 void RecordList::showFirst()
@@ -139,29 +144,29 @@ void RecordList::showFirst()
 void RecordList::showRow(const QModelIndex &index)
 {
     const int row = index.isValid() && index.model() == this ? index.row() : -1;
-    if (row < 0 || row >= m_shownRecords.size())
+    if (row < 0 || row >= m_shown.size())
         return;
-    MainQuestion *record = m_shownRecords.at(row);
-    QuestionData *question = record->questions.value(0);
-    if (!question)
+    const int position = m_shown.at(row);
+    const MainQuestion &record = m_records.at(position);
+    if (record.questions.isEmpty())
         return;
     // The options are read afresh every time the question is shown; the question is shown when
     // they arrive, while its record is still the row's (a newer row shown replaces the read).
+    // The viewer is given a copy of the record with them; the list's record stays as read.
     const int generation = m_generation;
-    m_optionsRead = BankReader::instance().options(question->queId);
-    auto show = [this, row, record, generation](OptionRecords *options) {
-        if (generation != m_generation || m_shownRecords.value(row) != record)
+    m_optionsRead = BankReader::instance().options(record.questions.at(0).queId);
+    auto show = [this, row, position, generation](OptionRecords *options) {
+        if (generation != m_generation || m_shown.value(row, -1) != position)
             return;
-        QuestionData *question = record->questions.value(0);
-        if (!question)
-            return;
-        qDeleteAll(question->options);
-        question->options.clear();
+        MainQuestion shown = m_records.at(position);
+        QuestionData &question = shown.questions[0];
+        question.options.clear();
         if (options) {
-            for (std::unique_ptr<OptionData> &option : *options)
-                question->options.append(option.release());
+            question.options.reserve(int(options->size()));
+            for (const std::unique_ptr<OptionData> &option : *options)
+                question.options.append(*option);
         }
-        m_viewer->setQuestion(record, row, CellMode::Practice);
+        m_viewer->setQuestion(shown, row, CellMode::Practice);
         emit rowShown(row);
     };
     m_optionsRead.then(this, [show](OptionRecords options) { show(&options); })
@@ -175,8 +180,8 @@ QString RecordList::preview(int position) const
 {
     QString &text = m_previews[position];
     if (text.isNull()) {
-        const QuestionData *question = m_records.at(position)->questions.value(0);
-        text = question ? QuestionHtml::previewText(question->queText) : QString();
+        const QVector<QuestionData> &questions = m_records.at(position).questions;
+        text = questions.isEmpty() ? QString() : QuestionHtml::previewText(questions.at(0).queText);
         if (text.isNull())
             text = QLatin1String("");
     }

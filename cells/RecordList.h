@@ -7,13 +7,14 @@
 //
 // Loading: every load() is a request of the bank reader (core/BankReader.h) held by the list. A
 // load started while an earlier one still runs drops the earlier one (nothing of it reaches the
-// list) and starts at once; clear() drops a running load too; neither waits. The list owns the
-// records and frees them off the GUI thread; the viewer shows its own copy of the question it
-// shows.
+// list) and starts at once; clear() drops a running load too; neither waits. The list keeps the
+// records as values and frees them off the GUI thread; the viewer shows its own copy of the
+// question it shows.
 //
 // What the rows show: every record as it arrives (listAsLoaded), or, once loaded, all of them
-// (showAll) or the records at chosen positions (showPositions), numbered from 1. A row's
-// preview is made when the row is first asked for, once per load.
+// (showAll) or the records at chosen positions (showPositions), numbered from 1. A row holds
+// the position of its record (the records grow while they stream in). A row's preview is made
+// when the row is first asked for, once per load.
 
 #include <QAbstractListModel>
 #include <QList>
@@ -22,8 +23,8 @@
 #include <QVector>
 
 #include "core/BankReader.h"
+#include "core/Records.h"
 
-class MainQuestion;
 class QTableView;
 class ScrollAreaCellForm;
 
@@ -34,7 +35,7 @@ public:
     // kind: the record list it shows. The list becomes the view's model; clicks on the view show
     // the row's question in the viewer.
     RecordList(ListKind kind, QTableView *view, ScrollAreaCellForm *viewer, QObject *parent);
-    // Drops a running load (without waiting for it); the records are freed.
+    // Drops a running load (without waiting for it); the records are freed off the GUI thread.
     ~RecordList() override;
 
     // Text put before each row's "[n]"; rows are their own tool tips when asked for.
@@ -50,10 +51,11 @@ public:
     // A load runs, or the options of the row clicked are read (the row is shown after them).
     bool isLoading() const;
 
-    const QList<MainQuestion *> &records() const { return m_records; }
-    // The records the rows show, row by row.
+    const QuestionRecords &records() const { return m_records; }
+    // The records the rows show, row by row: their positions in records(), and copies of them.
     int shownCount() const { return m_shown.size(); }
-    const QList<MainQuestion *> &shownRecords() const { return m_shownRecords; }
+    const QVector<int> &shownPositions() const { return m_shown; }
+    QuestionRecords shownRecords() const;
     void showAll();
     void showPositions(const QList<int> &positions);
     // Selects the first row and shows its question in the viewer.
@@ -72,7 +74,7 @@ signals:
     void rowShown(int row);
 
 private:
-    void take(QuestionRecord record);
+    void take(MainQuestion record);
     void finishLoad(int result);
     void listUnlisted();
     void showRow(const QModelIndex &index);
@@ -80,16 +82,16 @@ private:
     QString preview(int position) const;
 
     ListKind m_kind;
-    BankRequest<int, QuestionRecord> m_load;
+    BankRequest<int, MainQuestion> m_load;
     QTableView *m_view = nullptr;
     ScrollAreaCellForm *m_viewer = nullptr;
     QString m_prefix;
     bool m_toolTips = false;
     bool m_listAsLoaded = false;
-    QList<MainQuestion *> m_records;
+    QuestionRecords m_records;
     mutable QVector<QString> m_previews; // per record, made when first shown
     QVector<int> m_shown;                // row -> position in m_records
-    QList<MainQuestion *> m_shownRecords; // the records of the rows
+    bool m_showsAll = true;              // the rows are every record, in order
     bool m_listQueued = false;
     BankRequest<OptionRecords> m_optionsRead; // of the row clicked last
     int m_generation = 0;                     // changes when the records go

@@ -18,39 +18,6 @@
 
 namespace {
 
-MainQuestion *copyGroup(const MainQuestion *group)
-{
-    auto *copy = new MainQuestion;
-    copy->cateListId = group->cateListId;
-    copy->cateId = group->cateId;
-    copy->queTypeId = group->queTypeId;
-    copy->publicQueText = group->publicQueText;
-    copy->typeInfo = group->typeInfo; // an entry of the data layer's type map
-    for (const QuestionData *q : group->questions) {
-        if (!q)
-            continue;
-        auto *c = new QuestionData;
-        c->publicQueText = q->publicQueText;
-        c->queId = q->queId;
-        c->cateListId = q->cateListId;
-        c->queText = q->queText;
-        c->answer = q->answer;
-        c->prompt = q->prompt;
-        c->isDel = q->isDel;
-        c->userAnswer = q->userAnswer;
-        c->userFav = q->userFav;
-        c->userNote = q->userNote;
-        c->userTime = q->userTime;
-        c->userStatus = q->userStatus;
-        for (const OptionData *o : q->options) {
-            if (o)
-                c->options << new OptionData(*o);
-        }
-        copy->questions << c;
-    }
-    return copy;
-}
-
 // A setting's text; an unquoted value with commas (a colour as a shipped file may hold it)
 // reads as a list.
 QString settingText(const QVariant &value)
@@ -124,28 +91,28 @@ void ScrollAreaCellForm::setExamKind(ExamKind kind)
     m_examKind = kind;
 }
 
-void ScrollAreaCellForm::takeCopy(MainQuestion *group)
+void ScrollAreaCellForm::takeCopy(const MainQuestion &group)
 {
-    // The new copy is made before the old one goes: the group passed in may be the one shown.
-    std::unique_ptr<MainQuestion> copy(group ? copyGroup(group) : nullptr);
-    m_group = std::move(copy);
+    // A copy shares the texts and lists of the group until either side changes them; the group
+    // passed in may be the one shown (assigning a value to itself keeps it).
+    m_group = group;
 }
 
-void ScrollAreaCellForm::setQuestion(MainQuestion *group, int index, CellMode mode)
+void ScrollAreaCellForm::setQuestion(const MainQuestion &group, int index, CellMode mode)
 {
     m_index = index;
     clearQuestion();
     takeCopy(group);
-    m_type = m_group ? m_group->queTypeId : 0;
+    m_type = m_group.queTypeId;
     buildCell(Use::List, mode, QString(), false);
 }
 
-void ScrollAreaCellForm::setExamQuestion(MainQuestion *group, int index, QString number, bool submitted)
+void ScrollAreaCellForm::setExamQuestion(const MainQuestion &group, int index, QString number, bool submitted)
 {
     m_index = index;
     clearQuestion();
     takeCopy(group);
-    m_type = m_group ? m_group->queTypeId : 0;
+    m_type = m_group.queTypeId;
     if (buildCell(Use::Exam, CellMode::Exam, number, submitted) && submitted)
         showAnswer();
 }
@@ -153,7 +120,7 @@ void ScrollAreaCellForm::setExamQuestion(MainQuestion *group, int index, QString
 // Places a yes/no, blank or free-text cell and fills it with the page's mode and keyword (lists
 // and search); an exam fills its cells itself.
 template <typename Cell>
-Cell *ScrollAreaCellForm::placeTextCell(Cell *c, int number, MainQuestion *group, CellMode mode)
+Cell *ScrollAreaCellForm::placeTextCell(Cell *c, int number, const MainQuestion &group, CellMode mode)
 {
     ui->verticalLayout_add->addWidget(c);
     c->setFindText(m_findText);
@@ -165,15 +132,17 @@ QWidget *ScrollAreaCellForm::buildCell(Use use, CellMode mode, const QString &nu
 {
     Q_UNUSED(submitted)
     const int number = m_index + 1;
-    MainQuestion *group = m_group.get();
+    // The cells are filled from a copy of the one shown: a cell that reports a restored answer
+    // while it is filled may lead its owner to show another question here.
+    const MainQuestion group = m_group;
     switch (AnswerRules::cellKindForType(m_type)) {
     case AnswerRules::CellKind::Choice: {
         auto *c = new QuestionCellForm(nullptr);
         connect(c, &QuestionCellForm::sendState, this, &ScrollAreaCellForm::receiveScrollState);
         connect(c, &QuestionCellForm::sendChangeError, this, &ScrollAreaCellForm::receiveChangeError);
         ui->verticalLayout_add->addWidget(c);
-        QuestionData *question = group->questions.value(0);
-        const QList<OptionData *> options = question ? question->options : QList<OptionData *>();
+        const QuestionData question = group.questions.value(0);
+        const QVector<OptionData> &options = question.options;
         if (use == Use::List) {
             c->setFindText(m_findText);
             c->setData(number, group, question, options, mode);
@@ -257,7 +226,8 @@ void ScrollAreaCellForm::showAnswer()
     }
 }
 
-void ScrollAreaCellForm::placeExamTextCell(TextAnswerCell *c, const QString &numberText, int number, MainQuestion *group)
+void ScrollAreaCellForm::placeExamTextCell(TextAnswerCell *c, const QString &numberText, int number,
+                                           const MainQuestion &group)
 {
     ui->verticalLayout_add->addWidget(c);
     c->setExamData(m_examKind, numberText, number, group);

@@ -3,8 +3,8 @@
 // window: a scroll area that shows one question group in the display cell of its type and
 // relays the cell's answers to its owner (sendScrollState).
 //
-// The viewer shows its own copy of the group, so the caller may free or replace its records
-// while a question is shown. Every setQuestion / setExamQuestion replaces the cell; the old
+// The viewer shows its own copy of the group, so the caller may drop, replace or change its
+// records while a question is shown. Every setQuestion / setExamQuestion replaces the cell; the old
 // one is hidden and disconnected at once and deleted later, so a caller may move on from
 // inside the cell's own answer signal.
 //
@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <memory>
 #include <optional>
 
 #include "cells/CellMode.h"

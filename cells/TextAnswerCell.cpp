@@ -86,44 +86,43 @@ void TextAnswerCell::setFindText(const QString &keyword)
     m_keyword = keyword;
 }
 
-void TextAnswerCell::setData(int number, MainQuestion *group, CellMode mode)
+void TextAnswerCell::setData(int number, const MainQuestion &group, CellMode mode)
 {
-    const QuestionData *question = group ? group->questions.value(0) : nullptr;
+    const QuestionData question = group.questions.value(0);
     m_mode = mode == CellMode::Search ? CellMode::Search : CellMode::Practice;
     m_index = number - 1;
 
-    const QString memo = group && group->typeInfo ? group->typeInfo->memo : QString();
-    m_w.typeText->setText(
-        QuestionHtml::questionHtml(QStringLiteral("%1\n%2").arg(memo, group ? group->publicQueText : QString())));
+    const QString memo = group.typeInfo ? group.typeInfo->memo : QString();
+    m_w.typeText->setText(QuestionHtml::questionHtml(QStringLiteral("%1\n%2").arg(memo, group.publicQueText)));
     m_w.id->setText(QString::number(number));
 
-    m_questionText = question ? question->queText : QString();
+    m_questionText = question.queText;
     QString title = QuestionHtml::questionHtml(m_questionText);
     if (m_mode == CellMode::Search)
         title = QuestionHtml::markKeyword(title, m_keyword);
     m_w.title->setText(title);
 
-    m_queId = question ? question->queId : 0;
-    m_answer = question ? question->answer : QString();
-    const QString stored = question ? question->userAnswer : QString();
+    m_queId = question.queId;
+    m_answer = question.answer;
+    const QString stored = question.userAnswer;
     m_recorded = stored;
     if (!stored.isEmpty())
         m_w.answer->setPlainText(stored);
 
-    m_prompt = QuestionHtml::questionHtml(question ? question->prompt : QString());
+    m_prompt = QuestionHtml::questionHtml(question.prompt);
     m_w.prompt->setText(QStringLiteral("解析:%1").arg(m_prompt));
     const QString right =
         m_kind == Kind::Blank ? AnswerRules::blankAnswerText(m_answer) : QuestionHtml::questionHtml(m_answer);
     m_w.rightAnswer->setText(QStringLiteral("正确答案: %1").arg(right));
 
-    m_note = question ? question->userNote : QString();
-    m_favourite = question && question->userFav;
+    m_note = question.userNote;
+    m_favourite = question.userFav;
     CellCommon::showFavourite(m_w.mark, m_favourite, m_colour, CellCommon::MarkedHover::KeepFill);
     CellCommon::showNote(m_w.note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
 }
 
 void TextAnswerCell::setExamData(std::optional<ExamKind> examKind, const QString &numberText, int number,
-                                 MainQuestion *group)
+                                 const MainQuestion &group)
 {
     setData(number, group, CellMode::Practice);
     m_mode = CellMode::Exam;

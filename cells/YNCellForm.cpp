@@ -54,40 +54,41 @@ void YNCellForm::setIsChecked(bool on)
     m_showAnswerFlag = on;
 }
 
-void YNCellForm::setData(int number, MainQuestion *group, CellMode mode)
+void YNCellForm::setData(int number, const MainQuestion &group, CellMode mode)
 {
-    const QuestionData *question = group ? group->questions.value(0) : nullptr;
+    // A copy: checking a button below may report to an owner that changes its records.
+    const QuestionData question = group.questions.value(0);
     m_mode = mode == CellMode::Search ? CellMode::Search : CellMode::Practice;
     m_index = number - 1;
 
     ui->textEdit_questiontypename->setText(
-        QuestionHtml::questionHtml(QStringLiteral("%1").arg(group ? group->publicQueText : QString())));
+        QuestionHtml::questionHtml(QStringLiteral("%1").arg(group.publicQueText)));
     ui->label_id->setText(QString::number(number));
-    QString title = QuestionHtml::questionHtml(QStringLiteral("%1").arg(question ? question->queText : QString()));
+    QString title = QuestionHtml::questionHtml(QStringLiteral("%1").arg(question.queText));
     if (m_mode == CellMode::Search)
         title = QuestionHtml::markKeyword(title, m_keyword);
     ui->textEdit_title->setText(title);
 
-    m_queId = question ? question->queId : 0;
-    m_answer = question ? question->answer : QString();
-    m_prompt = question ? question->prompt : QString();
+    m_queId = question.queId;
+    m_answer = question.answer;
+    m_prompt = question.prompt;
     ui->textEdit_prompt->setText(QStringLiteral("解析:%1").arg(QuestionHtml::questionHtml(m_prompt)));
     ui->label_rightAnswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
-    m_note = question ? question->userNote : QString();
+    m_note = question.userNote;
 
     // Only the first two options are used; a question with fewer shows the buttons it has.
-    const QList<OptionData *> options = question ? question->options : QList<OptionData *>();
-    const OptionData *a = options.value(0);
-    const OptionData *b = options.value(1);
-    m_nameA = a ? a->optName : QString();
-    m_nameB = b ? b->optName : QString();
-    ui->radioButton_optionA->setText(QStringLiteral("A.") + (a ? a->optText : QString()));
-    ui->radioButton_optionB->setText(QStringLiteral("B.") + (b ? b->optText : QString()));
-    ui->radioButton_optionA->setVisible(a != nullptr);
-    ui->radioButton_optionB->setVisible(b != nullptr);
+    const QVector<OptionData> &options = question.options;
+    const bool a = options.size() > 0;
+    const bool b = options.size() > 1;
+    m_nameA = a ? options.at(0).optName : QString();
+    m_nameB = b ? options.at(1).optName : QString();
+    ui->radioButton_optionA->setText(QStringLiteral("A.") + (a ? options.at(0).optText : QString()));
+    ui->radioButton_optionB->setText(QStringLiteral("B.") + (b ? options.at(1).optText : QString()));
+    ui->radioButton_optionA->setVisible(a);
+    ui->radioButton_optionB->setVisible(b);
 
     // The stored answer selects the button of its option; one that names neither selects none.
-    const QString stored = question ? question->userAnswer : QString();
+    const QString stored = question.userAnswer;
     if (!stored.isEmpty()) {
         if (a && stored == m_nameA)
             ui->radioButton_optionA->setChecked(true);
@@ -95,24 +96,24 @@ void YNCellForm::setData(int number, MainQuestion *group, CellMode mode)
             ui->radioButton_optionB->setChecked(true);
     }
 
-    m_favourite = question && question->userFav;
+    m_favourite = question.userFav;
     CellCommon::showFavourite(ui->pushButton_mark, m_favourite, m_colour, CellCommon::MarkedHover::KeepFill);
     CellCommon::showNote(ui->pushButton_note, !m_note.isEmpty(), m_colour, CellCommon::MarkedHover::KeepFill);
 }
 
-void YNCellForm::setExamData(const QString &numberText, int number, MainQuestion *group)
+void YNCellForm::setExamData(const QString &numberText, int number, const MainQuestion &group)
 {
+    const QuestionData question = group.questions.value(0); // before the fill, which may report
     setData(number, group, CellMode::Practice);
     m_mode = CellMode::Exam;
     ui->label_id->hide();
     ui->pushButton_showanswer->hide();
     ui->pushButton_mark->hide();
     ui->pushButton_note->hide();
-    const QuestionData *question = group ? group->questions.value(0) : nullptr;
-    ui->textEdit_title->setText(QuestionHtml::questionHtml(
-        QStringLiteral("(%1) %2").arg(numberText, question ? question->queText : QString())));
+    ui->textEdit_title->setText(
+        QuestionHtml::questionHtml(QStringLiteral("(%1) %2").arg(numberText, question.queText)));
     // The answer kept by the window is judged again, so that the window reads its state.
-    m_userAnswer = question ? question->userAnswer : QString();
+    m_userAnswer = question.userAnswer;
     m_state = m_userAnswer.isEmpty() ? AnswerState::NotAnswered : AnswerRules::judgeYesNo(m_userAnswer, m_answer);
 }
 

@@ -96,19 +96,7 @@ ComputerExamForm::~ComputerExamForm()
     delete m_help;
     delete m_timer;
     delete m_report; // waits for a report being saved
-    releasePaper();
     delete ui;
-}
-
-void ComputerExamForm::releasePaper()
-{
-    for (ExamSectionData *section : qAsConst(m_allSections)) {
-        qDeleteAll(section->questions);
-        delete section;
-    }
-    m_allSections.clear();
-    m_sections.clear();
-    m_rules.setPaper({}, {});
 }
 
 QString ComputerExamForm::refusalText()
@@ -169,21 +157,21 @@ QString ComputerExamForm::clockText(int seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QList<ExamSectionData *> ComputerExamForm::computerExamSections(int level, const QVector<ExamTypeRow> &types)
+QVector<ExamSectionData> ComputerExamForm::computerExamSections(int level, const QVector<ExamTypeRow> &types)
 {
-    QList<ExamSectionData *> sections;
+    QVector<ExamSectionData> sections;
     for (const ComputerExamRow &row : computerExamRows(level)) {
-        auto *section = new ExamSectionData;
-        section->count = row.count;
-        section->queTypeId = row.type;
+        ExamSectionData section;
+        section.count = row.count;
+        section.queTypeId = row.type;
         ExamTypeRow info;
         for (const ExamTypeRow &type : types) {
             if (type.queTypeId == row.type)
                 info = type;
         }
-        section->caption = QString::fromUtf8(row.format).arg(info.name);
-        section->description = info.memo;
-        sections << section;
+        section.caption = QString::fromUtf8(row.format).arg(info.name);
+        section.description = info.memo;
+        sections.append(std::move(section));
     }
     return sections;
 }
@@ -199,11 +187,11 @@ QList<ComputerExamForm::ComputerExamRow> ComputerExamForm::computerExamRows(int 
     return {};
 }
 
-void ComputerExamForm::moveCaseTypesBack(QList<ExamSectionData *> &sections)
+void ComputerExamForm::moveCaseTypesBack(QVector<ExamSectionData> &sections)
 {
     const int last = sections.size() - 1;
     for (int i = 0; i < last; ++i) {
-        if (QuestionTypes::isNoReturn(sections.at(i)->queTypeId))
+        if (QuestionTypes::isNoReturn(sections.at(i).queTypeId))
             sections.swapItemsAt(i, last);
     }
 }
@@ -227,7 +215,7 @@ void ComputerExamForm::beginOpening(ExamKind kind)
     m_waiting->raise();
 }
 
-void ComputerExamForm::openSections(ExamKind kind, int level, const QList<ExamSectionData *> &sections)
+void ComputerExamForm::openSections(ExamKind kind, int level, QVector<ExamSectionData> sections)
 {
     beginOpening(kind);
     m_level = level;
@@ -236,12 +224,11 @@ void ComputerExamForm::openSections(ExamKind kind, int level, const QList<ExamSe
     for (int i = 0; i < sections.size(); ++i) {
         auto *cell = new ComputerExamCell(nullptr);
         connect(cell, &ComputerExamCell::sendComputerExam, this, &ComputerExamForm::receiveComputerExam);
-        cell->setTitle(sections.at(i)->caption);
+        cell->setTitle(sections.at(i).caption);
         ui->verticalLayout_cells->addWidget(cell, i, Qt::AlignTop);
         m_allCells << cell;
     }
-    m_allSections = sections;
-    m_sections = sections;
+    m_sections = std::move(sections);
 }
 
 void ComputerExamForm::loadPaper(BankRequest<int, DrawnQuestions> paper)
@@ -249,7 +236,7 @@ void ComputerExamForm::loadPaper(BankRequest<int, DrawnQuestions> paper)
     m_paper = std::move(paper);
     m_paper
         .onPart(this,
-                [this](DrawnQuestions drawn) { receiveComputerExamQuestion(drawn.queTypeId, drawn.questions.takeAll()); })
+                [this](DrawnQuestions drawn) { receiveComputerExamQuestion(drawn.queTypeId, std::move(drawn.questions)); })
         .then(this, [this](int) { receiveComputerExamError(0); })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcExam) << "\"" + error.text + "\"";
@@ -260,8 +247,8 @@ void ComputerExamForm::loadPaper(BankRequest<int, DrawnQuestions> paper)
 QVector<PaperSection> ComputerExamForm::paperSections() const
 {
     QVector<PaperSection> sections;
-    for (const ExamSectionData *section : qAsConst(m_allSections))
-        sections.append({section->queTypeId, section->count});
+    for (const ExamSectionData &section : m_sections)
+        sections.append({section.queTypeId, section.count});
     return sections;
 }
 
@@ -285,7 +272,7 @@ void ComputerExamForm::startComputerExam(int level, ExamKind kind)
     });
 }
 
-void ComputerExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
+void ComputerExamForm::startSimulatedExam(const QVector<ExamSectionData> &sections)
 {
     beginOpening(ExamKind::SimulatedRoom);
     m_loading = true;
@@ -293,24 +280,24 @@ void ComputerExamForm::startSimulatedExam(QList<ExamSectionData *> sections)
     // left out.
     QVector<ExamSectionData> asked;
     QList<int> types;
-    for (const ExamSectionData *input : qAsConst(sections)) {
-        if (!input || input->count <= 0)
+    for (const ExamSectionData &input : sections) {
+        if (input.count <= 0)
             continue;
         ExamSectionData section;
-        section.count = input->count;
-        section.caption = input->caption;
-        section.queTypeId = input->queTypeId;
-        section.description = input->description;
+        section.count = input.count;
+        section.caption = input.caption;
+        section.queTypeId = input.queTypeId;
+        section.description = input.description;
         asked.append(section);
-        types << input->queTypeId;
+        types << input.queTypeId;
     }
     auto open = [this, asked](const QList<int> &present) {
-        QList<ExamSectionData *> kept;
+        QVector<ExamSectionData> kept;
         for (const ExamSectionData &section : asked) {
             if (present.contains(section.queTypeId))
-                kept << new ExamSectionData(section);
+                kept.append(section);
         }
-        openSections(ExamKind::SimulatedRoom, 0, kept);
+        openSections(ExamKind::SimulatedRoom, 0, std::move(kept));
         loadPaper(BankReader::instance().simulatedPaper(paperSections()));
     };
     m_present = BankReader::instance().typesWithGroups(types);
@@ -349,14 +336,12 @@ void ComputerExamForm::openFixedPaper(ExamKind kind, ExamPaperOf of, int id,
     beginOpening(kind);
     m_loading = true;
     auto open = [this, kind, draw](const QVector<ExamSectionData> &read) {
-        QList<ExamSectionData *> sections;
-        for (const ExamSectionData &section : read)
-            sections << new ExamSectionData(section);
+        QVector<ExamSectionData> sections = read;
         moveCaseTypesBack(sections);
-        openSections(kind, 0, sections);
         QList<int> types;
-        for (const ExamSectionData *section : qAsConst(sections))
-            types << section->queTypeId;
+        for (const ExamSectionData &section : qAsConst(sections))
+            types << section.queTypeId;
+        openSections(kind, 0, std::move(sections));
         loadPaper(draw(types));
     };
     m_fixedSections = BankReader::instance().fixedPaperSections(of, id);
@@ -369,26 +354,25 @@ void ComputerExamForm::openFixedPaper(ExamKind kind, ExamPaperOf of, int id,
 
 // --- loading ---------------------------------------------------------------------------------
 
-void ComputerExamForm::receiveComputerExamQuestion(int type, QList<MainQuestion *> list)
+void ComputerExamForm::receiveComputerExamQuestion(int type, QuestionRecords list)
 {
     // The list goes to the section of its type (one section per type).
     int index = -1;
-    for (int i = 0; i < m_allSections.size(); ++i) {
-        if (m_allSections.at(i)->queTypeId == type) {
+    for (int i = 0; i < m_sections.size(); ++i) {
+        if (m_sections.at(i).queTypeId == type) {
             index = i;
             break;
         }
     }
-    if (!m_loading || index < 0) {
-        qDeleteAll(list);
+    if (!m_loading || index < 0)
         return;
-    }
-    ExamSectionData *section = m_allSections.at(index);
     ComputerExamCell *cell = m_allCells.value(index);
     const QStringList numbers = m_numbering.number(type, list);
+    QuestionRecords &questions = m_sections[index].questions;
+    questions.reserve(questions.size() + list.size());
     for (int j = 0; j < list.size(); ++j) {
-        const int id = section->questions.size();
-        section->questions << list.at(j);
+        const int id = questions.size();
+        questions.append(std::move(list[j]));
         if (cell) {
             cell->setNumberText(numbers.at(j));
             cell->addLabel(id);
@@ -405,17 +389,16 @@ void ComputerExamForm::receiveComputerExamError(int ret)
     if (m_waiting)
         m_waiting->close();
 
-    m_sections.clear();
+    // Sections without questions leave the paper, and their cells the card.
+    QVector<ExamSectionData> kept;
     m_total = 0;
-    QList<ExamSectionData *> empty;
-    for (ExamSectionData *section : qAsConst(m_allSections)) {
-        if (section->questions.isEmpty()) {
-            empty << section;
+    for (ExamSectionData &section : m_sections) {
+        if (section.questions.isEmpty())
             continue;
-        }
-        m_sections << section;
-        m_total += section->questions.size();
+        m_total += section.questions.size();
+        kept.append(std::move(section));
     }
+    m_sections = std::move(kept);
     m_cells.clear();
     for (ComputerExamCell *cell : qAsConst(m_allCells)) {
         if (cell->labelCount() > 0)
@@ -424,10 +407,6 @@ void ComputerExamForm::receiveComputerExamError(int ret)
             delete cell;
     }
     m_allCells = m_cells;
-    for (ExamSectionData *section : qAsConst(empty)) {
-        m_allSections.removeOne(section);
-        delete section;
-    }
 
     m_remaining = m_limit;
     m_elapsed = 0;
@@ -445,8 +424,8 @@ void ComputerExamForm::receiveComputerExamError(int ret)
     QList<QStringList> numbers;
     for (int i = 0; i < m_sections.size(); ++i) {
         m_cells.at(i)->setSectionIndex(i);
-        titles << m_sections.at(i)->caption;
-        descriptions << m_sections.at(i)->description;
+        titles << m_sections.at(i).caption;
+        descriptions << m_sections.at(i).description;
         QStringList sectionNumbers;
         for (int j = 0; j < m_cells.at(i)->labelCount(); ++j)
             sectionNumbers << m_cells.at(i)->labelText(j);
@@ -472,16 +451,23 @@ void ComputerExamForm::receiveComputerExamError(int ret)
 
 // --- answering and moving --------------------------------------------------------------------
 
-QuestionData *ComputerExamForm::currentRecord() const
+const QuestionData *ComputerExamForm::recordAt(int section, int id) const
 {
-    return recordAt(m_rules.section(), m_rules.question());
+    if (section < 0 || section >= m_sections.size())
+        return nullptr;
+    const QuestionRecords &entries = m_sections.at(section).questions;
+    if (id < 0 || id >= entries.size() || entries.at(id).questions.isEmpty())
+        return nullptr;
+    return &entries.at(id).questions.at(0);
 }
 
-QuestionData *ComputerExamForm::recordAt(int section, int id) const
+void ComputerExamForm::writeAnswer(int section, int id, const QString &answer, AnswerState state)
 {
-    const ExamSectionData *s = m_sections.value(section);
-    const MainQuestion *entry = s ? s->questions.value(id) : nullptr;
-    return entry ? entry->questions.value(0) : nullptr;
+    if (!recordAt(section, id))
+        return;
+    QuestionData &record = m_sections[section].questions[id].questions[0];
+    record.userAnswer = answer;
+    record.userStatus = state;
 }
 
 void ComputerExamForm::updateQuestionCount()
@@ -502,11 +488,9 @@ void ComputerExamForm::receiveState(int id, AnswerState state, QString answer)
     Q_UNUSED(state)
     if (m_loading || m_rules.isSubmitted())
         return;
-    QuestionData *record = currentRecord();
-    if (!record)
+    if (!recordAt(m_rules.section(), m_rules.question()))
         return;
-    record->userAnswer = answer;
-    record->userStatus = ui->widget_cellform->getState();
+    writeAnswer(m_rules.section(), m_rules.question(), answer, ui->widget_cellform->getState());
     m_answered = m_rules.answeredCount();
     updateQuestionCount();
 }
@@ -559,8 +543,10 @@ void ComputerExamForm::showQuestion(int section, int id, const QString &number)
     }
     m_rules.shown(section, id);
     m_numberText = number;
-    MainQuestion *entry = m_sections.at(section)->questions.at(id);
-    entry->queTypeId = m_sections.at(section)->queTypeId;
+    ExamSectionData &shown = m_sections[section];
+    shown.questions[id].queTypeId = shown.queTypeId;
+    // The viewer keeps its own copy; the answers given in it come back through receiveState.
+    const MainQuestion entry = shown.questions.at(id);
     ui->widget_cellform->setExamQuestion(entry, id, number, submitted);
     if (!submitted)
         m_cells.at(section)->setLabelState(id, CardColour::Orange);
@@ -572,8 +558,8 @@ void ComputerExamForm::askNextSection(int index)
         m_nextDialog->close();
     m_nextDialog = new ExamTipDialog(ExamTipDialog::Kind::NextSection, nullptr);
     m_nextDialog->setIndex(index);
-    m_nextDialog->setNextSection(m_sections.at(index)->description, m_sections.at(index - 1)->caption,
-                                 m_sections.at(index)->caption);
+    m_nextDialog->setNextSection(m_sections.at(index).description, m_sections.at(index - 1).caption,
+                                 m_sections.at(index).caption);
     connect(m_nextDialog.data(), &ExamTipDialog::confirmed, this, &ComputerExamForm::receiveNextSignal);
     m_nextDialog->show();
 }
@@ -704,8 +690,7 @@ void ComputerExamForm::on_pushButton_help_clicked()
 {
     delete m_help;
     m_help = new HelpDialog(nullptr);
-    const ExamSectionData *section = m_sections.value(m_rules.section());
-    m_help->setTypeDescription(section ? section->description : QString());
+    m_help->setTypeDescription(m_sections.value(m_rules.section()).description);
     m_help->show();
 }
 

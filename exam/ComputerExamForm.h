@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 #include <functional>
@@ -76,21 +77,21 @@ public:
 
     // Openers: each is called once, right after construction.
     void startComputerExam(int level, ExamKind kind);
-    void startSimulatedExam(QList<ExamSectionData *> sections);
+    void startSimulatedExam(const QVector<ExamSectionData> &sections);
     void startPaperExam(int paperId, ExamKind kind);
     void startSecretPaperExam(int paperId, ExamKind kind);
     void startTestSiteExam(int tagId, ExamKind kind);
 
-    // Builds the card for a paper of these sections (taken over) without loading anything:
-    // the questions then arrive through receiveComputerExamQuestion and receiveComputerExamError. The openers
-    // use it before they ask the bank reader for the paper.
-    void openSections(ExamKind kind, int level, const QList<ExamSectionData *> &sections);
+    // Builds the card for a paper of these sections (kept by the window) without loading
+    // anything: the questions then arrive through receiveComputerExamQuestion and
+    // receiveComputerExamError. The openers use it before they ask the bank reader for the paper.
+    void openSections(ExamKind kind, int level, QVector<ExamSectionData> sections);
 
     // The sections of a computer-based paper of the level (count, type, title, description),
     // titled from the rows of the bank's type table.
-    static QList<ExamSectionData *> computerExamSections(int level, const QVector<ExamTypeRow> &types);
+    static QVector<ExamSectionData> computerExamSections(int level, const QVector<ExamTypeRow> &types);
     // The paper order of the sections of a fixed paper: case types towards the end.
-    static void moveCaseTypesBack(QList<ExamSectionData *> &sections);
+    static void moveCaseTypesBack(QVector<ExamSectionData> &sections);
     static QString windowTitleOf(ExamKind kind);
     // "hh:mm:ss" of a number of seconds.
     static QString clockText(int seconds);
@@ -100,7 +101,8 @@ public:
     int paperLevel() const { return m_level; }
     bool isLoading() const { return m_loading; }
     int sectionCount() const { return m_sections.size(); }
-    ExamSectionData *section(int index) const { return m_sections.value(index); }
+    // A copy of a section with its records as they stand (an empty section when there is none).
+    ExamSectionData section(int index) const { return m_sections.value(index); }
     ComputerExamCell *cell(int index) const { return m_cells.value(index); }
     int currentSection() const { return m_rules.section(); }
     int currentQuestion() const { return m_rules.question(); }
@@ -132,8 +134,8 @@ public:
     QString lastRuleMessage() const { return m_lastRuleMessage; }
 
 public slots:
-    // One list of drawn questions of a type (taken over).
-    void receiveComputerExamQuestion(int type, QList<MainQuestion *> list);
+    // One list of drawn questions of a type, added to the section of the type.
+    void receiveComputerExamQuestion(int type, QuestionRecords list);
     // The paper is drawn (0) or its drawing failed (-1; what was drawn stays).
     void receiveComputerExamError(int ret);
     void receiveState(int id, AnswerState state, QString answer);
@@ -183,15 +185,17 @@ private:
     void showQuestion(int section, int id, const QString &number);
     void score();
     void updateQuestionCount();
-    QuestionData *currentRecord() const;
-    QuestionData *recordAt(int section, int id) const;
-    void releasePaper();
+    // The question at a place of the paper, or null; not to be kept.
+    const QuestionData *recordAt(int section, int id) const;
+    // Writes the user's answer into the window's own record of the question.
+    void writeAnswer(int section, int id, const QString &answer, AnswerState state);
 
     Ui::ComputerExamForm *ui;
     QString m_colour;
 
-    QList<ExamSectionData *> m_allSections;
-    QList<ExamSectionData *> m_sections;
+    // The paper: every section opened, and once loaded those with questions. The window owns
+    // them and their records; the rules (m_rules) read them here.
+    QVector<ExamSectionData> m_sections;
     QList<ComputerExamCell *> m_allCells;
     QList<ComputerExamCell *> m_cells;
 

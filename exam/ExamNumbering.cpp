@@ -3,12 +3,12 @@
 #include "core/QuestionTypes.h"
 #include "core/Records.h"
 
-QStringList ExamNumbering::number(int queTypeId, const QList<MainQuestion *> &list)
+QStringList ExamNumbering::number(int queTypeId, const QuestionRecords &list)
 {
     QList<int> ids;
     ids.reserve(list.size());
-    for (const MainQuestion *entry : list)
-        ids << (entry ? entry->cateListId : 0);
+    for (const MainQuestion &entry : list)
+        ids << entry.cateListId;
     return number(queTypeId, ids);
 }
 

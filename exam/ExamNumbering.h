@@ -8,14 +8,14 @@
 #include <QList>
 #include <QStringList>
 
-class MainQuestion;
+#include "core/Records.h"
 
 class ExamNumbering
 {
 public:
     // The number texts of one delivered list, in list order. For a group type the entries of
     // one group are consecutive and share their cateListId.
-    QStringList number(int queTypeId, const QList<MainQuestion *> &list);
+    QStringList number(int queTypeId, const QuestionRecords &list);
     QStringList number(int queTypeId, const QList<int> &cateListIds);
 
     void reset();

@@ -49,37 +49,35 @@ QString ExamReport::countsText(const ExamRules::Score &score)
     return QStringLiteral("%1/%2/%3").arg(score.total()).arg(score.right).arg(score.unanswered);
 }
 
-QVector<ExamReport::Piece> ExamReport::pieces(const QList<ExamSectionData *> &sections)
+QVector<ExamReport::Piece> ExamReport::pieces(const QVector<ExamSectionData> &sections)
 {
     QVector<Piece> result;
     int lastType = -1;
     int lastGroup = -1;
-    for (const ExamSectionData *section : sections) {
-        if (!section)
-            continue;
+    for (const ExamSectionData &section : sections) {
         int number = 0;
-        for (const MainQuestion *question : section->questions) {
-            const QuestionData *data = question ? question->questions.value(0) : nullptr;
-            if (!data)
+        for (const MainQuestion &question : section.questions) {
+            if (question.questions.isEmpty())
                 continue;
+            const QuestionData &data = question.questions.at(0);
             ++number;
-            const QuestionTypeInfo *type = question->typeInfo;
-            const int typeId = type ? type->queTypeId : question->queTypeId;
+            const QuestionTypeInfo *type = question.typeInfo;
+            const int typeId = type ? type->queTypeId : question.queTypeId;
             if (typeId != lastType) {
                 if (type)
                     result.append({type->memo, false});
                 lastType = typeId;
             }
-            if (question->cateListId != lastGroup) {
-                result.append({QStringLiteral("\n") + ReportComposer::escaped(question->publicQueText), false});
-                lastGroup = question->cateListId;
+            if (question.cateListId != lastGroup) {
+                result.append({QStringLiteral("\n") + ReportComposer::escaped(question.publicQueText), false});
+                lastGroup = question.cateListId;
             }
             result.append(
-                {QStringLiteral("\t(%1) %2").arg(QString::number(number), ReportComposer::escaped(data->queText)), false});
-            for (const OptionData *option : data->options)
-                result.append({QStringLiteral("\t\t%1\n").arg(ReportComposer::escaped(option->optName + option->optText)), false});
+                {QStringLiteral("\t(%1) %2").arg(QString::number(number), ReportComposer::escaped(data.queText)), false});
+            for (const OptionData &option : data.options)
+                result.append({QStringLiteral("\t\t%1\n").arg(ReportComposer::escaped(option.optName + option.optText)), false});
             // The answers as typed: plain text, so markup in them shows as written.
-            result.append({QStringLiteral("\t\t正确答案：%1 您的答案：%2\n").arg(data->answer, data->userAnswer), true});
+            result.append({QStringLiteral("\t\t正确答案：%1 您的答案：%2\n").arg(data.answer, data.userAnswer), true});
         }
     }
     return result;
@@ -104,9 +102,9 @@ std::unique_ptr<QTextDocument> ExamReport::write(const QVector<Piece> &pieces)
     return document;
 }
 
-void ExamReport::save(const QList<ExamSectionData *> &sections, const ExamRules::Score &score, ExamKind kind)
+void ExamReport::save(const QVector<ExamSectionData> &sections, const ExamRules::Score &score, ExamKind kind)
 {
-    // Copied here: the exam window may free its records once this returns. Writing the
+    // Copied here: the exam window may change or drop its records once this returns. Writing the
     // document takes longer than the GUI thread may be kept: it runs on the report's thread;
     // the record is stored by the bank writer.
     LearningRecord record;

@@ -7,7 +7,7 @@
 // (reports/ViewReport.h) only shows such a record, from the learning reports.
 //
 // Who may call: the GUI thread. save() copies what it needs from the sections, so the exam
-// window may free them as soon as it returns; writing the report and turning it into HTML run
+// window may change or drop them as soon as it returns; writing the report and turning it into HTML run
 // on the report's own thread (core/BackgroundJob), one save after the other, and the bank
 // writer (core/BankWriter.h) stores the record, so the GUI thread is never kept waiting.
 // Where the end arrives: saved(result) on the GUI thread, 0 or -1, for each save. A save that
@@ -24,12 +24,12 @@
 
 #include <memory>
 
+#include "core/ExamSectionData.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "exam/ExamRules.h"
 
 class BackgroundJob;
-class ExamSectionData;
 class QTextDocument;
 
 class ExamReport : public QObject
@@ -41,7 +41,7 @@ public:
 
     // Writes the report of the sections (not kept) and saves it as a learning record of the
     // kind with the score's counts.
-    void save(const QList<ExamSectionData *> &sections, const ExamRules::Score &score, ExamKind kind);
+    void save(const QVector<ExamSectionData> &sections, const ExamRules::Score &score, ExamKind kind);
     // A save has not ended yet.
     bool isSaving() const;
 
@@ -59,7 +59,7 @@ private:
         bool plain = false;
     };
     // The pieces of the report of the sections, in order.
-    static QVector<Piece> pieces(const QList<ExamSectionData *> &sections);
+    static QVector<Piece> pieces(const QVector<ExamSectionData> &sections);
     // The report written from the pieces (on the thread that calls).
     static std::unique_ptr<QTextDocument> write(const QVector<Piece> &pieces);
     // Stores the record through the bank writer.

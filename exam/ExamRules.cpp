@@ -72,9 +72,9 @@ QString ExamRules::Score::text() const
 
 // --- the paper -------------------------------------------------------------------------------
 
-void ExamRules::setPaper(const QList<ExamSectionData *> &sections, const QList<QStringList> &numbers)
+void ExamRules::setPaper(const QVector<ExamSectionData> &sections, const QList<QStringList> &numbers)
 {
-    m_sections = sections;
+    m_sections = &sections;
     m_numbers = numbers;
     m_section = 0;
     m_question = 0;
@@ -83,10 +83,16 @@ void ExamRules::setPaper(const QList<ExamSectionData *> &sections, const QList<Q
     m_submitted = false;
 }
 
+const QVector<ExamSectionData> &ExamRules::sections() const
+{
+    static const QVector<ExamSectionData> none;
+    return m_sections ? *m_sections : none;
+}
+
 int ExamRules::questionCount(int section) const
 {
-    const ExamSectionData *s = m_sections.value(section);
-    return s ? s->questions.size() : 0;
+    const QVector<ExamSectionData> &all = sections();
+    return section >= 0 && section < all.size() ? all.at(section).questions.size() : 0;
 }
 
 QString ExamRules::number(int section, int question) const
@@ -96,9 +102,13 @@ QString ExamRules::number(int section, int question) const
 
 const QuestionData *ExamRules::record(int section, int question) const
 {
-    const ExamSectionData *s = m_sections.value(section);
-    const MainQuestion *entry = s ? s->questions.value(question) : nullptr;
-    return entry ? entry->questions.value(0) : nullptr;
+    const QVector<ExamSectionData> &all = sections();
+    if (section < 0 || section >= all.size())
+        return nullptr;
+    const QuestionRecords &entries = all.at(section).questions;
+    if (question < 0 || question >= entries.size() || entries.at(question).questions.isEmpty())
+        return nullptr;
+    return &entries.at(question).questions.at(0);
 }
 
 QString ExamRules::currentAnswer() const
@@ -109,8 +119,8 @@ QString ExamRules::currentAnswer() const
 
 int ExamRules::currentType() const
 {
-    const ExamSectionData *s = m_sections.value(m_section);
-    return s ? s->queTypeId : 0;
+    const QVector<ExamSectionData> &all = sections();
+    return m_section >= 0 && m_section < all.size() ? all.at(m_section).queTypeId : 0;
 }
 
 bool ExamRules::isAnswered(const QuestionData *record)
@@ -121,7 +131,7 @@ bool ExamRules::isAnswered(const QuestionData *record)
 int ExamRules::answeredCount() const
 {
     int answered = 0;
-    for (int s = 0; s < m_sections.size(); ++s) {
+    for (int s = 0; s < sections().size(); ++s) {
         for (int q = 0; q < questionCount(s); ++q)
             answered += isAnswered(record(s, q)) ? 1 : 0;
     }
@@ -130,7 +140,7 @@ int ExamRules::answeredCount() const
 
 bool ExamRules::hasAnswers() const
 {
-    for (int s = 0; s < m_sections.size(); ++s) {
+    for (int s = 0; s < sections().size(); ++s) {
         for (int q = 0; q < questionCount(s); ++q) {
             if (isAnswered(record(s, q)))
                 return true;
@@ -167,14 +177,15 @@ void ExamRules::shown(int section, int question)
 
 bool ExamRules::sectionComplete(int index) const
 {
-    const ExamSectionData *section = m_sections.value(index);
-    if (!section)
+    const QVector<ExamSectionData> &all = sections();
+    if (index < 0 || index >= all.size())
         return true;
-    const QuestionTypes::Type &type = QuestionTypes::type(section->queTypeId);
+    const ExamSectionData &section = all.at(index);
+    const QuestionTypes::Type &type = QuestionTypes::type(section.queTypeId);
     const bool onScreen = m_shown && index == m_section;
     if (type.judged) {
         // Every question answered, and the one on screen judged.
-        for (int q = 0; q < section->questions.size(); ++q) {
+        for (int q = 0; q < section.questions.size(); ++q) {
             if (onScreen && q == m_question)
                 continue;
             if (!isAnswered(record(index, q)))
@@ -189,7 +200,7 @@ bool ExamRules::sectionComplete(int index) const
     // A type the viewer never judges: answered means an answer was given.
     if (type.mayStayOpen)
         return true;
-    for (int q = 0; q < section->questions.size(); ++q) {
+    for (int q = 0; q < section.questions.size(); ++q) {
         if (!isAnswered(record(index, q)))
             return false;
     }
@@ -198,10 +209,10 @@ bool ExamRules::sectionComplete(int index) const
 
 ExamRules::Move ExamRules::enterSection(int index) const
 {
-    if (index <= 0 || index >= m_sections.size())
+    if (index <= 0 || index >= sections().size())
         return Move();
     if (!sectionComplete(index - 1))
-        return refuse(unfinishedSectionText(m_sections.at(index - 1)->caption, m_sections.at(index)->caption));
+        return refuse(unfinishedSectionText(sections().at(index - 1).caption, sections().at(index).caption));
     Move move;
     move.action = Move::AskNextSection;
     move.section = index;
@@ -211,7 +222,7 @@ ExamRules::Move ExamRules::enterSection(int index) const
 ExamRules::Move ExamRules::jump(int section, int question) const
 {
     // A click outside the paper (no such section or question) is ignored.
-    if (section < 0 || section >= m_sections.size() || question < 0 || question >= questionCount(section))
+    if (section < 0 || section >= sections().size() || question < 0 || question >= questionCount(section))
         return Move();
     if (!m_submitted) {
         if (section > m_furthest)
@@ -237,7 +248,7 @@ ExamRules::Move ExamRules::jump(int section, int question) const
 
 ExamRules::Move ExamRules::next() const
 {
-    if (m_sections.isEmpty())
+    if (sections().isEmpty())
         return Move();
     const QuestionTypes::Type &type = QuestionTypes::type(currentType());
     const QString answer = currentAnswer();
@@ -248,7 +259,7 @@ ExamRules::Move ExamRules::next() const
             return refuse(caseUnansweredNextText());
         return jump(m_section, m_question + 1);
     }
-    if (m_section < m_sections.size() - 1) {
+    if (m_section < sections().size() - 1) {
         if (m_submitted)
             return show(m_section + 1, 0);
         if (m_section < m_furthest)
@@ -264,7 +275,7 @@ ExamRules::Move ExamRules::next() const
 
 ExamRules::Move ExamRules::previous() const
 {
-    if (m_sections.isEmpty())
+    if (sections().isEmpty())
         return Move();
     const QuestionTypes::Type &type = QuestionTypes::type(currentType());
     if (m_question > 0) {
@@ -283,7 +294,7 @@ ExamRules::Move ExamRules::previous() const
 
 ExamRules::Move ExamRules::confirmSection(int section)
 {
-    if (m_submitted || section != m_section + 1 || section >= m_sections.size())
+    if (m_submitted || section != m_section + 1 || section >= sections().size())
         return Move();
     m_furthest = section;
     return jump(section, 0);
@@ -294,7 +305,7 @@ ExamRules::Move ExamRules::confirmSection(int section)
 QStringList ExamRules::unansweredNumbers() const
 {
     QStringList numbers;
-    for (int s = 0; s < m_sections.size(); ++s) {
+    for (int s = 0; s < sections().size(); ++s) {
         for (int q = 0; q < questionCount(s); ++q) {
             if (m_shown && s == m_section && q == m_question)
                 continue; // the question on screen is not listed
@@ -319,7 +330,7 @@ QString ExamRules::submitQuestion() const
 ExamRules::Score ExamRules::score() const
 {
     Score result;
-    for (int s = 0; s < m_sections.size(); ++s) {
+    for (int s = 0; s < sections().size(); ++s) {
         QList<AnswerState> states;
         for (int q = 0; q < questionCount(s); ++q) {
             const QuestionData *r = record(s, q);

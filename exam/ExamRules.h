@@ -20,11 +20,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
+#include "core/ExamSectionData.h"
 #include "core/Kinds.h"
-
-class ExamSectionData;
-class QuestionData;
 
 class ExamRules
 {
@@ -60,10 +59,13 @@ public:
         QString text() const;
     };
 
-    // The paper (sections with their questions, not owned) and the numbers of its questions
-    // per section as the answer card shows them. Resets the position.
-    void setPaper(const QList<ExamSectionData *> &sections, const QList<QStringList> &numbers);
-    int sectionCount() const { return m_sections.size(); }
+    // The paper and the numbers of its questions per section as the answer card shows them.
+    // Resets the position. The sections stay their owner's: the rules read them where they are
+    // (the answers written into them since included), so the vector must outlive the rules or
+    // be replaced by another setPaper; a temporary cannot be given.
+    void setPaper(const QVector<ExamSectionData> &sections, const QList<QStringList> &numbers);
+    void setPaper(const QVector<ExamSectionData> &&sections, const QList<QStringList> &numbers) = delete;
+    int sectionCount() const { return sections().size(); }
     int questionCount(int section) const;
     QString number(int section, int question) const;
 
@@ -90,7 +92,7 @@ public:
 
     // Answered: judged, or a typed answer of more than blanks given. The one rule of the card,
     // the question count, the submit question, the score and the saved record.
-    static bool isAnswered(const QuestionData *record);
+    static bool isAnswered(const QuestionData *record); // null: a question not there
     int answeredCount() const;
     bool hasAnswers() const;
     // The numbers of the questions not answered, in paper order, except the one on screen.
@@ -113,6 +115,8 @@ public:
     static QString caseSkipText();
 
 private:
+    const QVector<ExamSectionData> &sections() const;
+    // The question, read where it is, or null when there is none.
     const QuestionData *record(int section, int question) const;
     QString currentAnswer() const;
     int currentType() const;
@@ -120,7 +124,7 @@ private:
     static Move refuse(const QString &message);
     static Move show(int section, int question);
 
-    QList<ExamSectionData *> m_sections;
+    const QVector<ExamSectionData> *m_sections = nullptr; // the owner's sections, not a copy
     QList<QStringList> m_numbers;
     int m_section = 0;
     int m_question = 0;

@@ -69,7 +69,6 @@ SimulatedExamWidget::~SimulatedExamWidget()
     m_types.drop();
     m_countAtLoad.drop();
     m_chapterCounts.clear();
-    qDeleteAll(m_sections);
     delete m_box;
     delete ui;
 }
@@ -130,27 +129,27 @@ void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types)
     if (!types.complete || !types.memosRead)
         qCWarning(lcExam) << types.error;
     for (const ExamTypeRow &type : types.rows) {
-        auto *section = new ExamSectionData;
-        section->queTypeId = type.queTypeId;
+        ExamSectionData section;
+        section.queTypeId = type.queTypeId;
         bool subjective = false;
-        section->caption = titleOfType(type.queTypeId, type.name, &subjective);
-        section->subjective = subjective;
-        section->description = type.memo;
+        section.caption = titleOfType(type.queTypeId, type.name, &subjective);
+        section.subjective = subjective;
+        section.description = type.memo;
         const int stored = type.examCount;
-        section->count = subjective ? 0 : (stored == 0 ? 5 : qMax(0, stored));
-        m_sections << section;
+        section.count = subjective ? 0 : (stored == 0 ? 5 : qMax(0, stored));
+        m_sections.append(std::move(section));
     }
 
     QTableWidget *table = ui->tableWidget;
     table->setRowCount(m_sections.size());
     for (int row = 0; row < m_sections.size(); ++row) {
-        const ExamSectionData *section = m_sections.at(row);
-        table->setItem(row, 0, new QTableWidgetItem(section->caption));
+        const ExamSectionData &section = m_sections.at(row);
+        table->setItem(row, 0, new QTableWidgetItem(section.caption));
         auto *field = new QLineEdit;
         field->setAlignment(Qt::AlignCenter);
         field->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[0-9]+$")), field));
-        field->setText(QString::number(section->count));
-        field->setEnabled(!section->subjective);
+        field->setText(QString::number(section.count));
+        field->setEnabled(!section.subjective);
         table->setCellWidget(row, 1, field);
         m_fields << field;
         auto *total = new QTableWidgetItem(QStringLiteral("0 题"));
@@ -184,7 +183,7 @@ QString SimulatedExamWidget::memoFailedText()
 void SimulatedExamWidget::changeTotals(const QMap<int, int> &counts, int sign)
 {
     for (int row = 0; row < m_sections.size(); ++row) {
-        const int count = counts.value(m_sections.at(row)->queTypeId);
+        const int count = counts.value(m_sections.at(row).queTypeId);
         if (count == 0)
             continue;
         m_totals[row] = qMax(0, m_totals.at(row) + sign * count);
@@ -435,10 +434,10 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
     bool any = false;
     QVector<ExamCount> counts;
     for (int row = 0; row < m_sections.size(); ++row) {
-        ExamSectionData *section = m_sections.at(row);
-        section->count = m_fields.at(row)->text().toInt();
-        counts.append({section->queTypeId, section->count});
-        any = any || section->count > 0;
+        ExamSectionData &section = m_sections[row];
+        section.count = m_fields.at(row)->text().toInt();
+        counts.append({section.queTypeId, section.count});
+        any = any || section.count > 0;
     }
     BankRequest<int> stored = BankWriter::instance().saveExamCounts(counts);
     stored.orElse(this, [this](const BankError &error) {

@@ -20,6 +20,7 @@
 #include <QMetaType>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include "exam/ComputerExamForm.h"
@@ -57,7 +58,8 @@ public:
     // Clicked chapters whose counts have not arrived yet.
     bool isCounting() const { return !m_chapterCounts.empty(); }
     int rowCount() const { return m_sections.size(); }
-    ExamSectionData *section(int row) const { return m_sections.value(row); }
+    // The type's row as the exam would take it (an empty section when there is none).
+    ExamSectionData section(int row) const { return m_sections.value(row); }
     QLineEdit *countField(int row) const { return m_fields.value(row); }
     int total(int row) const { return m_totals.value(row); }
     int tickedCount() const { return m_ticked; }
@@ -125,7 +127,7 @@ private:
     QPointer<ComputerExamForm> m_exam;
     QString m_colour;
     QList<QLineEdit *> m_fields;
-    QList<ExamSectionData *> m_sections;
+    QVector<ExamSectionData> m_sections; // one per row of the type table
     QList<int> m_totals;
     QList<int> m_tickedAtLoad; // chapter ids stored as chosen
     int m_ticked = 0;

@@ -102,8 +102,6 @@ bool ChapterPracticePage::event(QEvent *event)
         m_lastSibling.drop();
         m_scoreRead.drop();
         m_doneRead.drop();
-        for (const PendingCell &pending : qAsConst(m_pendingCells))
-            delete pending.record;
         m_pendingCells.clear();
         m_building = false;
         endQuietBuild();
@@ -206,7 +204,7 @@ void ChapterPracticePage::loadPage(int sectionId, int first, int count)
     m_pageLoad = BankReader::instance().chapterPage(sectionId, first, count);
     m_pageLoad
         .then(this,
-              [this](QuestionPage page) { receiveQuestionsByCategory(page.questions.takeAll(), page.first, page.count); })
+              [this](QuestionPage page) { receiveQuestionsByCategory(std::move(page.questions), page.first, page.count); })
         .orElse(this, [this](const BankError &error) { receiveLoadFailure(error); });
     m_loading = true;
     m_letters->setHeld(true);
@@ -222,8 +220,6 @@ void ChapterPracticePage::receiveLoadFailure(const BankError &error)
 
 void ChapterPracticePage::clearCells()
 {
-    for (const PendingCell &pending : qAsConst(m_pendingCells))
-        delete pending.record;
     m_pendingCells.clear();
     qDeleteAll(m_retiredCells);
     m_retiredCells.clear();
@@ -294,15 +290,13 @@ void ChapterPracticePage::retireCells()
     }
 }
 
-void ChapterPracticePage::receiveQuestionsByCategory(QList<MainQuestion *> quelist, int index, int)
+void ChapterPracticePage::receiveQuestionsByCategory(QuestionRecords quelist, int index, int)
 {
-    for (const PendingCell &pending : qAsConst(m_pendingCells))
-        delete pending.record;
     m_pendingCells.clear();
     retireCells();
     m_first = index + 1;
     for (int i = 0; i < quelist.size(); ++i)
-        m_pendingCells.append({quelist.at(i), index + 1 + i});
+        m_pendingCells.append({std::move(quelist[i]), index + 1 + i});
     m_countAfterBuild = false;
     m_builtHeight = 0;
     m_building = true;
@@ -346,7 +340,7 @@ void ChapterPracticePage::buildSlice()
         const PendingCell pending = m_pendingCells.takeFirst();
         m_last = pending.number;
         if (QWidget *cell = buildCell(pending.record, pending.number, QString::number(pending.number),
-                                      pending.record->queTypeId)) {
+                                      pending.record.queTypeId)) {
             // Shown at the width the list gives it, so that showing lays it out only once.
             const QMargins margins = ui->verticalLayout_add->contentsMargins();
             const int width = ui->scrollAreaWidgetContents->width() - margins.left() - margins.right();
@@ -361,7 +355,6 @@ void ChapterPracticePage::buildSlice()
                     FocusFrame::focusFirstIn(cell);
             }
         }
-        delete pending.record;
         ++cells;
     }
     if (top) {
@@ -397,7 +390,7 @@ void ChapterPracticePage::buildSlice()
         m_letters->setHeld(false);
 }
 
-QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QString numberText, int type)
+QWidget *ChapterPracticePage::buildCell(const MainQuestion &question, int number, QString numberText, int type)
 {
     QVBoxLayout *list = ui->verticalLayout_add;
     switch (QuestionTypes::cellOf(type)) {
@@ -407,8 +400,8 @@ QWidget *ChapterPracticePage::buildCell(MainQuestion *question, int number, QStr
         connect(cell, &QuestionCellForm::sendChangeError, this, &ChapterPracticePage::receiveChangeError);
         list->addWidget(cell);
         cell->setIsChecked(m_showAnswer);
-        QuestionData *first = question->questions.value(0);
-        cell->setData(number, question, first, first ? first->options : QList<OptionData *>(), CellMode::Practice);
+        const QuestionData first = question.questions.value(0);
+        cell->setData(number, question, first, first.options, CellMode::Practice);
         return cell;
     }
     case QuestionTypes::Cell::Matching: {

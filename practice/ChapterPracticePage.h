@@ -35,7 +35,6 @@
 class ChoiceDialog;
 class LetterKeyRouter;
 class InterpretationForm;
-class MainQuestion;
 class QTimer;
 class QuestionConfig;
 class ReturnQuestionsDialog;
@@ -105,7 +104,7 @@ signals:
 public slots:
     void receiveTimeOut();
     void receiveState(int id, AnswerState state, QString answer);
-    void receiveQuestionsByCategory(QList<MainQuestion *> quelist, int index, int count);
+    void receiveQuestionsByCategory(QuestionRecords quelist, int index, int count);
     void receiveChangeError(int titletype, int queid, QString queText);
     void receiveReturnQuestion(PracticeExit exit);
     void receiveQuestionConfigSlot(QString bkname, QString bkcolor, QString fontsize, int count, bool ischecked);
@@ -126,7 +125,7 @@ private:
     void applySkin();
     void loadPage(int sectionId, int first, int count);
     void receiveLoadFailure(const BankError &error);
-    QWidget *buildCell(MainQuestion *question, int number, QString numberText, int type);
+    QWidget *buildCell(const MainQuestion &question, int number, QString numberText, int type);
     QString buttonStyle(const QString &colour) const;
     void showInterpretation();
     void showSummary();
@@ -145,7 +144,7 @@ private:
     void leave(PracticeExit exit);
 
     struct PendingCell {
-        MainQuestion *record;
+        MainQuestion record;
         int number;
     };
 
@@ -174,7 +173,7 @@ private:
     bool m_countAfterBuild = false; // an answer state arrived meanwhile
     int m_builtHeight = 0;          // height of the cells built so far of the page being built
     bool m_quietBuild = false;      // the list is not repainted until the build ends
-    QList<PendingCell> m_pendingCells; // loaded, their cells not built yet (owned)
+    QList<PendingCell> m_pendingCells; // loaded, their cells not built yet
     QList<QWidget *> m_retiredCells;   // the previous page's cells, hidden, deleted next
     bool m_dismantling = false;        // deleted later: the cells go first, in slices
     QTimer *m_buildTimer = nullptr;

@@ -107,7 +107,7 @@ QString DrawCurveForm::bucketKey(int code, const QDateTime &time)
     return twoDigits(time.date().month());
 }
 
-QString DrawCurveForm::setData(int code, const QList<MainQuestion *> &questions)
+QString DrawCurveForm::setData(int code, const QuestionRecords &questions)
 {
     m_code = code;
     m_hasData = true;
@@ -126,18 +126,18 @@ QString DrawCurveForm::setData(int code, const QList<MainQuestion *> &questions)
     QHash<QString, int> slotOf;
     for (int i = 1; i + 1 < m_buckets.size(); ++i)
         slotOf.insert(m_buckets.at(i).label, i);
-    for (const MainQuestion *group : questions) {
-        const QuestionData *question = group ? group->questions.value(0) : nullptr;
-        if (!question)
+    for (const MainQuestion &group : questions) {
+        if (group.questions.isEmpty())
             continue;
-        const int slot = slotOf.value(bucketKey(code, question->userTime), -1);
+        const QuestionData &question = group.questions.at(0);
+        const int slot = slotOf.value(bucketKey(code, question.userTime), -1);
         if (slot < 0)
             continue;
         Bucket &bucket = m_buckets[slot];
         ++bucket.total;
-        if (question->userStatus == AnswerState::Wrong)
+        if (question.userStatus == AnswerState::Wrong)
             ++bucket.wrong;
-        else if (question->userStatus == AnswerState::Right)
+        else if (question.userStatus == AnswerState::Right)
             ++bucket.right;
     }
 

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QWidget>
 
-class MainQuestion;
+#include "core/Records.h"
 
 namespace Ui {
 class DrawCurveForm;
@@ -38,7 +38,7 @@ public:
     void setColors(QColor total, QColor right, QColor wrong);
     // Period code 0 today (per hour), 1 week (per weekday), 2 month (per day), 3 all (per
     // month). Returns "total,right,wrong" and repaints.
-    QString setData(int code, const QList<MainQuestion *> &questions);
+    QString setData(int code, const QuestionRecords &questions);
 
     // The slot of an answer time under a period code ("" when it has none).
     static QString bucketKey(int code, const QDateTime &time);

@@ -206,9 +206,11 @@ bool NewKnowWidget::daysSinceAnswer(const QDateTime &time, int *days) const
 
 void NewKnowWidget::classifyQuestion(int position)
 {
-    const QuestionData *question = m_list->records().at(position)->questions.value(0);
+    const QuestionRecords &records = m_list->records();
+    if (position < 0 || position >= records.size() || records.at(position).questions.isEmpty())
+        return; // listed only under "all"
     int d = 0;
-    if (!question || !daysSinceAnswer(question->userTime, &d))
+    if (!daysSinceAnswer(records.at(position).questions.at(0).userTime, &d))
         return; // listed only under "all"
     if (d == 0)
         m_todayList << position;
@@ -295,7 +297,7 @@ void NewKnowWidget::showPeriod(int code)
         m_list->showAll();
     else
         m_list->showPositions(code == Today ? m_todayList : code == Week ? m_weekList : m_monthList);
-    const QList<MainQuestion *> &shown = m_list->shownRecords();
+    const QuestionRecords shown = m_list->shownRecords();
 
     const QStringList counts = ui->widget_curve->setData(code, shown).split(QLatin1Char(','));
     ui->pushButton_doneLegend->setText(QStringLiteral("已做总题数:%1").arg(counts.value(0)));

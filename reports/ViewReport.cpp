@@ -132,9 +132,8 @@ ViewReport::ViewReport(QWidget *parent)
 ViewReport::~ViewReport()
 {
     // A section still loading is dropped, not waited for: groups still on their way are freed
-    // off the GUI thread, those already here by us.
+    // off the GUI thread, those already here with the window.
     m_quickLoad.drop();
-    qDeleteAll(m_groups);
     m_parser->wait(); // reading one text cannot be interrupted; it ends soon
     delete m_copySource;
     delete m_move;
@@ -330,7 +329,7 @@ void ViewReport::loadQuickQuestions(int cateId)
     // A section still loading was given up above (stopQuickLoad): nothing of it reaches this
     // report.
     m_quickLoad = BankReader::instance().sectionGroups(cateId);
-    m_quickLoad.onPart(this, [this](QuestionRecord group) { receiveQuickQuestion(group.release()); })
+    m_quickLoad.onPart(this, [this](MainQuestion group) { receiveQuickQuestion(std::move(group)); })
         .then(this, [this](int) { receiveSqliteClass(0); })
         .orElse(this, [this](const BankError &error) {
             m_loadError = error.text;
@@ -345,20 +344,15 @@ void ViewReport::stopQuickLoad()
     m_loading = false;
     m_quickLoad.drop();
     m_sliceTimer->stop();
-    qDeleteAll(m_groups);
     m_groups.clear();
     closeWaiting();
 }
 
-void ViewReport::receiveQuickQuestion(MainQuestion *pMainQuestion)
+void ViewReport::receiveQuickQuestion(MainQuestion group)
 {
-    if (!pMainQuestion)
+    if (!m_loading)
         return;
-    if (!m_loading) {
-        delete pMainQuestion;
-        return;
-    }
-    m_groups.enqueue(pMainQuestion);
+    m_groups.enqueue(std::move(group));
     if (!m_sliceTimer->isActive())
         m_sliceTimer->start();
 }
@@ -373,30 +367,30 @@ QTextCharFormat ViewReport::reportFormat() const
     return format;
 }
 
-void ViewReport::composeGroup(ReportComposer &composer, MainQuestion *group)
+void ViewReport::composeGroup(ReportComposer &composer, const MainQuestion &group)
 {
-    const QuestionTypeInfo *type = group->typeInfo;
-    const int typeId = type ? type->queTypeId : group->queTypeId;
+    const QuestionTypeInfo *type = group.typeInfo;
+    const int typeId = type ? type->queTypeId : group.queTypeId;
     if (typeId != m_lastType) {
         if (type)
             composer.append(QStringLiteral("    ") + type->memo);
         m_lastType = typeId;
     }
-    composer.append(QStringLiteral("    ") + ReportComposer::escaped(group->publicQueText));
+    composer.append(QStringLiteral("    ") + ReportComposer::escaped(group.publicQueText));
     int number = 0;
-    for (const QuestionData *question : qAsConst(group->questions)) {
+    for (const QuestionData &question : group.questions) {
         ++number;
-        composer.append(QStringLiteral("\t(%1) %2 \n").arg(QString::number(number), question->queText));
+        composer.append(QStringLiteral("\t(%1) %2 \n").arg(QString::number(number), question.queText));
         ++m_questionCount;
         if (!QuestionTypes::isTyped(m_lastType)) { // typed answers have no options to list
-            for (const OptionData *option : question->options)
+            for (const OptionData &option : question.options)
                 composer.append(QStringLiteral("\t\t%1\n")
                                     .arg(ReportComposer::escaped(
-                                        QStringLiteral("%1. %2").arg(option->optName, option->optText))));
+                                        QStringLiteral("%1. %2").arg(option.optName, option.optText))));
         }
-        composer.append(QStringLiteral("\t\t正确答案:%1 \n").arg(ReportComposer::escaped(question->answer)));
-        if (!question->prompt.isEmpty())
-            composer.append(QStringLiteral("\t\t解析: %1 \n").arg(ReportComposer::escaped(question->prompt)));
+        composer.append(QStringLiteral("\t\t正确答案:%1 \n").arg(ReportComposer::escaped(question.answer)));
+        if (!question.prompt.isEmpty())
+            composer.append(QStringLiteral("\t\t解析: %1 \n").arg(ReportComposer::escaped(question.prompt)));
     }
 }
 
@@ -411,11 +405,10 @@ void ViewReport::composeSlice()
     composer.setCharFormat(reportFormat());
     // One group per change of the document, so the time of its layout counts in the slice.
     while (!m_groups.isEmpty() && clock.elapsed() < kSliceMs) {
-        MainQuestion *group = m_groups.dequeue();
+        const MainQuestion group = m_groups.dequeue();
         composer.begin();
         composeGroup(composer, group);
         composer.end();
-        delete group;
     }
     // The report shows from its first group on while the rest loads.
     closeWaiting();

@@ -24,8 +24,8 @@
 
 #include "core/BackgroundJob.h"
 #include "core/BankReader.h"
+#include "core/Records.h"
 
-class MainQuestion;
 class QFont;
 class QPrinter;
 class QTextDocument;
@@ -64,8 +64,8 @@ public slots:
     void receivecurrentIndexChanged(QString size);
     // The section's groups have all arrived (0) or their read failed (-1).
     void receiveSqliteClass(int ret);
-    // One group of the section (taken over).
-    void receiveQuickQuestion(MainQuestion *pMainQuestion);
+    // One group of the section, kept until it is written.
+    void receiveQuickQuestion(MainQuestion group);
 
 private slots:
     void on_pushButton_print_clicked();
@@ -113,7 +113,7 @@ private:
     void showDefaultFont();
     void setSwatch(QWidget *button, const QColor &colour);
     void setTextAreaBackground(const QColor &colour);
-    void composeGroup(ReportComposer &composer, MainQuestion *group);
+    void composeGroup(ReportComposer &composer, const MainQuestion &group);
     void composeSlice();
     void finishQuickReport();
     void stopQuickLoad();
@@ -132,7 +132,7 @@ private:
     QString m_skinColor;
     QColor m_textColor;
     QColor m_backgroundColor;
-    BankRequest<int, QuestionRecord> m_quickLoad;
+    BankRequest<int, MainQuestion> m_quickLoad;
     int m_questionCount = 0;
     int m_lastType = -1;
     WaitingForm *m_waiting = nullptr;
@@ -144,7 +144,7 @@ private:
 
     // The quick report in progress: groups received but not yet written, the slice timer and
     // the load's final result once it has come.
-    QQueue<MainQuestion *> m_groups;
+    QQueue<MainQuestion> m_groups;
     QTimer *m_sliceTimer = nullptr;
     bool m_loading = false;
     bool m_loadEnded = false;

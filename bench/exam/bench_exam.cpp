@@ -27,19 +27,19 @@ const QString kSkin = QStringLiteral("95,182,2,255");
 using BenchCommon::figures;
 using BenchCommon::line;
 
-QList<ExamSectionData *> paper()
+QVector<ExamSectionData> paper()
 {
-    QList<ExamSectionData *> sections;
+    QVector<ExamSectionData> sections;
     const struct {
         int type, count;
         const char *title;
     } rows[] = {{1, 70, "A1型题"}, {6, 25, "X型题"}, {7, 5, "B1型题"}, {4, 5, "A4型题"}};
     for (const auto &row : rows) {
-        auto *s = new ExamSectionData;
-        s->queTypeId = row.type;
-        s->count = row.count;
-        s->caption = QString::fromUtf8(row.title);
-        s->description = s->caption;
+        ExamSectionData s;
+        s.queTypeId = row.type;
+        s.count = row.count;
+        s.caption = QString::fromUtf8(row.title);
+        s.description = s.caption;
         sections << s;
     }
     return sections;
@@ -71,9 +71,7 @@ int main(int argc, char **argv)
         probe.start();
         QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         w->resize(1024, 700);
-        const QList<ExamSectionData *> input = paper();
-        w->startSimulatedExam(input);
-        qDeleteAll(input);
+        w->startSimulatedExam(paper());
         while (w->isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         w->repaint();

@@ -41,31 +41,31 @@ struct Section {
 const Section kPaper[] = {{1, 300, 1, "A1型题"}, {2, 100, 1, "A2型题"}, {6, 75, 1, "X型题"}, {7, 25, 4, "B1型题"},
                           {3, 10, 5, "A3型题"}};
 
-QList<MainQuestion *> sectionList(const Section &s, int *queId)
+QuestionRecords sectionList(const Section &s, int *queId)
 {
-    QList<MainQuestion *> list;
+    QuestionRecords list;
     for (int g = 0; g < s.groups; ++g) {
         const int group = 100000 + *queId;
         for (int i = 0; i < s.perGroup; ++i) {
-            auto *entry = new MainQuestion;
-            entry->queTypeId = s.type;
-            entry->cateListId = group;
-            entry->publicQueText = s.perGroup > 1 ? QStringLiteral("共用题干%1").arg(group) : QString();
-            auto *q = new QuestionData;
-            q->queId = (*queId)++;
-            q->cateListId = group;
-            q->queText = QStringLiteral("第%1题的题干：患者，男，45岁，反复咳嗽。").arg(q->queId);
-            q->answer = QStringLiteral("B");
-            q->prompt = QStringLiteral("解析%1").arg(q->queId);
+            MainQuestion entry;
+            entry.queTypeId = s.type;
+            entry.cateListId = group;
+            entry.publicQueText = s.perGroup > 1 ? QStringLiteral("共用题干%1").arg(group) : QString();
+            QuestionData q;
+            q.queId = (*queId)++;
+            q.cateListId = group;
+            q.queText = QStringLiteral("第%1题的题干：患者，男，45岁，反复咳嗽。").arg(q.queId);
+            q.answer = QStringLiteral("B");
+            q.prompt = QStringLiteral("解析%1").arg(q.queId);
             for (const QChar letter : QStringLiteral("ABCDE")) {
-                auto *o = new OptionData;
-                o->queId = q->queId;
-                o->optName = letter;
-                o->optText = QStringLiteral("选项%1").arg(letter);
-                q->options << o;
+                OptionData o;
+                o.queId = q.queId;
+                o.optName = letter;
+                o.optText = QStringLiteral("选项%1").arg(letter);
+                q.options << o;
             }
-            entry->questions << q;
-            list << entry;
+            entry.questions << std::move(q);
+            list << std::move(entry);
         }
     }
     return list;
@@ -102,23 +102,23 @@ int main(int argc, char **argv)
         w->resize(1024, 700);
         w->show();
         Theme::current().useColor(kSkin);
-        QList<ExamSectionData *> sections;
+        QVector<ExamSectionData> sections;
         for (const Section &s : kPaper) {
-            auto *section = new ExamSectionData;
-            section->queTypeId = s.type;
-            section->count = s.groups;
-            section->caption = QString::fromUtf8(s.title);
-            section->description = section->caption;
+            ExamSectionData section;
+            section.queTypeId = s.type;
+            section.count = s.groups;
+            section.caption = QString::fromUtf8(s.title);
+            section.description = section.caption;
             sections << section;
         }
-        w->openSections(ExamKind::SimulatedRoom, 0, sections);
+        w->openSections(ExamKind::SimulatedRoom, 0, std::move(sections));
         // The paper's deliveries, one section per turn, then its end.
         int queId = 1;
         int delivered = 0;
         for (const Section &s : kPaper) {
-            QList<MainQuestion *> list = sectionList(s, &queId);
-            QTimer::singleShot(0, w, [w, s, list, &delivered] {
-                w->receiveComputerExamQuestion(s.type, list);
+            QuestionRecords list = sectionList(s, &queId);
+            QTimer::singleShot(0, w, [w, s, list = std::move(list), &delivered]() mutable {
+                w->receiveComputerExamQuestion(s.type, std::move(list));
                 ++delivered;
             });
         }

@@ -350,7 +350,7 @@ int main(int argc, char **argv)
         }
         transaction.reset();
         {
-            FreeingDelivery nothing; // records dropped as they come
+            DroppingDelivery nothing; // records dropped as they come
             QVector<double> times, cpus;
             for (int i = 0; i < 3; ++i) {
                 QElapsedTimer t;

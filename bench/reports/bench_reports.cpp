@@ -275,42 +275,43 @@ int main(int argc, char **argv)
 
     // 3. Exam report of the same questions.
     phase(QStringLiteral("exam reports (after loading the section directly on this thread)"));
-    // The section's groups, kept (freed at the end).
-    struct : FreeingDelivery {
-        QList<MainQuestion *> groups;
-        void deliverQuickQuestion(MainQuestion *g) override { groups << g; }
+    // The section's groups, kept.
+    struct : DroppingDelivery {
+        QuestionRecords groups;
+        void deliverQuickQuestion(MainQuestion g) override { groups << std::move(g); }
     } loaded;
     const BankResult<int> sectionRead = db->questions().loadQuickQuestions(sectionId, loaded);
     if (!sectionRead)
         qWarning() << "section" << sectionId << sectionRead.error();
-    const QList<MainQuestion *> groups = loaded.groups;
+    const QuestionRecords groups = loaded.groups;
     for (const int size : {100, 500}) {
         phase(QStringLiteral("exam reports of %1 questions").arg(size));
         QVector<double> exams, saves, examStalls;
         for (int round = 0; round <= repeats; ++round) {
-            auto *section = new ExamSectionData;
-            for (MainQuestion *group : qAsConst(groups)) {
-                for (QuestionData *q : qAsConst(group->questions)) {
-                    if (section->questions.size() == size)
+            QVector<ExamSectionData> sections(1);
+            QuestionRecords &drawn = sections[0].questions;
+            for (const MainQuestion &group : groups) {
+                for (const QuestionData &q : group.questions) {
+                    if (drawn.size() == size)
                         break;
-                    auto *one = new MainQuestion;
-                    one->cateListId = group->cateListId;
-                    one->queTypeId = group->queTypeId;
-                    one->typeInfo = group->typeInfo;
-                    one->publicQueText = group->publicQueText;
-                    auto *copy = new QuestionData;
-                    copy->queText = q->queText;
-                    copy->answer = q->answer;
-                    copy->userAnswer = QStringLiteral("B");
-                    copy->userStatus = AnswerState::Wrong;
-                    for (OptionData *o : qAsConst(q->options)) {
-                        auto *option = new OptionData;
-                        option->optName = o->optName;
-                        option->optText = o->optText;
-                        copy->options << option;
+                    MainQuestion one;
+                    one.cateListId = group.cateListId;
+                    one.queTypeId = group.queTypeId;
+                    one.typeInfo = group.typeInfo;
+                    one.publicQueText = group.publicQueText;
+                    QuestionData copy;
+                    copy.queText = q.queText;
+                    copy.answer = q.answer;
+                    copy.userAnswer = QStringLiteral("B");
+                    copy.userStatus = AnswerState::Wrong;
+                    for (const OptionData &o : q.options) {
+                        OptionData option;
+                        option.optName = o.optName;
+                        option.optText = o.optText;
+                        copy.options << option;
                     }
-                    one->questions << copy;
-                    section->questions << one;
+                    one.questions << std::move(copy);
+                    drawn << std::move(one);
                 }
             }
             ExamReport exam;
@@ -320,12 +321,11 @@ int main(int argc, char **argv)
             QElapsedTimer clock;
             clock.start();
             ExamRules rules;
-            rules.setPaper({section}, {});
-            exam.save({section}, rules.score(), ExamKind::SimulatedRoom);
+            rules.setPaper(sections, {});
+            exam.save(sections, rules.score(), ExamKind::SimulatedRoom);
             const double call = clock.nsecsElapsed() / 1e6;
-            // The exam window frees its records right after the call.
-            qDeleteAll(section->questions);
-            delete section;
+            // The exam window may drop its records right after the call.
+            sections.clear();
             while (!saved)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             if (round > 0) {
@@ -339,7 +339,6 @@ int main(int argc, char **argv)
         out << line(QStringLiteral("exam report of %1 questions, call to record saved").arg(size), figures(saves));
         out << line(QStringLiteral("exam report of %1 questions, longest GUI-thread stall").arg(size), figures(examStalls));
     }
-    qDeleteAll(groups);
 
     phase(QStringLiteral("history reads"));
     // The history of a module as the learning-report page reads it, over the records saved above.

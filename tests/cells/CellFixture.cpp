@@ -127,7 +127,7 @@ bool buildTemplate(const QString &folder, QString *error)
     return ok;
 }
 
-MainQuestion *loadGroup(int cateListId)
+MainQuestion loadGroup(int cateListId)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
@@ -136,14 +136,14 @@ MainQuestion *loadGroup(int cateListId)
         db->runQuery(q, QStringLiteral("select queTypeId, publicQueText, cateId from tCateList where cateListId=?"), {cateListId});
     if (!read || !q.next()) {
         qWarning() << "no group" << cateListId << read.error();
-        return nullptr;
+        return MainQuestion();
     }
-    auto *group = new MainQuestion;
-    group->cateListId = cateListId;
-    group->queTypeId = q.value(0).toInt();
-    group->publicQueText = q.value(1).toString();
-    group->cateId = q.value(2).toInt();
-    group->typeInfo = db->questionType(group->queTypeId);
+    MainQuestion group;
+    group.cateListId = cateListId;
+    group.queTypeId = q.value(0).toInt();
+    group.publicQueText = q.value(1).toString();
+    group.cateId = q.value(2).toInt();
+    group.typeInfo = db->questionType(group.queTypeId);
 
     QSqlQuery qq(db->database());
     if (!db->runQuery(qq,
@@ -152,30 +152,30 @@ MainQuestion *loadGroup(int cateListId)
                       {cateListId}))
         qWarning() << "the group's questions could not be read";
     while (qq.next()) {
-        auto *question = new QuestionData;
-        question->publicQueText = group->publicQueText;
-        question->cateListId = cateListId;
-        question->queId = qq.value(0).toInt();
-        question->queText = qq.value(1).toString();
-        question->answer = qq.value(2).toString();
-        question->prompt = qq.value(3).toString();
-        question->userAnswer = qq.value(4).toString();
-        question->userFav = qq.value(5).toString() == QLatin1String("1");
-        question->userNote = qq.value(6).toString();
-        question->userStatus = answerStateFromStored(qq.value(7).toInt());
+        QuestionData question;
+        question.publicQueText = group.publicQueText;
+        question.cateListId = cateListId;
+        question.queId = qq.value(0).toInt();
+        question.queText = qq.value(1).toString();
+        question.answer = qq.value(2).toString();
+        question.prompt = qq.value(3).toString();
+        question.userAnswer = qq.value(4).toString();
+        question.userFav = qq.value(5).toString() == QLatin1String("1");
+        question.userNote = qq.value(6).toString();
+        question.userStatus = answerStateFromStored(qq.value(7).toInt());
         QSqlQuery qo(db->database());
         if (!db->runQuery(qo, QStringLiteral("select optId, optName, optText from tQueOpt where queId=? order by optId"),
-                          {question->queId}))
+                          {question.queId}))
             qWarning() << "the question's options could not be read";
         while (qo.next()) {
-            auto *option = new OptionData;
-            option->optId = qo.value(0).toInt();
-            option->queId = question->queId;
-            option->optName = qo.value(1).toString();
-            option->optText = qo.value(2).toString();
-            question->options << option;
+            OptionData option;
+            option.optId = qo.value(0).toInt();
+            option.queId = question.queId;
+            option.optName = qo.value(1).toString();
+            option.optText = qo.value(2).toString();
+            question.options.append(std::move(option));
         }
-        group->questions << question;
+        group.questions.append(std::move(question));
     }
     return group;
 }

@@ -26,7 +26,7 @@
 #include <QString>
 #include <QVariant>
 
-class MainQuestion;
+#include "core/Records.h"
 
 namespace CellFixture {
 
@@ -43,9 +43,10 @@ void initCellTest();
 // and a fresh copy per test through BankFixture::TemplateBank).
 bool buildTemplate(const QString &folder, QString *error = nullptr);
 
-// One group as the loaders deliver it (caller owns it): type record from SqliteClass, the
-// group's questions (not deleted) in order, each with its options.
-MainQuestion *loadGroup(int cateListId);
+// One group as the loaders deliver it: type record from SqliteClass, the group's questions (not
+// deleted) in order, each with its options (an empty group, cateListId 0, when it is not in the
+// bank).
+MainQuestion loadGroup(int cateListId);
 
 bool exec(const QString &statement, const QVariantList &values = {});
 QVariant scalar(const QString &statement, const QVariantList &values = {});

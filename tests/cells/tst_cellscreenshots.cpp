@@ -162,18 +162,18 @@ private slots:
         QFETCH(bool, picture);
         const int groupId = findGroup(type, fragment);
         QVERIFY(groupId > 0);
-        std::unique_ptr<MainQuestion> g(loadGroup(groupId));
+        MainQuestion g = loadGroup(groupId);
         newHost();
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
         Theme::current().useColor(kSkin);
         cell->setIsChecked(true);
-        QuestionData *q = g->questions.first();
-        cell->setData(12, g.get(), q, q->options, CellMode::Practice);
+        QuestionData &q = g.questions.first();
+        cell->setData(12, g, q, q.options, CellMode::Practice);
         for (int row : clicks)
             cell->receiveclicked(row);
         if (clicks.isEmpty()) // answer it right by its letter
-            cell->pressLetter(Qt::Key_A + q->answer.trimmed().at(0).unicode() - 'A');
+            cell->pressLetter(Qt::Key_A + q.answer.trimmed().at(0).unicode() - 'A');
         cell->showAnswer();
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->click();
         const QImage image = grabHost(name);
@@ -186,14 +186,14 @@ private slots:
 
     void choiceExamHandedIn()
     {
-        std::unique_ptr<MainQuestion> g(loadGroup(findGroup(2)));
+        MainQuestion g = loadGroup(findGroup(2));
         newHost();
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
         Theme::current().useColor(kSkin);
-        QuestionData *q = g->questions.first();
-        q->userAnswer = QStringLiteral(" A");
-        cell->setExamData(ExamKind::PredictedPaper, QStringLiteral("8"), 8, g.get(), q, q->options);
+        QuestionData &q = g.questions.first();
+        q.userAnswer = QStringLiteral(" A");
+        cell->setExamData(ExamKind::PredictedPaper, QStringLiteral("8"), 8, g, q, q.options);
         cell->showAnswer();
         const QImage image = grabHost(QStringLiteral("choice-exam-handed-in"));
         QVERIFY(colourCount(image) > 10);
@@ -202,27 +202,27 @@ private slots:
 
     void choiceSearch()
     {
-        std::unique_ptr<MainQuestion> g(loadGroup(findGroup(1, QStringLiteral("藏血"))));
+        MainQuestion g = loadGroup(findGroup(1, QStringLiteral("藏血")));
         newHost();
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
         Theme::current().useColor(kSkin);
         cell->setFindText(QStringLiteral("藏血"));
-        QuestionData *q = g->questions.first();
-        cell->setData(1, g.get(), q, q->options, CellMode::Search);
+        QuestionData &q = g.questions.first();
+        cell->setData(1, g, q, q.options, CellMode::Search);
         QVERIFY(cell->findChild<QLabel *>(QStringLiteral("textEdit_title"))->text().contains(QStringLiteral("#FF0000")));
         grabHost(QStringLiteral("choice-search"));
     }
 
     void matchingCell()
     {
-        std::unique_ptr<MainQuestion> g(loadGroup(findGroup(7, QStringLiteral("maixian"))));
+        MainQuestion g = loadGroup(findGroup(7, QStringLiteral("maixian")));
         newHost();
         auto *cell = new B1CellForm;
         m_layout->addWidget(cell);
         Theme::current().useColor(kSkin);
         cell->setIsChecked(true);
-        cell->setData(std::nullopt, QStringLiteral("21"), 21, g.get(), CellMode::Practice);
+        cell->setData(std::nullopt, QStringLiteral("21"), 21, g, CellMode::Practice);
         QCOMPARE(cell->rows().size(), 3);
         cell->rows().at(0)->answerBox()->setCurrentText(QStringLiteral("C")); // right
         cell->rows().at(1)->answerBox()->setCurrentText(QStringLiteral("B")); // wrong
@@ -235,12 +235,12 @@ private slots:
 
     void matchingExamHandedIn()
     {
-        std::unique_ptr<MainQuestion> g(loadGroup(findGroup(7)));
+        MainQuestion g = loadGroup(findGroup(7));
         newHost();
         auto *cell = new B1CellForm;
         m_layout->addWidget(cell);
         Theme::current().useColor(kSkin);
-        cell->setData(ExamKind::PredictedPaper, QStringLiteral("31"), 31, g.get(), CellMode::Exam);
+        cell->setData(ExamKind::PredictedPaper, QStringLiteral("31"), 31, g, CellMode::Exam);
         cell->rows().at(0)->answerBox()->setCurrentIndex(1);
         cell->showAnswer();
         grabHost(QStringLiteral("matching-exam-handed-in"));
@@ -249,13 +249,13 @@ private slots:
 
     void yesNoCell()
     {
-        std::unique_ptr<MainQuestion> g(loadGroup(findGroup(11)));
+        MainQuestion g = loadGroup(findGroup(11));
         newHost();
         auto *cell = new YNCellForm;
         m_layout->addWidget(cell);
         cell->setIsChecked(true);
         Theme::current().useColor(kSkin);
-        cell->setData(6, g.get(), CellMode::Practice);
+        cell->setData(6, g, CellMode::Practice);
         cell->on_radioButton_optionB_clicked(true);
         cell->optionButton(1)->setChecked(true);
         const QImage image = grabHost(QStringLiteral("yesno"));
@@ -278,15 +278,15 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, type);
         QFETCH(QString, typed);
-        std::unique_ptr<MainQuestion> g(loadGroup(findGroup(type)));
-        QVERIFY(g);
+        MainQuestion g = loadGroup(findGroup(type));
+        QVERIFY(g.cateListId > 0);
         newHost();
         TextAnswerCell *cell = QuestionTypes::cellOf(type) == QuestionTypes::Cell::Blank
                                    ? static_cast<TextAnswerCell *>(new BLANKCellForm)
                                    : static_cast<TextAnswerCell *>(new WrittenAnswerCellForm);
         m_layout->addWidget(cell);
         Theme::current().useColor(kSkin);
-        cell->setData(9, g.get(), CellMode::Practice);
+        cell->setData(9, g, CellMode::Practice);
         cell->answerBox()->setPlainText(typed);
         cell->on_pushButton_showanswer_clicked();
         const QImage image = grabHost(name);

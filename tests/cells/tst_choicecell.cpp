@@ -57,7 +57,8 @@ class tst_ChoiceCell : public QObject
     std::unique_ptr<QWidget> m_host;
 
     // A host page with one cell, filled as the chapter page does (setColor, setIsChecked, setData).
-    QuestionCellForm *practiceCell(MainQuestion *group, CellMode mode = CellMode::Practice, bool flag = true, bool setFlag = true)
+    QuestionCellForm *practiceCell(const MainQuestion &group, CellMode mode = CellMode::Practice, bool flag = true,
+                                   bool setFlag = true)
     {
         m_host.reset(new QWidget);
         auto *layout = new QVBoxLayout(m_host.get());
@@ -67,13 +68,13 @@ class tst_ChoiceCell : public QObject
         if (setFlag)
             cell->setIsChecked(flag);
         cell->setFindText(QStringLiteral("功能"));
-        QuestionData *question = group->questions.value(0);
-        cell->setData(3, group, question, question ? question->options : QList<OptionData *>(), mode);
+        const QuestionData question = group.questions.value(0);
+        cell->setData(3, group, question, question.options, mode);
         m_host->resize(700, 800);
         m_host->show();
         return cell;
     }
-    QuestionCellForm *examCell(MainQuestion *group, ExamKind kind, bool submittedBefore = false)
+    QuestionCellForm *examCell(const MainQuestion &group, ExamKind kind, bool submittedBefore = false)
     {
         m_host.reset(new QWidget);
         auto *layout = new QVBoxLayout(m_host.get());
@@ -82,8 +83,8 @@ class tst_ChoiceCell : public QObject
         if (submittedBefore)
             cell->showAnswer();
         Theme::current().useColor(kColour);
-        QuestionData *question = group->questions.value(0);
-        cell->setExamData(kind, QStringLiteral("7"), 7, group, question, question->options);
+        const QuestionData question = group.questions.value(0);
+        cell->setExamData(kind, QStringLiteral("7"), 7, group, question, question.options);
         m_host->resize(700, 800);
         m_host->show();
         return cell;
@@ -156,9 +157,9 @@ private slots:
         QFETCH(QList<int>, clicks);
         QFETCH(AnswerState, state);
         QFETCH(QString, answer);
-        std::unique_ptr<MainQuestion> record(loadGroup(groupId(group)));
-        const int queId = record->questions.first()->queId;
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groupId(group));
+        const int queId = record.questions.first().queId;
+        QuestionCellForm *cell = practiceCell(record);
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         for (int row : clicks)
             clickRow(cell, row);
@@ -183,8 +184,8 @@ private slots:
     void answerAndMarkShownOnceSaved()
     {
         // The page hears of the answer, and the mark shows, only when the bank holds them.
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groups().single);
+        QuestionCellForm *cell = practiceCell(record);
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         QPushButton *mark = cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
         {
@@ -207,8 +208,8 @@ private slots:
 
     void searchModeJudgesWithoutWriting()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get(), CellMode::Search);
+        MainQuestion record = loadGroup(groups().single);
+        QuestionCellForm *cell = practiceCell(record, CellMode::Search);
         QCOMPARE(cell->mode(), CellMode::Search);
         QVERIFY(cell->findChild<QLabel *>(QStringLiteral("textEdit_title"))->text().contains(
             QStringLiteral("<font color=\"#FF0000\">功能</font>")));
@@ -227,8 +228,8 @@ private slots:
 
     void examModeRelaysWithoutWriting()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().shared));
-        QuestionCellForm *cell = examCell(record.get(), ExamKind::ComputerExam);
+        MainQuestion record = loadGroup(groups().shared);
+        QuestionCellForm *cell = examCell(record, ExamKind::ComputerExam);
         QCOMPARE(cell->mode(), CellMode::Exam);
         QVERIFY(cell->findChild<QLabel *>(QStringLiteral("label_id"))->isHidden());
         for (const char *name : {"pushButton_mark", "pushButton_note", "pushButton_showanswer", "pushButton_error"})
@@ -261,9 +262,9 @@ private slots:
 
     void examAnswerShownBeforeFill()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        record->questions.first()->userAnswer = QStringLiteral(" B"); // what the exam window kept
-        QuestionCellForm *cell = examCell(record.get(), ExamKind::ComputerExam, true);
+        MainQuestion record = loadGroup(groups().single);
+        record.questions.first().userAnswer = QStringLiteral(" B"); // what the exam window kept
+        QuestionCellForm *cell = examCell(record, ExamKind::ComputerExam, true);
         QVERIFY(areaShown(cell));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案: B"));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_prompt"))->text(), QStringLiteral("题目解析:脾主运化"));
@@ -274,8 +275,8 @@ private slots:
 
     void examKindTwoReportsErrors()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = examCell(record.get(), ExamKind::PredictedPaper);
+        MainQuestion record = loadGroup(groups().single);
+        QuestionCellForm *cell = examCell(record, ExamKind::PredictedPaper);
         QPushButton *error = cell->findChild<QPushButton *>(QStringLiteral("pushButton_error"));
         QVERIFY(error->isVisible());
         QSignalSpy errors(cell, &QuestionCellForm::sendChangeError);
@@ -319,8 +320,8 @@ private slots:
         const int gid = groupId(group);
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer=?, userStatus=? where cateListId=?"),
                      {stored, QString::number(code), gid}));
-        std::unique_ptr<MainQuestion> record(loadGroup(gid));
-        const int queId = record->questions.first()->queId;
+        MainQuestion record = loadGroup(gid);
+        const int queId = record.questions.first().queId;
         m_host.reset(new QWidget);
         auto *layout = new QVBoxLayout(m_host.get());
         auto *cell = new QuestionCellForm;
@@ -328,8 +329,8 @@ private slots:
         Theme::current().useColor(kColour);
         cell->setIsChecked(flag);
         QSignalSpy states(cell, &QuestionCellForm::sendState);
-        QuestionData *question = record->questions.first();
-        QVERIFY(cell->setData(1, record.get(), question, question->options, CellMode::Practice));
+        QuestionData &question = record.questions.first();
+        QVERIFY(cell->setData(1, record, question, question.options, CellMode::Practice));
         m_host->show();
         QCOMPARE(selectedRows(cell), selected);
         QCOMPARE(drawnMarks(cell), marks);
@@ -343,8 +344,8 @@ private slots:
 
     void unansweredFill()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groups().single);
+        QuestionCellForm *cell = practiceCell(record);
         QCOMPARE(cell->getState(), AnswerState::NotAnswered);
         QVERIFY(selectedRows(cell).isEmpty());
         QVERIFY(!areaShown(cell));
@@ -359,8 +360,8 @@ private slots:
 
     void singleClickMarks()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groups().single);
+        QuestionCellForm *cell = practiceCell(record);
         clickRow(cell, 0);
         QCOMPARE(drawnMarks(cell), QStringLiteral("WR--"));
         QVERIFY(areaShown(cell));
@@ -372,8 +373,8 @@ private slots:
 
     void correctAnswerMatchingNoOptionMarksNoRowRight()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().noMatch));
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groups().noMatch);
+        QuestionCellForm *cell = practiceCell(record);
         clickRow(cell, 2);
         QCOMPARE(drawnMarks(cell), QStringLiteral("--W-"));
         QCOMPARE(cell->getState(), AnswerState::Wrong);
@@ -384,8 +385,8 @@ private slots:
 
     void showAnswerFlagOff()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get(), CellMode::Practice, false);
+        MainQuestion record = loadGroup(groups().single);
+        QuestionCellForm *cell = practiceCell(record, CellMode::Practice, false);
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         clickRow(cell, 0);
         QCOMPARE(drawnMarks(cell), QStringLiteral("----"));
@@ -398,16 +399,16 @@ private slots:
         QVERIFY(areaShown(cell));
 
         // Shown again later: the chosen row is marked and the answer area open.
-        std::unique_ptr<MainQuestion> again(loadGroup(groups().single));
-        QuestionCellForm *second = practiceCell(again.get(), CellMode::Practice, false);
+        MainQuestion again = loadGroup(groups().single);
+        QuestionCellForm *second = practiceCell(again, CellMode::Practice, false);
         QCOMPARE(drawnMarks(second), QStringLiteral("W---"));
         QVERIFY(areaShown(second));
     }
 
     void hostWithoutFlagShowsAnswers()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get(), CellMode::Practice, true, false);
+        MainQuestion record = loadGroup(groups().single);
+        QuestionCellForm *cell = practiceCell(record, CellMode::Practice, true, false);
         clickRow(cell, 1);
         QCOMPARE(drawnMarks(cell), QStringLiteral("-R--"));
         QVERIFY(areaShown(cell));
@@ -415,8 +416,8 @@ private slots:
 
     void multipleChoiceNeverMarks()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().multi2));
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groups().multi2);
+        QuestionCellForm *cell = practiceCell(record);
         QCOMPARE(cell->choiceMode(), AnswerRules::ChoiceMode::Multiple);
         clickRow(cell, 0);
         clickRow(cell, 2);
@@ -431,8 +432,8 @@ private slots:
 
     void favouriteToggles()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groups().single);
+        QuestionCellForm *cell = practiceCell(record);
         QPushButton *mark = cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"));
         mark->click();
         QVERIFY(BankFixture::settleWrites());
@@ -450,17 +451,17 @@ private slots:
     void storedFavouriteAndNoteShown()
     {
         QVERIFY(exec(QStringLiteral("update tQue set userFav='1', userNote='记住' where queId=1")));
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groups().single);
+        QuestionCellForm *cell = practiceCell(record);
         QCOMPARE(cell->findChild<QPushButton *>(QStringLiteral("pushButton_mark"))->text(), QStringLiteral("已收藏"));
         QCOMPARE(cell->findChild<QPushButton *>(QStringLiteral("pushButton_note"))->text(), QStringLiteral("已有笔记"));
     }
 
-    void recordDeletedAfterFill()
+    void recordDroppedAfterFill()
     {
-        MainQuestion *record = loadGroup(groups().shared);
+        MainQuestion record = loadGroup(groups().shared);
         QuestionCellForm *cell = practiceCell(record);
-        delete record;
+        record = MainQuestion();
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         QSignalSpy errors(cell, &QuestionCellForm::sendChangeError);
         clickRow(cell, 2);
@@ -478,8 +479,8 @@ private slots:
 
     void groupTextShown()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().shared));
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groups().shared);
+        QuestionCellForm *cell = practiceCell(record);
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_questiontypename"))->text(),
                  QStringLiteral("病例：患者，男，45岁。"));
         QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_title"))->text(), QStringLiteral("其证候是"));
@@ -496,8 +497,8 @@ private slots:
     {
         QFETCH(bool, exam);
         QFETCH(QList<int>, heights);
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().pictures));
-        QuestionCellForm *cell = exam ? examCell(record.get(), ExamKind::ComputerExam) : practiceCell(record.get());
+        MainQuestion record = loadGroup(groups().pictures);
+        QuestionCellForm *cell = exam ? examCell(record, ExamKind::ComputerExam) : practiceCell(record);
         auto *table = cell->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"));
         QList<int> got;
         for (int i = 0; i < table->rowCount(); ++i)
@@ -532,8 +533,8 @@ private slots:
             const QImage wanted(QStringLiteral(":/QuestionCell/images/QuestionCell/") + file);
             return !wanted.isNull() && shown == wanted.convertToFormat(shown.format());
         };
-        std::unique_ptr<MainQuestion> record(loadGroup(groupId(group)));
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groupId(group));
+        QuestionCellForm *cell = practiceCell(record);
         auto *table = cell->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"));
         for (int i = 0; i < cell->rowCount(); ++i) {
             QCOMPARE(cell->row(i)->parentWidget(), table->viewport());
@@ -561,12 +562,12 @@ private slots:
 
     void refillReplacesRows()
     {
-        std::unique_ptr<MainQuestion> first(loadGroup(groups().multi));
-        std::unique_ptr<MainQuestion> second(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(first.get());
+        MainQuestion first = loadGroup(groups().multi);
+        MainQuestion second = loadGroup(groups().single);
+        QuestionCellForm *cell = practiceCell(first);
         QCOMPARE(cell->rowCount(), 5);
-        QuestionData *q = second->questions.first();
-        cell->setData(1, second.get(), q, q->options, CellMode::Practice);
+        QuestionData &q = second.questions.first();
+        cell->setData(1, second, q, q.options, CellMode::Practice);
         QCOMPARE(cell->rowCount(), 4);
         QCOMPARE(cell->findChild<QTableWidget *>(QStringLiteral("tableWidget_questions"))->rowCount(), 4);
         QCOMPARE(cell->choiceMode(), AnswerRules::ChoiceMode::Single);
@@ -580,7 +581,7 @@ private slots:
         auto *layout = new QVBoxLayout(m_host.get());
         auto *cell = new QuestionCellForm;
         layout->addWidget(cell);
-        QVERIFY(!cell->setData(1, &empty, nullptr, {}, CellMode::Practice));
+        QVERIFY(!cell->setData(1, empty, QuestionData(), {}, CellMode::Practice));
         m_host->show();
         QCOMPARE(cell->rowCount(), 0);
         QCOMPARE(cell->getState(), AnswerState::NotAnswered);
@@ -590,8 +591,8 @@ private slots:
 
     void failedWriteIsLoggedAndReported()
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groups().single));
-        QuestionCellForm *cell = practiceCell(record.get());
+        MainQuestion record = loadGroup(groups().single);
+        QuestionCellForm *cell = practiceCell(record);
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         SqliteClass::getSqliteClass()->closeDatabase();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[Error:\\]")));

@@ -47,12 +47,12 @@ class tst_LetterKeys : public QObject
     }
     QuestionCellForm *addChoice(int groupId, int number)
     {
-        std::unique_ptr<MainQuestion> g(loadGroup(groupId));
+        MainQuestion g = loadGroup(groupId);
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
         Theme::current().useColor(QStringLiteral("95,182,2,255"));
         cell->setIsChecked(true);
-        cell->setData(number, g.get(), g->questions.first(), g->questions.first()->options, CellMode::Practice);
+        cell->setData(number, g, g.questions.first(), g.questions.first().options, CellMode::Practice);
         return cell;
     }
     bool showPage()
@@ -114,11 +114,11 @@ private slots:
     {
         // A matching group: options A to C, sub-questions answered A and C.
         newPage();
-        std::unique_ptr<MainQuestion> g(loadGroup(groups().matching));
+        MainQuestion g = loadGroup(groups().matching);
         auto *matching = new B1CellForm;
         m_layout->addWidget(matching);
         Theme::current().useColor(QStringLiteral("95,182,2,255"));
-        matching->setData(std::nullopt, QStringLiteral("2"), 2, g.get(), CellMode::Practice);
+        matching->setData(std::nullopt, QStringLiteral("2"), 2, g, CellMode::Practice);
         QVERIFY(showPage());
         if (QWidget *focused = QApplication::focusWidget())
             focused->clearFocus(); // showing the page gave the first list the focus
@@ -185,10 +185,10 @@ private slots:
     void textBoxKeepsItsLetters()
     {
         newPage();
-        std::unique_ptr<MainQuestion> g(loadGroup(groups().blank));
+        MainQuestion g = loadGroup(groups().blank);
         auto *blank = new BLANKCellForm;
         m_layout->addWidget(blank);
-        blank->setData(1, g.get(), CellMode::Practice);
+        blank->setData(1, g, CellMode::Practice);
         QuestionCellForm *choice = addChoice(groups().single, 2);
         QVERIFY(showPage());
         blank->answerBox()->setFocus();
@@ -218,10 +218,10 @@ private slots:
     void lockedExamCellTakesNoKey()
     {
         newPage();
-        std::unique_ptr<MainQuestion> g(loadGroup(groups().single));
+        MainQuestion g = loadGroup(groups().single);
         auto *cell = new QuestionCellForm;
         m_layout->addWidget(cell);
-        cell->setExamData(ExamKind::ComputerExam, QStringLiteral("1"), 1, g.get(), g->questions.first(), g->questions.first()->options);
+        cell->setExamData(ExamKind::ComputerExam, QStringLiteral("1"), 1, g, g.questions.first(), g.questions.first().options);
         QVERIFY(showPage());
         QSignalSpy states(cell, &QuestionCellForm::sendState);
         QTest::keyClick(m_page.get(), Qt::Key_A);
@@ -238,14 +238,14 @@ private slots:
     void yesNoCellTakesAAndB()
     {
         newPage();
-        std::unique_ptr<MainQuestion> one(loadGroup(groups().yesNoOne));
+        MainQuestion one = loadGroup(groups().yesNoOne);
         auto *single = new YNCellForm;
         m_layout->addWidget(single);
-        single->setData(1, one.get(), CellMode::Practice);
-        std::unique_ptr<MainQuestion> g(loadGroup(groups().yesNo));
+        single->setData(1, one, CellMode::Practice);
+        MainQuestion g = loadGroup(groups().yesNo);
         auto *yesNo = new YNCellForm;
         m_layout->addWidget(yesNo);
-        yesNo->setData(2, g.get(), CellMode::Practice);
+        yesNo->setData(2, g, CellMode::Practice);
         QuestionCellForm *choice = addChoice(groups().single, 3);
         QVERIFY(showPage());
         if (QWidget *focused = QApplication::focusWidget())

@@ -37,7 +37,7 @@ class tst_MatchingCell : public QObject
     B1CellForm *cell(int groupId, CellMode mode, std::optional<ExamKind> examKind = std::nullopt, bool flag = true,
                      const QString &keyword = QString())
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groupId));
+        MainQuestion record = loadGroup(groupId);
         m_host.reset(new QWidget);
         auto *layout = new QVBoxLayout(m_host.get());
         auto *c = new B1CellForm;
@@ -46,7 +46,7 @@ class tst_MatchingCell : public QObject
         Theme::current().useColor(kColour);
         c->setIsChecked(flag);
         c->setFindText(keyword);
-        c->setData(examKind, QStringLiteral("12"), 12, record.get(), mode);
+        c->setData(examKind, QStringLiteral("12"), 12, record, mode);
         m_host->resize(700, 900);
         m_host->show();
         return c; // the record is gone: the cell works from its copies

@@ -68,37 +68,37 @@ class tst_NoteDialog : public QObject
         const QString colour = QStringLiteral("95,182,2,255");
         QWidget *noteOwner = nullptr;
         if (kind == QLatin1String("choice")) {
-            std::unique_ptr<MainQuestion> g(loadGroup(groups().single));
+            MainQuestion g = loadGroup(groups().single);
             auto *c = new QuestionCellForm;
             layout->addWidget(c);
             Theme::current().useColor(colour);
-            c->setData(1, g.get(), g->questions.first(), g->questions.first()->options, CellMode::Practice);
+            c->setData(1, g, g.questions.first(), g.questions.first().options, CellMode::Practice);
             noteOwner = c;
             *queId = 1;
         } else if (kind == QLatin1String("matching")) {
-            std::unique_ptr<MainQuestion> g(loadGroup(groups().matching));
+            MainQuestion g = loadGroup(groups().matching);
             auto *c = new B1CellForm;
             layout->addWidget(c);
             Theme::current().useColor(colour);
-            c->setData(std::nullopt, QStringLiteral("1"), 1, g.get(), CellMode::Practice);
+            c->setData(std::nullopt, QStringLiteral("1"), 1, g, CellMode::Practice);
             noteOwner = c->rows().at(1);
             *queId = 8;
         } else if (kind == QLatin1String("yesno")) {
-            std::unique_ptr<MainQuestion> g(loadGroup(groups().yesNo));
+            MainQuestion g = loadGroup(groups().yesNo);
             auto *c = new YNCellForm;
             layout->addWidget(c);
             Theme::current().useColor(colour);
-            c->setData(1, g.get(), CellMode::Practice);
+            c->setData(1, g, CellMode::Practice);
             noteOwner = c;
             *queId = 10;
         } else {
             const bool blank = kind == QLatin1String("blank");
-            std::unique_ptr<MainQuestion> g(loadGroup(blank ? groups().blank : groups().freeText));
+            MainQuestion g = loadGroup(blank ? groups().blank : groups().freeText);
             TextAnswerCell *c = blank ? static_cast<TextAnswerCell *>(new BLANKCellForm)
                                       : static_cast<TextAnswerCell *>(new WrittenAnswerCellForm);
             layout->addWidget(c);
             Theme::current().useColor(colour);
-            c->setData(1, g.get(), CellMode::Practice);
+            c->setData(1, g, CellMode::Practice);
             noteOwner = c;
             *queId = blank ? 13 : 14;
         }

@@ -66,13 +66,13 @@ class tst_NotSaved : public QObject
     {
         Made m;
         if (kind == QLatin1String("choice") || kind == QLatin1String("favourite")) {
-            std::unique_ptr<MainQuestion> group(loadGroup(groups().single));
+            MainQuestion group = loadGroup(groups().single);
             auto *c = new QuestionCellForm;
             list->layout()->addWidget(c);
             Theme::current().useColor(QStringLiteral("48,118,199,255"));
             c->setIsChecked(true);
-            QuestionData *q = group->questions.value(0);
-            c->setData(3, group.get(), q, q->options, CellMode::Practice);
+            const QuestionData &q = group.questions.first();
+            c->setData(3, group, q, q.options, CellMode::Practice);
             m.cell = c;
             m.queId = 1;
             if (kind == QLatin1String("choice")) {
@@ -90,12 +90,12 @@ class tst_NotSaved : public QObject
                 };
             }
         } else if (kind == QLatin1String("yesno")) {
-            std::unique_ptr<MainQuestion> group(loadGroup(groups().yesNo));
+            MainQuestion group = loadGroup(groups().yesNo);
             auto *c = new YNCellForm;
             list->layout()->addWidget(c);
             c->setIsChecked(true);
             Theme::current().useColor(QStringLiteral("255,127,167,255"));
-            c->setData(4, group.get(), CellMode::Practice);
+            c->setData(4, group, CellMode::Practice);
             m.cell = c;
             m.queId = 10;
             m.act = [c] {
@@ -104,11 +104,11 @@ class tst_NotSaved : public QObject
             };
             m.judged = [c] { return c->isAnswerShown(); };
         } else {
-            std::unique_ptr<MainQuestion> group(loadGroup(groups().blank));
+            MainQuestion group = loadGroup(groups().blank);
             auto *c = new BLANKCellForm;
             list->layout()->addWidget(c);
             Theme::current().useColor(QStringLiteral("0, 159, 168,255"));
-            c->setData(5, group.get(), CellMode::Practice);
+            c->setData(5, group, CellMode::Practice);
             m.cell = c;
             m.queId = 13;
             m.act = [c] {

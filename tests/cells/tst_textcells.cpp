@@ -33,7 +33,7 @@ class tst_TextCells : public QObject
     TextAnswerCell *cell(const QString &kind, CellMode mode = CellMode::Practice, const QString &keyword = QString())
     {
         const bool blank = kind == QLatin1String("blank");
-        std::unique_ptr<MainQuestion> record(loadGroup(blank ? groups().blank : groups().freeText));
+        MainQuestion record = loadGroup(blank ? groups().blank : groups().freeText);
         m_host.reset(new QWidget);
         auto *layout = new QVBoxLayout(m_host.get());
         TextAnswerCell *c = blank ? static_cast<TextAnswerCell *>(new BLANKCellForm)
@@ -41,7 +41,7 @@ class tst_TextCells : public QObject
         layout->addWidget(c);
         Theme::current().useColor(QStringLiteral("0, 159, 168,255"));
         c->setFindText(keyword);
-        c->setData(5, record.get(), mode);
+        c->setData(5, record, mode);
         m_host->show();
         return c;
     }

@@ -27,7 +27,7 @@ class tst_YesNoCell : public QObject
 
     YNCellForm *cell(int groupId, CellMode mode = CellMode::Practice, bool flag = true)
     {
-        std::unique_ptr<MainQuestion> record(loadGroup(groupId));
+        MainQuestion record = loadGroup(groupId);
         m_host.reset(new QWidget);
         auto *layout = new QVBoxLayout(m_host.get());
         auto *c = new YNCellForm;
@@ -35,7 +35,7 @@ class tst_YesNoCell : public QObject
         c->setIsChecked(flag);
         Theme::current().useColor(QStringLiteral("255,127,167,255"));
         c->setFindText(QStringLiteral("开窍"));
-        c->setData(4, record.get(), mode);
+        c->setData(4, record, mode);
         m_host->show();
         return c;
     }

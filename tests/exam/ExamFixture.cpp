@@ -58,32 +58,32 @@ QVariant scalar(const QString &statement, const QVariantList &values)
     return DataFixture::scalar(statement, values);
 }
 
-MainQuestion *entry(int type, int cateListId, int queId, const QString &answer)
+MainQuestion entry(int type, int cateListId, int queId, const QString &answer)
 {
-    auto *group = new MainQuestion;
-    group->queTypeId = type;
-    group->cateListId = cateListId;
-    group->publicQueText = QuestionTypes::isGroup(type) ? QStringLiteral("共用题干%1").arg(cateListId) : QString();
-    auto *question = new QuestionData;
-    question->queId = queId;
-    question->cateListId = cateListId;
-    question->queText = QStringLiteral("第%1题的题干").arg(queId);
-    question->answer = answer;
-    question->prompt = QStringLiteral("解析%1").arg(queId);
+    MainQuestion group;
+    group.queTypeId = type;
+    group.cateListId = cateListId;
+    group.publicQueText = QuestionTypes::isGroup(type) ? QStringLiteral("共用题干%1").arg(cateListId) : QString();
+    QuestionData question;
+    question.queId = queId;
+    question.cateListId = cateListId;
+    question.queText = QStringLiteral("第%1题的题干").arg(queId);
+    question.answer = answer;
+    question.prompt = QStringLiteral("解析%1").arg(queId);
     for (const auto &option : TestSupport::letterOptions(5, QStringLiteral("选项"))) {
-        auto *o = new OptionData;
-        o->queId = queId;
-        o->optName = option.first;
-        o->optText = option.second;
-        question->options << o;
+        OptionData o;
+        o.queId = queId;
+        o.optName = option.first;
+        o.optText = option.second;
+        question.options.append(o);
     }
-    group->questions << question;
+    group.questions.append(std::move(question));
     return group;
 }
 
-QList<MainQuestion *> batch(int type, int count, int cateListId, const QString &answer, int *nextQueId)
+QuestionRecords batch(int type, int count, int cateListId, const QString &answer, int *nextQueId)
 {
-    QList<MainQuestion *> list;
+    QuestionRecords list;
     for (int i = 0; i < count; ++i) {
         const int group = cateListId > 0 ? cateListId : 1000 + *nextQueId;
         list << entry(type, group, (*nextQueId)++, answer);
@@ -91,13 +91,13 @@ QList<MainQuestion *> batch(int type, int count, int cateListId, const QString &
     return list;
 }
 
-ExamSectionData *section(int type, const QString &title, const QString &description)
+ExamSectionData section(int type, const QString &title, const QString &description)
 {
-    auto *s = new ExamSectionData;
-    s->queTypeId = type;
-    s->caption = title;
-    s->description = description.isEmpty() ? title + QStringLiteral("的说明") : description;
-    s->count = 1;
+    ExamSectionData s;
+    s.queTypeId = type;
+    s.caption = title;
+    s.description = description.isEmpty() ? title + QStringLiteral("的说明") : description;
+    s.count = 1;
     return s;
 }
 

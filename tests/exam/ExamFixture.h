@@ -9,9 +9,9 @@
 #include <QVariant>
 
 #include "BankFixture.h"
+#include "core/ExamSectionData.h"
+#include "core/Records.h"
 
-class ExamSectionData;
-class MainQuestion;
 class MyMessageBox;
 class ComputerExamForm;
 
@@ -43,11 +43,11 @@ private:
 QVariant scalar(const QString &statement, const QVariantList &values = {});
 
 // One synthetic question of the type: options A..E, the answer given.
-MainQuestion *entry(int type, int cateListId, int queId, const QString &answer);
+MainQuestion entry(int type, int cateListId, int queId, const QString &answer);
 // A list of entries of one group (or of single questions when cateListId is 0: each gets its own).
-QList<MainQuestion *> batch(int type, int count, int cateListId, const QString &answer, int *nextQueId);
+QuestionRecords batch(int type, int count, int cateListId, const QString &answer, int *nextQueId);
 // A section to be loaded: type, title, description.
-ExamSectionData *section(int type, const QString &title, const QString &description = QString());
+ExamSectionData section(int type, const QString &title, const QString &description = QString());
 
 // Presses option letters in the choice or matching cell shown (each letter toggles in a
 // multiple-choice cell); false when no cell took a letter.

@@ -89,7 +89,7 @@ int questionsOfType(const QList<int> &chapters, int type)
 int rowOfType(SimulatedExamWidget *page, int type)
 {
     for (int row = 0; row < page->rowCount(); ++row) {
-        if (page->section(row)->queTypeId == type)
+        if (page->section(row).queTypeId == type)
             return row;
     }
     return -1;
@@ -369,7 +369,7 @@ private slots:
         }
         if (QTest::currentDataTag() == QByteArray("types without descriptions")) {
             for (int row = 0; row < page.rowCount(); ++row)
-                QVERIFY(page.section(row)->description.isEmpty());
+                QVERIFY(page.section(row).description.isEmpty());
         }
     }
 
@@ -411,7 +411,7 @@ private slots:
         const int row1 = rowOfType(&page, 1);
         QVERIFY(row1 >= 0);
         QCOMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
-        QCOMPARE(page.section(row1)->caption, QStringLiteral("单项选择题(A1型题)"));
+        QCOMPARE(page.section(row1).caption, QStringLiteral("单项选择题(A1型题)"));
         const int subjectiveRow = rowOfType(&page, 12);
         QVERIFY(subjectiveRow >= 0);
         QVERIFY(!page.countField(subjectiveRow)->isEnabled());
@@ -482,10 +482,11 @@ private slots:
         QCOMPARE(exam->examKind(), ExamKind::SimulatedRoom);
         QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
         QCOMPARE(exam->sectionCount(), 1);
-        QCOMPARE(exam->section(0)->queTypeId, 1);
-        QCOMPARE(exam->section(0)->questions.size(), qMin(2, questionsOfType({leaves.at(2)}, 1)));
-        for (const MainQuestion *q : exam->section(0)->questions)
-            QCOMPARE(q->cateId, leaves.at(2));
+        const ExamSectionData drawn = exam->section(0);
+        QCOMPARE(drawn.queTypeId, 1);
+        QCOMPARE(drawn.questions.size(), qMin(2, questionsOfType({leaves.at(2)}, 1)));
+        for (const MainQuestion &q : drawn.questions)
+            QCOMPARE(q.cateId, leaves.at(2));
         // While it is open the page refuses and stores nothing.
         page.countField(row1)->setText(QStringLiteral("7"));
         click(&page, "pushButton_startExam");

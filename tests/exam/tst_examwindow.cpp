@@ -78,7 +78,7 @@ ComputerExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind k
     auto *window = new ComputerExamForm(nullptr);
     window->show();
     Theme::current().useColor(kColour);
-    QList<ExamSectionData *> sections;
+    QVector<ExamSectionData> sections;
     for (const SyntheticSection &s : paper)
         sections << ExamFixture::section(s.type, s.title);
     window->openSections(kind, level, sections);
@@ -151,7 +151,7 @@ int recordCount(ExamKind kind)
 // The exam's rules over a synthetic paper without any widget, driven as the window drives them:
 // the same script steps, the window's dialogs reduced to which question is open.
 struct RulesDriver {
-    QList<ExamSectionData *> sections;
+    QVector<ExamSectionData> sections; // the paper, read by the rules where it is
     ExamRules rules;
     QStringList messages;
     QString dialog; // "next", "submit" or ""
@@ -164,31 +164,24 @@ struct RulesDriver {
         int queId = 1;
         int group = 100;
         for (const SyntheticSection &s : paper) {
-            ExamSectionData *section = ExamFixture::section(s.type, s.title);
+            ExamSectionData section = ExamFixture::section(s.type, s.title);
             QStringList sectionNumbers;
             for (int size : s.lists) {
                 const bool grouped = QuestionTypes::isGroup(s.type);
-                const QList<MainQuestion *> list = ExamFixture::batch(s.type, size, grouped ? group++ : 0, s.answer, &queId);
+                const QuestionRecords list = ExamFixture::batch(s.type, size, grouped ? group++ : 0, s.answer, &queId);
                 sectionNumbers << numbering.number(s.type, list);
-                section->questions << list;
+                section.questions << list;
             }
-            if (section->questions.isEmpty()) { // the window drops an empty section
-                delete section;
+            if (section.questions.isEmpty()) // the window drops an empty section
                 continue;
-            }
             sections << section;
             numbers << sectionNumbers;
         }
         rules.setPaper(sections, numbers);
         apply(rules.jump(0, 0)); // the first question is shown
     }
-    ~RulesDriver()
-    {
-        for (ExamSectionData *section : qAsConst(sections)) {
-            qDeleteAll(section->questions);
-            delete section;
-        }
-    }
+    RulesDriver(const RulesDriver &) = delete; // the rules read this driver's own sections
+    RulesDriver &operator=(const RulesDriver &) = delete;
 
     void apply(const ExamRules::Move &move)
     {
@@ -211,27 +204,28 @@ struct RulesDriver {
         }
     }
 
-    QuestionData *current() const
+    // The question shown, written by the driver as the window writes its own.
+    QuestionData &current()
     {
-        return sections.at(rules.section())->questions.at(rules.question())->questions.value(0);
+        return sections[rules.section()].questions[rules.question()].questions[0];
     }
 
     // One step of the window's script language (see step()).
     void step(const QString &token)
     {
-        const int type = sections.at(rules.section())->queTypeId;
+        const int type = sections.at(rules.section()).queTypeId;
         if (token.startsWith(QLatin1Char('='))) {
             QVERIFY2(AnswerRules::cellKindForType(type) == AnswerRules::CellKind::Choice, qPrintable(token));
             QStringList letters;
             for (const QChar c : token.mid(1))
                 letters << QString(c);
-            QuestionData *record = current();
-            record->userAnswer = AnswerRules::joinChoiceAnswer(letters);
-            record->userStatus =
-                AnswerRules::judgeChoice(record->userAnswer, record->answer, AnswerRules::choiceModeForType(type));
+            QuestionData &record = current();
+            record.userAnswer = AnswerRules::joinChoiceAnswer(letters);
+            record.userStatus =
+                AnswerRules::judgeChoice(record.userAnswer, record.answer, AnswerRules::choiceModeForType(type));
         } else if (token.startsWith(QLatin1String("t:"))) {
-            current()->userAnswer = token.mid(2); // typed answers are never judged
-            current()->userStatus = AnswerState::NotAnswered;
+            current().userAnswer = token.mid(2); // typed answers are never judged
+            current().userStatus = AnswerState::NotAnswered;
         } else if (token == QLatin1String("n")) {
             apply(rules.next());
         } else if (token == QLatin1String("p")) {
@@ -280,13 +274,13 @@ QMap<AnswerRules::CellKind, int> answerEveryQuestion(ComputerExamForm *w, ExamKi
     viewer.setConfigStyle(CellMode::Exam);
     viewer.setExamKind(kind);
     for (int s = 0; s < w->sectionCount(); ++s) {
-        ExamSectionData *section = w->section(s);
-        for (int q = 0; q < section->questions.size(); ++q) {
-            MainQuestion *entry = section->questions.at(q);
-            entry->queTypeId = section->queTypeId;
+        const ExamSectionData section = w->section(s);
+        for (int q = 0; q < section.questions.size(); ++q) {
+            MainQuestion entry = section.questions.at(q);
+            entry.queTypeId = section.queTypeId;
             viewer.setExamQuestion(entry, q, w->cell(s)->labelText(q), false);
             QWidget *cell = viewer.cell();
-            const AnswerRules::CellKind kindOfCell = AnswerRules::cellKindForType(section->queTypeId);
+            const AnswerRules::CellKind kindOfCell = AnswerRules::cellKindForType(section.queTypeId);
             bool took = false;
             if (auto *choice = qobject_cast<QuestionCellForm *>(cell)) {
                 took = choice->pressLetter(Qt::Key_A);
@@ -404,7 +398,7 @@ private slots:
                                                      {7, QStringLiteral("配伍"), {}, QStringLiteral("A")},
                                                      {4, QStringLiteral("案例"), {2}, QStringLiteral("A")}});
         QCOMPARE(w->sectionCount(), 2);
-        QCOMPARE(w->section(1)->caption, QStringLiteral("案例"));
+        QCOMPARE(w->section(1).caption, QStringLiteral("案例"));
         QCOMPARE(w->cell(1)->sectionIndex(), 1);
         QCOMPARE(w->cell(1)->title(), QStringLiteral("案例"));
         QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：3题      已答：0题"));
@@ -597,7 +591,7 @@ private slots:
         QCOMPARE(ExamFixture::takeRuleMessages(), QStringList{QStringLiteral("不可返回上一题型。")});
         step(second, QStringLiteral("=AC"));
         QCOMPARE(second->answeredCount(), 4);
-        QCOMPARE(second->section(1)->questions.at(0)->questions.at(0)->userAnswer.simplified(), QStringLiteral("A C"));
+        QCOMPARE(second->section(1).questions.at(0).questions.at(0).userAnswer.simplified(), QStringLiteral("A C"));
         w = second;
         destroy(w);
     }
@@ -611,7 +605,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         WindowKeys::click(w, Qt::Key_B);
         QCOMPARE(w->answeredCount(), 1);
-        QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer.simplified(), QStringLiteral("B"));
+        QCOMPARE(w->section(0).questions.at(0).questions.at(0).userAnswer.simplified(), QStringLiteral("B"));
         QCOMPARE(w->viewer()->getState(), AnswerState::Right);
         // The arrow key clicks the next button (a shortcut shows the press briefly first).
         WindowKeys::click(w, Qt::Key_Right);
@@ -631,7 +625,7 @@ private slots:
         for (const int key : {Qt::Key_B, Qt::Key_Right, Qt::Key_C, Qt::Key_Right, Qt::Key_A, Qt::Key_Left, Qt::Key_D})
             WindowKeys::click(w, Qt::Key(key));
         const auto answer = [&w](int question) {
-            return w->section(0)->questions.at(question)->questions.at(0)->userAnswer.simplified();
+            return w->section(0).questions.at(question).questions.at(0).userAnswer.simplified();
         };
         QCOMPARE(answer(0), QStringLiteral("B"));
         QCOMPARE(answer(1), QStringLiteral("D"));
@@ -674,9 +668,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         for (const QChar key : keys)
             WindowKeys::click(w, Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
-        const QuestionData *record = w->section(0)->questions.at(0)->questions.at(0);
-        QCOMPARE(record->userAnswer.simplified(), answer);
-        QCOMPARE(record->userStatus, state);
+        const auto record = [&w] { return w->section(0).questions.at(0).questions.at(0); };
+        QCOMPARE(record().userAnswer.simplified(), answer);
+        QCOMPARE(record().userStatus, state);
         QCOMPARE(w->answeredCount(), answer.isEmpty() ? 0 : 1);
         QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：2题      已答：%1题").arg(answer.isEmpty() ? 0 : 1));
         if (auto *yesNo = qobject_cast<YNCellForm *>(w->viewer()->cell())) {
@@ -691,7 +685,7 @@ private slots:
         TestSupport::drainEvents(); // laid out
         for (const int key : {Qt::Key_A, Qt::Key_B})
             WindowKeys::click(w, Qt::Key(key));
-        QCOMPARE(record->userAnswer.simplified(), answer);
+        QCOMPARE(record().userAnswer.simplified(), answer);
         destroy(w);
     }
 
@@ -852,7 +846,7 @@ private slots:
             QVERIFY(!text->isAnswerShown());
             QVERIFY(text->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->isHidden());
             QCOMPARE(w->viewer()->getState(), AnswerState::Answered);
-            QCOMPARE(w->section(w->currentSection())->questions.at(0)->questions.at(0)->userAnswer, typed);
+            QCOMPARE(w->section(w->currentSection()).questions.at(0).questions.at(0).userAnswer, typed);
             step(w, QStringLiteral("n"));
             if (typed == QStringLiteral("脾"))
                 step(w, QStringLiteral("y"));
@@ -909,9 +903,9 @@ private slots:
         TestSupport::drainEvents(); // shown and laid out
         for (const QChar key : keys)
             WindowKeys::click(w, Qt::Key(Qt::Key_A + (key.unicode() - 'A')));
-        QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userAnswer, answer);
-        QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userStatus, state);
-        QCOMPARE(w->section(0)->questions.at(0)->questions.at(0)->userAnswer, QString());
+        QCOMPARE(w->section(0).questions.at(1).questions.at(0).userAnswer, answer);
+        QCOMPARE(w->section(0).questions.at(1).questions.at(0).userStatus, state);
+        QCOMPARE(w->section(0).questions.at(0).questions.at(0).userAnswer, QString());
         QCOMPARE(w->answeredCount(), state != AnswerState::NotAnswered ? 1 : 0);
         auto *matching = qobject_cast<B1CellForm *>(w->viewer()->cell());
         QVERIFY(matching);
@@ -923,7 +917,7 @@ private slots:
         step(w, QStringLiteral("c0.1"));
         TestSupport::drainEvents(); // laid out
         WindowKeys::click(w, Qt::Key_E);
-        QCOMPARE(w->section(0)->questions.at(1)->questions.at(0)->userAnswer, answer);
+        QCOMPARE(w->section(0).questions.at(1).questions.at(0).userAnswer, answer);
         destroy(w);
     }
 
@@ -1205,14 +1199,13 @@ private slots:
     {
         QFETCH(QList<int>, types);
         QFETCH(QList<int>, expected);
-        QList<ExamSectionData *> sections;
+        QVector<ExamSectionData> sections;
         for (int t : types)
             sections << ExamFixture::section(t, QString::number(t));
         ComputerExamForm::moveCaseTypesBack(sections);
         QList<int> order;
-        for (const ExamSectionData *s : sections)
-            order << s->queTypeId;
-        qDeleteAll(sections);
+        for (const ExamSectionData &s : qAsConst(sections))
+            order << s.queTypeId;
         QCOMPARE(order, expected);
     }
 
@@ -1259,7 +1252,7 @@ private slots:
         if (opener.startsWith(QLatin1String("talk"))) {
             w->startComputerExam(argument.toInt(), kind);
         } else if (opener == QLatin1String("simulated")) {
-            QList<ExamSectionData *> input;
+            QVector<ExamSectionData> input;
             // Type, caption and count of each chosen section (99: no such type in the bank).
             const struct {
                 int type;
@@ -1267,12 +1260,11 @@ private slots:
                 int count;
             } chosen[] = {{1, "A1型题", 5}, {3, "A3型题", 2}, {99, "A3型题", 5}};
             for (const auto &c : chosen) {
-                auto *s = ExamFixture::section(c.type, QString::fromUtf8(c.caption));
-                s->count = c.count;
+                ExamSectionData s = ExamFixture::section(c.type, QString::fromUtf8(c.caption));
+                s.count = c.count;
                 input << s;
             }
             w->startSimulatedExam(input);
-            qDeleteAll(input);
         } else if (opener.startsWith(QLatin1String("paper"))) {
             w->startPaperExam(idOf(QStringLiteral("select cateId from ytCate where cateName = ?"), argument), kind);
         } else if (opener.startsWith(QLatin1String("secret"))) {
@@ -1284,7 +1276,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
         QStringList captions;
         for (int i = 0; i < w->sectionCount(); ++i)
-            captions << w->section(i)->caption;
+            captions << w->section(i).caption;
         QCOMPARE(captions, sections);
         QVERIFY(w->totalCount() > 0);
         QCOMPARE(w->timeLimit(), opener == QLatin1String("talk:2") ? 5400 : 7200);
@@ -1296,10 +1288,10 @@ private slots:
                                                : std::nullopt);
         if (kind == ExamKind::SimulatedRoom) {
             // Two case groups drawn, each numbered as a whole.
-            const QList<MainQuestion *> &cases = w->section(1)->questions;
+            const QuestionRecords cases = w->section(1).questions;
             QVERIFY(!cases.isEmpty());
-            for (const MainQuestion *q : cases)
-                QCOMPARE(q->queTypeId, 3);
+            for (const MainQuestion &q : cases)
+                QCOMPARE(q.queTypeId, 3);
         }
 
         // Every question of the paper answered in its cell: the bank's questions and journal stay
@@ -1308,8 +1300,8 @@ private slots:
         const QMap<AnswerRules::CellKind, int> answered = answerEveryQuestion(w, kind);
         QCOMPARE(bankAnswers(), before);
         for (int s = 0; s < w->sectionCount(); ++s)
-            QVERIFY2(answered.value(AnswerRules::cellKindForType(w->section(s)->queTypeId)) > 0,
-                     qPrintable(w->section(s)->caption));
+            QVERIFY2(answered.value(AnswerRules::cellKindForType(w->section(s).queTypeId)) > 0,
+                     qPrintable(w->section(s).caption));
 
         // A second window is refused while this one is open.
         QPointer<ComputerExamForm> second = ComputerExamForm::openWindow(refusal);
@@ -1342,9 +1334,7 @@ private slots:
         } else if (opener == QLatin1String("talk")) {
             w->startComputerExam(5, ExamKind::ComputerExam);
         } else {
-            QList<ExamSectionData *> input{ExamFixture::section(99, QStringLiteral("无此题型"))};
-            w->startSimulatedExam(input);
-            qDeleteAll(input);
+            w->startSimulatedExam({ExamFixture::section(99, QStringLiteral("无此题型"))});
         }
         QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
         QPointer<MyMessageBox> box = w->emptyPaperBox();

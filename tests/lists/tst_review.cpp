@@ -31,13 +31,13 @@ QString stamp(const QDateTime &t)
     return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
 }
 
-MainQuestion *answered(const QDateTime &time, int status)
+MainQuestion answered(const QDateTime &time, int status)
 {
-    auto *group = new MainQuestion;
-    auto *question = new QuestionData;
-    question->userTime = time;
-    question->userStatus = answerStateFromStored(status); // as the bank stores it
-    group->questions << question;
+    QuestionData question;
+    question.userTime = time;
+    question.userStatus = answerStateFromStored(status); // as the bank stores it
+    MainQuestion group;
+    group.questions.append(question);
     return group;
 }
 
@@ -271,9 +271,8 @@ private slots:
         QFETCH(int, ymax);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         DrawCurveForm curve;
-        QList<MainQuestion *> records{answered(time, 3), answered(time, 2), answered(time, 1)};
+        QuestionRecords records{answered(time, 3), answered(time, 2), answered(time, 1)};
         const QString counts = curve.setData(code, records);
-        qDeleteAll(records);
         QCOMPARE(curve.buckets().size(), bucketCount);
         QCOMPARE(curve.buckets().first().label, QStringLiteral("-"));
         QCOMPARE(curve.buckets().last().label, QStringLiteral("-"));
@@ -313,12 +312,11 @@ private slots:
         QCOMPARE(DrawCurveForm::scaleFor(largest), scale);
         // Through the data: that many answers in one hour and one in another.
         DrawCurveForm curve;
-        QList<MainQuestion *> records;
+        QuestionRecords records;
         for (int i = 0; i < largest; ++i)
             records << answered(QDateTime(kToday, QTime(10, 0)), 3);
         records << answered(QDateTime(kToday, QTime(11, 0)), 2);
         curve.setData(0, records);
-        qDeleteAll(records);
         QCOMPARE(curve.yMaximum(), scale);
     }
 
@@ -340,9 +338,8 @@ private slots:
         QFETCH(bool, thinned);
         DrawCurveForm curve;
         curve.resize(width, 240);
-        QList<MainQuestion *> records{answered(QDateTime(kToday, QTime(10, 0)), 3)};
+        QuestionRecords records{answered(QDateTime(kToday, QTime(10, 0)), 3)};
         curve.setData(code, records);
-        qDeleteAll(records);
         const int step = curve.labelStep();
         QCOMPARE(step > 1, thinned);
         // Drawn labels (every step-th slot) leave room between them.
@@ -362,11 +359,10 @@ private slots:
         curve.setColors(QColor(107, 107, 107), QColor(119, 183, 51), QColor(255, 0, 0));
         Theme::current().useColor(kColour);
         curve.resize(620, 240);
-        QList<MainQuestion *> records;
+        QuestionRecords records;
         for (int i = 0; i < 60; ++i)
             records << answered(QDateTime(kToday, QTime(10, 0)), i % 2 ? 3 : 2);
         QCOMPARE(curve.setData(0, records), QStringLiteral("60,30,30"));
-        qDeleteAll(records);
         const QImage image = curve.grab().toImage();
         int green = 0;
         int red = 0;

@@ -328,15 +328,9 @@ private slots:
                                     "insert into tQue (queId, cateListId, queText, answer, ord, IsDel, userStatus) "
                                     "select 1000 + i, ?, '批量题' || i, 'A', i, '0', '0' from n"),
                      {group}));
-        struct Cancel : DataDelivery {
+        struct Cancel : DroppingDelivery {
             bool cancelled = false;
             bool isCancelled() const override { return cancelled; }
-            void deliverComputerExamQuestions(int, const QList<MainQuestion *> &) override {}
-            void deliverQuickQuestion(MainQuestion *) override {}
-            void deliverCategoryPage(const QList<MainQuestion *> &, int, int) override {}
-            void deliverListQuestion(ListKind, int, MainQuestion *) override {}
-            void deliverClearProgress(int, int) override {}
-            void deliverCopyTable(int, int, const QString &) override {}
         } delivery;
         SqliteClass *db = SqliteClass::getSqliteClass();
         QList<int> sizes;

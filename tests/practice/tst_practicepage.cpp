@@ -84,17 +84,17 @@ ChapterRow sectionRecord(int section)
     return record->value_or(ChapterRow());
 }
 
-// One page of a section as the bank reader reads it for the practice page; the caller owns the
-// records (none when the read fails).
-QList<MainQuestion *> readChapterPage(int section, int first, int count)
+// One page of a section as the bank reader reads it for the practice page (no records when the
+// read fails).
+QuestionRecords readChapterPage(int section, int first, int count)
 {
-    QList<MainQuestion *> records;
+    QuestionRecords records;
     QEventLoop loop;
     QObject receiver;
     BankRequest<QuestionPage> read = BankReader::instance().chapterPage(section, first, count);
     read.then(&receiver,
               [&](QuestionPage page) {
-                  records = page.questions.takeAll();
+                  records = std::move(page.questions);
                   loop.quit();
               })
         .orElse(&receiver, [&](const BankError &error) {
@@ -246,7 +246,7 @@ private slots:
                 return false;
             }
         } counter;
-        const QList<MainQuestion *> records = readChapterPage(SectionPaging, 0, 12);
+        const QuestionRecords records = readChapterPage(SectionPaging, 0, 12);
         QVERIFY(!records.isEmpty());
         counter.list = contents;
         qApp->installEventFilter(&counter);
@@ -269,7 +269,7 @@ private slots:
         for (QWidget *cell : page->cells())
             old << cell;
         // A page arrives as the bank reader delivers it: its first slice is built and shown at once.
-        QList<MainQuestion *> records = readChapterPage(SectionPaging, 2, 12);
+        QuestionRecords records = readChapterPage(SectionPaging, 2, 12);
         QCOMPARE(records.size(), 10);
         page->receiveQuestionsByCategory(records, 2, 12);
         const int firstSlice = page->cells().size();

@@ -141,13 +141,13 @@ private slots:
         QFETCH(QString, group);
         QFETCH(QString, cellClass);
         ScrollAreaCellForm *h = host();
-        std::unique_ptr<MainQuestion> record(loadGroup(groupId(group)));
-        QVERIFY(record);
+        MainQuestion record = loadGroup(groupId(group));
+        QVERIFY(record.cateListId > 0);
         for (int round = 0; round < 2; ++round) {
             if (round == 0)
-                h->setQuestion(record.get(), 4, CellMode::Practice);
+                h->setQuestion(record, 4, CellMode::Practice);
             else
-                h->setExamQuestion(record.get(), 4, QStringLiteral("5"), false);
+                h->setExamQuestion(record, 4, QStringLiteral("5"), false);
             const QList<QWidget *> cells = cellsIn(h);
             QCOMPARE(h->currentIndex(), 4);
             if (cellClass.isEmpty()) {
@@ -161,7 +161,7 @@ private slots:
                 QCOMPARE(QString::fromLatin1(cells.first()->metaObject()->className()), cellClass);
                 QTRY_VERIFY_WITH_TIMEOUT(cells.first()->isVisible(), TestSupport::kWaitGuardMs);
             }
-            QCOMPARE(h->currentType(), record->queTypeId);
+            QCOMPARE(h->currentType(), record.queTypeId);
         }
         Practice2Fixture::runDeferredDeletes();
         QCOMPARE(h->findChildren<QWidget *>(QRegularExpression("Form$"), Qt::FindDirectChildrenOnly).size(), 0);
@@ -174,11 +174,11 @@ private slots:
     void twoCallsOneCell()
     {
         ScrollAreaCellForm *h = host();
-        std::unique_ptr<MainQuestion> first(loadGroup(groupId("single")));
-        std::unique_ptr<MainQuestion> second(loadGroup(groupId("yesNo")));
-        h->setQuestion(first.get(), 0, CellMode::Practice);
+        MainQuestion first = loadGroup(groupId("single"));
+        MainQuestion second = loadGroup(groupId("yesNo"));
+        h->setQuestion(first, 0, CellMode::Practice);
         QPointer<QWidget> firstCell = h->cell();
-        h->setQuestion(second.get(), 1, CellMode::Practice);
+        h->setQuestion(second, 1, CellMode::Practice);
         QCOMPARE(cellsIn(h).size(), 1);
         QVERIFY(qobject_cast<YNCellForm *>(h->cell()));
         QVERIFY(firstCell && firstCell->isHidden());
@@ -190,16 +190,17 @@ private slots:
         QCOMPARE(h->getState(), AnswerState::NotAnswered);
     }
 
-    // The host shows its own copy: the caller frees its record and the cell keeps working
-    // (answering, the error report, the note button read nothing freed).
-    void callerFreesItsRecord()
+    // The host shows its own copy: the caller changes or drops its record and the cell keeps
+    // working as filled (answering, the error report, the note button).
+    void callerDropsItsRecord()
     {
         ScrollAreaCellForm *h = host();
         QSignalSpy states(h, &ScrollAreaCellForm::sendScrollState);
-        auto *record = loadGroup(groupId("single"));
-        const int queId = record->questions.first()->queId;
+        MainQuestion record = loadGroup(groupId("single"));
+        const int queId = record.questions.first().queId;
         h->setQuestion(record, 2, CellMode::Practice);
-        delete record;
+        record.questions.first().answer = QStringLiteral("D"); // the caller's record, not the cell's
+        record = MainQuestion();
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         QVERIFY(cell);
         clickRow(cell, 1); // B, the right answer
@@ -212,9 +213,9 @@ private slots:
         QCOMPARE(h->getState(), AnswerState::Right);
 
         // The matching cell too.
-        auto *matching = loadGroup(groupId("matching"));
+        MainQuestion matching = loadGroup(groupId("matching"));
         h->setQuestion(matching, 3, CellMode::Practice);
-        delete matching;
+        matching = MainQuestion();
         auto *b1 = qobject_cast<B1CellForm *>(h->cell());
         QVERIFY(b1);
         b1->rows().first()->answerBox()->setCurrentText(QStringLiteral("A"));
@@ -228,19 +229,19 @@ private slots:
     void moveOnInsideTheSignal()
     {
         ScrollAreaCellForm *h = host(CellMode::Exam);
-        std::unique_ptr<MainQuestion> first(loadGroup(groupId("single")));
-        std::unique_ptr<MainQuestion> second(loadGroup(groupId("multi")));
+        MainQuestion first = loadGroup(groupId("single"));
+        MainQuestion second = loadGroup(groupId("multi"));
         int moves = 0;
         connect(h, &ScrollAreaCellForm::sendScrollState, this, [&](int, AnswerState, QString) {
             ++moves;
-            h->setExamQuestion(second.get(), 1, QStringLiteral("2"), false);
+            h->setExamQuestion(second, 1, QStringLiteral("2"), false);
         });
-        h->setExamQuestion(first.get(), 0, QStringLiteral("1"), false);
+        h->setExamQuestion(first, 0, QStringLiteral("1"), false);
         clickRow(qobject_cast<QuestionCellForm *>(h->cell()), 0);
         QCOMPARE(moves, 1);
         Practice2Fixture::runDeferredDeletes();
         QCOMPARE(cellsIn(h).size(), 1);
-        QCOMPARE(qobject_cast<QuestionCellForm *>(h->cell())->questionId(), second->questions.first()->queId);
+        QCOMPARE(qobject_cast<QuestionCellForm *>(h->cell())->questionId(), second.questions.first().queId);
     }
 
     // The exam window: answers are not recorded in choice cells; once handed in, the shown
@@ -249,12 +250,12 @@ private slots:
     {
         ScrollAreaCellForm *h = host(CellMode::Exam);
         h->setExamKind(ExamKind::ComputerExam);
-        std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
-        std::unique_ptr<MainQuestion> multi(loadGroup(groupId("multi")));
-        const int singleId = single->questions.first()->queId;
+        MainQuestion single = loadGroup(groupId("single"));
+        MainQuestion multi = loadGroup(groupId("multi"));
+        const int singleId = single.questions.first().queId;
         QSignalSpy states(h, &ScrollAreaCellForm::sendScrollState);
 
-        h->setExamQuestion(single.get(), 0, QStringLiteral("1"), false);
+        h->setExamQuestion(single, 0, QStringLiteral("1"), false);
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         QCOMPARE(cell->mode(), CellMode::Exam);
         QVERIFY(!answerAreaShown(cell));
@@ -263,11 +264,11 @@ private slots:
         QCOMPARE(h->getState(), AnswerState::Wrong);
         QCOMPARE(userStatus(singleId), QStringLiteral("0")); // nothing written in the exam
         // The exam window keeps the answer in its record.
-        single->questions.first()->userAnswer = states.last().at(2).toString();
-        multi->questions.first()->userAnswer = QStringLiteral(" A C");
+        single.questions.first().userAnswer = states.last().at(2).toString();
+        multi.questions.first().userAnswer = QStringLiteral(" A C");
 
         // Handed in: the submitted answers with the right answer.
-        h->setExamQuestion(single.get(), 0, QStringLiteral("1"), true);
+        h->setExamQuestion(single, 0, QStringLiteral("1"), true);
         cell = qobject_cast<QuestionCellForm *>(h->cell());
         QVERIFY(h->isAnswerShown());
         QVERIFY(cell->isAnswerShown());
@@ -276,7 +277,7 @@ private slots:
         QVERIFY(cell->findChild<QLabel *>("label_rightAnswer")->text().contains("B"));
         QVERIFY(!cell->acceptsAnswers());
         // The next question shows its answer through the flag, without "submitted".
-        h->setExamQuestion(multi.get(), 1, QStringLiteral("2"), false);
+        h->setExamQuestion(multi, 1, QStringLiteral("2"), false);
         cell = qobject_cast<QuestionCellForm *>(h->cell());
         QVERIFY(cell->isAnswerShown());
         QCOMPARE(selectedRows(cell), QList<int>({0, 2}));
@@ -287,21 +288,21 @@ private slots:
     {
         ScrollAreaCellForm *h = host(CellMode::Exam);
         QSignalSpy states(h, &ScrollAreaCellForm::sendScrollState);
-        std::unique_ptr<MainQuestion> matching(loadGroup(groupId("matching")));
-        h->setExamQuestion(matching.get(), 0, QStringLiteral("1"), false);
+        MainQuestion matching = loadGroup(groupId("matching"));
+        h->setExamQuestion(matching, 0, QStringLiteral("1"), false);
         auto *b1 = qobject_cast<B1CellForm *>(h->cell());
         QCOMPARE(b1->mode(), CellMode::Exam);
         b1->rows().first()->answerBox()->setCurrentText(QStringLiteral("B"));
         QCOMPARE(states.last().at(1).value<AnswerState>(), AnswerState::Wrong);
         QCOMPARE(h->getState(), AnswerState::Wrong);
-        h->setExamQuestion(matching.get(), 0, QStringLiteral("1"), true);
+        h->setExamQuestion(matching, 0, QStringLiteral("1"), true);
         b1 = qobject_cast<B1CellForm *>(h->cell());
         QVERIFY(b1->rows().first()->isAnswerShown());
 
         // Yes/no runs in exam mode as the choice cell does: it judges and reports, and shows
         // nothing before the paper is handed in.
-        std::unique_ptr<MainQuestion> yesNo(loadGroup(groupId("yesNo")));
-        h->setExamQuestion(yesNo.get(), 2, QStringLiteral("3"), false);
+        MainQuestion yesNo = loadGroup(groupId("yesNo"));
+        h->setExamQuestion(yesNo, 2, QStringLiteral("3"), false);
         auto *yn = qobject_cast<YNCellForm *>(h->cell());
         QCOMPARE(yn->mode(), CellMode::Exam);
         states.clear();
@@ -311,15 +312,15 @@ private slots:
         QCOMPARE(h->getState(), AnswerState::Right);
         QVERIFY(!yn->isAnswerShown());
         // Handed in: the answer shows and the buttons are locked.
-        h->setExamQuestion(yesNo.get(), 2, QStringLiteral("3"), true);
+        h->setExamQuestion(yesNo, 2, QStringLiteral("3"), true);
         yn = qobject_cast<YNCellForm *>(h->cell());
         QVERIFY(yn->isAnswerShown());
         QVERIFY(!yn->optionButton(0)->isEnabled());
         QCOMPARE(h->getState(), AnswerState::NotAnswered); // the window keeps the answers; this group holds none
-        QCOMPARE(userStatus(yesNo->questions.first()->queId), QStringLiteral("0")); // the exam records nothing itself
+        QCOMPARE(userStatus(yesNo.questions.first().queId), QStringLiteral("0")); // the exam records nothing itself
 
-        std::unique_ptr<MainQuestion> blank(loadGroup(groupId("blank")));
-        h->setExamQuestion(blank.get(), 3, QStringLiteral("4"), false);
+        MainQuestion blank = loadGroup(groupId("blank"));
+        h->setExamQuestion(blank, 3, QStringLiteral("4"), false);
         auto *blankCell = qobject_cast<BLANKCellForm *>(h->cell());
         QVERIFY(!blankCell->isSearchMode());
         QCOMPARE(blankCell->mode(), CellMode::Exam);
@@ -333,7 +334,7 @@ private slots:
         QCOMPARE(h->getState(), AnswerState::Answered);
         blankCell->on_pushButton_showanswer_clicked();
         QVERIFY(!blankCell->isAnswerShown());
-        QCOMPARE(userStatus(blank->questions.first()->queId), QStringLiteral("0"));
+        QCOMPARE(userStatus(blank.questions.first().queId), QStringLiteral("0"));
         h->showAnswer();
         QVERIFY(blankCell->isAnswerShown());
         QVERIFY(blankCell->answerBox()->isReadOnly());
@@ -347,25 +348,25 @@ private slots:
         ScrollAreaCellForm *h = host();
         h->setFindText(QStringLiteral("功能"));
         QCOMPARE(h->findText(), QStringLiteral("功能"));
-        std::unique_ptr<MainQuestion> matching(loadGroup(groupId("matching")));
-        h->setQuestion(matching.get(), 0, CellMode::Search);
+        MainQuestion matching = loadGroup(groupId("matching"));
+        h->setQuestion(matching, 0, CellMode::Search);
         QCOMPARE(qobject_cast<B1CellForm *>(h->cell())->mode(), CellMode::Search);
-        h->setQuestion(matching.get(), 0, CellMode::Practice);
+        h->setQuestion(matching, 0, CellMode::Practice);
         QCOMPARE(qobject_cast<B1CellForm *>(h->cell())->mode(), CellMode::Practice);
 
-        std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
-        h->setQuestion(single.get(), 0, CellMode::Search);
+        MainQuestion single = loadGroup(groupId("single"));
+        h->setQuestion(single, 0, CellMode::Search);
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         QCOMPARE(cell->mode(), CellMode::Search);
         QVERIFY(cell->findChild<QLabel *>("textEdit_title")->text().contains("<font color=\"#FF0000\">功能</font>"));
         clickRow(cell, 1);
-        QCOMPARE(userStatus(single->questions.first()->queId), QStringLiteral("0")); // search records nothing
+        QCOMPARE(userStatus(single.questions.first().queId), QStringLiteral("0")); // search records nothing
 
-        std::unique_ptr<MainQuestion> yesNo(loadGroup(groupId("yesNo")));
-        h->setQuestion(yesNo.get(), 0, CellMode::Search);
+        MainQuestion yesNo = loadGroup(groupId("yesNo"));
+        h->setQuestion(yesNo, 0, CellMode::Search);
         QCOMPARE(qobject_cast<YNCellForm *>(h->cell())->mode(), CellMode::Search);
-        std::unique_ptr<MainQuestion> freeText(loadGroup(groupId("freeText")));
-        h->setQuestion(freeText.get(), 0, CellMode::Search);
+        MainQuestion freeText = loadGroup(groupId("freeText"));
+        h->setQuestion(freeText, 0, CellMode::Search);
         QVERIFY(qobject_cast<WrittenAnswerCellForm *>(h->cell())->isSearchMode());
     }
 
@@ -373,8 +374,8 @@ private slots:
     void stateAndAnswerByType()
     {
         ScrollAreaCellForm *h = host();
-        std::unique_ptr<MainQuestion> yesNo(loadGroup(groupId("yesNo")));
-        h->setQuestion(yesNo.get(), 0, CellMode::Practice);
+        MainQuestion yesNo = loadGroup(groupId("yesNo"));
+        h->setQuestion(yesNo, 0, CellMode::Practice);
         auto *yn = qobject_cast<YNCellForm *>(h->cell());
         yn->optionButton(1)->click();
         QCOMPARE(h->getState(), AnswerState::Wrong); // the yes/no cell reports its judgement (the exam window counts it)
@@ -383,8 +384,8 @@ private slots:
         QCOMPARE(yn->isAnswerShown(), shownBefore);
         QCOMPARE(cellsIn(h).size(), 1);
 
-        std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
-        h->setQuestion(single.get(), 0, CellMode::Practice);
+        MainQuestion single = loadGroup(groupId("single"));
+        h->setQuestion(single, 0, CellMode::Practice);
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         QVERIFY(!cell->isAnswerShown());
         h->showAnswer();
@@ -433,8 +434,8 @@ private slots:
     void errorReports()
     {
         ScrollAreaCellForm *h = host();
-        std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
-        h->setQuestion(single.get(), 0, CellMode::Practice);
+        MainQuestion single = loadGroup(groupId("single"));
+        h->setQuestion(single, 0, CellMode::Practice);
         auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
         cell->on_pushButton_error_clicked();
         QPointer<FeedbackDialog> first = qobject_cast<FeedbackDialog *>(h->lastErrorDialog());
@@ -444,8 +445,8 @@ private slots:
         QVERIFY(first && first->isVisible());
         QCOMPARE(ShellTestTools::topLevels<FeedbackDialog>().size(), 2);
         // The blank cell's visible error button reports too.
-        std::unique_ptr<MainQuestion> blank(loadGroup(groupId("blank")));
-        h->setQuestion(blank.get(), 0, CellMode::Practice);
+        MainQuestion blank = loadGroup(groupId("blank"));
+        h->setQuestion(blank, 0, CellMode::Practice);
         qobject_cast<BLANKCellForm *>(h->cell())->on_pushButton_error_clicked();
         QCOMPARE(ShellTestTools::topLevels<FeedbackDialog>().size(), 3);
         // A dialog closed by the user deletes itself.
@@ -459,8 +460,8 @@ private slots:
     {
         ErrorReports::setOpener({});
         ScrollAreaCellForm *h = host();
-        std::unique_ptr<MainQuestion> single(loadGroup(groupId("single")));
-        h->setQuestion(single.get(), 0, CellMode::Practice);
+        MainQuestion single = loadGroup(groupId("single"));
+        h->setQuestion(single, 0, CellMode::Practice);
         qobject_cast<QuestionCellForm *>(h->cell())->on_pushButton_error_clicked();
         StudyApplication::installErrorReportForm();
         QVERIFY(!h->lastErrorDialog());
@@ -473,9 +474,9 @@ private slots:
     void screenshot()
     {
         ScrollAreaCellForm *h = host();
-        std::unique_ptr<MainQuestion> shared(loadGroup(groupId("pictures")));
-        h->setQuestion(shared.get(), 5, CellMode::Practice);
-        QTRY_VERIFY_WITH_TIMEOUT(h->cell()->isVisible(), TestSupport::kWaitGuardMs);
+        MainQuestion shared = loadGroup(groupId("pictures"));
+        h->setQuestion(shared, 5, CellMode::Practice);
+        QTRY_VERIFY(h->cell()->isVisible());
         const QString file = Practice2Fixture::screenshot(h, QStringLiteral("practice2-onequestion.png"));
         QVERIFY(!file.isEmpty());
         QVERIFY(Practice2Fixture::colourCount(file) > 8);

@@ -125,32 +125,32 @@ bool waitViewIdle(ViewReport *report)
     });
 }
 
-MainQuestion *examQuestion(int cateListId, int typeId, const QString &stem, const QString &text,
-                           const QString &answer, const QString &userAnswer, int status, const QString &optionPrefix)
+MainQuestion examQuestion(int cateListId, int typeId, const QString &stem, const QString &text,
+                          const QString &answer, const QString &userAnswer, int status, const QString &optionPrefix)
 {
-    auto *question = new MainQuestion;
-    question->cateListId = cateListId;
-    question->queTypeId = typeId;
-    question->publicQueText = stem;
-    question->typeInfo = SqliteClass::getSqliteClass()->questionType(typeId);
-    auto *data = new QuestionData;
-    data->cateListId = cateListId;
-    data->queText = text;
-    data->answer = answer;
-    data->userAnswer = userAnswer;
-    data->userStatus = answerStateFromStored(status);
-    data->publicQueText = stem;
+    MainQuestion question;
+    question.cateListId = cateListId;
+    question.queTypeId = typeId;
+    question.publicQueText = stem;
+    question.typeInfo = SqliteClass::getSqliteClass()->questionType(typeId);
+    QuestionData data;
+    data.cateListId = cateListId;
+    data.queText = text;
+    data.answer = answer;
+    data.userAnswer = userAnswer;
+    data.userStatus = answerStateFromStored(status);
+    data.publicQueText = stem;
     for (const auto &option : TestSupport::letterOptions(4, optionPrefix)) {
-        auto *o = new OptionData;
-        o->optName = option.first;
-        o->optText = option.second;
-        data->options << o;
+        OptionData o;
+        o.optName = option.first;
+        o.optText = option.second;
+        data.options.append(o);
     }
-    question->questions << data;
+    question.questions.append(std::move(data));
     return question;
 }
 
-ExamRules::Score examScore(const QList<ExamSectionData *> &sections)
+ExamRules::Score examScore(const QVector<ExamSectionData> &sections)
 {
     ExamRules rules;
     rules.setPaper(sections, {});

@@ -66,12 +66,12 @@ bool waitViewIdle(ViewReport *report);
 // One exam question as the exam window keeps it: one record with one question, its options
 // "A".."D" named "<prefix>A".., the type record of the open bank; status is the answer's state
 // as the bank stores it ("3" right, "2" wrong, "1" answered, "0" not).
-MainQuestion *examQuestion(int cateListId, int typeId, const QString &stem, const QString &text,
+MainQuestion examQuestion(int cateListId, int typeId, const QString &stem, const QString &text,
                            const QString &answer, const QString &userAnswer, int status,
                            const QString &optionPrefix = QStringLiteral("项"));
 
 // The score of a handed-in exam of these sections, as the exam's rules give it.
-ExamRules::Score examScore(const QList<ExamSectionData *> &sections);
+ExamRules::Score examScore(const QVector<ExamSectionData> &sections);
 
 // Rows of ConfigTable: Key, V1, V2, V3, V4, V5 of each, ordered by V5 as a number.
 QList<QStringList> learningRecords();

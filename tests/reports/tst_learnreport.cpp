@@ -458,17 +458,15 @@ private slots:
     // of the page with the record shown.
     void savedExamInHistory()
     {
-        auto *section = new ExamSectionData;
-        section->questions << examQuestion(1, 1, QString(), QStringLiteral("脾的生理功能是"), QStringLiteral("B"),
-                                           QStringLiteral("<b>C</b>"), 2, QStringLiteral("选项1"));
-        section->questions << examQuestion(3, 6, QString(), QStringLiteral("多选题"), QStringLiteral("ACD"),
-                                           QStringLiteral("ACD"), 3, QStringLiteral("多"));
+        QVector<ExamSectionData> sections(1);
+        sections[0].questions << examQuestion(1, 1, QString(), QStringLiteral("脾的生理功能是"), QStringLiteral("B"),
+                                              QStringLiteral("<b>C</b>"), 2, QStringLiteral("选项1"));
+        sections[0].questions << examQuestion(3, 6, QString(), QStringLiteral("多选题"), QStringLiteral("ACD"),
+                                              QStringLiteral("ACD"), 3, QStringLiteral("多"));
         {
             ExamReport report;
-            report.save({section}, examScore({section}), ExamKind::CircledPaper);
+            report.save(sections, examScore(sections), ExamKind::CircledPaper);
         }
-        qDeleteAll(section->questions);
-        delete section;
 
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::CircledPaper);

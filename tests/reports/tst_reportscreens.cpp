@@ -127,19 +127,17 @@ private slots:
         QVERIFY(!previewShot.isEmpty());
 
         // An exam of that section's first questions, saved; the learning-report page lists it.
-        auto *section = new ExamSectionData;
-        section->questions << examQuestion(1, 1, QString(), QStringLiteral("脾的生理功能是"), QStringLiteral("B"),
-                                           QStringLiteral("B"), 3);
-        section->questions << examQuestion(2, 1, QString(), QStringLiteral("肝主疏泄的含义是"), QStringLiteral("A"),
-                                           QStringLiteral("C"), 2);
-        section->questions << examQuestion(3, 1, QString(), QStringLiteral("肾藏精的含义是"), QStringLiteral("D"),
-                                           QString(), 0);
+        QVector<ExamSectionData> sections(1);
+        sections[0].questions << examQuestion(1, 1, QString(), QStringLiteral("脾的生理功能是"), QStringLiteral("B"),
+                                              QStringLiteral("B"), 3);
+        sections[0].questions << examQuestion(2, 1, QString(), QStringLiteral("肝主疏泄的含义是"), QStringLiteral("A"),
+                                              QStringLiteral("C"), 2);
+        sections[0].questions << examQuestion(3, 1, QString(), QStringLiteral("肾藏精的含义是"), QStringLiteral("D"),
+                                              QString(), 0);
         {
             ExamReport exam;
-            exam.save({section}, examScore({section}), ExamKind::ComputerExam);
+            exam.save(sections, examScore(sections), ExamKind::ComputerExam);
         }
-        qDeleteAll(section->questions);
-        delete section;
         LearnReportWidget history;
         history.resize(1000, 560);
         Theme::current().useColor(kSkin);

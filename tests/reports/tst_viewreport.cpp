@@ -112,32 +112,23 @@ class tst_ViewReport : public QObject
     // The exam of the fixture bank as the exam window keeps it after submitting: a section of
     // type 1 (right, then wrong with a typed script) and a section of type 3 whose three
     // questions share the stem "病例一" (right, unanswered, wrong with quotes and a tag).
-    QList<ExamSectionData *> fixtureExam()
+    QVector<ExamSectionData> fixtureExam()
     {
-        auto *single = new ExamSectionData;
-        single->queTypeId = 1;
-        single->questions << examQuestion(1, 1, QString(), QStringLiteral("脾的生理功能是"), QStringLiteral("B"),
+        ExamSectionData single;
+        single.queTypeId = 1;
+        single.questions << examQuestion(1, 1, QString(), QStringLiteral("脾的生理功能是"), QStringLiteral("B"),
                                           QStringLiteral("B"), 3, QStringLiteral("选项1"));
-        single->questions << examQuestion(5, 1, QString(), QStringLiteral("比例为50%_的'引号'题"), QStringLiteral("A"),
+        single.questions << examQuestion(5, 1, QString(), QStringLiteral("比例为50%_的'引号'题"), QStringLiteral("A"),
                                           QStringLiteral("<script>alert('x')</script>"), 2, QStringLiteral("比"));
-        auto *shared = new ExamSectionData;
-        shared->queTypeId = 3;
-        shared->questions << examQuestion(2, 3, QStringLiteral("病例一"), QStringLiteral("共用题一"), QStringLiteral("A"),
+        ExamSectionData shared;
+        shared.queTypeId = 3;
+        shared.questions << examQuestion(2, 3, QStringLiteral("病例一"), QStringLiteral("共用题一"), QStringLiteral("A"),
                                           QStringLiteral("A"), 3, QStringLiteral("甲"));
-        shared->questions << examQuestion(2, 3, QStringLiteral("病例一"), QStringLiteral("共用题二"), QStringLiteral("B"),
+        shared.questions << examQuestion(2, 3, QStringLiteral("病例一"), QStringLiteral("共用题二"), QStringLiteral("B"),
                                           QString(), 0, QStringLiteral("乙"));
-        shared->questions << examQuestion(2, 3, QStringLiteral("病例一"), QStringLiteral("共用题三"), QStringLiteral("C"),
+        shared.questions << examQuestion(2, 3, QStringLiteral("病例一"), QStringLiteral("共用题三"), QStringLiteral("C"),
                                           QStringLiteral("</td>\"引\"&amp;"), 2, QStringLiteral("丙"));
         return {single, shared};
-    }
-
-    static void freeExam(QList<ExamSectionData *> &sections)
-    {
-        for (ExamSectionData *section : sections) {
-            qDeleteAll(section->questions);
-            delete section;
-        }
-        sections.clear();
     }
 
 private slots:
@@ -411,14 +402,16 @@ private slots:
     void examReport()
     {
         const int before = learningRecords().size();
-        QList<ExamSectionData *> sections = fixtureExam();
+        QVector<ExamSectionData> sections = fixtureExam();
         const ExamRules::Score score = examScore(sections);
         QCOMPARE(ExamReport::countsText(score), QStringLiteral("5/2/1"));
         const int widgets = QApplication::allWidgets().size();
         ExamReport report;
         QSignalSpy saved(&report, &ExamReport::saved);
         report.save(sections, score, ExamKind::PredictedPaper);
-        freeExam(sections); // the exam window may free its records at once
+        // The exam window may change or drop its records at once: the report is of what was handed in.
+        sections[0].questions[0].questions[0].userAnswer = QStringLiteral("交卷后改");
+        sections.clear();
         QVERIFY(report.isSaving());
         QVERIFY(saved.wait(20000));
         QCOMPARE(saved.first().first().toInt(), 0);
@@ -438,6 +431,7 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("\t(3) 共用题三\n")));
         QVERIFY(shown.contains(QStringLiteral("\t\tA选项1A\n")));
         QVERIFY(shown.contains(QStringLiteral("\t\t正确答案：B 您的答案：B\n")));
+        QVERIFY(!shown.contains(QStringLiteral("交卷后改")));
         QVERIFY(shown.contains(QStringLiteral("\t\t正确答案：A 您的答案：<script>alert('x')</script>\n")));
         QVERIFY(shown.contains(QStringLiteral("\t\t正确答案：C 您的答案：</td>\"引\"&amp;\n")));
 
@@ -477,10 +471,9 @@ private slots:
         QVERIFY(BankFixture::settleWrites()); // the record is stored by the bank writer
         QTest::qWait(2); // on purpose: the key holds milliseconds
         {
-            auto *empty = new ExamSectionData;
+            const QVector<ExamSectionData> empty(1);
             ExamReport report;
-            report.save({empty}, examScore({empty}), ExamKind::ComputerExam);
-            delete empty;
+            report.save(empty, examScore(empty), ExamKind::ComputerExam);
         }
         QVERIFY(BankFixture::settleWrites());
         const QList<QStringList> records = learningRecords();
@@ -506,12 +499,12 @@ private slots:
         QFETCH(bool, goneFirst);
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTable rename to ConfigTableGone")));
         ShellTestTools::LogCatcher log;
-        QList<ExamSectionData *> sections = fixtureExam();
+        QVector<ExamSectionData> sections = fixtureExam();
         auto report = std::make_unique<ExamReport>();
         Theme::current().useColor(kSkin);
         QSignalSpy saved(report.get(), &ExamReport::saved);
         report->save(sections, examScore(sections), ExamKind::ComputerExam);
-        freeExam(sections);
+        sections.clear();
         if (goneFirst) {
             report.reset(); // waits for the save and tells its failure, without the signal
             QCOMPARE(saved.size(), 0);
