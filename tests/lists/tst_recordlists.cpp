@@ -230,17 +230,20 @@ private slots:
         layout->addWidget(table);
         layout->addWidget(viewer);
         RecordList list(ListKind::Favourite, table, viewer, nullptr);
-        list.setListAsLoaded(true);
         QSignalSpy finished(&list, &RecordList::loadFinished);
         QSignalSpy shown(&list, &RecordList::rowShown);
+        // The second record has arrived: its row is clicked, and the other 3,000 come after.
+        connect(&list, &RecordList::recordLoaded, &list, [&](int position) {
+            if (position != 1)
+                return;
+            list.showPositions({1});
+            emit table->clicked(list.index(0, 0));
+        });
         host.show();
         list.load();
-        QVERIFY(TestSupport::waitUntil([&] { return list.rowCount() >= 2 || !finished.isEmpty(); }));
-        QVERIFY(list.rowCount() >= 2);
-        emit table->clicked(list.index(1, 0));
         QVERIFY(shown.wait(30000));
-        QCOMPARE(shown.last().at(0).toInt(), 1);
-        QCOMPARE(viewer->currentIndex(), 1);
+        QCOMPARE(shown.last().at(0).toInt(), 0);
+        QCOMPARE(viewer->currentIndex(), 0);
         auto *cell = qobject_cast<QuestionCellForm *>(viewer->cell());
         QVERIFY(cell);
         QCOMPARE(cell->questionId(), 3);
@@ -248,9 +251,8 @@ private slots:
         QVERIFY(TestSupport::waitUntil([&] { return !finished.isEmpty(); }));
         QCOMPARE(finished.first().at(0).toInt(), 0);
         QCOMPARE(list.records().size(), 3002);
-        QCOMPARE(list.rowCount(), 3002);
-        QCOMPARE(list.index(0, 0).data().toString(), QStringLiteral("[1]脾的生理功能是"));
-        QCOMPARE(list.index(1, 0).data().toString(), QStringLiteral("[2]肾的功能"));
+        QCOMPARE(list.shownPositions(), QVector<int>{1});
+        QCOMPARE(list.index(0, 0).data().toString(), QStringLiteral("[1]肾的功能"));
     }
 
     // Letter keys answer the choice question shown in the viewer, as in chapter practice.
