@@ -295,65 +295,75 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
     QuestionRecords records;
     // A slice of rows at a time in row id order (the order of the read in one statement), the
     // lock let go between slices: a read of the GUI thread waits for one slice, not the list.
+    // Read through the C API: only the columns the list keeps become strings.
     const int kSlice = 2048;
-    const QString statement =
+    const QByteArray statement =
         QStringLiteral("select a.queId,a.queText,a.answer,a.IsDel,a.userNote,a.userAnswer,a.userTime,"
                        "a.userFav,a.cateListId,a.prompt,a.userStatus,b.publicQueText,b.queTypeId,a.rowid  from tQue "
                        "a, tCateList b where %1 and a.rowid > ? and a.cateListId = b.cateListId and a.IsDel != '1' "
                        "order by a.rowid limit ?")
-            .arg(condition);
+            .arg(condition)
+            .toUtf8();
     for (qint64 after = std::numeric_limits<qint64>::min();;) {
         if (delivery.isCancelled())
             return SqliteClass::cancelledError();
         SqlLock lock(&m_bank);
-        const BankResult<QSqlQuery *> query = m_bank.runCached(statement, {after, kSlice});
-        if (!query)
-            return query.bankError();
-        SqlText::Finish finish(*query);
-        QSqlQuery &q = **query;
+        const BankResult<sqlite3_stmt *> cached = m_bank.rawCached(statement);
+        if (!cached)
+            return cached.bankError();
+        sqlite3_stmt *q = *cached;
+        SqlText::RawReset reset(q);
+        sqlite3_bind_int64(q, 1, after);
+        sqlite3_bind_int(q, 2, kSlice);
         int rows = 0;
-        while (q.next()) {
+        int step;
+        while ((step = sqlite3_step(q)) == SQLITE_ROW) {
             ++rows;
-            after = q.value(13).toLongLong();
+            after = sqlite3_column_int64(q, 13);
             MainQuestion group;
             group.questions.resize(1);
             QuestionData &question = group.questions.first();
-            question.queId = q.value(0).toInt();
-            question.queText = q.value(1).toString();
-            question.answer = q.value(2).toString();
-            question.isDel = q.value(3).toInt() != 0;
-            question.userNote = q.value(4).toString();
-            const QVariant time = q.value(6);
-            question.userTime = SqlText::parseTime(time);
-            question.prompt = q.value(9).toString();
-            group.publicQueText = q.value(11).toString();
+            question.queId = SqlText::columnInt(q, 0);
+            question.queText = SqlText::columnText(q, 1);
+            question.answer = SqlText::columnText(q, 2);
+            question.isDel = SqlText::columnInt(q, 3) != 0;
+            question.userNote = SqlText::columnText(q, 4);
+            // The order first: it reads the value by its storage class, the time reads it as text.
+            SqlText::StoredOrder time = SqlText::StoredOrder::ofColumn(q, 6);
+            if (time.rank != 0)
+                question.userTime = SqlText::parseTime(reinterpret_cast<const char *>(sqlite3_column_text(q, 6)),
+                                                       sqlite3_column_bytes(q, 6));
+            question.prompt = SqlText::columnText(q, 9);
+            group.publicQueText = SqlText::columnText(q, 11);
             switch (kind) {
             case ListKind::Wrong:
                 question.userAnswer = QStringLiteral("");
-                question.userFav = q.value(7).toInt() != 0;
+                question.userFav = SqlText::columnInt(q, 7) != 0;
                 question.publicQueText = group.publicQueText;
                 break;
             case ListKind::Done:
                 question.userAnswer = QStringLiteral("");
-                question.userFav = q.value(7).toInt() != 0;
-                question.userStatus = answerStateFromStored(q.value(10).toInt());
+                question.userFav = SqlText::columnInt(q, 7) != 0;
+                question.userStatus = answerStateFromStored(SqlText::columnInt(q, 10));
                 break;
             case ListKind::Favourite:
-                question.userAnswer = q.value(5).toString();
+                question.userAnswer = SqlText::columnText(q, 5);
                 question.userFav = true;
                 question.publicQueText = group.publicQueText;
                 break;
             case ListKind::Noted:
-                question.userAnswer = q.value(5).toString();
-                question.userFav = q.value(7).toInt() != 0;
+                question.userAnswer = SqlText::columnText(q, 5);
+                question.userFav = SqlText::columnInt(q, 7) != 0;
                 question.publicQueText = group.publicQueText;
                 break;
             }
-            group.queTypeId = q.value(12).toInt();
+            group.queTypeId = SqlText::columnInt(q, 12);
             group.typeInfo = m_bank.typeInfoLocked(group.queTypeId);
-            read.push_back({SqlText::StoredOrder::of(time), records.size()});
+            read.push_back({std::move(time), records.size()});
             records.append(std::move(group));
         }
+        if (step != SQLITE_DONE)
+            return m_bank.rawError(statement);
         if (rows < kSlice)
             break;
     }

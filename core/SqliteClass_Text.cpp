@@ -57,33 +57,60 @@ QString timeText(const QDateTime &when)
     return out;
 }
 
-QDateTime parseTime(const QString &text, bool keepMsec)
+namespace {
+// parseTime over a text given by its length and its characters (UTF-16 units or UTF-8 bytes:
+// every character it accepts is ASCII, so both read the same times).
+template <class At>
+QDateTime parseTimeOf(int size, At at, bool keepMsec)
 {
-    if (text.size() < 19)
+    if (size < 19)
         return QDateTime();
+    const auto number = [&at](int pos, int n) {
+        int value = 0;
+        for (int i = 0; i < n; ++i) {
+            const ushort c = at(pos + i);
+            if (c < '0' || c > '9')
+                return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
     const ushort sep[] = {'-', '-', ' ', ':', ':'};
     const int sepPos[] = {4, 7, 10, 13, 16};
     for (int i = 0; i < 5; ++i) {
-        const ushort c = text.at(sepPos[i]).unicode();
+        const ushort c = at(sepPos[i]);
         if (c != sep[i] && !(i == 2 && c == 'T'))
             return QDateTime();
     }
-    const int year = digits(text, 0, 4);
-    const int month = digits(text, 5, 2);
-    const int day = digits(text, 8, 2);
-    const int hour = digits(text, 11, 2);
-    const int minute = digits(text, 14, 2);
-    const int second = digits(text, 17, 2);
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
         return QDateTime();
     const QDate date(year, month, day);
     int msec = 0;
-    if (keepMsec && text.size() >= 23 && (text.at(19) == QLatin1Char(':') || text.at(19) == QLatin1Char('.')))
-        msec = qMax(0, digits(text, 20, 3));
+    if (keepMsec && size >= 23 && (at(19) == ':' || at(19) == '.'))
+        msec = qMax(0, number(20, 3));
     const QTime time(hour, minute, second, msec);
     if (!date.isValid() || !time.isValid())
         return QDateTime();
     return QDateTime(date, time);
+}
+} // namespace
+
+QDateTime parseTime(const QString &text, bool keepMsec)
+{
+    return parseTimeOf(text.size(), [&text](int i) { return text.at(i).unicode(); }, keepMsec);
+}
+
+QDateTime parseTime(const char *utf8, int size, bool keepMsec)
+{
+    if (!utf8)
+        return QDateTime();
+    return parseTimeOf(size, [utf8](int i) { return ushort(uchar(utf8[i])); }, keepMsec);
 }
 
 QDateTime parseTime(const QVariant &value, bool keepMsec)

@@ -57,6 +57,34 @@ struct StoredOrder {
         return key;
     }
 
+    // The column of the current row of a statement read through the C API, by its storage
+    // class (before the column is read as text).
+    static StoredOrder ofColumn(sqlite3_stmt *statement, int column)
+    {
+        StoredOrder key;
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL:
+            return key;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            key.rank = 1;
+            key.number = sqlite3_column_double(statement, column);
+            return key;
+        case SQLITE_BLOB: {
+            key.rank = 3;
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+            key.pack(data, sqlite3_column_bytes(statement, column));
+            return key;
+        }
+        default:
+            break;
+        }
+        key.rank = 2;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        key.pack(text, sqlite3_column_bytes(statement, column));
+        return key;
+    }
+
     void pack(const QByteArray &data)
     {
         size = data.size();
@@ -64,6 +92,15 @@ struct StoredOrder {
             word[i / 8] |= quint64(uchar(data.at(i))) << (56 - 8 * (i % 8));
         if (size > 24)
             bytes = data;
+    }
+
+    void pack(const char *data, int length)
+    {
+        size = data ? length : 0;
+        for (int i = 0; i < qMin(size, 24); ++i)
+            word[i / 8] |= quint64(uchar(data[i])) << (56 - 8 * (i % 8));
+        if (size > 24)
+            bytes = QByteArray(data, size);
     }
 
     bool operator<(const StoredOrder &other) const
@@ -96,6 +133,8 @@ inline QString nowText() { return timeText(QDateTime::currentDateTime()); }
 // row sent to the synchronisation carries the time it was written with.
 QDateTime parseTime(const QString &text, bool keepMsec = false);
 QDateTime parseTime(const QVariant &value, bool keepMsec = false);
+// The same over a stored text as UTF-8 (a column read through the C API; null: a null date-time).
+QDateTime parseTime(const char *utf8, int size, bool keepMsec = false);
 // Reads the n digits of text from position pos on (the caller checks the length); -1 when any
 // is not a digit.
 int digits(const QString &text, int pos, int n);

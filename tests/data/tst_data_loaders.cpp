@@ -276,6 +276,7 @@ private slots:
                 QCOMPARE(q.publicQueText, stemOnQuestion ? QStringLiteral("配伍") : QString());
                 QCOMPARE(q.userStatus, statusKept ? AnswerState::Right : AnswerState::NotAnswered);
                 QCOMPARE(q.userNote, QStringLiteral("n8"));
+                QCOMPARE(q.userTime, QDateTime(QDate(2026, 1, 1), QTime(0, 0))); // read to the second
             }
             if (q.queId == 12) {
                 QCOMPARE(record.queTypeId, 99); // type unknown to the map: no type record
