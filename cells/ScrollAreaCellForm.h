@@ -4,9 +4,9 @@
 // relays the cell's answers to its owner (sendScrollState).
 //
 // The viewer shows its own copy of the group, so the caller may drop, replace or change its
-// records while a question is shown. Every setQuestion / setExamQuestion replaces the cell; the old
-// one is hidden and disconnected at once and deleted later, so a caller may move on from
-// inside the cell's own answer signal.
+// records while a question is shown. Every setQuestion / setExamQuestion replaces the cell;
+// the old one is hidden and disconnected at once and deleted later, so a caller may move on
+// from inside the cell's own answer signal.
 //
 // Letter keys A to M (a LetterKeyRouter of the viewer) answer the choice question shown.
 //

@@ -4,6 +4,7 @@
 // list).
 
 #include <QtTest>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTableView>
 #include <memory>
@@ -210,6 +211,48 @@ private slots:
         emit t->clicked(t->model()->index(1, 0));
         QCOMPARE(p->viewer()->currentIndex(), 1);
         QVERIFY(p->viewer()->cell()); // the viewer keeps its own copy of the question
+    }
+
+    // A row clicked while the list still streams in is shown once its options are read, as the
+    // question of that row: the rows keep positions, never places in the growing records.
+    void rowClickedWhileStreaming()
+    {
+        const int group = scalar(QStringLiteral("select cateListId from tQue where queId=1")).toInt();
+        QVERIFY(exec(QStringLiteral("update tQue set userFav='1', userTime='2026-03-01 08:00:00:00'||queId where queId in (1, 3)")));
+        QVERIFY(exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 2999) "
+                                    "insert into tQue (queId, cateListId, queText, answer, ord, IsDel, userStatus, userFav, userTime) "
+                                    "select 1000 + i, ?, '收藏题' || i, 'A', i, '0', '0', '1', '2026-03-02 08:00:00:000' from n"),
+                     {group}));
+        QWidget host;
+        auto *layout = new QHBoxLayout(&host);
+        auto *table = new QTableView;
+        auto *viewer = new ScrollAreaCellForm;
+        layout->addWidget(table);
+        layout->addWidget(viewer);
+        RecordList list(ListKind::Favourite, table, viewer, nullptr);
+        QSignalSpy finished(&list, &RecordList::loadFinished);
+        QSignalSpy shown(&list, &RecordList::rowShown);
+        // The second record has arrived: its row is clicked, and the other 3,000 come after.
+        connect(&list, &RecordList::recordLoaded, &list, [&](int position) {
+            if (position != 1)
+                return;
+            list.showPositions({1});
+            emit table->clicked(list.index(0, 0));
+        });
+        host.show();
+        list.load();
+        QVERIFY(shown.wait(30000));
+        QCOMPARE(shown.last().at(0).toInt(), 0);
+        QCOMPARE(viewer->currentIndex(), 0);
+        auto *cell = qobject_cast<QuestionCellForm *>(viewer->cell());
+        QVERIFY(cell);
+        QCOMPARE(cell->questionId(), 3);
+        QCOMPARE(cell->rowCount(), 5); // its options, read afresh
+        QVERIFY(TestSupport::waitUntil([&] { return !finished.isEmpty(); }));
+        QCOMPARE(finished.first().at(0).toInt(), 0);
+        QCOMPARE(list.records().size(), 3002);
+        QCOMPARE(list.shownPositions(), QVector<int>{1});
+        QCOMPARE(list.index(0, 0).data().toString(), QStringLiteral("[1]肾的功能"));
     }
 
     // Letter keys answer the choice question shown in the viewer, as in chapter practice.

@@ -244,6 +244,34 @@ private slots:
         QCOMPARE(qobject_cast<QuestionCellForm *>(h->cell())->questionId(), second.questions.first().queId);
     }
 
+    // An owner that drops its group and moves on from inside the report of an answer restored
+    // while the group's cell is being filled (the rows of a matching group hold the answers the
+    // exam window kept) is safe too: the cell is filled from a copy of its own.
+    void moveOnWhileFilling()
+    {
+        ScrollAreaCellForm *h = host(CellMode::Exam);
+        MainQuestion matching = loadGroup(groupId("matching"));
+        QCOMPARE(matching.questions.size(), 2);
+        for (QuestionData &question : matching.questions)
+            question.userAnswer = QStringLiteral("C");
+        const MainQuestion single = loadGroup(groupId("single"));
+        int moves = 0;
+        connect(h, &ScrollAreaCellForm::sendScrollState, this, [&](int, AnswerState, QString) {
+            if (moves++ > 0)
+                return;
+            matching = MainQuestion(); // the owner drops the group shown
+            h->setExamQuestion(single, 1, QStringLiteral("2"), false);
+        });
+        h->setExamQuestion(matching, 0, QStringLiteral("1"), false);
+        QCOMPARE(moves, 1);
+        Practice2Fixture::runDeferredDeletes();
+        QCOMPARE(cellsIn(h).size(), 1);
+        auto *cell = qobject_cast<QuestionCellForm *>(h->cell());
+        QVERIFY(cell);
+        QCOMPARE(cell->questionId(), single.questions.first().queId);
+        QCOMPARE(h->currentIndex(), 1);
+    }
+
     // The exam window: answers are not recorded in choice cells; once handed in, the shown
     // question shows the answers given and the right answer, and so does every later one.
     void examPath()
