@@ -155,24 +155,18 @@ void RecordList::showRow(const QModelIndex &index)
     // The viewer is given a copy of the record with them; the list's record stays as read.
     const int generation = m_generation;
     m_optionsRead = BankReader::instance().options(record.questions.at(0).queId);
-    auto show = [this, row, position, generation](OptionRecords *options) {
+    auto show = [this, row, position, generation](QVector<OptionData> options) {
         if (generation != m_generation || m_shown.value(row, -1) != position)
             return;
         MainQuestion shown = m_records.at(position);
-        QuestionData &question = shown.questions[0];
-        question.options.clear();
-        if (options) {
-            question.options.reserve(int(options->size()));
-            for (const std::unique_ptr<OptionData> &option : *options)
-                question.options.append(*option);
-        }
+        shown.questions[0].options = std::move(options);
         m_viewer->setQuestion(shown, row, CellMode::Practice);
         emit rowShown(row);
     };
-    m_optionsRead.then(this, [show](OptionRecords options) { show(&options); })
+    m_optionsRead.then(this, [show](QVector<OptionData> options) { show(std::move(options)); })
         .orElse(this, [show](const BankError &error) {
             qCWarning(lcCells) << error.text;
-            show(nullptr);
+            show({});
         });
 }
 

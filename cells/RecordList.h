@@ -93,6 +93,6 @@ private:
     QVector<int> m_shown;                // row -> position in m_records
     bool m_showsAll = true;              // the rows are every record, in order
     bool m_listQueued = false;
-    BankRequest<OptionRecords> m_optionsRead; // of the row clicked last
+    BankRequest<QVector<OptionData>> m_optionsRead; // of the row clicked last
     int m_generation = 0;                     // changes when the records go
 };

@@ -871,20 +871,16 @@ BankRequest<std::optional<QString>> BankReader::note(int queId)
     });
 }
 
-BankRequest<OptionRecords> BankReader::options(int queId)
+BankRequest<QVector<OptionData>> BankReader::options(int queId)
 {
-    return submit<OptionRecords, NoParts>("options", [queId](BankRequestDetail::Channel<OptionRecords, NoParts> &channel) {
+    return submit<QVector<OptionData>, NoParts>("options", [queId](BankRequestDetail::Channel<QVector<OptionData>, NoParts> &channel) {
         QuestionData question;
         question.queId = queId;
         const BankResult<> result = bank()->questions().reloadOptions(question);
-        OptionRecords options;
-        options.reserve(size_t(question.options.size()));
-        for (OptionData &option : question.options)
-            options.push_back(std::make_unique<OptionData>(std::move(option)));
         if (!result)
             channel.fail(result.bankError());
         else
-            channel.finish(std::move(options));
+            channel.finish(std::move(question.options));
     });
 }
 

@@ -174,9 +174,6 @@ struct KnowledgeTreeRow
     QList<int> tagIds;
 };
 
-// The options of one question, read afresh, in their stored order.
-using OptionRecords = std::vector<std::unique_ptr<OptionData>>;
-
 // The rows of sysConfig that name the subject: "sysTypeGoods" and "sysTypeISN" (their values;
 // empty when a row is absent) and the title, the memo of the last of the two present
 // ("sysTypeISN" wins).
@@ -299,8 +296,8 @@ public:
     BankRequest<QVector<ChapterEntry>> sectionList(int chapterId);
     // A question's note ("" when it has none); nullopt when there is no such question.
     BankRequest<std::optional<QString>> note(int queId);
-    // A question's options, read afresh.
-    BankRequest<OptionRecords> options(int queId);
+    // A question's options, read afresh, in their stored order.
+    BankRequest<QVector<OptionData>> options(int queId);
 
 signals:
     // The bank was replaced by a restored one (SqliteClass::bankReplaced): pages read again.

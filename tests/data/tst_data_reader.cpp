@@ -369,7 +369,8 @@ private slots:
         auto options = resultOf(BankReader::instance().options(2));
         QVERIFY(options);
         QCOMPARE(int(options->size()), question.options.size());
-        QCOMPARE(options->front()->optId, question.options.first().optId);
+        QCOMPARE(options->first().optId, question.options.first().optId);
+        QCOMPARE(options->last().optText, question.options.last().optText);
 
         const auto nav = resultOf(BankReader::instance().navChapters());
         QVERIFY(nav && nav->error.isEmpty());
