@@ -748,7 +748,7 @@ void TestWidgets::scriptedSession()
     auto *edit = child<QTextEdit>(book, "textEdit");
     QTest::keyClicks(edit, "a'b it's");
     // Stored once typing pauses.
-    QTRY_COMPARE(SqliteClass::instance()->countNotes(day), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(SqliteClass::instance()->countNotes(day), 1, TestSupport::kWaitGuardMs);
     QVERIFY(book->noteAt(1));
     const NoteRecord note = *book->noteAt(1);
     QCOMPARE(note.key.left(8), day);
@@ -926,7 +926,7 @@ void TestWidgets::storeAfterPauseComesFirst()
     QTest::keyClicks(edit, "first");
     QVERIFY(paused.wait(5000));
     QVERIFY(book->openNote());
-    QTRY_VERIFY(!book->openNote()->v5.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!book->openNote()->v5.isEmpty(), TestSupport::kWaitGuardMs);
     const NoteRecord note = *book->openNote();
     QCOMPARE(storedNote(note.key).v5, note.v5);
 

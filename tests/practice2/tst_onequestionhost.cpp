@@ -504,7 +504,7 @@ private slots:
         ScrollAreaCellForm *h = host();
         MainQuestion shared = loadGroup(groupId("pictures"));
         h->setQuestion(shared, 5, CellMode::Practice);
-        QTRY_VERIFY(h->cell()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(h->cell()->isVisible(), TestSupport::kWaitGuardMs);
         const QString file = Practice2Fixture::screenshot(h, QStringLiteral("practice2-onequestion.png"));
         QVERIFY(!file.isEmpty());
         QVERIFY(Practice2Fixture::colourCount(file) > 8);
