@@ -142,4 +142,23 @@ void overrideForTests(const QRect &room)
     g_override = room;
 }
 
+void pullBackInside(QWidget *window, const QSize &oldSize)
+{
+    if (!window->isVisible() || window->isMaximized() || window->isFullScreen() || !oldSize.isValid())
+        return;
+    if (window->width() <= oldSize.width() && window->height() <= oldSize.height())
+        return;
+    const QRect room = available(window);
+    if (room.isEmpty())
+        return;
+    const QRect frame = window->frameGeometry();
+    QPoint to = window->pos();
+    if (window->width() > oldSize.width() && frame.right() > room.right())
+        to.rx() = qMax(room.left(), to.x() - (frame.right() - room.right()));
+    if (window->height() > oldSize.height() && frame.bottom() > room.bottom())
+        to.ry() = qMax(room.top(), to.y() - (frame.bottom() - room.bottom()));
+    if (to != window->pos())
+        window->move(to);
+}
+
 } // namespace ScreenRoom

@@ -38,6 +38,11 @@ void centre(QWidget *window);
 // that is at times a pane inside another window is left alone while it is one.
 void keepInside(QWidget *window, Placement placement);
 
+// A window that grew (a page that needs more room widened or heightened it) past the right
+// (lower) edge of the room moves back in, no further than the left (top) edge. Called from its
+// resize event with the size it had; a window not shown, maximised or full-screen stays.
+void pullBackInside(QWidget *window, const QSize &oldSize);
+
 // For tests: the room every window is given (an empty rectangle: the screens' own again).
 void overrideForTests(const QRect &room);
 

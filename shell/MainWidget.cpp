@@ -344,28 +344,7 @@ void MainWidget::resizeEvent(QResizeEvent *event)
 {
     m_home->place();
     QWidget::resizeEvent(event);
-    keepOnScreen(event->oldSize());
-}
-
-// A page that needs more room widens (or heightens) the window; where that pushes it past the
-// right (lower) edge of the screen it moves back in, no further than the left (top) edge.
-void MainWidget::keepOnScreen(const QSize &oldSize)
-{
-    if (!isVisible() || isMaximized() || isFullScreen() || !oldSize.isValid())
-        return;
-    if (width() <= oldSize.width() && height() <= oldSize.height())
-        return;
-    const QRect room = ScreenRoom::available(this);
-    if (room.isEmpty())
-        return;
-    const QRect frame = frameGeometry();
-    QPoint to = pos();
-    if (width() > oldSize.width() && frame.right() > room.right())
-        to.rx() = qMax(room.left(), to.x() - (frame.right() - room.right()));
-    if (height() > oldSize.height() && frame.bottom() > room.bottom())
-        to.ry() = qMax(room.top(), to.y() - (frame.bottom() - room.bottom()));
-    if (to != pos())
-        move(to);
+    ScreenRoom::pullBackInside(this, event->oldSize());
 }
 
 // --- skin -------------------------------------------------------------------------------

@@ -108,7 +108,6 @@ private:
     void applySkin(const Skin &skin);
     void applyLogos();
     void clearPageArea();
-    void keepOnScreen(const QSize &oldSize);
     void toggleMaximised();
     void closeWidget();
     // Typed answers of chapter practice not recorded would go with a restart: go runs after the
