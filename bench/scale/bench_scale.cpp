@@ -6,7 +6,8 @@
 //   - the learning record of the home page (ChapterStore::recentChapters, the bank reader's thread),
 //   - the longest wait of a chapter read (ChapterStore::childrenWithChoice, as the navigation of the
 //     bank's page makes it on the GUI thread) while the learning record runs on another thread,
-//   - the list of answered questions (loadDoneQuestions, records dropped as they come),
+//   - the list of answered questions (loadDoneQuestions), its records kept as the record list
+//     keeps them; and apart, freeing them (what happens when the list goes, off the GUI thread),
 //   - the answer counts of the home page (questionStateCounts, the GUI thread),
 //   - a search that finds nothing (every question's text read),
 //   - the simulated exam's chapter tree through the bank reader (every level with its counts),
@@ -165,10 +166,35 @@ bool measure(const QString &folder, int questions, int repeats)
     });
     during(QStringLiteral("  during the grouping statement"), grouped);
 
-    row(QStringLiteral("answered questions (loadDoneQuestions)"), questions, timed(repeats, [db] {
-            DroppingDelivery nothing; // records dropped as they come
-            return db->questions().loadRecordList(ListKind::Done, nothing).ok();
-        }, &ok));
+    // The answered questions as the record list takes them: every record kept. Freeing them is
+    // timed apart, after the read: the list frees its records when it goes, off the GUI thread.
+    struct Keeping : DroppingDelivery {
+        QuestionRecords kept;
+        void deliverListQuestion(ListKind, int, MainQuestion record) override { kept.append(std::move(record)); }
+    };
+    QVector<double> readWall, readCpu, freeWall, freeCpu;
+    for (int i = 0; i <= repeats; ++i) {
+        Keeping list;
+        QElapsedTimer t;
+        double cpu0 = cpuMs();
+        t.start();
+        if (!db->questions().loadRecordList(ListKind::Done, list).ok())
+            ok = false;
+        const double wall = t.nsecsElapsed() / 1e6, cpu = cpuMs() - cpu0;
+        cpu0 = cpuMs();
+        t.restart();
+        list.kept = {};
+        if (i == 0)
+            continue; // warms the cache
+        readWall << wall;
+        readCpu << cpu;
+        freeWall << t.nsecsElapsed() / 1e6;
+        freeCpu << cpuMs() - cpu0;
+    }
+    row(QStringLiteral("answered questions (loadDoneQuestions), kept"), questions,
+        {BenchCommon::figures(readWall).median, BenchCommon::figures(readCpu).median});
+    row(QStringLiteral("  freeing them when the list goes"), questions,
+        {BenchCommon::figures(freeWall).median, BenchCommon::figures(freeCpu).median});
     row(QStringLiteral("answer counts (questionStateCounts)"), questions, timed(repeats, [db] {
             return db->maintenance().questionStateCounts().ok();
         }, &ok));
