@@ -22,17 +22,9 @@ namespace {
 // an exam starts afresh.
 void readPaperQuestion(QuestionData &question, const QSqlQuery &q, int groupId)
 {
-    question.queId = q.value(0).toInt();
-    question.cateListId = groupId;
-    question.queText = q.value(1).toString();
-    question.answer = q.value(2).toString();
-    question.isDel = q.value(3).toInt() != 0;
-    question.userNote = q.value(4).toString();
+    SqlText::readQuestionColumns(question, q, groupId);
     question.userStatus = AnswerState::NotAnswered;
     question.userAnswer = QStringLiteral("");
-    question.userTime = SqlText::parseTime(q.value(7));
-    question.userFav = q.value(8).toInt() != 0;
-    question.prompt = q.value(9).toString();
 }
 } // namespace
 

@@ -201,17 +201,9 @@ BankResult<QVector<QuestionData>> QuestionStore::loadGroupQuestionsOfList(int ca
             return ran.bankError();
         while (q.next()) {
             QuestionData question;
-            question.queId = q.value(0).toInt();
-            question.cateListId = cateListId;
-            question.queText = q.value(1).toString();
-            question.answer = q.value(2).toString();
-            question.isDel = q.value(3).toInt() != 0;
-            question.userNote = q.value(4).toString();
-            question.userStatus = answerStateFromStored(q.value(5).toInt());
-            question.userAnswer = blankAnswers ? QStringLiteral("") : q.value(6).toString();
-            question.userTime = SqlText::parseTime(q.value(7));
-            question.userFav = q.value(8).toInt() != 0;
-            question.prompt = q.value(9).toString();
+            SqlText::readQuestionColumns(question, q, cateListId);
+            if (blankAnswers)
+                question.userAnswer = QStringLiteral("");
             loaded.append(std::move(question));
         }
     }

@@ -157,4 +157,19 @@ bool isPlainIdentifier(const QString &name)
     return true;
 }
 
+void readQuestionColumns(QuestionData &question, const QSqlQuery &q, int groupId)
+{
+    question.queId = q.value(0).toInt();
+    question.cateListId = groupId;
+    question.queText = q.value(1).toString();
+    question.answer = q.value(2).toString();
+    question.isDel = q.value(3).toInt() != 0;
+    question.userNote = q.value(4).toString();
+    question.userStatus = answerStateFromStored(q.value(5).toInt());
+    question.userAnswer = q.value(6).toString();
+    question.userTime = parseTime(q.value(7));
+    question.userFav = q.value(8).toInt() != 0;
+    question.prompt = q.value(9).toString();
+}
+
 } // namespace SqlText

@@ -9,6 +9,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "core/Records.h"
+
 namespace SqlText {
 
 // A stored value as SQLite orders it ascending (binary collation): NULL, then numbers, then
@@ -135,6 +137,9 @@ QDateTime parseTime(const QString &text, bool keepMsec = false);
 QDateTime parseTime(const QVariant &value, bool keepMsec = false);
 // The same over a stored text as UTF-8 (a column read through the C API; null: a null date-time).
 QDateTime parseTime(const char *utf8, int size, bool keepMsec = false);
+// A question of group groupId from the ten columns "queId, queText, answer, IsDel, userNote,
+// userStatus, userAnswer, userTime, userFav, prompt" of the row, as stored.
+void readQuestionColumns(QuestionData &question, const QSqlQuery &q, int groupId);
 // Reads the n digits of text from position pos on (the caller checks the length); -1 when any
 // is not a digit.
 int digits(const QString &text, int pos, int n);
