@@ -339,38 +339,48 @@ BankResult<QHash<int, ChapterRow>> ChapterStore::allChapterCounts(const std::fun
     // whole table); the bank's lock is let go between slices.
     const int kSlice = 4096;
     ChapterCountTally tally;
-    const auto sliced = [&](const QString &statement, const std::function<void(const QSqlQuery &)> &take) -> BankResult<> {
+    // Read through the C API (the statements kept by the connection): the values as the driver
+    // would hand them over, without its row cache.
+    const auto sliced = [&](const QByteArray &statement, const std::function<void(sqlite3_stmt *)> &take) -> BankResult<> {
         for (qint64 after = std::numeric_limits<qint64>::min();;) {
             if (stop && stop())
                 return SqliteClass::cancelledError();
             SqlLock lock(&m_bank);
-            const BankResult<QSqlQuery *> query = m_bank.runCached(statement, {after, kSlice});
-            if (!query)
-                return query.bankError();
-            SqlText::Finish finish(*query);
-            QSqlQuery &q = **query;
+            const BankResult<sqlite3_stmt *> cached = m_bank.rawCached(statement);
+            if (!cached)
+                return cached.bankError();
+            sqlite3_stmt *q = *cached;
+            SqlText::RawReset reset(q);
+            sqlite3_bind_int64(q, 1, after);
+            sqlite3_bind_int(q, 2, kSlice);
             int rows = 0;
-            while (q.next()) {
-                after = q.value(0).toLongLong();
+            int step;
+            while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+                after = sqlite3_column_int64(q, 0);
                 take(q);
                 ++rows;
             }
+            if (step != SQLITE_DONE)
+                return m_bank.rawError(statement);
             if (rows < kSlice)
                 return {};
         }
     };
-    if (const BankResult<> r = sliced(QStringLiteral("select rowid, cateListId, cateId from tCateList where rowid > ? "
-                                                     "order by rowid limit ?"),
-                                      [&](const QSqlQuery &q) { tally.addGroup(q.value(1), q.value(2).toInt()); });
+    if (const BankResult<> r = sliced(QByteArrayLiteral("select rowid, cateListId, cateId from tCateList where rowid > ? "
+                                                        "order by rowid limit ?"),
+                                      [&](sqlite3_stmt *q) {
+                                          tally.addGroup(SqlText::columnValue(q, 1), SqlText::columnInt(q, 2));
+                                      });
         !r)
         return r.bankError();
     if (const BankResult<> r = sliced(
-            QStringLiteral("select rowid, queId, cateListId, coalesce(IsDel != '1', 0) + 2 * coalesce(userStatus = '3', 0) "
-                           "+ 4 * coalesce(userStatus != '0', 0), userTime from tQue where rowid > ? order by rowid "
-                           "limit ?"),
-            [&](const QSqlQuery &q) {
-                const int flags = q.value(3).toInt(); // kept, right, answered
-                tally.addQuestion(q.value(1), q.value(2), flags & 1, flags & 2, flags & 4, q.value(4));
+            QByteArrayLiteral("select rowid, queId, cateListId, coalesce(IsDel != '1', 0) + 2 * coalesce(userStatus = '3', 0) "
+                              "+ 4 * coalesce(userStatus != '0', 0), userTime from tQue where rowid > ? order by rowid "
+                              "limit ?"),
+            [&](sqlite3_stmt *q) {
+                const int flags = sqlite3_column_int(q, 3); // kept, right, answered
+                tally.addQuestion(SqlText::columnValue(q, 1), SqlText::columnValue(q, 2), flags & 1, flags & 2,
+                                  flags & 4, SqlText::columnValue(q, 4));
             });
         !r)
         return r.bankError();

@@ -206,35 +206,47 @@ BankResult<> SyncStore::getJournalSince(QVector<SyncTableState> &entries)
             qCWarning(lcCore) << error.text;
             return error;
         }
-        const QString statement =
+        const QByteArray statement =
             QStringLiteral("select a.lsh,a.queId,a.type,a.userStatus,a.userAnswer,a.userTime,b.userNote,b.userFav  "
                            "from %1 a INNER JOIN tQue b  where lsh>? and a.queId=b.queId order by a.lsh limit ?")
-                .arg(entry.tableName);
+                .arg(entry.tableName)
+                .toUtf8();
         qint64 last = entry.serial;
         int added = 0;
         for (;;) {
             int inBatch = 0;
+            // Read through the C API (a statement kept by the connection), the texts as the
+            // driver would give them.
             SqlLock lock(&m_bank);
-            QSqlQuery q(m_bank.database());
-            q.setForwardOnly(true);
-            const BankResult<> read = m_bank.runQuery(q, statement, {last, batch});
-            if (!read) {
-                qCWarning(lcCore) << read.error();
-                return read;
+            const BankResult<sqlite3_stmt *> cached = m_bank.rawCached(statement);
+            if (!cached) {
+                qCWarning(lcCore) << cached.error();
+                return cached.bankError();
             }
-            while (q.next()) {
+            sqlite3_stmt *q = *cached;
+            SqlText::RawReset reset(q);
+            sqlite3_bind_int64(q, 1, last);
+            sqlite3_bind_int(q, 2, batch);
+            int step;
+            while ((step = sqlite3_step(q)) == SQLITE_ROW) {
                 SyncRow row;
-                last = q.value(0).toLongLong();
-                row.lsh = q.value(0).toString();
-                row.queId = q.value(1).toString();
-                row.type = q.value(2).toString();
-                row.userStatus = q.value(3).toString();
-                row.userAnswer = q.value(4).toString();
-                row.time = SqlText::parseTime(q.value(5), true);
-                row.userNote = q.value(6).toString();
-                row.userFav = q.value(7).toString();
+                last = sqlite3_column_int64(q, 0);
+                row.lsh = SqlText::columnText(q, 0);
+                row.queId = SqlText::columnText(q, 1);
+                row.type = SqlText::columnText(q, 2);
+                row.userStatus = SqlText::columnText(q, 3);
+                row.userAnswer = SqlText::columnText(q, 4);
+                row.time = SqlText::parseTime(reinterpret_cast<const char *>(sqlite3_column_text(q, 5)),
+                                              sqlite3_column_bytes(q, 5), true);
+                row.userNote = SqlText::columnText(q, 6);
+                row.userFav = SqlText::columnText(q, 7);
                 entry.rows.append(std::move(row));
                 ++inBatch;
+            }
+            if (step != SQLITE_DONE) {
+                const BankError error = m_bank.rawError(statement);
+                qCWarning(lcCore) << error.text;
+                return error;
             }
             added += inBatch;
             if (inBatch < batch)

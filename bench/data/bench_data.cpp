@@ -401,23 +401,6 @@ QuestionRecords rawPaper(Raw &raw, const QList<Section> &sections)
     return all;
 }
 
-// A column as the driver hands it over (integer, real, text, blob or null).
-QVariant rawValue(sqlite3_stmt *s, int column)
-{
-    switch (sqlite3_column_type(s, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(s, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(s, column));
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(s, column)), sqlite3_column_bytes(s, column));
-    default:
-        return text(s, column);
-    }
-}
-
 // Every chapter's counts as ChapterStore::allChapterCounts reads them: the same statements a
 // slice at a time in table order, assembled by the same tally.
 QHash<int, ChapterRow> rawAllChapterCounts(Raw &raw)
@@ -441,12 +424,12 @@ QHash<int, ChapterRow> rawAllChapterCounts(Raw &raw)
         }
     };
     sliced("select rowid, cateListId, cateId from tCateList where rowid > ? order by rowid limit ?",
-           [&](sqlite3_stmt *s) { tally.addGroup(rawValue(s, 1), sqlite3_column_int(s, 2)); });
+           [&](sqlite3_stmt *s) { tally.addGroup(SqlText::columnValue(s, 1), sqlite3_column_int(s, 2)); });
     sliced("select rowid, queId, cateListId, coalesce(IsDel != '1', 0) + 2 * coalesce(userStatus = '3', 0) "
            "+ 4 * coalesce(userStatus != '0', 0), userTime from tQue where rowid > ? order by rowid limit ?",
            [&](sqlite3_stmt *s) {
                const int flags = sqlite3_column_int(s, 3);
-               tally.addQuestion(rawValue(s, 1), rawValue(s, 2), flags & 1, flags & 2, flags & 4, rawValue(s, 4));
+               tally.addQuestion(SqlText::columnValue(s, 1), SqlText::columnValue(s, 2), flags & 1, flags & 2, flags & 4, SqlText::columnValue(s, 4));
            });
     return tally.result();
 }
@@ -526,7 +509,8 @@ QVector<SyncRow> rawJournal(Raw &raw, int serial)
         r.type = text(s, 2);
         r.userStatus = text(s, 3);
         r.userAnswer = text(s, 4);
-        r.time = SqlText::parseTime(text(s, 5));
+        r.time = SqlText::parseTime(reinterpret_cast<const char *>(sqlite3_column_text(s, 5)), sqlite3_column_bytes(s, 5),
+                                    true);
         r.userNote = text(s, 6);
         r.userFav = text(s, 7);
         rows.append(std::move(r));
