@@ -31,6 +31,7 @@
 #include "dataservices/DataSynchronizationDialog.h"
 #include "dataservices/SyncWorker.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
+#include "platform/DesktopDefaults.h"
 
 namespace {
 
@@ -143,6 +144,9 @@ Phase runWorker(SyncWorker &worker, SyncWorker::Step step, QString *document = n
 
 int main(int argc, char **argv)
 {
+    // The X connection as studydesk makes it (no OpenGL integration): the first dialog of the
+    // process makes its first native window.
+    DesktopDefaults::skipGlIntegration();
     QApplication app(argc, argv);
     if (!GuiStretch::install())
         out << "(the event loop is not glib's: no GUI-thread stretches measured)" << Qt::endl;
