@@ -341,30 +341,8 @@ BankResult<QHash<int, ChapterRow>> ChapterStore::allChapterCounts(const std::fun
     ChapterCountTally tally;
     // Read through the C API (the statements kept by the connection): the values as the driver
     // would hand them over, without its row cache.
-    const auto sliced = [&](const QByteArray &statement, const std::function<void(sqlite3_stmt *)> &take) -> BankResult<> {
-        for (qint64 after = std::numeric_limits<qint64>::min();;) {
-            if (stop && stop())
-                return SqliteClass::cancelledError();
-            SqlLock lock(&m_bank);
-            const BankResult<sqlite3_stmt *> cached = m_bank.rawCached(statement);
-            if (!cached)
-                return cached.bankError();
-            sqlite3_stmt *q = *cached;
-            SqlText::RawReset reset(q);
-            sqlite3_bind_int64(q, 1, after);
-            sqlite3_bind_int(q, 2, kSlice);
-            int rows = 0;
-            int step;
-            while ((step = sqlite3_step(q)) == SQLITE_ROW) {
-                after = sqlite3_column_int64(q, 0);
-                take(q);
-                ++rows;
-            }
-            if (step != SQLITE_DONE)
-                return m_bank.rawError(statement);
-            if (rows < kSlice)
-                return {};
-        }
+    const auto sliced = [&](const QByteArray &statement, const std::function<void(sqlite3_stmt *)> &take) {
+        return m_bank.readInSlices(statement, 0, kSlice, stop, take);
     };
     if (const BankResult<> r = sliced(QByteArrayLiteral("select rowid, cateListId, cateId from tCateList where rowid > ? "
                                                         "order by rowid limit ?"),
@@ -602,25 +580,14 @@ BankResult<QList<int>> ChapterStore::questionTypeIds()
     // of every group (tens of ms in a bank of 100,000 groups). The known ones in type order.
     const int kSlice = 4096;
     QSet<int> used;
-    for (qint64 after = std::numeric_limits<qint64>::min();;) {
-        SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        if (const BankResult<> r = m_bank.runQuery(
-                q, QStringLiteral("select rowid, queTypeId from tCateList where rowid > ? order by rowid limit %1").arg(kSlice),
-                {after});
-            !r)
-            return r.bankError();
-        int rows = 0;
-        while (q.next()) {
-            after = q.value(0).toLongLong();
-            if (!q.value(1).isNull())
-                used.insert(q.value(1).toInt());
-            ++rows;
-        }
-        if (rows < kSlice)
-            break;
-    }
+    if (const BankResult<> r = m_bank.readInSlices(
+            QByteArrayLiteral("select rowid, queTypeId from tCateList where rowid > ? order by rowid limit ?"), 0, kSlice, {},
+            [&used](sqlite3_stmt *q) {
+                if (sqlite3_column_type(q, 1) != SQLITE_NULL)
+                    used.insert(SqlText::columnInt(q, 1));
+            });
+        !r)
+        return r.bankError();
     QList<int> found;
     {
         SqlLock lock(&m_bank);

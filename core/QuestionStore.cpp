@@ -296,69 +296,52 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
                        "order by a.rowid limit ?")
             .arg(condition)
             .toUtf8();
-    for (qint64 after = std::numeric_limits<qint64>::min();;) {
-        if (delivery.isCancelled())
-            return SqliteClass::cancelledError();
-        SqlLock lock(&m_bank);
-        const BankResult<sqlite3_stmt *> cached = m_bank.rawCached(statement);
-        if (!cached)
-            return cached.bankError();
-        sqlite3_stmt *q = *cached;
-        SqlText::RawReset reset(q);
-        sqlite3_bind_int64(q, 1, after);
-        sqlite3_bind_int(q, 2, kSlice);
-        int rows = 0;
-        int step;
-        while ((step = sqlite3_step(q)) == SQLITE_ROW) {
-            ++rows;
-            after = sqlite3_column_int64(q, 13);
-            MainQuestion group;
-            group.questions.resize(1);
-            QuestionData &question = group.questions.first();
-            question.queId = SqlText::columnInt(q, 0);
-            question.queText = SqlText::columnText(q, 1);
-            question.answer = SqlText::columnText(q, 2);
-            question.isDel = SqlText::columnInt(q, 3) != 0;
-            question.userNote = SqlText::columnText(q, 4);
-            // The order first: it reads the value by its storage class, the time reads it as text.
-            SqlText::StoredOrder time = SqlText::StoredOrder::ofColumn(q, 6);
-            if (time.rank != 0)
-                question.userTime = SqlText::parseTime(reinterpret_cast<const char *>(sqlite3_column_text(q, 6)),
-                                                       sqlite3_column_bytes(q, 6));
-            question.prompt = SqlText::columnText(q, 9);
-            group.publicQueText = SqlText::columnText(q, 11);
-            switch (kind) {
-            case ListKind::Wrong:
-                question.userAnswer = QStringLiteral("");
-                question.userFav = SqlText::columnInt(q, 7) != 0;
-                question.publicQueText = group.publicQueText;
-                break;
-            case ListKind::Done:
-                question.userAnswer = QStringLiteral("");
-                question.userFav = SqlText::columnInt(q, 7) != 0;
-                question.userStatus = answerStateFromStored(SqlText::columnInt(q, 10));
-                break;
-            case ListKind::Favourite:
-                question.userAnswer = SqlText::columnText(q, 5);
-                question.userFav = true;
-                question.publicQueText = group.publicQueText;
-                break;
-            case ListKind::Noted:
-                question.userAnswer = SqlText::columnText(q, 5);
-                question.userFav = SqlText::columnInt(q, 7) != 0;
-                question.publicQueText = group.publicQueText;
-                break;
-            }
-            group.queTypeId = SqlText::columnInt(q, 12);
-            group.typeInfo = m_bank.typeInfoLocked(group.queTypeId);
-            read.push_back({std::move(time), records.size()});
-            records.append(std::move(group));
-        }
-        if (step != SQLITE_DONE)
-            return m_bank.rawError(statement);
-        if (rows < kSlice)
+    const auto cancelled = [&delivery] { return delivery.isCancelled(); };
+    const BankResult<> readAll = m_bank.readInSlices(statement, 13, kSlice, cancelled, [&](sqlite3_stmt *q) {
+        MainQuestion group;
+        group.questions.resize(1);
+        QuestionData &question = group.questions.first();
+        question.queId = SqlText::columnInt(q, 0);
+        question.queText = SqlText::columnText(q, 1);
+        question.answer = SqlText::columnText(q, 2);
+        question.isDel = SqlText::columnInt(q, 3) != 0;
+        question.userNote = SqlText::columnText(q, 4);
+        // The order first: it reads the value by its storage class, the time reads it as text.
+        SqlText::StoredOrder time = SqlText::StoredOrder::ofColumn(q, 6);
+        if (time.rank != 0)
+            question.userTime = SqlText::parseTime(reinterpret_cast<const char *>(sqlite3_column_text(q, 6)),
+                                                   sqlite3_column_bytes(q, 6));
+        question.prompt = SqlText::columnText(q, 9);
+        group.publicQueText = SqlText::columnText(q, 11);
+        switch (kind) {
+        case ListKind::Wrong:
+            question.userAnswer = QStringLiteral("");
+            question.userFav = SqlText::columnInt(q, 7) != 0;
+            question.publicQueText = group.publicQueText;
             break;
-    }
+        case ListKind::Done:
+            question.userAnswer = QStringLiteral("");
+            question.userFav = SqlText::columnInt(q, 7) != 0;
+            question.userStatus = answerStateFromStored(SqlText::columnInt(q, 10));
+            break;
+        case ListKind::Favourite:
+            question.userAnswer = SqlText::columnText(q, 5);
+            question.userFav = true;
+            question.publicQueText = group.publicQueText;
+            break;
+        case ListKind::Noted:
+            question.userAnswer = SqlText::columnText(q, 5);
+            question.userFav = SqlText::columnInt(q, 7) != 0;
+            question.publicQueText = group.publicQueText;
+            break;
+        }
+        group.queTypeId = SqlText::columnInt(q, 12);
+        group.typeInfo = m_bank.typeInfoLocked(group.queTypeId);
+        read.push_back({std::move(time), records.size()});
+        records.append(std::move(group));
+    });
+    if (!readAll)
+        return readAll.bankError();
     std::stable_sort(read.begin(), read.end(), [](const Read &a, const Read &b) { return a.time < b.time; });
     const int total = int(read.size());
     for (int i = 0; i < total; ++i) {

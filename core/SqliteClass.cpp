@@ -8,6 +8,7 @@
 #include <QTextCodec>
 #include <QThread>
 
+#include <limits>
 #include <mutex>
 
 #include <sqlcipher/sqlite3.h>
@@ -19,6 +20,7 @@
 #include "core/Logging.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"
+#include "core/SqliteClass_p.h"
 #include "core/StudyConstants.h"
 
 SqliteClass *SqliteClass::s_instance = nullptr;
@@ -493,6 +495,35 @@ BankResult<sqlite3_stmt *> SqliteClass::rawPrepared(const QByteArray &statement)
         return error;
     }
     return prepared;
+}
+
+BankResult<> SqliteClass::readInSlices(const QByteArray &statement, int rowIdColumn, int slice,
+                                       const std::function<bool()> &stop,
+                                       const std::function<void(sqlite3_stmt *)> &take)
+{
+    for (qint64 after = std::numeric_limits<qint64>::min();;) {
+        if (stop && stop())
+            return cancelledError();
+        SqlLock lock(this);
+        const BankResult<sqlite3_stmt *> cached = rawCached(statement);
+        if (!cached)
+            return cached.bankError();
+        sqlite3_stmt *q = *cached;
+        SqlText::RawReset reset(q);
+        sqlite3_bind_int64(q, 1, after);
+        sqlite3_bind_int(q, 2, slice);
+        int rows = 0;
+        int step;
+        while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+            after = sqlite3_column_int64(q, rowIdColumn);
+            take(q);
+            ++rows;
+        }
+        if (step != SQLITE_DONE)
+            return rawError(statement);
+        if (rows < slice)
+            return {};
+    }
 }
 
 BankError SqliteClass::rawError(const QByteArray &statement) const

@@ -152,6 +152,13 @@ public:
     BankResult<sqlite3_stmt *> rawPrepared(const QByteArray &statement);
     // What the connection says of the last failed step of a raw statement.
     BankError rawError(const QByteArray &statement) const;
+    // Steps a kept statement over a table in row id order, `slice` rows at a time, and hands
+    // each row to `take`; the lock is let go between slices, so a read of another thread waits
+    // for one slice at most. The statement binds the last row id read and the slice ("... where
+    // rowid > ? order by rowid limit ?") and gives the row id in column rowIdColumn. Stops with
+    // cancelledError() when `stop` (if given) says so between slices.
+    BankResult<> readInSlices(const QByteArray &statement, int rowIdColumn, int slice,
+                              const std::function<bool()> &stop, const std::function<void(sqlite3_stmt *)> &take);
     // What a loader whose request was dropped ends with.
     static BankError cancelledError();
 
