@@ -121,7 +121,7 @@ private:
         m_dialog->show();
         m_dialog->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
         if (expectedRows >= 0)
-            (void)ServiceFixture::waitUntil([&] { return m_dialog->treeRows().size() == expectedRows; }, 5000);
+            (void)ServiceFixture::waitUntil([&] { return m_dialog->treeRows().size() == expectedRows; }, TestSupport::kWaitGuardMs);
         return m_dialog;
     }
 

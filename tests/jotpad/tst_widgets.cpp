@@ -924,7 +924,7 @@ void TestWidgets::storeAfterPauseComesFirst()
 
     // A new note: its store after the pause inserts it and numbers it.
     QTest::keyClicks(edit, "first");
-    QVERIFY(paused.wait(5000));
+    QVERIFY(paused.wait(TestSupport::kWaitGuardMs));
     QVERIFY(book->openNote());
     QTRY_VERIFY_WITH_TIMEOUT(!book->openNote()->v5.isEmpty(), TestSupport::kWaitGuardMs);
     const NoteRecord note = *book->openNote();
@@ -933,14 +933,14 @@ void TestWidgets::storeAfterPauseComesFirst()
     // Typed on and deleted right after the pause: the store running then ends first, the
     // deletion holds.
     QTest::keyClicks(edit, " and more");
-    QVERIFY(paused.wait(5000));
+    QVERIFY(paused.wait(TestSupport::kWaitGuardMs));
     QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
     QCOMPARE(SqliteClass::instance()->countNotes("20240619"), 0);
 
     // Another new note, searched for right after its pause: the search finds it.
     clickRow(book, book->rowCount() - 1);
     QTest::keyClicks(edit, "searched");
-    QVERIFY(paused.wait(5000));
+    QVERIFY(paused.wait(TestSupport::kWaitGuardMs));
     QTest::keyClicks(child<SearchLineEdit>(book, "lineEdit"), "searched");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
     QCOMPARE(book->rowCount(), 1);

@@ -194,7 +194,7 @@ private slots:
         SingleInstance second(QStringLiteral("JotpadTest"), secondRoute);
         QCOMPARE(second.socketName(), first.socketName());
         QCOMPARE(second.claim(), SingleInstance::Claim::Shown);
-        QVERIFY(shown.wait(5000));
+        QVERIFY(shown.wait(TestSupport::kWaitGuardMs));
         QCOMPARE(shown.count(), 1);
         // Another program folder has its own copy.
         SingleInstance elsewhere(QStringLiteral("JotpadTest"), other.path());
@@ -425,7 +425,7 @@ private slots:
         running.cancelHandOver();
         SingleInstance later(QStringLiteral("StudyTest"), folder.path());
         QCOMPARE(later.claim(), SingleInstance::Claim::Shown);
-        QVERIFY(shown.wait(5000));
+        QVERIFY(shown.wait(TestSupport::kWaitGuardMs));
     }
 
     // The hand-over brings up the window the user must answer: with a modal dialog open over
