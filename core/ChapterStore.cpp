@@ -341,20 +341,17 @@ BankResult<QHash<int, ChapterRow>> ChapterStore::allChapterCounts(const std::fun
     ChapterCountTally tally;
     // Read through the C API (the statements kept by the connection): the values as the driver
     // would hand them over, without its row cache.
-    const auto sliced = [&](const QByteArray &statement, const std::function<void(sqlite3_stmt *)> &take) {
-        return m_bank.readInSlices(statement, 0, kSlice, stop, take);
-    };
-    if (const BankResult<> r = sliced(QByteArrayLiteral("select rowid, cateListId, cateId from tCateList where rowid > ? "
-                                                        "order by rowid limit ?"),
-                                      [&](sqlite3_stmt *q) {
-                                          tally.addGroup(SqlText::columnValue(q, 1), SqlText::columnInt(q, 2));
-                                      });
+    if (const BankResult<> r = m_bank.readInSlices(
+            QByteArrayLiteral("select rowid, cateListId, cateId from tCateList where rowid > ? order by rowid limit ?"), 0,
+            kSlice, stop,
+            [&](sqlite3_stmt *q) { tally.addGroup(SqlText::columnValue(q, 1), SqlText::columnInt(q, 2)); });
         !r)
         return r.bankError();
-    if (const BankResult<> r = sliced(
+    if (const BankResult<> r = m_bank.readInSlices(
             QByteArrayLiteral("select rowid, queId, cateListId, coalesce(IsDel != '1', 0) + 2 * coalesce(userStatus = '3', 0) "
                               "+ 4 * coalesce(userStatus != '0', 0), userTime from tQue where rowid > ? order by rowid "
                               "limit ?"),
+            0, kSlice, stop,
             [&](sqlite3_stmt *q) {
                 const int flags = sqlite3_column_int(q, 3); // kept, right, answered
                 tally.addQuestion(SqlText::columnValue(q, 1), SqlText::columnValue(q, 2), flags & 1, flags & 2,
