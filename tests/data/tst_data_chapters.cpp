@@ -12,6 +12,22 @@
 using DataFixture::exec;
 using DataFixture::scalar;
 
+namespace {
+// tQue and tCate copied into tables of the same columns without their primary keys, so that
+// queId and cateId are no longer the row ids (as in banks built elsewhere).
+bool dropRowIdKeys()
+{
+    for (const char *table : {"tQue", "tCate"}) {
+        const QString name = QString::fromLatin1(table);
+        if (!exec(QStringLiteral("create table %1_plain as select * from %1").arg(name))
+            || !exec(QStringLiteral("drop table %1").arg(name))
+            || !exec(QStringLiteral("alter table %1_plain rename to %1").arg(name)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 class tst_DataChapters : public QObject
 {
     Q_OBJECT
@@ -60,12 +76,7 @@ private slots:
     {
         QFETCH(bool, rowIds);
         if (!rowIds) {
-            for (const char *table : {"tQue", "tCate"}) {
-                const QString name = QString::fromLatin1(table);
-                QVERIFY(exec(QStringLiteral("create table %1_plain as select * from %1").arg(name)));
-                QVERIFY(exec(QStringLiteral("drop table %1").arg(name)));
-                QVERIFY(exec(QStringLiteral("alter table %1_plain rename to %1").arg(name)));
-            }
+            QVERIFY(dropRowIdKeys());
             QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where name in ('tQue', 'tCate') and "
                                            "sql like '%primary key%'")).toInt(), 0);
         }
@@ -109,12 +120,7 @@ private slots:
                                     "where queId = 4")));
         QVERIFY(exec(QStringLiteral("update tQue set userStatus = '2', userTime = null where queId = 10")));
         if (!rowIds) {
-            for (const char *table : {"tQue", "tCate"}) {
-                const QString name = QString::fromLatin1(table);
-                QVERIFY(exec(QStringLiteral("create table %1_plain as select * from %1").arg(name)));
-                QVERIFY(exec(QStringLiteral("drop table %1").arg(name)));
-                QVERIFY(exec(QStringLiteral("alter table %1_plain rename to %1").arg(name)));
-            }
+            QVERIFY(dropRowIdKeys());
             const QString copy = QStringLiteral(
                 "insert into tQue (queId, cateListId, queText, answer, ord, IsDel, userStatus, userTime) "
                 "select queId, ?, queText, answer, 9, ?, ?, ? from tQue where queId = ?");
