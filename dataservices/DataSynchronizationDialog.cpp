@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "core/Account.h"
+#include "core/BackgroundFree.h"
 #include "core/BackgroundJob.h"
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
@@ -265,8 +266,11 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, SyncWorker::Step step
         fail(m_worker->getMessage());
         return;
     }
-    // The export read the journal: the serials to store once the upload is accepted.
+    // The export read the journal: the serials to store once the upload is accepted. Its rows
+    // are in the encoded body already; the dialog keeps none of them (freed off the GUI thread).
     m_tables = m_worker->tableList();
+    for (SyncTableData &table : m_tables)
+        BackgroundFree::destroy(std::exchange(table.rows, {}));
     ui->progressBar_sync->setMaximum(100);
     ui->progressBar_sync->setValue(100);
     ui->label_text_2->setText(QStringLiteral("获取需要同步的数据"));

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/BackgroundFree.h"
 #include "core/BackgroundJob.h"
 #include "dataservices/FormQuery.h"
 #include "dataservices/Logging.h"
@@ -32,11 +33,13 @@ SyncWorker::~SyncWorker()
     m_import.drop();
     m_journal.drop();
     m_job->wait();
+    // The journal rows of an export (tens of thousands) are freed off the GUI thread.
+    BackgroundFree::destroy(std::exchange(m_tables, {}));
 }
 
 void SyncWorker::setTableList(const QVector<SyncTableData> &tables)
 {
-    m_tables = tables;
+    BackgroundFree::destroy(std::exchange(m_tables, tables));
 }
 
 void SyncWorker::setStep(Step step)
