@@ -21,6 +21,7 @@ ConfigDialog::ConfigDialog(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    FramelessDialog::closeButton(ui->pushButton);
     if (QFileInfo(backupPath()).isFile())
         setStatus(fileTimeText(backupPath(), false));
     else

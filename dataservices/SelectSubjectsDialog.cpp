@@ -69,6 +69,7 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
                            FramelessDialog::Option::Modal | FramelessDialog::Option::DeleteOnClose
                                | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
+    FramelessDialog::closeButton(ui->pushButton_exit);
     ui->treeWidget->setHeaderHidden(true);
     ui->tableWidget->horizontalHeader()->hide();
     ui->tableWidget->verticalHeader()->hide();

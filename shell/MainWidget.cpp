@@ -11,6 +11,7 @@
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "questionbank/QuestionsMainUI.h"
@@ -75,12 +76,14 @@ MainWidget::MainWidget(QWidget *parent)
 
 MainWidget::~MainWidget()
 {
+    // The skin chooser first: hidden while it holds the focus, it has the window move the focus
+    // on (focusNextPrevChild), which asks the home screen.
+    delete m_skinDialog;
     delete m_pages;
     delete m_home;
     delete m_titleBar;
     delete m_dialogs;
     delete m_sync;
-    delete m_skinDialog;
     delete m_fadeOut;
     delete ui;
 }
@@ -230,6 +233,21 @@ void MainWidget::showHomePage()
 
 bool MainWidget::focusNextPrevChild(bool next)
 {
+    // While the skin chooser is open, Tab goes round its buttons (Esc closes it).
+    if (m_skinDialog && m_skinDialog->isVisible()) {
+        QList<QWidget *> ring;
+        for (QWidget *w : m_skinDialog->findChildren<QWidget *>()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                ring << w;
+        }
+        if (!ring.isEmpty()) {
+            const int at = ring.indexOf(focusWidget());
+            const int count = ring.size();
+            const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+            ring.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
     if (m_home->focusNext(next))
         return true;
     // While the home screen slides away its tiles take no Tab: the keys go round the page shown.
@@ -368,8 +386,11 @@ void MainWidget::on_pushButton_skin_clicked()
     // Right edge under the skin button's right edge, top at its bottom.
     const QPoint corner = ui->pushButton_skin->mapTo(this, QPoint(ui->pushButton_skin->width(), ui->pushButton_skin->height()));
     m_skinDialog->move(corner.x() - m_skinDialog->width(), corner.y());
+    // The keys go into the chooser and, when it closes, back to the button that opened it.
+    FocusFrame::focusBackOnHide(m_skinDialog, focusWidget());
     m_skinDialog->show();
     m_skinDialog->raise();
+    FocusFrame::focusFirstIn(m_skinDialog);
 }
 
 // --- exit, restart and the dialogs ---------------------------------------------------------
