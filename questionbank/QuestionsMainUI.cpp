@@ -208,6 +208,14 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
     return table;
 }
 
+QList<int> QuestionsMainUI::pageIds()
+{
+    QList<int> ids;
+    for (const PageEntry &entry : pageTable())
+        ids << entry.id;
+    return ids;
+}
+
 void QuestionsMainUI::initFirstPage()
 {
     makePage(pageTable().first());
@@ -294,11 +302,6 @@ void QuestionsMainUI::refresh()
 bool QuestionsMainUI::hasUnrecordedAnswers() const
 {
     return m_practice && !m_practice->isDismantling() && m_practice->hasUnrecordedAnswers();
-}
-
-QString QuestionsMainUI::unrecordedAnswersQuestion()
-{
-    return ChapterPracticePage::leaveQuestionText();
 }
 
 void QuestionsMainUI::hideSearchCompleter()

@@ -404,8 +404,7 @@ void MainWidget::on_pushButton_exit_clicked()
     }
     // Typed answers of chapter practice not recorded would go with the program: the question says so.
     QuestionsMainUI *questions = m_pages->madeQuestions();
-    m_dialogs->confirmExit(questions && questions->hasUnrecordedAnswers() ? QuestionsMainUI::unrecordedAnswersQuestion()
-                                                                          : QStringLiteral("确定要退出程序吗？"));
+    m_dialogs->confirmExit(MainDialogs::exitQuestion(questions && questions->hasUnrecordedAnswers()));
 }
 
 void MainWidget::closeMainWidget()
@@ -473,7 +472,7 @@ void MainWidget::askBeforeRestart(std::function<void()> go)
         go();
         return;
     }
-    m_dialogs->confirmRestart(QuestionsMainUI::unrecordedAnswersQuestion(), std::move(go));
+    m_dialogs->confirmRestart(MainDialogs::restartQuestion(), std::move(go));
 }
 
 void MainWidget::showSelectSubjectsDialog()
