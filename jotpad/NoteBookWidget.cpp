@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -49,7 +51,6 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     ui->setupUi(this);
     qRegisterMetaTypeStreamOperators<NoteRecord>();
     setAttribute(Qt::WA_DeleteOnClose);
-    ui->listView->setFocusPolicy(Qt::NoFocus);
     ui->listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->widget_right->hide();
     ui->splitter->setChildrenCollapsible(false);
@@ -65,6 +66,10 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     m_delegate->setRowHeight(50);
     connect(m_delegate, &FindListViewDelegate::sendCheckedButton, this, &NoteBookWidget::receiveCheckedButton);
     ui->listView->setItemDelegate(m_delegate);
+    // Return on a row opens its note, as a click on it does; Return in the search field searches
+    // all notes, as the button beside it does.
+    connect(ui->listView, &QAbstractItemView::activated, this, &NoteBookWidget::openByKeys);
+    connect(ui->lineEdit, &QLineEdit::returnPressed, this, &NoteBookWidget::on_pushButton_lookup_clicked);
 
     m_storeTimer = new QTimer(this);
     m_storeTimer->setSingleShot(true);
@@ -188,28 +193,66 @@ void NoteBookWidget::on_pushButton_additem_clicked()
     openNoteAt(index);
 }
 
+void NoteBookWidget::openByKeys(const QModelIndex &index)
+{
+    if (!index.isValid() || index.model() != m_model)
+        return;
+    // The note open already keeps its text and cursor: the keys go into it.
+    if (idAt(index.row()) == m_openId && ui->widget_right->isVisible()) {
+        ui->textEdit->setFocus();
+        return;
+    }
+    openNoteAt(index);
+}
+
+QString NoteBookWidget::deleteQuestionText()
+{
+    return QStringLiteral("确定要删除选中的便签吗？删除后它的内容不能恢复。");
+}
+
+QString NoteBookWidget::nothingToDeleteText()
+{
+    return QStringLiteral("没有选中的便签：请先在列表中选中要删除的便签，再按“删除”。");
+}
+
 void NoteBookWidget::on_pushButton_delete_clicked()
 {
-    if (rowCount() == 0) {
-        qCDebug(lcJotpad) << "没有需要删除的项";
-        return;
-    }
     const QModelIndex current = ui->listView->currentIndex();
-    if (!current.isValid()) {
-        qCDebug(lcJotpad) << "未选中需要删除的项";
-        return;
-    }
-    const int id = idAt(current.row());
+    const int id = rowCount() > 0 && current.isValid() ? idAt(current.row()) : 0;
     if (!noteOf(id)) {
-        qCWarning(lcJotpad) << "data is empty";
+        StoreNotice::show(window(), nothingToDeleteText());
         return;
     }
+    // A note deleted cannot be had back: the question opens on 取消, so Return keeps it.
+    if (m_deleteQuestion)
+        m_deleteQuestion->close();
+    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("便签"), deleteQuestionText(),
+                                     QMessageBox::Ok | QMessageBox::Cancel, window());
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->button(QMessageBox::Ok)->setText(QStringLiteral("删除"));
+    question->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    question->setDefaultButton(QMessageBox::Cancel);
+    question->setEscapeButton(QMessageBox::Cancel);
+    m_deleteQuestion = question;
+    connect(question, &QMessageBox::finished, this, [this, id, question] {
+        if (question->clickedButton() == question->button(QMessageBox::Ok))
+            deleteNote(id);
+    });
+    question->open();
+}
+
+void NoteBookWidget::deleteNote(int id)
+{
+    if (!noteOf(id))
+        return; // gone meanwhile (the day's list was searched again)
     finishStores();
     const std::optional<NoteRecord> note = noteOf(id);
     if (!note)
         return;
     if (note->key != QLatin1String("0") && SqliteClass::instance()->deleteNote(note->key) == -1) {
-        qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
+        const QString error = SqliteClass::instance()->getLastError();
+        qCWarning(lcJotpad) << error;
+        StoreNotice::show(window(), StoreNotice::deleteText(error));
         return;
     }
     if (id == m_openId) {

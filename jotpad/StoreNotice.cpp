@@ -42,6 +42,11 @@ QString storeText(const QString &error)
     return QStringLiteral("便签没有保存（%1）。写下的内容仍在编辑框中，请先复制留存。").arg(reason(error));
 }
 
+QString deleteText(const QString &error)
+{
+    return QStringLiteral("便签没有删除（%1）。它仍在列表中，请稍后再试。").arg(reason(error));
+}
+
 QMessageBox *show(QWidget *parent, const QString &text)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("便签"), text, QMessageBox::Ok, parent);

@@ -15,6 +15,8 @@ QString reason(const QString &error);
 QString startText(const QString &error);
 // A note could not be stored.
 QString storeText(const QString &error);
+// A note could not be deleted.
+QString deleteText(const QString &error);
 QMessageBox *show(QWidget *parent, const QString &text);
 }
 
