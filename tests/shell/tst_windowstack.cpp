@@ -123,15 +123,21 @@ bool onTopWithTheKeys(QWidget *window)
 }
 
 // No window of the program has the keys (as after another program's window closed): the X
-// server's focus goes to the root.
+// server's focus goes to no window (not to the pointer's window, which may be the program's).
 bool dropKeys()
 {
-    X11Display::ask([](xcb_connection_t *connection, int) {
-        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-        xcb_flush(connection);
-        return true;
-    });
-    return TestSupport::waitUntil([] { return QApplication::activeWindow() == nullptr; });
+    // (A window of the start that closes meanwhile gives the keys back to the main window: the
+    // focus is taken away again then.)
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        X11Display::ask([](xcb_connection_t *connection, int) {
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+            xcb_flush(connection);
+            return true;
+        });
+        if (TestSupport::waitUntil([] { return QApplication::activeWindow() == nullptr; }, 5000))
+            return true;
+    }
+    return false;
 }
 
 QString describe(QWidget *window)
@@ -202,7 +208,7 @@ private slots:
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
         QVERIFY2(startMain(w), qPrintable(describe(&w)));
-        QVERIFY(dropKeys());
+        QVERIFY2(dropKeys(), qPrintable(describe(&w)));
         QPointer<MyMessageBox> refusal;
         QPointer<ComputerExamForm> exam = ComputerExamForm::openWindow(refusal);
         QVERIFY(exam);
