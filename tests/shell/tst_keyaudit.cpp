@@ -143,8 +143,9 @@ std::optional<Kind> kindOf(const QWidget *w)
     // of its own: a tile worked like a button (the more-functions page's tiles).
     if ((w->focusPolicy() & Qt::ClickFocus) && !qobject_cast<const QLabel *>(w) && !w->isWindow()
         && !qobject_cast<const QAbstractScrollArea *>(w) && !isQtOwn(w)) {
+        // (A control of its own that is not shown, a tile's delete button outside editing, is none.)
         for (const QWidget *child : w->findChildren<const QWidget *>()) {
-            if (child->focusPolicy() != Qt::NoFocus)
+            if (child->focusPolicy() != Qt::NoFocus && child->isVisibleTo(w))
                 return std::nullopt;
         }
         return Kind::Tile;
@@ -501,13 +502,25 @@ class tst_KeyAudit : public QObject
         return print;
     }
 
-    // Until the programs are still: no bank work, no animation, nothing new on screen for two
-    // rounds of events.
+    // A Jotpad month being built on its worker (after 上月/下月, say): its days take no keys yet.
+    static bool calendarLoading()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            for (jotpad::CustomizeCalendarWidget *calendar : top->findChildren<jotpad::CustomizeCalendarWidget *>()) {
+                if (calendar->isVisible() && calendar->isLoading())
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Until the programs are still: no bank work, no animation, no month being built, nothing new
+    // on screen for two rounds of events.
     bool settle()
     {
         const bool quiet = TestSupport::waitUntil([] {
             return BankReader::instance().activeRequests() == 0 && BankWriter::instance().pendingWrites() == 0 && !animating()
-                && !ShellTestTools::bankTidying();
+                && !ShellTestTools::bankTidying() && !calendarLoading();
         });
         if (!quiet)
             return false;
