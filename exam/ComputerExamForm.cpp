@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -657,16 +658,16 @@ void ComputerExamForm::score()
     ui->widget_cellform->showAnswer();
 
     for (int i = 0; i < m_sections.size() && i < m_cells.size(); ++i) {
-        // Right blue, not answered grey; wrong orange, and so is a typed answer: answered, but not
-        // judged right (the candidate compares it with the answer shown).
+        // The card shows what the score counts: right blue, wrong orange, not answered grey, and
+        // a typed answer, which the score does not judge (主观题), green: never as wrong, also
+        // where it reads as the answer (the candidate compares it with the answer shown).
         const QList<AnswerState> states = result.states.value(i);
-        for (int j = 0; j < states.size(); ++j) {
-            const AnswerState state = states.at(j);
-            m_cells.at(i)->setLabelState(j, state == AnswerState::Right         ? CardColour::Blue
-                                                : state == AnswerState::NotAnswered ? CardColour::Grey
-                                                                                    : CardColour::Orange);
-        }
+        for (int j = 0; j < states.size(); ++j)
+            m_cells.at(i)->setLabelState(j, handedInColour(states.at(j)));
     }
+    // The legend after hand-in names the four.
+    const QPixmap legend(QStringLiteral(":/machine/images/machine/ic_card_status2.png"));
+    ui->label->setFixedSize(legend.size());
     ui->label->setStyleSheet(QStringLiteral("border-image: url(:/machine/images/machine/ic_card_status2.png);"));
 
     m_scoreDialog = new ExamTipDialog(ExamTipDialog::Kind::Score, nullptr);

@@ -129,6 +129,34 @@ void step(ComputerExamForm *w, const QString &token)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The colour the user sees on the answer card's button of a question (inside its border, off
+// its number).
+QColor cardColourOnScreen(ComputerExamForm *w, int section, int question)
+{
+    AnswerCardGrid *grid = w->cell(section)->grid();
+    const QImage shot = grid->grab().toImage();
+    const QPoint inside = grid->buttonRect(question).topLeft() + QPoint(3, 3);
+    return QColor(shot.pixel(inside * shot.devicePixelRatio()));
+}
+
+// Whether the answer card's legend shows the colour.
+bool legendShows(ComputerExamForm *w, const QColor &colour)
+{
+    // The legend above the card's sections (the cells may have labels of that name too).
+    QWidget *card = w->cell(0) ? w->cell(0)->parentWidget() : nullptr;
+    auto *legend = card ? card->findChild<QLabel *>(QStringLiteral("label"), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!legend)
+        return false;
+    const QImage shot = legend->grab().toImage();
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (QColor(shot.pixel(x, y)) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString expand(QString script)
 {
     // Whole sections answered and left, ending on the next section's first question.
@@ -704,6 +732,9 @@ private slots:
         QTest::newRow("yes/no, right") << 11 << "yes" << 1 << CardColour::Blue << "" << oneRight;
         QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << CardColour::Blue << "" << oneWrong;
         QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << CardColour::Blue << "" << oneTyped;
+        // The score does not judge a typed answer, also one that reads as the answer.
+        QTest::newRow("fill-in-the-blank typed as the answer") << 10 << "type:A" << 1 << CardColour::Blue << "" << oneTyped;
+        QTest::newRow("short answer typed as the answer") << 12 << "type:A" << 1 << CardColour::Blue << "" << oneTyped;
         QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << CardColour::Blue << "" << oneTyped;
         QTest::newRow("essay typed") << 14 << "type:论述" << 1 << CardColour::Blue << "" << oneTyped;
         QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << CardColour::Blue << "" << oneTyped;
@@ -776,8 +807,14 @@ private slots:
             auto *text = qobject_cast<TextAnswerCell *>(w->viewer()->cell());
             QVERIFY(text->isAnswerShown());
             QVERIFY(text->answerBox()->isReadOnly());
-            // Answered but not judged right: orange; a box left with blanks only stays grey.
-            QCOMPARE(w->cell(0)->labelState(0), answered ? CardColour::Orange : CardColour::Grey);
+            // The card shows what the score counts: a typed answer is not judged (主观题), so it
+            // is green, never the colour of a wrong answer; a box left with blanks only stays grey.
+            QCOMPARE(w->cell(0)->labelState(0), answered ? CardColour::Green : CardColour::Grey);
+            const QColor painted = cardColourOnScreen(w, 0, 0);
+            QCOMPARE(painted, answered ? QColor(146, 208, 80) : QColor(224, 224, 224));
+            QVERIFY(painted != QColor(255, 96, 0));
+            // The legend after hand-in names that colour.
+            QVERIFY(legendShows(w, QColor(146, 208, 80)));
         }
         destroy(w);
     }
@@ -862,8 +899,12 @@ private slots:
         step(w, QStringLiteral("ok"));
         // ...and in the score and the saved record: the typed answers are answered, not judged.
         QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[11]题\n正确: 9题  错误: 0题  未答: 0题  主观题: 2题"));
-        QCOMPARE(w->cell(3)->labelState(0), CardColour::Orange);
-        QCOMPARE(w->cell(4)->labelState(0), CardColour::Orange);
+        // The typed answers are the score's 主观题: never painted wrong (that of section 3 reads
+        // as the answer).
+        QCOMPARE(w->cell(3)->labelState(0), CardColour::Green);
+        QCOMPARE(w->cell(4)->labelState(0), CardColour::Green);
+        QCOMPARE(cardColourOnScreen(w, 3, 0), QColor(146, 208, 80));
+        QCOMPARE(cardColourOnScreen(w, 4, 0), QColor(146, 208, 80));
         QTRY_COMPARE_WITH_TIMEOUT(recordCount(kind), recordsBefore + 1, TestSupport::kWaitGuardMs);
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = ? order by Key desc"), {int(kind)})
                      .toString(),
