@@ -165,8 +165,8 @@ void SelectSubjectsDialog::startLoad(QString url, Load load)
         return;
     }
     if (load == Load::Pick) {
-        ui->label_title->setText(QStringLiteral("<b>选择科目</b>"));
-        setWindowTitle(QStringLiteral("选择科目"));
+        ui->label_title->setText(QStringLiteral("<b>选择要修复的科目</b>"));
+        setWindowTitle(QStringLiteral("选择要修复的科目"));
     }
     requestCatalogue();
 }

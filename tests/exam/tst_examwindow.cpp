@@ -815,6 +815,9 @@ private slots:
             QVERIFY(painted != QColor(255, 96, 0));
             // The legend after hand-in names that colour.
             QVERIFY(legendShows(w, QColor(146, 208, 80)));
+            // A picture for a person to look at: set EXAM_SHOT_DIR.
+            if (!qEnvironmentVariableIsEmpty("EXAM_SHOT_DIR"))
+                w->grab().save(qEnvironmentVariable("EXAM_SHOT_DIR") + QStringLiteral("/handed-in-%1.png").arg(type));
         }
         destroy(w);
     }
