@@ -4,7 +4,8 @@
 // "lost" with the reason. See README.md; trials.py drives it.
 //
 //   powercut prepare <path> <folder>   folder for a path: answers, notes, config, jotpadconfig,
-//                                      install, lesson, backup, restore, repair, damagedrepair
+//                                      install, lesson, backup, restore, repair, damagedrepair,
+//                                      settingsrepair, firstpagerepair
 //   powercut run <path> <folder>       the saving loop (killed by the trial)
 //   powercut check <path> <folder> <acknowledged>
 
@@ -509,7 +510,8 @@ int checkRestore(const QString &folder, int acknowledged)
 // The user's bank (kQuestions questions, question 1 answered) is repaired again and again with
 // a package of kQuestions + 20 questions from a loopback server; each repair told as done is
 // acknowledged.
-const char kRepairData[] = "data/ZY";
+// firstpagerepair's bank lies where the catalogue installs a subject, and so says its subject.
+QString g_repairData = QStringLiteral("data/ZY");
 
 bool makeRepairBank(const QString &folder, int questions, bool answered)
 {
@@ -530,8 +532,8 @@ bool makeRepairBank(const QString &folder, int questions, bool answered)
 
 int prepareRepair(const QString &folder)
 {
-    if (!makeRepairBank(folder + QLatin1Char('/') + kRepairData, kQuestions, true)
-        || !switchToWal(folder + QLatin1Char('/') + kRepairData + QStringLiteral("/DarezedAD.db")))
+    if (!makeRepairBank(folder + QLatin1Char('/') + g_repairData, kQuestions, true)
+        || !switchToWal(folder + QLatin1Char('/') + g_repairData + QStringLiteral("/DarezedAD.db")))
         return 1;
     QTemporaryDir temp;
     if (!makeRepairBank(temp.path(), kQuestions + 20, false) || !switchToWal(temp.filePath(QStringLiteral("DarezedAD.db"))))
@@ -541,13 +543,18 @@ int prepareRepair(const QString &folder)
     return ZipFixtures::writeFile(folder + QStringLiteral("/package.zip"), package) ? 0 : 1;
 }
 
-int runRepair(const QString &folder)
+// damagedSubject: the bank cannot say its subject (settingsrepair, firstpagerepair) and the
+// program read nothing of it at start: the repair finds it elsewhere (the backup's goods, whose
+// package information links to ZY1; the folder's name).
+int runRepair(const QString &folder, bool damagedSubject)
 {
     QDir::setCurrent(folder);
     auto *server = new TestHttpServer;
     if (!server->start())
         return result(QStringLiteral("no server"));
-    server->route("GET", QStringLiteral("/mobi/verDb.php"), TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
+    server->route("GET", QStringLiteral("/mobi/verDb.php"),
+                  damagedSubject ? TestHttpServer::Reply::json("{\"downlink\":\"" + server->baseUrl().toUtf8() + "/install_ZY1.zip\"}")
+                                 : TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
     server->route("GET", QStringLiteral("/installnew_ZY1.zip"),
                   TestHttpServer::Reply::file(ZipFixtures::readFile(folder + QStringLiteral("/package.zip"))));
     {
@@ -555,12 +562,15 @@ int runRepair(const QString &folder)
         ini.setValue(QStringLiteral("WebServices/ApiHost"), server->baseUrl());
         ini.setValue(QStringLiteral("WebServices/DownloadHost"), server->baseUrl());
     }
-    PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
-    if (SqliteClass::getSqliteClass()->openDatabase(QLatin1String(kRepairData), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
+    if (!damagedSubject)
+        PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
+    if (SqliteClass::getSqliteClass()->openDatabase(g_repairData, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened
+        && !damagedSubject)
         return result(QStringLiteral("cannot open"));
     auto count = std::make_shared<int>(0);
     std::function<void()> next = [&next, count] {
-        if (!switchToWal(QLatin1String(kRepairData) + QStringLiteral("/DarezedAD.db"))) {
+        if (BankFiles::probeBankFile(g_repairData + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey())
+            && !switchToWal(g_repairData + QStringLiteral("/DarezedAD.db"))) {
             result(QStringLiteral("switch to WAL failed"));
             qApp->exit(1);
             return;
@@ -580,7 +590,7 @@ int runRepair(const QString &folder)
 
 int checkRepair(const QString &folder, int acknowledged)
 {
-    const QString data = folder + QLatin1Char('/') + kRepairData;
+    const QString data = folder + QLatin1Char('/') + g_repairData;
     const QString live = data + QStringLiteral("/DarezedAD.db");
     // Opened as the program opens it (a journal left by the cut is rolled back), then checked.
     if (fileValue(live, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"))
@@ -608,7 +618,7 @@ int prepareDamagedRepair(const QString &folder)
 {
     if (prepareRepair(folder) != 0)
         return 1;
-    const QString data = folder + QLatin1Char('/') + kRepairData;
+    const QString data = folder + QLatin1Char('/') + g_repairData;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
         return 1;
@@ -634,7 +644,7 @@ int prepareDamagedRepair(const QString &folder)
 
 int checkDamagedRepair(const QString &folder, int acknowledged)
 {
-    const QString data = folder + QLatin1Char('/') + kRepairData;
+    const QString data = folder + QLatin1Char('/') + g_repairData;
     const QString live = data + QStringLiteral("/DarezedAD.db");
     const QByteArray damaged = ZipFixtures::readFile(folder + QStringLiteral("/damaged.orig"));
     const QStringList kept = QDir(data).entryList({QStringLiteral("DarezedAD-damaged-*.db")});
@@ -650,6 +660,71 @@ int checkDamagedRepair(const QString &folder, int acknowledged)
     if (kept.isEmpty())
         return result(QStringLiteral("lost: the damaged bank was replaced and not kept aside"));
     return checkRepair(folder, acknowledged);
+}
+
+// --- repair of a bank that cannot say its subject ------------------------------------------
+// settingsrepair: as damagedrepair, the page overwritten being the root of sysConfig (the bank
+// opens, its settings do not read), with a backup beside it that knows the subject's goods.
+// firstpagerepair: the first page overwritten (the bank does not open, nothing of it reads), in
+// the catalogue's folder of the subject (data/installnew_ZY1), without a backup.
+int prepareSubjectlessRepair(const QString &folder, bool firstPage)
+{
+    if (prepareRepair(folder) != 0)
+        return 1;
+    const QString data = folder + QLatin1Char('/') + g_repairData;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
+        return 1;
+    int page = 1;
+    int pageSize = 0;
+    {
+        QSqlQuery q(db->database());
+        if (!firstPage && q.exec(QStringLiteral("select rootpage from sqlite_master where name = 'sysConfig'")) && q.next())
+            page = q.value(0).toInt();
+        if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
+            pageSize = q.value(0).toInt();
+    }
+    db->closeDatabase();
+    QFile bank(data + QStringLiteral("/DarezedAD.db"));
+    if (!firstPage && !QFile::copy(bank.fileName(), data + QStringLiteral("/BKDarezedAD.db")))
+        return 1;
+    if ((!firstPage && page < 2) || pageSize < 512 || !bank.open(QIODevice::ReadWrite) || !bank.seek(qint64(page - 1) * pageSize)
+        || bank.write(QByteArray(pageSize, char(0xA5))) != pageSize)
+        return 1;
+    bank.close();
+    if (BankFiles::checkBankFile(bank.fileName(), SqliteClass::bankKey()))
+        return 1;
+    return ZipFixtures::writeFile(folder + QStringLiteral("/damaged.orig"), ZipFixtures::readFile(bank.fileName())) ? 0 : 1;
+}
+
+// As checkDamagedRepair; nothing of a bank whose first page is gone can be read, so the
+// repaired bank is the package's with no answer of the user.
+int checkFirstPageRepair(const QString &folder, int acknowledged)
+{
+    const QString data = folder + QLatin1Char('/') + g_repairData;
+    const QString live = data + QStringLiteral("/DarezedAD.db");
+    const QByteArray damaged = ZipFixtures::readFile(folder + QStringLiteral("/damaged.orig"));
+    const QStringList kept = QDir(data).entryList({QStringLiteral("DarezedAD-damaged-*.db")});
+    for (const QString &name : kept) {
+        if (ZipFixtures::readFile(data + QLatin1Char('/') + name) != damaged)
+            return result(QStringLiteral("corrupt: the damaged bank kept aside (%1) is not the damaged bank").arg(name));
+    }
+    if (ZipFixtures::readFile(live) == damaged) {
+        if (acknowledged > 0)
+            return result(QStringLiteral("lost: the repair told as done is not there (the damaged bank)"));
+        return result(QStringLiteral("ok (the damaged bank, %1 kept aside)").arg(kept.size()));
+    }
+    if (kept.isEmpty())
+        return result(QStringLiteral("lost: the damaged bank was replaced and not kept aside"));
+    if (fileValue(live, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"))
+        return result(QStringLiteral("corrupt bank"));
+    const int questions = fileValue(live, QStringLiteral("select count(*) from tQue")).toInt();
+    if (questions != kQuestions + 20)
+        return result(QStringLiteral("corrupt: %1 questions").arg(questions));
+    const QString backup = data + QStringLiteral("/BKDarezedAD.db");
+    if (QFileInfo(backup).isFile() && fileValue(backup, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"))
+        return result(QStringLiteral("corrupt backup"));
+    return result(QStringLiteral("ok (%1 questions)").arg(questions));
 }
 
 } // namespace
@@ -668,6 +743,8 @@ int main(int argc, char **argv)
     const QString path = args.at(2);
     const QString folder = QDir(args.at(3)).absolutePath();
     const int acknowledged = args.size() > 4 ? args.at(4).toInt() : 0;
+    if (path == QLatin1String("firstpagerepair"))
+        g_repairData = QStringLiteral("data/installnew_ZY1");
     if (action == QLatin1String("prepare")) {
         QDir().mkpath(folder);
         if (path == QLatin1String("answers"))
@@ -690,6 +767,8 @@ int main(int argc, char **argv)
             return prepareRepair(folder);
         if (path == QLatin1String("damagedrepair"))
             return prepareDamagedRepair(folder);
+        if (path == QLatin1String("settingsrepair") || path == QLatin1String("firstpagerepair"))
+            return prepareSubjectlessRepair(folder, path == QLatin1String("firstpagerepair"));
         return 0; // lesson: an empty folder
     }
     if (action == QLatin1String("run")) {
@@ -710,7 +789,9 @@ int main(int argc, char **argv)
         if (path == QLatin1String("restore"))
             return runRestore(folder);
         if (path == QLatin1String("repair") || path == QLatin1String("damagedrepair"))
-            return runRepair(folder);
+            return runRepair(folder, false);
+        if (path == QLatin1String("settingsrepair") || path == QLatin1String("firstpagerepair"))
+            return runRepair(folder, true);
     }
     if (action == QLatin1String("check")) {
         if (path == QLatin1String("answers"))
@@ -729,8 +810,10 @@ int main(int argc, char **argv)
             return checkRestore(folder, acknowledged);
         if (path == QLatin1String("repair"))
             return checkRepair(folder, acknowledged);
-        if (path == QLatin1String("damagedrepair"))
+        if (path == QLatin1String("damagedrepair") || path == QLatin1String("settingsrepair"))
             return checkDamagedRepair(folder, acknowledged);
+        if (path == QLatin1String("firstpagerepair"))
+            return checkFirstPageRepair(folder, acknowledged);
     }
     std::fprintf(stderr, "unknown %s %s\n", qPrintable(action), qPrintable(path));
     return 2;
