@@ -555,8 +555,10 @@ int runRepair(const QString &folder, bool damagedSubject)
     server->route("GET", QStringLiteral("/mobi/verDb.php"),
                   damagedSubject ? TestHttpServer::Reply::json("{\"downlink\":\"" + server->baseUrl().toUtf8() + "/install_ZY1.zip\"}")
                                  : TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
-    server->route("GET", QStringLiteral("/installnew_ZY1.zip"),
-                  TestHttpServer::Reply::file(ZipFixtures::readFile(folder + QStringLiteral("/package.zip"))));
+    // The banks are synthetic: their own settings name the subject SYN01 (the backup's, where
+    // the bank's own do not read).
+    for (const QString &name : {QStringLiteral("/installnew_ZY1.zip"), QStringLiteral("/installnew_SYN01.zip")})
+        server->route("GET", name, TestHttpServer::Reply::file(ZipFixtures::readFile(folder + QStringLiteral("/package.zip"))));
     {
         ConfigIni ini;
         ini.setValue(QStringLiteral("WebServices/ApiHost"), server->baseUrl());
@@ -733,7 +735,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    if (qEnvironmentVariableIsEmpty("POWERCUT_LOG")) // the program's log, to look into a run
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: powercut prepare|run|check <path> <folder> [acknowledged]\n");
