@@ -38,8 +38,8 @@
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/SubjectPackage.h"
 #include "jotpad/NoteRecord.h"
-#include "jotpad/PublicData.h"
-#include "jotpad/SqliteClass.h"
+#include "jotpad/JotpadState.h"
+#include "jotpad/NoteStore.h"
 #include "video/LessonDownloader.h"
 
 namespace {
@@ -225,24 +225,73 @@ int checkAnswers(const QString &folder, int acknowledged)
 }
 
 // --- Jotpad notes ----------------------------------------------------------------------------
+// As the note book stores: each note inserted when typing pauses, then typed on and stored again
+// while its first store may still run; the operations are asked of the note store a few ahead and
+// acknowledged as their results arrive on the GUI thread (operation 2j + 1 inserts note j,
+// 2j + 2 updates it). The store of a fresh folder numbers the keys from 1.
+const int kNotesAhead = 4;
+
+QString noteKey(int j)
+{
+    return QStringLiteral("20260101%1").arg(j + 1, 9, 10, QLatin1Char('0'));
+}
+
+QString noteText(int j, bool typedOn)
+{
+    return typedOn ? QStringLiteral("note %1, typed on").arg(j) : QStringLiteral("note %1").arg(j);
+}
+
 int runNotes(const QString &folder)
 {
-    jotpad::SqliteClass *store = jotpad::SqliteClass::instance();
-    if (store->openStore(folder + QStringLiteral("/NoteBook.db")) != 0)
-        return result(QStringLiteral("cannot open"));
-    for (int i = 0; i < 100000; ++i) {
-        jotpad::NoteRecord note;
-        note.key = QStringLiteral("20260101%1").arg(i, 9, 10, QLatin1Char('0'));
-        note.v1 = QStringLiteral("2026-01-01 10:00:00:000");
-        note.v2 = QStringLiteral("006");
-        note.v3 = QStringLiteral("note %1").arg(i);
-        note.v4 = note.v6 = note.v7 = QStringLiteral("1");
-        note.v8 = QStringLiteral("0");
-        if (store->storeNote(&note) != 0)
-            return result(QStringLiteral("save failed: ") + store->getLastError());
-        ack(i + 1);
-    }
-    return 0;
+    jotpad::NoteStore &store = jotpad::NoteStore::instance();
+    QObject page;
+    int acknowledged = 0;
+    int asked = 0;
+    std::function<void()> askNext;
+    const auto stored = [&](int operation, const jotpad::NoteResult<jotpad::StoredNote> &r) {
+        if (!r) {
+            result(QStringLiteral("save failed: ") + r.failure().text);
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (operation != acknowledged + 1) {
+            result(QStringLiteral("out of order: %1 after %2").arg(operation).arg(acknowledged));
+            QCoreApplication::exit(1);
+            return;
+        }
+        acknowledged = operation;
+        ack(operation);
+        askNext();
+    };
+    askNext = [&] {
+        while (asked < acknowledged + kNotesAhead) {
+            const int operation = ++asked;
+            const int j = (operation - 1) / 2;
+            jotpad::NoteRecord note;
+            // A new note takes its key from the store, as the note book's do.
+            note.key = operation % 2 == 1 ? store.newNoteKey(QDate(2026, 1, 1)) : noteKey(j);
+            note.v1 = QStringLiteral("2026-01-01 10:00:00:000");
+            note.v2 = QStringLiteral("006");
+            note.v3 = noteText(j, operation % 2 == 0);
+            note.v4 = note.v6 = note.v7 = QStringLiteral("1");
+            note.v8 = QStringLiteral("0");
+            if (note.key != noteKey(j)) {
+                result(QStringLiteral("unexpected key %1 for note %2").arg(note.key).arg(j));
+                QCoreApplication::exit(1);
+                return;
+            }
+            store.storeNote(note, &page, [&stored, operation](const jotpad::NoteResult<jotpad::StoredNote> &r) { stored(operation, r); });
+        }
+    };
+    store.open(folder + QStringLiteral("/NoteBook.db"), &page, [&askNext](const jotpad::NoteResult<void> &opened) {
+        if (!opened) {
+            result(QStringLiteral("cannot open: ") + opened.failure().text);
+            QCoreApplication::exit(1);
+            return;
+        }
+        askNext();
+    });
+    return QCoreApplication::exec();
 }
 
 int checkNotes(const QString &folder, int acknowledged)
@@ -254,12 +303,28 @@ int checkNotes(const QString &folder, int acknowledged)
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok"))
         return result(QStringLiteral("corrupt store"));
-    QSqlQuery n(db);
-    if (!n.exec(QStringLiteral("select count(*) from ConfigTable where V2 = '006'")) || !n.next())
+    for (int operation = 1; operation <= acknowledged; ++operation) {
+        const int j = (operation - 1) / 2;
+        if (operation % 2 == 1 && operation + 1 <= acknowledged)
+            continue; // its update is acknowledged too: looked at with it
+        QSqlQuery n(db);
+        n.prepare(QStringLiteral("select V3 from ConfigTable where Key = ? and V2 = '006'"));
+        n.addBindValue(noteKey(j));
+        if (!n.exec())
+            return result(QStringLiteral("corrupt: no table"));
+        if (!n.next())
+            return result(QStringLiteral("lost: note %1 (operation %2 of %3)").arg(j).arg(operation).arg(acknowledged));
+        const QString text = n.value(0).toString();
+        // An insert acknowledged alone may be followed by its update on disk; an acknowledged
+        // update must be there.
+        if (text != noteText(j, true) && (operation % 2 == 0 || text != noteText(j, false)))
+            return result(QStringLiteral("lost: note %1 reads \"%2\" (operation %3 of %4)").arg(j).arg(text).arg(operation).arg(acknowledged));
+    }
+    QSqlQuery count(db);
+    if (!count.exec(QStringLiteral("select count(*) from ConfigTable")) || !count.next())
         return result(QStringLiteral("corrupt: no table"));
-    const int count = n.value(0).toInt();
-    if (count < acknowledged)
-        return result(QStringLiteral("lost: %1 notes of %2").arg(count).arg(acknowledged));
+    if (count.value(0).toInt() < (acknowledged + 1) / 2)
+        return result(QStringLiteral("lost: %1 notes of %2").arg(count.value(0).toInt()).arg((acknowledged + 1) / 2));
     return result(QStringLiteral("ok"));
 }
 
@@ -291,7 +356,7 @@ int runJotpadConfig(const QString &folder)
 {
     QDir::setCurrent(folder);
     for (int i = 1; i < 100000; ++i) {
-        if (!jotpad::PublicData::writeConfig(QStringLiteral("Trial/Counter"), QString::number(i)))
+        if (!jotpad::JotpadState::writeConfig(QStringLiteral("Trial/Counter"), QString::number(i)))
             return result(QStringLiteral("write failed"));
         ack(i);
     }
@@ -760,8 +825,14 @@ int main(int argc, char **argv)
         }
         if (path == QLatin1String("install"))
             return prepareInstall(folder);
-        if (path == QLatin1String("notes")) // the store as Jotpad leaves it at its first start
-            return jotpad::SqliteClass::instance()->openStore(folder + QStringLiteral("/NoteBook.db")) == 0 ? 0 : 1;
+        if (path == QLatin1String("notes")) { // the store as Jotpad leaves it at its first start
+            bool opened = false;
+            jotpad::NoteStore::instance().open(folder + QStringLiteral("/NoteBook.db"), nullptr,
+                                               [&opened](const jotpad::NoteResult<void> &r) { opened = r.ok(); });
+            jotpad::NoteStore::instance().finish();
+            QCoreApplication::sendPostedEvents();
+            return opened ? 0 : 1;
+        }
         if (path == QLatin1String("backup"))
             return makeBank(folder, QStringLiteral("bank")) && switchToWal(folder + QStringLiteral("/DarezedAD.db")) ? 0 : 1;
         if (path == QLatin1String("restore"))
