@@ -11,6 +11,7 @@
 // the database's own result code when it gave one (such as 13 for a full disk; -1 otherwise).
 // A result is [[nodiscard]]: dropping one unread is a compiler warning.
 
+#include <QMetaType>
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -124,3 +125,6 @@ private:
     bool m_ok = true;
     BankError m_error;
 };
+
+// A failure may travel in a signal (a list's load that ended early, say).
+Q_DECLARE_METATYPE(BankError)

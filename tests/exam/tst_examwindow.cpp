@@ -14,6 +14,7 @@
 
 #include "core/SettingStore.h"
 #include "EventWait.h"
+#include "DataFixture.h"
 #include "ExamFixture.h"
 #include <QComboBox>
 #include <QRadioButton>
@@ -90,7 +91,7 @@ ComputerExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind k
             window->receiveComputerExamQuestion(s.type, ExamFixture::batch(s.type, size, grouped ? group++ : 0, s.answer, &queId));
         }
     }
-    window->receiveComputerExamError(0);
+    window->paperDrawn();
     if (window->paperDialog())
         window->paperDialog()->close();
     return window;
@@ -1361,22 +1362,33 @@ private slots:
     {
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("message");
-        QTest::newRow("secret paper without groups") << "secret" << "没有在数据库中获取到题目.";
-        QTest::newRow("level outside 0 to 2") << "talk" << "没有在数据库中获取到题目.";
-        QTest::newRow("simulated, types absent") << "simulated" << "没有您想要的题,请到模拟考场重新勾选.";
+        QTest::addColumn<QString>("statement"); // run on the bank first
+        QTest::newRow("secret paper without groups") << "secret" << "没有在数据库中获取到题目." << "";
+        QTest::newRow("level outside 0 to 2") << "talk" << "没有在数据库中获取到题目." << "";
+        QTest::newRow("simulated, types absent") << "simulated" << "没有您想要的题,请到模拟考场重新勾选." << "";
+        // A paper that cannot be read is told as such, not as a paper without questions.
+        QTest::newRow("secret paper, its groups not read")
+            << "secret" << ComputerExamForm::paperNotReadText() << "alter table mjCateList rename to mjCateListGone";
+        QTest::newRow("computer-based exam, its questions not read")
+            << "talk2" << ComputerExamForm::paperNotReadText() << "alter table tQue rename to tQueGone";
     }
     void emptyPaper()
     {
         QFETCH(QString, opener);
         QFETCH(QString, message);
+        QFETCH(QString, statement);
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        if (!statement.isEmpty())
+            QVERIFY(DataFixture::exec(statement));
         QPointer<MyMessageBox> refusal;
         QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         if (opener == QLatin1String("secret")) {
             w->startSecretPaperExam(987654, ExamKind::SecretPaper);
         } else if (opener == QLatin1String("talk")) {
             w->startComputerExam(5, ExamKind::ComputerExam);
+        } else if (opener == QLatin1String("talk2")) {
+            w->startComputerExam(2, ExamKind::ComputerExam);
         } else {
             w->startSimulatedExam({ExamFixture::section(99, QStringLiteral("无此题型"))});
         }
