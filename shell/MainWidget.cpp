@@ -252,20 +252,24 @@ void MainWidget::openModule(int id)
         receiveButtonSlot(id);
         return;
     }
-    // Made in this turn, shown in the next.
-    if (id == 1)
-        m_pages->questions(true);
-    else
-        m_pages->page(id);
     m_openingId = id;
-    QTimer::singleShot(0, this, [this, id] {
+    const auto showMade = [this, id] {
         if (m_openingId != id)
             return; // another choice came in between
         m_openingId = -1;
         receiveButtonSlot(id);
         if (id == 1 && m_pages->madeQuestions())
             m_pages->madeQuestions()->makeRemainingPages();
-    });
+    };
+    // Made in this turn, shown in the next; the question-bank module's frame in this turn, its
+    // home page and bar over the next turns (QuestionsMainUI::makeFirstPageInStages), shown in
+    // the turn after them.
+    if (id == 1) {
+        connect(m_pages->questions(true), &QuestionsMainUI::firstPageMade, this, showMade, Qt::QueuedConnection);
+        return;
+    }
+    m_pages->page(id);
+    QTimer::singleShot(0, this, showMade);
 }
 
 void MainWidget::receiveButtonSlot(int id)

@@ -71,8 +71,9 @@ public slots:
     void receiveButtonSlot(int id);
     // A click on a module button of the title bar or a tile of the home screen: a module page
     // not made yet is made in this turn of the event loop and shown (receiveButtonSlot) in the
-    // next, so that neither keeps input waiting long; the question-bank module then makes its
-    // other pages one per turn. Any other id goes to receiveButtonSlot at once.
+    // next, so that neither keeps input waiting long; the question-bank module makes its frame
+    // in this turn, its home page and bar over the next turns, is shown after them and then
+    // makes its other pages one per turn. Any other id goes to receiveButtonSlot at once.
     void openModule(int id);
     // Does a command of the menu, the tiles and the home screen's buttons (MainCommands.h).
     void run(MainCommand command);
@@ -137,7 +138,7 @@ private:
     // Navigation state.
     int m_currentModule = 4;
     bool m_navLocked = false;
-    int m_openingId = -1; // a module openModule made, to be shown in the next turn
+    int m_openingId = -1; // a module openModule made, to be shown once made
 
     MainDialogs *m_dialogs = nullptr;
     QPointer<SkinDialog> m_skinDialog;
