@@ -181,6 +181,7 @@ void FindQuestionWidget::dropHits()
     // model's rows, the others here.
     m_listTimer.stop();
     BackgroundFree::destroy(std::exchange(m_unlisted, {}));
+    m_unlistedCount = 0;
     m_model->clear();
     m_countedHits = -1;
 }
@@ -239,10 +240,11 @@ void FindQuestionWidget::receiveFoundQuestions(QVector<SearchHit> hits)
             m_listTimer.start();
     }
     m_row += hits.size();
-    if (m_unlisted.isEmpty())
-        m_unlisted = std::move(hits);
-    else
-        m_unlisted += hits;
+    // Kept as the batch it came in: neither these hits nor those waiting before them are copied.
+    if (!hits.isEmpty()) {
+        m_unlistedCount += hits.size();
+        m_unlisted.append(std::move(hits));
+    }
 }
 
 void FindQuestionWidget::listUnlisted()
@@ -250,6 +252,7 @@ void FindQuestionWidget::listUnlisted()
     m_listTimer.stop();
     if (m_unlisted.isEmpty())
         return;
+    m_unlistedCount = 0;
     m_model->appendHits(std::exchange(m_unlisted, {}));
     // Painted at once: while the bank reader keeps delivering, a repaint asked for the usual way
     // would wait behind its deliveries until the search ends.

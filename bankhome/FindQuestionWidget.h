@@ -60,7 +60,7 @@ public:
     SearchHitModel *resultModel() const { return m_model; }
     ScrollAreaCellForm *viewer() const;
     QStringList history() const { return m_history; }
-    int hitCount() const { return m_model->rowCount() + m_unlisted.size(); }
+    int hitCount() const { return m_model->rowCount() + m_unlistedCount; }
     bool isSearching() const { return m_searching; }
     // The search's hits are still being read (they may be read and wait to be listed while
     // isSearching() is still true).
@@ -117,7 +117,8 @@ private:
     QString m_keyword;    // the same, simplified: what is searched and marked
     int m_countedHits = -1; // the hits of the count line; -1 while a search runs
     SearchHitModel *m_model = nullptr;
-    QVector<SearchHit> m_unlisted; // hits received, not listed yet
+    QVector<QVector<SearchHit>> m_unlisted; // hits received, not listed yet, in their batches
+    int m_unlistedCount = 0;                // the hits of those batches
     QTimer m_listTimer;                      // lists them while the search runs
     TagDelegate *m_delegate = nullptr;
     QPointer<MyMessageBox> m_errorBox; // tells of a search that failed (deleted with the page)

@@ -78,6 +78,14 @@ void NavigationForm::initButtons()
 {
     if (m_buttonsReady)
         return;
+    setUpButtons();
+    ui->pushButton_HomePage->click();
+}
+
+void NavigationForm::setUpButtons()
+{
+    if (m_buttonsReady)
+        return;
     m_buttonsReady = true;
     const QList<PushButton *> buttons = formButtons();
     for (int i = 0; i < buttons.size(); ++i) {
@@ -95,7 +103,6 @@ void NavigationForm::initButtons()
     // The bar takes the skin with its buttons (and follows it from the constructor on).
     setStyleSheet(QStringLiteral("QWidget{border:0px;border-image: none;background-color: none;}"));
     applySkin();
-    ui->pushButton_HomePage->click();
 }
 
 void NavigationForm::applySkin()

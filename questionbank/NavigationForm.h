@@ -36,6 +36,8 @@ public:
     void initWidth();
     // Sets the buttons up and clicks the home-page button; once only.
     void initButtons();
+    // The same without the click (once only; initButtons then only clicks nothing).
+    void setUpButtons();
     // Keeps the expand arrow visible when the mouse leaves the bar (true) or hides it (false).
     void keepHoverButton(bool keep);
     void expand();

@@ -214,6 +214,24 @@ void QuestionsMainUI::initFirstPage()
     createNavigation();
 }
 
+void QuestionsMainUI::makeFirstPageInStages()
+{
+    // Each a stretch of its own: the home page's form, the bar with its eleven buttons and their
+    // pictures, the home page opened by the bar (laid out, its reads asked for).
+    QTimer::singleShot(0, this, [this] {
+        makePage(pageTable().first());
+        ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
+        QTimer::singleShot(0, this, [this] {
+            createNavigation(false);
+            QTimer::singleShot(0, this, [this] {
+                if (m_navigation && m_navigation->currentIndex() < 0)
+                    m_navigation->clickHomePage(); // unless a page was opened meanwhile
+                emit firstPageMade();
+            });
+        });
+    });
+}
+
 bool QuestionsMainUI::allPagesMade() const
 {
     for (const PageEntry &entry : pageTable()) {
@@ -259,7 +277,7 @@ void QuestionsMainUI::createPages()
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
 }
 
-void QuestionsMainUI::createNavigation()
+void QuestionsMainUI::createNavigation(bool openHome)
 {
     if (!m_navigation) {
         m_navigation = new NavigationForm(this);
@@ -272,7 +290,10 @@ void QuestionsMainUI::createNavigation()
     m_navigation->raise();
     m_navigation->initWidth();
     m_navigation->expand();
-    m_navigation->initButtons();
+    if (openHome)
+        m_navigation->initButtons();
+    else
+        m_navigation->setUpButtons();
 }
 
 void QuestionsMainUI::refresh()

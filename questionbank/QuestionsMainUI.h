@@ -11,10 +11,12 @@
 // The module refreshes itself when a restore puts another bank in place.
 //
 // A click of the user opens the module in stages instead, so that no turn of the event loop is
-// long: initFirstPage (the home page and the bar) in place of initModulePages, then, once the
-// module is shown, makeRemainingPages makes the other kept pages one per turn of the event loop.
-// A page asked for before its turn is made when it is shown; initModulePages makes the rest at
-// once.
+// long: the module's frame in the click's turn, then makeFirstPageInStages (the home page, the
+// bar and the home page opened, each in a turn of its own, then firstPageMade) or initFirstPage
+// (all at once) in place of
+// initModulePages, then, once the module is shown, makeRemainingPages makes the other kept pages
+// one per turn of the event loop. A page asked for before its turn is made when it is shown;
+// initModulePages makes the rest at once.
 //
 // The practice page and the skill-practice page are never deleted while one of their own
 // signals is being delivered: a page that goes is hidden and taken out of the page area at
@@ -64,6 +66,9 @@ public:
     void initModulePages();
     // The home page and the navigation bar only (see above).
     void initFirstPage();
+    // The same over the next three turns of the event loop: the home page in the first, the
+    // bar in the second, the home page opened beside it in the third; then firstPageMade.
+    void makeFirstPageInStages();
     // Makes the kept pages not made yet, one per turn of the event loop.
     void makeRemainingPages();
     // True once every kept page is made.
@@ -109,6 +114,8 @@ signals:
     // Asks the main window to restart the program (declared for the main window; the module
     // itself never asks).
     void sendMainWidget();
+    // makeFirstPageInStages is done: the home page is open beside the bar.
+    void firstPageMade();
 
 public slots:
     void receiveVideoComputerExam(ExamKind kind);
@@ -138,7 +145,8 @@ private:
     // module has one) and returns it.
     QWidget *makePage(const PageEntry &entry);
     void makeNextPage();
-    void createNavigation();
+    // The navigation bar, made and slid in; with openHome its buttons open the home page.
+    void createNavigation(bool openHome = true);
     void closeSubForms();
     // Takes every page out of the page area and hides it.
     void clearPageArea();

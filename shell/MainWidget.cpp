@@ -241,20 +241,24 @@ void MainWidget::openModule(ModuleId module)
         showModule(module);
         return;
     }
-    // Made in this turn, shown in the next.
-    if (module == ModuleId::Questions)
-        m_pages->questions(true);
-    else
-        m_pages->page(module);
     m_opening = module;
-    QTimer::singleShot(0, this, [this, module] {
+    const auto showMade = [this, module] {
         if (m_opening != module)
             return; // another choice came in between
         m_opening.reset();
         showModule(module);
         if (module == ModuleId::Questions && m_pages->madeQuestions())
             m_pages->madeQuestions()->makeRemainingPages();
-    });
+    };
+    // Made in this turn, shown in the next; the question-bank module's frame in this turn, its
+    // home page and bar over the next turns (QuestionsMainUI::makeFirstPageInStages), shown in
+    // the turn after them.
+    if (module == ModuleId::Questions) {
+        connect(m_pages->questions(true), &QuestionsMainUI::firstPageMade, this, showMade, Qt::QueuedConnection);
+        return;
+    }
+    m_pages->page(module);
+    QTimer::singleShot(0, this, showMade);
 }
 
 void MainWidget::showModule(ModuleId module)

@@ -73,7 +73,8 @@ public slots:
     void showModule(ModuleId module);
     // A click on a module button of the title bar or a module picture of the home screen: a
     // module page not made yet is made in this turn of the event loop and shown (showModule) in
-    // the next, so that neither keeps input waiting long; the question-bank module then makes
+    // the next, so that neither keeps input waiting long; the question-bank module makes its frame
+    // in this turn, its home page and bar over the next turns, is shown after them and then makes
     // its other pages one per turn. A module made already is shown at once.
     void openModule(ModuleId module);
     // Does a command of the menu, the tiles and the home screen's buttons (MainCommands.h).
@@ -142,7 +143,7 @@ private:
     // is made, but for the video module, the one selected at construction.
     ModuleId m_currentModule = ModuleId::Video;
     bool m_navLocked = false;
-    std::optional<ModuleId> m_opening; // a module openModule made, to be shown in the next turn
+    std::optional<ModuleId> m_opening; // a module openModule made, to be shown once made
 
     MainDialogs *m_dialogs = nullptr;
     QPointer<SkinDialog> m_skinDialog;

@@ -154,7 +154,7 @@ QWidget *ModulePages::makeQuestions(bool staged)
     connect(questions, &QuestionsMainUI::sendMainWidget, this, &ModulePages::restartWanted);
     questions->setContactText(m_contactText);
     if (staged)
-        questions->initFirstPage();
+        questions->makeFirstPageInStages();
     else
         questions->initModulePages();
     return questions;

@@ -56,8 +56,9 @@ public:
     QWidget *madePage(ModuleId module) const;
     // What is done each time a page has been shown (the secret papers read their list).
     void shown(ModuleId module);
-    // The question-bank module, made on first use; staged: with its home page only (it makes
-    // its other pages later, QuestionsMainUI::makeRemainingPages).
+    // The question-bank module, made on first use; staged: its frame only, which makes its home
+    // page and bar over the next turns of the event loop (QuestionsMainUI::makeFirstPageInStages,
+    // firstPageMade) and its other pages later (QuestionsMainUI::makeRemainingPages).
     QuestionsMainUI *questions(bool staged = false);
     QuestionsMainUI *madeQuestions() const;
 

@@ -62,24 +62,34 @@ double threadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// One turn of the event loop at a time until nothing is left to do for a while; the longest
-// turn in milliseconds (what a keystroke arriving meanwhile would wait at most).
-double runEventLoopFor(int ms)
+// The longest turn of the event loop (what a keystroke arriving meanwhile would wait at most)
+// and the most CPU time of the GUI thread in one turn (its own work: on a busy machine the
+// wall time also holds the wait for a core).
+struct Turns {
+    double longestMs = 0;
+    double mostCpuMs = 0;
+};
+
+// One turn of the event loop at a time until nothing is left to do for a while.
+Turns runEventLoopFor(int ms)
 {
     QElapsedTimer total;
     total.start();
-    double longest = 0;
+    Turns turns;
     while (total.elapsed() < ms) {
         QElapsedTimer turn;
         turn.start();
+        const double cpu = threadCpuMs();
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
-        longest = qMax(longest, turn.nsecsElapsed() / 1e6);
+        turns.mostCpuMs = qMax(turns.mostCpuMs, threadCpuMs() - cpu);
+        turns.longestMs = qMax(turns.longestMs, turn.nsecsElapsed() / 1e6);
     }
-    return longest;
+    return turns;
 }
 
 struct Typing {
-    double median = 0, max = 0, afterPause = 0;
+    double median = 0, max = 0;
+    Turns afterPause;
 };
 
 // Opens the note of the given length in the note book and types 20 characters into it, one
@@ -155,8 +165,9 @@ void typingFigures()
                           Case{200, 0, "in one paragraph"}}) {
         const Typing t = typeInto(c.length, c.paragraph);
         std::printf("typing 20 characters into a note of %d characters %s: keystroke median %.1f ms, longest %.1f ms; "
-                    "longest event-loop turn in the 3 s after typing (the store after the pause) %.1f ms\n",
-                    c.length, c.what, t.median, t.max, t.afterPause);
+                    "longest event-loop turn in the 3 s after typing (the store after the pause) %.1f ms, most CPU "
+                    "in one turn %.1f ms\n",
+                    c.length, c.what, t.median, t.max, t.afterPause.longestMs, t.afterPause.mostCpuMs);
     }
 }
 

@@ -222,6 +222,40 @@ private slots:
         QCOMPARE(table(page)->rowCount(), 11);
     }
 
+    // The list's rows are made a few per turn of the event loop, the page loading until the
+    // last; a row chosen meanwhile sends its own chapter, the rows made stay and no more come.
+    void rowsMadeOverTurns()
+    {
+        Bank bank;
+        const QDateTime base(QDate(2026, 1, 1), QTime(9, 0, 0));
+        for (int n = 1; n <= 15; ++n)
+            QVERIFY(BankHomeFixture::addPractisedChapter(n, base.addSecs(3600 * n)) > 0);
+        HomePageWidget page;
+        QList<int> chosen;
+        connect(&page, &HomePageWidget::chapterChosen, this,
+                [&](const ChapterRow &data, SectionEntry, QString) { chosen << data.id; });
+        page.initData();
+        // Some rows made, not all, while the page still loads.
+        QVERIFY(TestSupport::waitUntil([&] { return table(page)->rowCount() > 0; }));
+        QVERIFY(page.isLoading());
+        const int made = table(page)->rowCount();
+        QVERIFY2(made < 11, qPrintable(QString::number(made)));
+        // The newest chapter is the first row (chapter 15's section, id 1015).
+        row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
+        QCOMPARE(chosen, QList<int>{1015});
+        QVERIFY(loaded(page));
+        QCOMPARE(table(page)->rowCount(), made);
+        // Until the next refresh the rows do nothing.
+        row(page, made - 1)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
+        QCOMPARE(chosen, QList<int>{1015});
+        // Left alone, the whole list is made, the last row its oldest chapter.
+        page.initData();
+        QVERIFY(loaded(page));
+        QCOMPARE(table(page)->rowCount(), 11);
+        row(page, 10)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
+        QCOMPARE(chosen, (QList<int>{1015, 1005}));
+    }
+
     void rowTextIsOneEscapedLine()
     {
         Bank bank;
