@@ -224,7 +224,7 @@ void QuestionsMainUI::makeFirstPageInStages()
         QTimer::singleShot(0, this, [this] {
             createNavigation(false);
             QTimer::singleShot(0, this, [this] {
-                if (m_navigation && m_navigation->currentIndex() < 0)
+                if (m_navigation && !m_navigation->selectedPage())
                     m_navigation->clickHomePage(); // unless a page was opened meanwhile
                 emit firstPageMade();
             });
