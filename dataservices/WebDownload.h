@@ -4,7 +4,8 @@
 // removing folders is core/FileOps.
 //
 // A request ends with exactly one signal: sendGetJsonFinish / sendDownFileFinish when the
-// server answered with a 2xx status and the body arrived whole, else sendNetworkError. A
+// server answered with a 2xx status and the body arrived whole (for a JSON answer: neither
+// empty nor a web page), else sendNetworkError. A
 // download is written to a temporary file beside its target and put under its final name only
 // when it is complete, so a failed or abandoned download never leaves a partial file under that
 // name (and an older file of that name stays as it was). Time-out, redirects and the product
