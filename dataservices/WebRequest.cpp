@@ -42,7 +42,7 @@ const char *const kBound = "sdBound";
 const QNetworkRequest::Attribute kWindowAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 7);
 // The read buffer of a reply read whole: Qt holds at most this much of the body that was not
 // counted yet, so a reply past its bound is refused before much more than the bound came in.
-constexpr qint64 kWholeReadBufferBytes = 256 * 1024;
+constexpr qint64 kWholeReadBufferBytes = 768 * 1024;
 
 TooLargeObserver &tooLargeObserver()
 {

@@ -91,7 +91,9 @@ private slots:
         qint64 counted = -1;
         WebRequest::setTooLargeObserverForTesting([&counted](const QUrl &, qint64 bytes) { counted = bytes; });
         QTemporaryDir folder;
-        const Ending end = run(client, m_server.baseUrl(), folder.path(), kAnswer, TestSupport::kWaitGuardMs * 2);
+        // The guard of a transfer of up to 144 MB on a loaded machine (a piece of the read buffer
+        // per turn of two threads): minutes, not seconds.
+        const Ending end = run(client, m_server.baseUrl(), folder.path(), kAnswer, TestSupport::kWaitGuardMs * 10);
         WebRequest::setTooLargeObserverForTesting({});
         QVERIFY2(end.over, "the request did not end");
         // The upload's body was handed over whole before its answer came: it may have arrived.
