@@ -492,7 +492,7 @@ private slots:
         q.finish();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("phone not stored.*update sysRegInfo.*phone refused")));
         QPointer<FeedbackDialog> d = new FeedbackDialog;
-        QTRY_VERIFY_WITH_TIMEOUT(d->phoneRead(), TestSupport::kWaitGuardMs);
+        QVERIFY(TestSupport::waitUntil([&d] { return d->phoneRead(); }));
         d->setFeedbackType(0);
         d->show();
         d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("意见"));
@@ -503,10 +503,9 @@ private slots:
         d->findChild<QPushButton *>("pushButton_submit")->click();
         // The phone is stored on the bank's writer; its failure is told when it comes back,
         // before the upload's answer. Nothing technical is shown to the user.
-        QTRY_COMPARE_WITH_TIMEOUT(messages.texts,
-                                  (QStringList{QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"), QStringLiteral("提交成功")}),
-                                  TestSupport::kWaitGuardMs);
-        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), TestSupport::kWaitGuardMs);
+        QVERIFY(TestSupport::waitUntil([&messages, &d] { return messages.texts.size() >= 2 && d.isNull(); }));
+        QCOMPARE(messages.texts,
+                 (QStringList{QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"), QStringLiteral("提交成功")}));
         const auto requests = m_server.requestsTo("/other/feedback.php");
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().query.queryItemValue("con", QUrl::FullyDecoded), QStringLiteral("意见"));

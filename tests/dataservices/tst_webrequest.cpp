@@ -446,7 +446,9 @@ private slots:
             m.setNetWorkType(NetworkManager::Post, m_server.baseUrl() + "/r?k=1");
             m.setPostData(body);
             m.post();
-            waiter.wait();
+            // A guard only: a round ends as soon as its last answer came (seconds on a loaded
+            // machine, where 6 uploads of 2 MB went past 20 s).
+            waiter.wait(TestSupport::kWaitGuardMs * 4);
             QVERIFY2(end.over, "the upload did not end");
             const QList<TestHttpServer::Request> requests = m_server.requests();
             bool asExpected = end.done && requests.size() == hops + 1;

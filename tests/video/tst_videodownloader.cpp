@@ -300,7 +300,7 @@ private slots:
             LessonDownloader d;
             Recorder r(d);
             QCOMPARE(d.downloadFile(m_server->baseUrl() + path, folder()), 0);
-            QTRY_VERIFY_WITH_TIMEOUT(r.done(), TestSupport::kWaitGuardMs);
+            QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
             QCOMPARE(r.events, QStringList{"network"});
         }
         QCOMPARE(readFile(part), first.left(100000));
@@ -360,7 +360,7 @@ private slots:
         LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + path, folder()), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(r.done(), TestSupport::kWaitGuardMs);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
         QCOMPARE(r.events, QStringList{ending});
         QCOMPARE(r.restarts, told.isEmpty() ? QStringList() : QStringList{told});
         if (ending == "finished") {
@@ -399,7 +399,11 @@ private slots:
             if (!wholeAtOnce)
                 QVERIFY(gets.at(1).header("Range").isEmpty());
         } else {
-            QCOMPARE(gets.size(), 1);
+            // No start over: every GET asks for the rest (Qt sends a GET again, with the same
+            // headers, on a connection that broke under it, once at most).
+            QVERIFY2(gets.size() <= 2, qPrintable(QString::number(gets.size())));
+            for (const TestHttpServer::Request &get : gets)
+                QCOMPARE(get.header("Range"), gets.first().header("Range"));
         }
     }
 
@@ -429,7 +433,7 @@ private slots:
         LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + path, folder()), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(r.done(), TestSupport::kWaitGuardMs);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
         DurableFile::setSyncObserverForTesting({});
         QCOMPARE(r.events, QStringList{"finished"});
         QCOMPARE(r.restarts, QStringList{kOtherVersion});
@@ -526,7 +530,7 @@ private slots:
         LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/done.mp4", folder()), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
         QCOMPARE(r.events, QStringList{"finished"});
         QCOMPARE(readFile(folder() + "/done.mp4"), m_body);
         QCOMPARE(filesIn(folder()), QStringList{"done.mp4"});
