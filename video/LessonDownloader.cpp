@@ -49,6 +49,13 @@ qint64 unsatisfiedLength(const QByteArray &header)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
+// A web page (a portal's login or error page) where the lesson was asked for, in the words
+// every client uses for it.
+QString webPageMessage()
+{
+    return WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, 200), kFailed);
+}
+
 qint64 contentLength(const QNetworkReply *reply)
 {
     const QVariant v = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -328,7 +335,7 @@ bool LessonDownloader::checkAnswer()
     }
     const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
     if (type.startsWith(QLatin1String("text/html"))) {
-        fail(QStringLiteral("视频下载失败:服务器返回的不是视频文件."));
+        fail(webPageMessage());
         return false;
     }
     // Where the length query gave a length, the file must have it, whatever this answer says.
@@ -365,7 +372,7 @@ bool LessonDownloader::checkRangeAnswer(int status)
     }
     const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
     if (type.startsWith(QLatin1String("text/html"))) {
-        fail(QStringLiteral("视频下载失败:服务器返回的不是视频文件."));
+        fail(webPageMessage());
         return false;
     }
     if (status == 206) {
@@ -426,7 +433,7 @@ void LessonDownloader::httpReadyRead(QNetworkReply *reply)
     }
     // The first bytes of a body that begins the file.
     if (m_offset == 0 && m_taken == 0 && startsLikeHtml()) {
-        fail(QStringLiteral("视频下载失败:服务器返回的不是视频文件."));
+        fail(webPageMessage());
         return;
     }
     take(m_reply->readAll());

@@ -572,12 +572,17 @@ private slots:
         QTest::addColumn<QByteArray>("type");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("event");
-        QTest::newRow("404") << 404 << QByteArray("text/plain") << QByteArray("not here") << "failed";
-        QTest::newRow("500") << 500 << QByteArray("text/plain") << QByteArray("oops") << "failed";
+        QTest::addColumn<QString>("message");
+        // A web page in the words every client uses for it.
+        const QString webPage = WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, 200), "视频下载失败");
+        QTest::newRow("404") << 404 << QByteArray("text/plain") << QByteArray("not here") << "failed"
+                             << WebRequest::message(WebRequest::ofStatus(404), "视频下载失败");
+        QTest::newRow("500") << 500 << QByteArray("text/plain") << QByteArray("oops") << "failed"
+                             << WebRequest::message(WebRequest::ofStatus(500), "视频下载失败");
         QTest::newRow("html page") << 200 << QByteArray("text/html; charset=utf-8")
-                                   << QByteArray("<html><body>login</body></html>") << "failed";
+                                   << QByteArray("<html><body>login</body></html>") << "failed" << webPage;
         QTest::newRow("html without its type") << 200 << QByteArray("application/octet-stream")
-                                               << QByteArray("  <!DOCTYPE html><html></html>") << "failed";
+                                               << QByteArray("  <!DOCTYPE html><html></html>") << "failed" << webPage;
     }
     void wrongAnswersLeaveNoLessonFile()
     {
@@ -585,6 +590,7 @@ private slots:
         QFETCH(QByteArray, type);
         QFETCH(QByteArray, body);
         QFETCH(QString, event);
+        QFETCH(QString, message);
         TestHttpServer::Reply reply = TestHttpServer::Reply::text(body, status);
         reply.contentType = type;
         m_server->route("GET", "/v/bad.mp4", reply);
@@ -594,7 +600,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         QTest::qWait(50); // on purpose: anything more would arrive in this time
         QCOMPARE(r.events, QStringList{event});
-        QVERIFY(!r.message.isEmpty());
+        QCOMPARE(r.message, message);
         QVERIFY(!d.isBusy());
         QCOMPARE(filesIn(folder()), QStringList());
     }
