@@ -289,7 +289,7 @@ int main(int argc, char **argv)
         const double growth = line.section('\t', 0, 0).toDouble();
         out << "sync dialog, " << rows << " rows, " << QString::number(document.size() / 1048576.0, 'f', 1) << " MB\t"
             << (chunked ? "chunked" : "announced") << '\t' << line << "\t(" << QString::number(growth * 1048576.0 / document.size(), 'f', 2)
-            << " × the body)" << Qt::endl;
+            << QStringLiteral(" × the body)") << Qt::endl;
     }
     return 0;
 }
