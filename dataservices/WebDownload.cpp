@@ -121,7 +121,7 @@ void WebDownload::receiveGetJsonFinish(QNetworkReply *reply)
     m_outcome = WebRequest::outcome(reply);
     // An answer of the web services is data: an empty one, or a web page (a portal's login),
     // is told as such by every caller alike.
-    if (m_outcome.ok())
+    if (m_outcome.ok() && m_refusesNonData)
         m_outcome = WebRequest::ofDataBody(body, m_outcome.status);
     releaseReply();
     if (!m_outcome.ok()) {
