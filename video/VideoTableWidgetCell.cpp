@@ -241,6 +241,10 @@ void VideoTableWidgetCell::startDownload()
                 &VideoTableWidgetCell::receiveDownloadFailed);
         connect(m_downloader, &LessonDownloader::sendDownloadFinished, this,
                 &VideoTableWidgetCell::receiveDownloadFinished);
+        // The download goes on from the start: the user learns why the bar went back.
+        connect(m_downloader, &LessonDownloader::sendDownloadRestarted, this, [](const QString &message) {
+            UserNotice::showShared(VideoFiles::noticeGroup(), message);
+        });
     }
     if (m_downloader->isBusy()) {
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在下载"));

@@ -386,6 +386,10 @@ private slots:
         QTest::newRow("offline") << "offline" << "数据同步失败:无法连接到服务器,请检查网络连接后重试." << true;
         QTest::newRow("refused") << "refused" << "" << false;
         QTest::newRow("wrong reply") << "wrong reply" << "" << false;
+        // The network is there: a certificate the program refuses is no offline start.
+        QTest::newRow("certificate refused")
+            << "certificate" << "数据同步失败:服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接."
+            << false;
     }
     void startWithFailedSynchronisation()
     {
@@ -393,7 +397,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, goesByItself);
         TestHttpServer server;
-        QVERIFY(server.start());
+        if (failure == QLatin1String("certificate")) {
+            TestTls tls;
+            QString error;
+            QVERIFY2(tls.makeSelfSigned(&error), qPrintable(error));
+            QVERIFY(server.startTls(tls));
+        } else {
+            QVERIFY(server.start());
+        }
         if (failure == QLatin1String("refused"))
             server.route("GET", "/getRec.php", TestHttpServer::Reply::text("forbidden", 403));
         else
