@@ -178,8 +178,11 @@ int restoreForever(const QString &folder)
     ChildKill::reportReady();
     // Killed at a random point of one of them: what each came to is not the question (the
     // parent looks at the bank that is left).
-    for (int i = 0;; ++i)
-        static_cast<void>(db->files().restoreBank(folder + (i % 2 ? QStringLiteral("/one.db") : QStringLiteral("/two.db"))));
+    for (int i = 0;; ++i) {
+        const BankFileOutcome restored = db->files().restoreBank(folder + (i % 2 ? QStringLiteral("/one.db") : QStringLiteral("/two.db")));
+        if (i == 0 && restored)
+            ChildKill::reportStep("restored");
+    }
 }
 } // namespace
 
@@ -949,8 +952,12 @@ private slots:
         const QStringList lanes = copyLanes(5);
         QSet<QString> seen;
         int round = 0;
+        // One lane's kills counted from the child's word that its first restore is through, so
+        // that restores are done however busy the machine (a restore's own time, measured here,
+        // does not hold the child's disk syncs beside other programs' writes); the others' from
+        // its "ready", so that most land inside a restore.
         while (round < 20 || (!seen.contains("A") && !seen.contains("B") && round < 40)) {
-            QVERIFY(ChildKill::runAndKillEach(kChildVariable, runsIn(lanes), spreadMs));
+            QVERIFY(ChildKill::runAndKillEach(kChildVariable, runsIn(lanes, 1, "restored"), spreadMs));
             for (const QString &lane : lanes) {
                 QVERIFY2(BankFiles::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
                 QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
