@@ -11,16 +11,58 @@
 // the database's own result code when it gave one (such as 13 for a full disk; -1 otherwise).
 // A result is [[nodiscard]]: dropping one unread is a compiler warning.
 
+#include <QMetaType>
 #include <QString>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
-// What failed, in the data layer's words.
+// What failed, in the data layer's words, and what it means for the user (its kind).
+//
+// The kind is decided by the database's result code, never by the text: several codes mean one
+// thing to the user, so each kind stands for all of them (the extended codes, code >> 8, are
+// their primary code's):
+//
+//     kind          codes                          what the user is told
+//     ReadOnly      SQLITE_READONLY, SQLITE_PERM   the bank's file cannot be written
+//     CannotOpen    SQLITE_CANTOPEN                a file of the bank cannot be opened or made:
+//                                                  on a write, the journal beside the bank, so
+//                                                  its folder takes no new file (no permission,
+//                                                  a read-only disk)
+//     DiskFull      SQLITE_FULL                    the disk is full
+//     Busy          SQLITE_BUSY, SQLITE_LOCKED     another program (or connection) holds the lock
+//     Damaged       SQLITE_CORRUPT, SQLITE_NOTADB  the file is damaged (or not a bank)
+//     Other         any other code, or none (-1)
 struct BankError
 {
+    enum class Kind { Other, ReadOnly, CannotOpen, DiskFull, Busy, Damaged };
+
     QString text;
     int code = -1; // the database's result code, where the failure has one
+
+    Kind kind() const { return kindOf(code); }
+    static Kind kindOf(int code)
+    {
+        if (code < 0)
+            return Kind::Other;
+        switch (code & 0xff) {
+        case 8: // SQLITE_READONLY
+        case 3: // SQLITE_PERM
+            return Kind::ReadOnly;
+        case 14: // SQLITE_CANTOPEN
+            return Kind::CannotOpen;
+        case 13: // SQLITE_FULL
+            return Kind::DiskFull;
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            return Kind::Busy;
+        case 11: // SQLITE_CORRUPT
+        case 26: // SQLITE_NOTADB
+            return Kind::Damaged;
+        default:
+            return Kind::Other;
+        }
+    }
 };
 
 template <class T = void>
@@ -83,3 +125,6 @@ private:
     bool m_ok = true;
     BankError m_error;
 };
+
+// A failure may travel in a signal (a list's load that ended early, say).
+Q_DECLARE_METATYPE(BankError)

@@ -251,12 +251,37 @@ ChapterCountTally::Key ChapterCountTally::keyOf(const QVariant &id)
     return key;
 }
 
+ChapterCountTally::Counts &ChapterCountTally::countsOf(int cateId)
+{
+    // The rows come group by group: the chapter of a row is mostly the chapter of the last one.
+    if (!m_lastCounts || m_lastChapter != cateId) {
+        m_lastCounts = &m_counts[cateId];
+        m_lastChapter = cateId;
+    }
+    return *m_lastCounts;
+}
+
 void ChapterCountTally::addGroup(const QVariant &cateListId, int cateId)
 {
     if (cateListId.isNull())
         return;
     const Key key = keyOf(cateListId);
     m_counts[cateId]; // a chapter with groups has its (zero) counts
+    m_lastCounts = nullptr; // the table may have grown
+    if (key.dense()) {
+        const size_t at = size_t(key.value);
+        if (at >= m_denseGroup.size()) {
+            m_denseGroup.resize(at + 1);
+            m_denseGroupSeen.resize(at + 1);
+        }
+        if (!m_denseGroupSeen[at]) {
+            m_denseGroupSeen[at] = true;
+            m_denseGroup[at] = cateId;
+        } else {
+            m_moreGroups[0].insert(key.value, cateId);
+        }
+        return;
+    }
     auto &first = m_group[key.text];
     if (!first.contains(key.value))
         first.insert(key.value, cateId);
@@ -270,26 +295,57 @@ void ChapterCountTally::addQuestion(const QVariant &queId, const QVariant &cateL
     if (cateListId.isNull())
         return;
     const Key group = keyOf(cateListId);
-    const auto first = m_group[group.text].constFind(group.value);
-    if (first == m_group[group.text].constEnd())
-        return; // a question of no group counts nowhere
+    int firstChapter = 0;
+    if (group.dense()) {
+        const size_t at = size_t(group.value);
+        if (at >= m_denseGroupSeen.size() || !m_denseGroupSeen[at])
+            return; // a question of no group counts nowhere
+        firstChapter = m_denseGroup[at];
+    } else {
+        const auto first = m_group[group.text].constFind(group.value);
+        if (first == m_group[group.text].constEnd())
+            return; // a question of no group counts nowhere
+        firstChapter = *first;
+    }
     const bool hasId = !queId.isNull();
     const Key id = hasId ? keyOf(queId) : Key();
-    if (hasId && kept && right)
-        m_right.push_back(id);
-    if (hasId && kept && answered)
-        m_answered.push_back(id);
+    const bool dense = hasId && id.dense();
+    if (dense) {
+        const size_t at = size_t(id.value);
+        if (at >= m_denseFacts.size()) {
+            m_denseFacts.resize(at + 1);
+            m_denseChapter.resize(at + 1);
+        }
+        if (kept && right)
+            m_denseFacts[at] |= Right;
+        if (kept && answered)
+            m_denseFacts[at] |= Answered;
+    } else if (hasId) {
+        if (kept && right)
+            m_right.push_back(id);
+        if (kept && answered)
+            m_answered.push_back(id);
+    }
     const auto count = [&](int chapter) {
-        Counts &counts = m_counts[chapter];
+        Counts &counts = countsOf(chapter);
         if (kept && hasId)
             ++counts.questions;
         if (kept && answered && !userTime.isNull()
             && (counts.lastAnswer.isNull() || SqlText::StoredOrder::of(counts.lastAnswer) < SqlText::StoredOrder::of(userTime)))
             counts.lastAnswer = userTime;
-        if (hasId)
+        if (dense) {
+            const size_t at = size_t(id.value);
+            if (!(m_denseFacts[at] & Seen)) {
+                m_denseFacts[at] |= Seen;
+                m_denseChapter[at] = chapter;
+            } else if (m_denseChapter[at] != chapter) {
+                m_moreDense.push_back({id, chapter});
+            }
+        } else if (hasId) {
             m_ids.push_back({id, chapter});
+        }
     };
-    count(*first);
+    count(firstChapter);
     const QMultiHash<qint64, int> &more = m_moreGroups[group.text];
     if (!more.isEmpty()) {
         for (auto it = more.constFind(group.value); it != more.constEnd() && it.key() == group.value; ++it)
@@ -299,22 +355,6 @@ void ChapterCountTally::addQuestion(const QVariant &queId, const QVariant &cateL
 
 QHash<int, ChapterRow> ChapterCountTally::result() const
 {
-    std::vector<Key> right = m_right;
-    std::vector<Key> answered = m_answered;
-    std::sort(right.begin(), right.end());
-    right.erase(std::unique(right.begin(), right.end()), right.end());
-    std::sort(answered.begin(), answered.end());
-    answered.erase(std::unique(answered.begin(), answered.end()), answered.end());
-    // Each (id, chapter) once, of the ids answered anywhere.
-    std::vector<IdOfChapter> ids;
-    ids.reserve(m_ids.size() / 2);
-    for (const IdOfChapter &pair : m_ids) {
-        if (std::binary_search(answered.begin(), answered.end(), pair.id))
-            ids.push_back(pair);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-
     QHash<int, ChapterRow> rows;
     rows.reserve(m_counts.size());
     for (auto it = m_counts.constBegin(); it != m_counts.constEnd(); ++it) {
@@ -323,12 +363,44 @@ QHash<int, ChapterRow> ChapterCountTally::result() const
         row.questions = it->questions;
         row.lastAnswer = SqlText::parseTime(it->lastAnswer);
     }
-    for (const IdOfChapter &pair : ids) {
-        ChapterRow &row = rows[pair.cateId];
+    // Each (id, chapter) once, of the ids answered anywhere: the dense ids by their index,
+    // their first chapter and the further ones of an id that repeats ...
+    const auto countId = [&rows](int cateId, bool isRight) {
+        ChapterRow &row = rows[cateId];
         ++row.answered;
-        if (std::binary_search(right.begin(), right.end(), pair.id))
+        if (isRight)
             ++row.right;
+    };
+    for (size_t at = 0; at < m_denseFacts.size(); ++at) {
+        const quint8 facts = m_denseFacts[at];
+        if ((facts & (Seen | Answered)) == (Seen | Answered))
+            countId(m_denseChapter[at], facts & Right);
     }
+    std::vector<IdOfChapter> moreDense = m_moreDense;
+    std::sort(moreDense.begin(), moreDense.end());
+    moreDense.erase(std::unique(moreDense.begin(), moreDense.end()), moreDense.end());
+    for (const IdOfChapter &pair : moreDense) {
+        const quint8 facts = m_denseFacts[size_t(pair.id.value)];
+        if (facts & Answered)
+            countId(pair.cateId, facts & Right);
+    }
+    // ... and any other ids through their sorted lists.
+    std::vector<Key> right = m_right;
+    std::vector<Key> answered = m_answered;
+    std::sort(right.begin(), right.end());
+    right.erase(std::unique(right.begin(), right.end()), right.end());
+    std::sort(answered.begin(), answered.end());
+    answered.erase(std::unique(answered.begin(), answered.end()), answered.end());
+    std::vector<IdOfChapter> ids;
+    ids.reserve(m_ids.size() / 2);
+    for (const IdOfChapter &pair : m_ids) {
+        if (std::binary_search(answered.begin(), answered.end(), pair.id))
+            ids.push_back(pair);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const IdOfChapter &pair : ids)
+        countId(pair.cateId, std::binary_search(right.begin(), right.end(), pair.id));
     return rows;
 }
 
@@ -354,8 +426,10 @@ BankResult<QHash<int, ChapterRow>> ChapterStore::allChapterCounts(const std::fun
             0, kSlice, stop,
             [&](sqlite3_stmt *q) {
                 const int flags = sqlite3_column_int(q, 3); // kept, right, answered
+                // The answer time counts only for a question kept and answered.
+                const bool timed = (flags & 1) && (flags & 4);
                 tally.addQuestion(SqlText::columnValue(q, 1), SqlText::columnValue(q, 2), flags & 1, flags & 2,
-                                  flags & 4, SqlText::columnValue(q, 4));
+                                  flags & 4, timed ? SqlText::columnValue(q, 4) : QVariant());
             });
         !r)
         return r.bankError();

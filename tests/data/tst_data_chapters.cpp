@@ -99,17 +99,22 @@ private slots:
 
     // Every chapter's counts from the one pass over the groups and the questions equal the
     // per-chapter statements: deleted questions, a chapter without groups, a group without
-    // questions, missing states and flags and, where queId is a plain column, repeated ids.
+    // questions, missing states and flags and, where queId is a plain column, repeated ids;
+    // with ids of the size of a bank's row ids and with ids far beyond them (kept apart by the
+    // pass).
     void allChapterCountsEqualPerChapter_data()
     {
         QTest::addColumn<bool>("rowIds");
-        QTest::newRow("row ids") << true;
-        QTest::newRow("plain key columns, repeated ids") << false;
+        QTest::addColumn<bool>("farIds");
+        QTest::newRow("row ids") << true << false;
+        QTest::newRow("plain key columns, repeated ids") << false << false;
+        QTest::newRow("plain key columns, repeated far ids") << false << true;
     }
 
     void allChapterCountsEqualPerChapter()
     {
         QFETCH(bool, rowIds);
+        QFETCH(bool, farIds);
         // A chapter without groups (10) and one whose group has no question (11).
         QVERIFY(exec(QStringLiteral("insert into tCate (cateId, cateName, faId, ord, choose) values "
                                     "(10, '空章', 2, 10, 0), (11, '空组', 2, 11, 0)")));
@@ -136,6 +141,11 @@ private slots:
             QVERIFY(exec(copy, {sub3Group, QStringLiteral("0"), QStringLiteral("0"), QVariant(), 2}));
             QVERIFY(exec(copy, {sub3Group, QStringLiteral("0"), QStringLiteral("0"), QVariant(), 5}));
             QCOMPARE(scalar(QStringLiteral("select count(*) from tQue where queId in (1, 2, 5, 7)")).toInt(), 8);
+        }
+        if (farIds) {
+            // Question ids far past any bank's row ids, group ids negative and far below them.
+            QVERIFY(exec(QStringLiteral("update tQue set queId = queId * 1000000007, cateListId = -cateListId - 5000000000")));
+            QVERIFY(exec(QStringLiteral("update tCateList set cateListId = -cateListId - 5000000000")));
         }
         ChapterStore chapters = db->chapters();
         const BankResult<QHash<int, ChapterRow>> all = chapters.allChapterCounts();

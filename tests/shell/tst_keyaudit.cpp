@@ -67,7 +67,7 @@
 #include "exam/ComputerExamForm.h"
 #include "exam/ExamWindowFlag.h"
 #include "jotpad/CustomizeCalendarWidget.h"
-#include "jotpad/MainWidget.h"
+#include "jotpad/JotpadWindow.h"
 #include "platform/FocusFrame.h"
 #include "questionbank/NavigationForm.h"
 #include "questionbank/QuestionsMainUI.h"
@@ -412,7 +412,7 @@ class tst_KeyAudit : public QObject
     std::unique_ptr<ProgramFolder> m_program;
     QPointer<MainWidget> m_main;
     std::unique_ptr<QTemporaryDir> m_jotFolder;
-    QPointer<jotpad::MainWidget> m_jot;
+    QPointer<jotpad::JotpadWindow> m_jot;
     EndStopper m_endStopper;
     std::unique_ptr<ShellTestTools::FakeLauncher> m_launcher;
     std::unique_ptr<ShellTestTools::UrlCatcher> m_urls;
@@ -641,8 +641,7 @@ class tst_KeyAudit : public QObject
         if (!m_main) {
             m_main = new MainWidget;
             m_main->installEventFilter(&m_endStopper);
-            if (m_main->initStartUp() != 0)
-                return nullptr;
+            m_main->initStartUp();
             if (!TestSupport::waitUntil([this] {
                     auto *up = m_main->findChild<HomePageUpUi *>();
                     return up && up->isVisible() && up->geometry().top() == 0;
@@ -664,20 +663,20 @@ class tst_KeyAudit : public QObject
         if (!deskMain())
             return nullptr;
         if (!m_main->isHomePageShown())
-            m_main->receiveButtonSlot(0);
+            m_main->showModule(ModuleId::Home);
         settle();
         return m_main;
     }
 
-    QWidget *deskModule(int id)
+    QWidget *deskModule(ModuleId module)
     {
         if (!deskMain())
             return nullptr;
-        m_main->openModule(id);
+        m_main->openModule(module);
         settle();
         // The question bank opens on its home page.
-        auto *bank = id == 1 ? m_main->findChild<QuestionsMainUI *>() : nullptr;
-        if (bank && bank->navigation() && bank->currentId() != 0) {
+        auto *bank = module == ModuleId::Questions ? m_main->findChild<QuestionsMainUI *>() : nullptr;
+        if (bank && bank->navigation() && bank->shownPage() != BankPage::Home) {
             bank->navigation()->clickHomePage();
             settle();
         }
@@ -686,7 +685,7 @@ class tst_KeyAudit : public QObject
 
     QuestionsMainUI *bankModule()
     {
-        if (!deskModule(1))
+        if (!deskModule(ModuleId::Questions))
             return nullptr;
         auto *bank = m_main->findChild<QuestionsMainUI *>();
         if (!bank || !TestSupport::waitUntil([bank] { return bank->navigation() && bank->navigation()->buttonsReady(); }))
@@ -695,12 +694,12 @@ class tst_KeyAudit : public QObject
         return bank;
     }
 
-    QWidget *deskBankPage(int id)
+    QWidget *deskBankPage(BankPage page)
     {
         QuestionsMainUI *bank = bankModule();
         if (!bank)
             return nullptr;
-        PushButton *button = bank->navigation()->button(id);
+        PushButton *button = bank->navigation()->button(page);
         if (!button || button->isHidden())
             return nullptr;
         button->click();
@@ -814,7 +813,7 @@ class tst_KeyAudit : public QObject
     QWidget *jotMain()
     {
         if (!m_jot) {
-            m_jot = new jotpad::MainWidget;
+            m_jot = new jotpad::JotpadWindow;
             m_jot->installEventFilter(&m_endStopper);
             m_jot->resize(650, 450);
             m_jot->show();
@@ -1521,14 +1520,15 @@ class tst_KeyAudit : public QObject
     void queueDesk()
     {
         m_queue << StateDef{QStringLiteral("首页"), 0, [this] { return deskHome(); }, {}};
-        for (int id = 0; id < ModulePages::kModules; ++id) {
-            if (!ModulePages::hasPage(id))
+        for (ModuleId module : ModuleIds::all) {
+            if (!ModulePages::hasPage(module))
                 continue;
-            const QString caption = QString::fromUtf8(ModulePages::button(id)->text);
-            m_queue << StateDef{caption, 0, [this, id] { return deskModule(id); }, {}};
+            const QString caption = QString::fromUtf8(ModulePages::button(module).text);
+            m_queue << StateDef{caption, 0, [this, module] { return deskModule(module); }, {}};
         }
-        for (int id : QuestionsMainUI::pageIds()) {
-            m_queue << StateDef{QStringLiteral("题库 页面 %1").arg(id), 0, [this, id] { return deskBankPage(id); }, {}, true};
+        for (BankPage page : QuestionsMainUI::pages()) {
+            m_queue << StateDef{QStringLiteral("题库 页面 %1").arg(BankPages::toButtonIndex(page)), 0,
+                                [this, page] { return deskBankPage(page); }, {}, true};
         }
         for (int c = 0;; ++c) {
             const auto command = MainCommand(c);

@@ -159,8 +159,7 @@ class tst_WindowStack : public QObject
 
     static bool startMain(MainWidget &w)
     {
-        if (w.initStartUp() != 0)
-            return false;
+        w.initStartUp();
         return TestSupport::waitUntil([&w] { return onTopWithTheKeys(&w); });
     }
 
