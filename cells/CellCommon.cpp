@@ -12,7 +12,6 @@
 #include "cells/Logging.h"
 #include "cells/NoteDialog.h"
 #include "core/BankReader.h"
-#include "core/SqliteClass.h"
 #include "widgets/UserNotice.h"
 
 namespace CellCommon {
