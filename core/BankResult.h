@@ -9,7 +9,8 @@
 //
 // The failure holds the data layer's text ("%1:%2": the statement and the database's words) and
 // the database's own result code when it gave one (such as 13 for a full disk; -1 otherwise).
-// A result is [[nodiscard]]: dropping one unread is a compiler warning.
+// A result is [[nodiscard]]: dropping one unread does not compile (the build makes the warning
+// an error, -Werror=unused-result).
 //
 // What cannot be written by mistake:
 // * A number, a flag, an enum or a pointer is a success only when said so:

@@ -85,6 +85,8 @@ BankWriter *g_writer = nullptr; // GUI thread: the writer, once made
 
 std::shared_ptr<BankWriter::WriteMark> BankWriter::pendingWrite()
 {
+    // The last write's mark is the GUI thread's, as every request is asked there.
+    Q_ASSERT(!g_writer || QThread::currentThread() == g_writer->thread());
     if (!g_writer || !g_writer->m_lastWrite || g_writer->m_lastWrite->isMade())
         return nullptr;
     return g_writer->m_lastWrite;
@@ -141,6 +143,7 @@ QString BankWriter::storedAnswer(const QString &answer)
 template <class Result, class Part, class Work>
 BankRequest<Result, Part> BankWriter::submit(const char *call, Work work)
 {
+    Q_ASSERT(QThread::currentThread() == thread()); // requests are asked on the GUI thread
     using Channel = BankRequestDetail::Channel<Result, Part>;
     auto channel = std::make_shared<Channel>(this);
     ++m_pending;
