@@ -59,12 +59,18 @@ rm -rf "$logs"
 mkdir -p "$logs"
 export SD_TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$root/tests/tsan.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
 
+# Whether the reports written to <log>.<pid> hold one. grep reads the files itself: a pipe from
+# cat into grep -q fails under pipefail when grep stops at its match before cat has written all.
+reported() { # <log>
+  grep -qs '^WARNING: ThreadSanitizer:' "$1".*
+}
+
 # The canaries: each case must be reported.
 canary=$root/build-tsan/tests/core/tsan_canary
 missed=0
 for case in plain job destroyed vector unrelated; do
   TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
-  if ! cat "$logs/canary.$case.tsan".* 2>/dev/null | grep -q '^WARNING: ThreadSanitizer:'; then
+  if ! reported "$logs/canary.$case.tsan"; then
     echo "The race checker missed the race of tsan_canary $case: its options or suppressions hide our own races."
     missed=$((missed + 1))
   fi
@@ -72,7 +78,7 @@ done
 export SD_TSAN_QT_OPTIONS="suppressions=$root/tests/tsan-qt.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
 for case in plain job destroyed vector unrelated qvalue; do
   TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$logs/canary-qt.$case.tsan" "$canary" "$case" >"$logs/canary-qt.$case.out" 2>&1 || true
-  if ! cat "$logs/canary-qt.$case.tsan".* 2>/dev/null | grep -q '^WARNING: ThreadSanitizer:'; then
+  if ! reported "$logs/canary-qt.$case.tsan"; then
     echo "The second pass missed the race of tsan_canary $case: tests/tsan-qt.supp hides our own races."
     missed=$((missed + 1))
   fi
@@ -90,8 +96,8 @@ props = {p["name"]: p["value"] for p in test.get("properties", [])}
 print(" ".join(["cd", shlex.quote(props.get("WORKING_DIRECTORY", ".")), "&&", "env"]
                + [shlex.quote(e) for e in props.get("ENVIRONMENT", [])]
                + [shlex.quote(a) for a in test["command"]] + ["tsanCanary"]))')
-  (export SD_TSAN_CANARY="$kind" TSAN_OPTIONS="$options log_path=$log"; eval "$command") >"$log.out" 2>&1 || true
-  if ! cat "$log".* 2>/dev/null | grep -q '^WARNING: ThreadSanitizer:'; then
+  (export SD_TSAN_CANARY="$kind" TSAN_OPTIONS="$options log_path=$log"; eval "$command") >"${log%.tsan}.out" 2>&1 || true
+  if ! reported "$log"; then
     echo "The race checker missed the $kind canary of $test ($log)."
     return 1
   fi
