@@ -216,10 +216,12 @@ void FindQuestionWidget::on_btnSearch_clicked()
     ui->lineEdit->setWordList(m_history);
     m_search = BankReader::instance().search(keyword);
     m_search.onPart(this, [this](QVector<SearchHit> hits) { receiveFoundQuestions(std::move(hits)); })
-        .then(this, [this](int) { receiveFindQuestions(0); })
+        .then(this, [this](int) { searchEnded(); })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcBankHome) << error.text;
-            receiveFindQuestions(-1);
+            // The hits found before the failure are listed and kept as a search's.
+            UserNotice::showIn(m_errorBox, {QStringLiteral("查找没有完成，列出的只是已找到的题目."), nullptr, m_colour});
+            searchEnded();
         });
     m_searching = true;
 }
@@ -253,13 +255,10 @@ void FindQuestionWidget::listUnlisted()
     ui->tableView->viewport()->repaint();
 }
 
-void FindQuestionWidget::receiveFindQuestions(int ret)
+void FindQuestionWidget::searchEnded()
 {
     listUnlisted();
     m_searching = false;
-    if (ret == -1) {
-        UserNotice::showIn(m_errorBox, {QStringLiteral("查找没有完成，列出的只是已找到的题目."), nullptr, m_colour});
-    }
     const int rows = m_model->rowCount();
     m_countedHits = rows;
     m_model->setHeaderText(countLine(m_searchText, rows));

@@ -82,8 +82,6 @@ signals:
 public slots:
     void on_btnSearch_clicked();
     void receiveFoundQuestions(QVector<SearchHit> hits);
-    // The search ended: 0, or -1 after a failure (the hits read before it stay listed).
-    void receiveFindQuestions(int ret);
     void receiveClicked(int row);
     void on_tableView_clicked(QModelIndex index);
 
@@ -93,6 +91,9 @@ protected:
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
+    // The search ended, with its hits or after a failure (told where it arrives): what was
+    // found is listed and counted, and the search joins the history when it found any.
+    void searchEnded();
     void resetTable();
     void listUnlisted();
     void fitCountLine();

@@ -230,11 +230,13 @@ int HomePageWidget::initData()
               [this](QVector<RecentChapter> chapters) {
                   for (int i = 0; i < chapters.size(); ++i)
                       receivetQueLogAnswerHistory(i, chapters.at(i));
-                  receiveThreadRet(0);
+                  showStudyState();
               })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcBankHome) << "HomePageWidget: continue-learning list:" << error.text;
-            receiveThreadRet(-1);
+            showStudyState();
+            // Not "never studied": what was studied could not be read.
+            ui->label_studystate->setText(recentNotReadText());
         });
     return 0;
 }
@@ -303,10 +305,9 @@ void HomePageWidget::receivetQueLogAnswerHistory(int index, const RecentChapter 
     m_records.append(chapter);
 }
 
-void HomePageWidget::receiveThreadRet(int result)
+QString HomePageWidget::recentNotReadText()
 {
-    Q_UNUSED(result)
-    showStudyState();
+    return QStringLiteral("最近的学习记录未能读出，请稍后再试。");
 }
 
 QString HomePageWidget::studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today)

@@ -44,6 +44,8 @@ public:
     // The study-state line for the latest answer seen from today.
     // hasRecord false: nothing practised yet.
     static QString studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today);
+    // The study-state line when the chapters practised last could not be read.
+    static QString recentNotReadText();
     // True while the counts or the continue-learning list load.
     bool isLoading() const { return m_counts.isPending() || m_recent.isPending(); }
     // True while the page checks whether the one-time maintenance is due and while it runs; an
@@ -61,8 +63,6 @@ signals:
 
 private slots:
     void receivetQueLogAnswerHistory(int index, const RecentChapter &chapter);
-    // The list has been read (0) or its read failed (-1, logged; no rows).
-    void receiveThreadRet(int result);
     void receiveTableCellData(int row);
     void on_tableWidget_doubleClicked(QModelIndex index);
     void on_pushButton_startlearn_clicked();

@@ -32,12 +32,28 @@ void setText(QString *error, const QString &text)
         *error = text;
 }
 
-// Why the steps of one copy failed, and whether for want of disk space.
+// Why the steps of one copy failed, and whether for want of disk space or of the right to write.
 struct Failure {
     QString error;
     bool diskFull = false;
-    // Notes whether the file step that just failed did so for want of space.
-    void noteFile() { diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber()); }
+    int notWritable = 0; // the error number when a file could not be written for want of the right
+    // Notes whether the file step that just failed did so for want of space or of the right.
+    void noteFile()
+    {
+        const int number = DurableFile::lastErrorNumber();
+        diskFull = DurableFile::isDiskFull(number);
+        notWritable = DurableFile::isNotWritable(number) ? number : 0;
+    }
+    // The outcome of a file step that failed for want of space or of the right to write in
+    // folder; nothing (Done) for any other failure.
+    BankFileOutcome toldByFolder(const QString &folder) const
+    {
+        if (diskFull)
+            return BankFileOutcome::failed(BankFileResult::DiskFull, DurableFile::diskFullMessage(folder));
+        if (notWritable)
+            return BankFileOutcome::failed(BankFileResult::NotWritable, DurableFile::notWritableMessage(folder, notWritable));
+        return BankFileOutcome::done();
+    }
 };
 
 // Hands out the source's bytes in order: false on a read error (error set), an empty chunk at
@@ -391,12 +407,13 @@ BankResult<> BankFiles::checkBankFile(const QString &path, const QString &key)
 }
 
 namespace {
-// A copy that failed: DiskFull (the folder of target named) when the disk was full, else the
-// result with the error.
+// A copy that failed: DiskFull or NotWritable (the folder of target named) when the disk was
+// full or the folder may not be written, else the result with the error.
 BankFileOutcome copyFailed(Result result, const Failure &failure, const QString &target)
 {
-    if (failure.diskFull)
-        return BankFileOutcome::failed(Result::DiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+    const BankFileOutcome told = failure.toldByFolder(QFileInfo(target).absolutePath());
+    if (!told.ok())
+        return told;
     return BankFileOutcome::failed(result, failure.error);
 }
 } // namespace
@@ -462,12 +479,15 @@ Result tellMissing(Result result, const QString &scratch, bool scratchOpened, QS
 BankFileOutcome fileStepFailed(const char *step, Result result, Failure &failure, const QString &scratch,
                                bool scratchOpened, const QString &folder)
 {
-    if (!failure.diskFull)
+    if (!failure.diskFull && !failure.notWritable)
         result = tellMissing(result, scratch, scratchOpened, &failure.error);
     const QString text = QStringLiteral("%1:%2").arg(QLatin1String(step), failure.error);
     qCWarning(lcCore).noquote() << text;
-    if (result == Result::Failed && failure.diskFull)
-        return BankFileOutcome::failed(Result::DiskFull, DurableFile::diskFullMessage(folder));
+    if (result == Result::Failed) {
+        const BankFileOutcome told = failure.toldByFolder(folder);
+        if (!told.ok())
+            return told;
+    }
     if (result == Result::Missing)
         return BankFileOutcome::failed(result, failure.error);
     return BankFileOutcome::failed(result, text);
@@ -646,8 +666,11 @@ BankFileOutcome BankFiles::copyBankAsIs(const QString &path, const QString &targ
         if (failure.error.isEmpty())
             failure.error = QStringLiteral("复制[%1]失败").arg(path);
         qCWarning(lcCore).noquote() << QStringLiteral("copyBankAsIs:") << failure.error;
-        if (result == Result::Failed && failure.diskFull)
-            return BankFileOutcome::failed(Result::DiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+        if (result == Result::Failed) {
+            const BankFileOutcome told = failure.toldByFolder(QFileInfo(target).absolutePath());
+            if (!told.ok())
+                return told;
+        }
         return BankFileOutcome::failed(result, QStringLiteral("copyBankAsIs:%1").arg(failure.error));
     }
     return BankFileOutcome::done(state);

@@ -5,7 +5,8 @@
 //
 // A step on a bank file ends with a BankFileOutcome: what it came to (BankFileResult), the
 // user's words of a failure and, for a copy, the state of the bank copied. Whether the disk was
-// full travels in it too (DiskFull), never in anything left behind on the thread.
+// full, or the folder may not be written, travels in it too (DiskFull, NotWritable), never in
+// anything left behind on the thread.
 
 #include <QByteArray>
 #include <QString>
@@ -37,6 +38,8 @@ enum class BankFileResult {
     Damaged,  // the copy (or the file) does not pass the integrity check
     Busy,     // another program holds the bank's lock beyond the wait
     DiskFull, // the disk is full (the error names the folder)
+    NotWritable, // the folder (or a file) may not be written: no permission, or a read-only
+                 // disk (the error says which, and names the folder)
     Changed,  // the live bank was changed (a commit) after the state the caller worked from:
               // nothing was replaced
     InUse,    // another backup or restore writes the same file beyond the wait

@@ -576,10 +576,13 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
         ok = carry.journalSequence();
     if (!ok || !to.exec(QStringLiteral("COMMIT"))) {
         const QString why = to.error();
-        const bool full = sqlite3_errcode(to.db()) == SQLITE_FULL;
+        const BankError::Kind kind = BankError::kindOf(sqlite3_extended_errcode(to.db()));
         to.exec(QStringLiteral("ROLLBACK"));
-        if (full)
-            return fail(BankFileResult::DiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+        const QString folder = QFileInfo(target).absolutePath();
+        if (kind == BankError::Kind::DiskFull)
+            return fail(BankFileResult::DiskFull, DurableFile::diskFullMessage(folder));
+        if (kind == BankError::Kind::ReadOnly || kind == BankError::Kind::CannotOpen)
+            return fail(BankFileResult::NotWritable, DurableFile::folderWriteMessage(folder));
         return fail(BankFileResult::Failed, why);
     }
     outcome.result = BankFileResult::Done;

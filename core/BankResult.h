@@ -19,40 +19,54 @@
 // * The value of a failure is never read: value(), * and -> stop the program with the failure's
 //   text when the result is a failure (in a release build too).
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
-// What failed, in the data layer's words.
+// What failed, in the data layer's words, and what it means for the user (its kind).
+//
+// The kind is decided by the database's result code, never by the text: several codes mean one
+// thing to the user, so each kind stands for all of them (the extended codes, code >> 8, are
+// their primary code's):
+//
+//     kind          codes                          what the user is told
+//     ReadOnly      SQLITE_READONLY, SQLITE_PERM   the bank's file cannot be written
+//     CannotOpen    SQLITE_CANTOPEN                a file of the bank cannot be opened or made:
+//                                                  on a write, the journal beside the bank, so
+//                                                  its folder takes no new file (no permission,
+//                                                  a read-only disk)
+//     DiskFull      SQLITE_FULL                    the disk is full
+//     Busy          SQLITE_BUSY, SQLITE_LOCKED     another program (or connection) holds the lock
+//     Damaged       SQLITE_CORRUPT, SQLITE_NOTADB  the file is damaged (or not a bank)
+//     Other         any other code, or none (-1)
 struct BankError
 {
+    enum class Kind { Other, ReadOnly, CannotOpen, DiskFull, Busy, Damaged };
+
     QString text;
     int code = -1; // the database's result code, where the failure has one
 
-    // What a failure is, by its result code: what a page tells the user and offers is decided
-    // by it, never by the words of the text. An extended code (such as 1290, a write that
-    // could not be synced) counts as its primary one (10).
-    enum class Kind {
-        ReadOnly, // 8: the bank, its folder or the connection cannot be written
-        DiskFull, // 13: the disk (or the bank's size limit) is full
-        Busy,     // 5, 6: another program holds the bank's lock past the wait
-        Damaged,  // 11, 26: the file's pages do not read as a bank
-        Other,    // any other code, and a failure without one
-    };
-    Kind kind() const
+    Kind kind() const { return kindOf(code); }
+    static Kind kindOf(int code)
     {
-        switch (code < 0 ? -1 : code & 0xff) {
-        case 8:
+        if (code < 0)
+            return Kind::Other;
+        switch (code & 0xff) {
+        case 8: // SQLITE_READONLY
+        case 3: // SQLITE_PERM
             return Kind::ReadOnly;
-        case 13:
+        case 14: // SQLITE_CANTOPEN
+            return Kind::CannotOpen;
+        case 13: // SQLITE_FULL
             return Kind::DiskFull;
-        case 5:
-        case 6:
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
             return Kind::Busy;
-        case 11:
-        case 26:
+        case 11: // SQLITE_CORRUPT
+        case 26: // SQLITE_NOTADB
             return Kind::Damaged;
         default:
             return Kind::Other;
@@ -151,3 +165,6 @@ private:
     bool m_ok = true;
     BankError m_error;
 };
+
+// A failure may travel in a signal (a list's load that ended early, say).
+Q_DECLARE_METATYPE(BankError)

@@ -372,7 +372,9 @@ BankResult<> SqliteClass::beginTransaction()
         m_transactionDepth = 1;
         return BankResult<>::success();
     }
-    const BankError error{QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()), -1};
+    bool isNumber = false;
+    const int code = m_db.lastError().nativeErrorCode().toInt(&isNumber);
+    const BankError error{QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()), isNumber ? code : -1};
     m_mutex.unlock();
     return error;
 }

@@ -2,10 +2,8 @@
 // The question-bank module: the widget the main window shows for "题库". It holds the sliding
 // navigation bar at its left edge, a page area that shows one page at a time, a title bar
 // (above the home page only) and a contact bar. It owns the module's twelve pages and switches
-// them by the navigation id the bar emits (0 home, 1 chapter list, 2 wrong answers,
-// 3 favourites, 4 notes, 5 simulated exam, 6 computer-based exam, 7 search, 8 review by
-// period, 9 quick recitation, 10 learning report, 11 skill practice), opens chapter practice
-// in place of the page that asked for it and moves on to the next section or back.
+// them by the page the bar chooses (questionbank/BankPage.h), opens chapter practice in place of
+// the page that asked for it and moves on to the next section or back.
 //
 // The main window calls, once: setContactText and initModulePages (the bar is made usable and
 // opens the home page); later refresh after a synchronisation and hideSearchCompleter on mouse
@@ -34,6 +32,7 @@
 
 #include "core/Kinds.h"
 #include "practice/ReturnQuestionsDialog.h"
+#include "questionbank/BankPage.h"
 
 class CollectionWidget;
 class ErrorQuestionWidget;
@@ -81,7 +80,9 @@ public:
     // The module's parts, for the main window's tests and the pages' owners.
     NavigationForm *navigation() const { return m_navigation; }
     QWidget *currentPage() const;
-    int currentId() const { return m_currentId; }
+    // The page shown last by showPage (chapter practice takes the place of the page it was
+    // opened from, which stays the page shown here).
+    BankPage shownPage() const { return m_shownPage; }
     bool isTitleShown() const;
     int roomWidth() const;
     HomePageWidget *homePage() const { return m_homePage; }
@@ -111,13 +112,15 @@ signals:
 
 public slots:
     void receiveVideoComputerExam(ExamKind kind);
-    void receiveButtonSlot(int id);
+    // The page is shown in the page area (made when it is not made yet); what the page shown
+    // before listed goes, chapter practice shown goes.
+    void showPage(BankPage page);
     void receiveHoverIn(int max, int value);
     void receiveHoverOut(int max, int value);
     void receiveStartlearn();
     // A button of the navigation bar: its page is shown, after the practice page shown asks
     // when typed answers would be lost.
-    void receiveNavigationButton(int id);
+    void choosePage(BankPage page);
     void receiveChapterPracticePage(const ChapterRow &data, SectionEntry entry, QString twoclass);
     void receiveSingReturn(PracticeExit exit);
 
@@ -128,7 +131,7 @@ private:
     // The window's focus is nowhere shown or in the page area (not on the navigation bar).
     bool focusInPageArea() const;
     struct PageEntry;
-    // The module's pages by navigation id: how each is made, shown and left.
+    // The module's pages: how each is made, shown and left.
     static const QVector<PageEntry> &pageTable();
     void createPages();
     // Makes the kept page of the entry when it is not there yet (with the skin colour, once the
@@ -139,7 +142,7 @@ private:
     void closeSubForms();
     // Takes every page out of the page area and hides it.
     void clearPageArea();
-    void showPage(QWidget *page);
+    void placePage(QWidget *page);
     // Hides a page that goes, takes it out of the page area and deletes it later.
     static void retire(QWidget *page);
 
@@ -166,6 +169,6 @@ private:
     QHash<int, QString> m_carriedAnswers;
     int m_carriedFirstRow = -1;
     QString m_parentName;
-    int m_currentId = 0;
+    BankPage m_shownPage = BankPage::Home;
     bool m_makingPages = false; // makeRemainingPages is at work
 };

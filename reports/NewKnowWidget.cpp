@@ -16,6 +16,7 @@
 #include "reports/DrawCurveForm.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/Theme.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 enum Period { Today = 0, Week = 1, Month = 2, All = 3 };
@@ -67,6 +68,7 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     m_list->setRowToolTips(true);
     connect(m_list, &RecordList::recordLoaded, this, &NewKnowWidget::classifyQuestion);
     connect(m_list, &RecordList::loadFinished, this, &NewKnowWidget::finishLoad);
+    connect(m_list, &RecordList::loadFailed, this, &NewKnowWidget::loadFailed);
     table->setFocusPolicy(Qt::NoFocus);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -219,13 +221,26 @@ void NewKnowWidget::classifyQuestion(int position)
         m_monthList << position;
 }
 
-void NewKnowWidget::finishLoad(int ret)
+QString NewKnowWidget::notReadText()
 {
+    return QStringLiteral("做题记录没有全部读出，列出的只是已读出的题目。");
+}
+
+void NewKnowWidget::loadFailed()
+{
+    UserNotice::show({notReadText(), nullptr, Theme::current().color()});
     if (m_list->records().isEmpty()) {
+        // Nothing to show: no period is chosen, no curve drawn.
         ui->widget_cell->hide();
-        if (ret == -1)
-            return;
+        return;
     }
+    finishLoad();
+}
+
+void NewKnowWidget::finishLoad()
+{
+    if (m_list->records().isEmpty())
+        ui->widget_cell->hide();
     // Every load ends on today's answers with "今日" selected (a period without answers says
     // so on the curve).
     m_loadEnded = true;

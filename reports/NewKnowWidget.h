@@ -43,6 +43,8 @@ public:
     // when the time is not readable.
     bool daysSinceAnswer(const QDateTime &time, int *days) const;
     static QString periodButtonStyle(bool selected, int position, const QString &colour);
+    // What the user is told when the answered questions could not all be read.
+    static QString notReadText();
 
     // What the page shows (for the module and tests).
     QTableView *table() const;
@@ -69,7 +71,10 @@ private:
     void choosePeriod(int code);
     void showPeriod(int code);
     void classifyQuestion(int position);
-    void finishLoad(int ret);
+    // The load ended with every answered question: today's are shown.
+    void finishLoad();
+    // The load ended early: the user is told; what was read is shown as a whole load's.
+    void loadFailed();
     void dropLoaded();
 
     Ui::NewKnowWidget *ui;

@@ -139,6 +139,14 @@ void StartUpController::prepareConfiguredBank()
     g_preparedFolder = folder;
 }
 
+void StartUpController::takeStoredSettings()
+{
+    PublicData *data = PublicData::getPublicData();
+    ConfigIni ini;
+    data->version = ini.value(ConfigKeys::VersionProgram).toString();
+    data->dbPath = ini.value(ConfigKeys::DBPath).toString();
+}
+
 QString StartUpController::takeOverDiscInstallation()
 {
     if (!QFile::exists(kSubjectIni)) {
@@ -219,8 +227,6 @@ void StartUpController::readEditionSettings()
         QString contact = ini.value(keys->contact1Key).toString();
         contact.replace(QLatin1Char('\t'), QLatin1Char('\n'));
         edition.setContactText(contact);
-        if (data->mainColor.isEmpty())
-            data->mainColor = QStringLiteral("95,182,2,255");
     }
 }
 

@@ -54,6 +54,10 @@ public:
     // and not only from start() on. start() of that folder then takes that open over.
     static void prepareConfiguredBank();
 
+    // The program's version and the configured bank folder of Config.ini (Version/PROGRAM,
+    // Data/DBPath) into PublicData, where the request header, the about box and start() read
+    // them. The main window calls it once, when it reads its settings.
+    static void takeStoredSettings();
     // A disc installation ("subject.ini" beside the program, not taken over yet) names the bank
     // folder once: it becomes Data/DBPath and is returned; otherwise an empty text.
     static QString takeOverDiscInstallation();

@@ -1,7 +1,6 @@
 #include "video/VideoTableWidgetCell.h"
 
 #include "core/BankWriter.h"
-#include "core/PublicData.h"
 #include "video/LessonDownloader.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"
@@ -523,7 +522,7 @@ void VideoTableWidgetCell::mousePressEvent(QMouseEvent *event)
 
 void VideoTableWidgetCell::enterEvent(QEvent *event)
 {
-    ui->widget_row->setStyleSheet(kRowHoverStyle.arg(PublicData::getPublicData()->lightColor));
+    ui->widget_row->setStyleSheet(kRowHoverStyle.arg(Theme::current().light()));
     QWidget::enterEvent(event);
 }
 

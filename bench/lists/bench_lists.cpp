@@ -132,7 +132,7 @@ int main(int argc, char **argv)
     if (!BenchCommon::openSyntheticBank(folder, BankBuilder::SyntheticSize()))
         return 1;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+    Theme::current().use(Theme::knownSkin(QStringLiteral("blue")));
     out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
     if (!GuiStretch::install())
         out << "(the event loop is not glib's: no GUI-thread stretches measured)\n";

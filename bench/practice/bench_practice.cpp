@@ -121,7 +121,7 @@ int main(int argc, char **argv)
     if (!BenchCommon::openSyntheticBank(folder, BankBuilder::SyntheticSize(), fortySections))
         return 1;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+    Theme::current().use(Theme::knownSkin(QStringLiteral("blue")));
     out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
     // How long the GUI thread stays away from its event loop (GuiStretch.h): the longest a
     // click or a keystroke waits before the program sees it, and the GUI thread's CPU time then.

@@ -733,7 +733,7 @@ private slots:
         QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", m_server.baseUrl()}}));
         ShellTestTools::FakeLauncher launcher;
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         const auto dialogs = topLevels<SelectSubjectsDialog>();
         QCOMPARE(dialogs.size(), 1);
         m_dialog = dialogs.first();

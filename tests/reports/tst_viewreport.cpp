@@ -458,13 +458,15 @@ private slots:
         const int widgets = QApplication::allWidgets().size();
         ExamReport report;
         QSignalSpy saved(&report, &ExamReport::saved);
+        QSignalSpy notSaved(&report, &ExamReport::notSaved);
         report.save(sections, score, ExamKind::PredictedPaper);
         // The exam window may change or drop its records at once: the report is of what was handed in.
         sections[0].questions[0].questions[0].userAnswer = QStringLiteral("交卷后改");
         sections.clear();
         QVERIFY(report.isSaving());
         QVERIFY(saved.wait(20000));
-        QCOMPARE(saved.first().first().toInt(), 0);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(notSaved.count(), 0);
         QVERIFY(!report.isSaving());
         QCOMPARE(QApplication::allWidgets().size(), widgets); // no window, no notice
         const QList<QStringList> records = learningRecords();
@@ -553,15 +555,18 @@ private slots:
         auto report = std::make_unique<ExamReport>();
         Theme::current().useColor(kSkin);
         QSignalSpy saved(report.get(), &ExamReport::saved);
+        QSignalSpy notSaved(report.get(), &ExamReport::notSaved);
         report->save(sections, examScore(sections), ExamKind::ComputerExam);
         sections.clear();
         if (goneFirst) {
             report.reset(); // waits for the save and tells its failure, without the signal
-            QCOMPARE(saved.size(), 0);
+            QCOMPARE(notSaved.size(), 0);
         } else {
-            QVERIFY(saved.wait(20000));
-            QCOMPARE(saved.first().first().toInt(), -1);
+            QVERIFY(notSaved.wait(20000));
+            QCOMPARE(notSaved.size(), 1);
+            QVERIFY(notSaved.first().first().value<BankError>().text.contains(QStringLiteral("InsertExamTable:")));
         }
+        QCOMPARE(saved.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(messageText(messages().first()), QStringLiteral("本次考试的报告未能保存到学习记录中。"));
         bool logged = false;

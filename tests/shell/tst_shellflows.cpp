@@ -14,9 +14,11 @@
 #include "core/SqliteClass.h"
 #include "shell/ExamDateController.h"
 #include "shell/MainCommands.h"
+#include "shell/ModuleId.h"
 #include "shell/RepairController.h"
 #include "shell/RestartController.h"
 #include "shell/SkinController.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;
@@ -44,7 +46,8 @@ private slots:
     void init() { ShellFixtures::resetPublicData(); }
     void cleanup() { SqliteClass::getSqliteClass()->closeDatabase(); }
 
-    // Each number the menu, the tiles and the home screen's buttons send → its command.
+    // Each number a menu entry or a tile holds → its command; each number a module button holds
+    // → its module, and back.
     void commandTable_data()
     {
         QTest::addColumn<QString>("source");
@@ -60,20 +63,26 @@ private slots:
         for (int tile = 0; tile < 7; ++tile)
             QTest::addRow("tile %d", tile) << "tile" << tile << tiles[tile];
         QTest::newRow("tile -1") << "tile" << -1 << "None";
-        const char *const ids[] = {"Feedback", "SubjectCatalogue", "ExamDate", "About", "Backup", "WebSite", "Repair"};
-        for (int id = 10; id <= 16; ++id)
-            QTest::addRow("navigation %d", id) << "navigation" << id << ids[id - 10];
-        for (int id : {-1, 0, 1, 7, 8, 9, 17})
-            QTest::addRow("navigation %d (no command)", id) << "navigation" << id << "None";
+        const char *const modules[] = {"Home",  "Questions",    "PredictedPapers", "CircledPapers",
+                                       "Video", "SecretPapers", "TestSites",       "MoreFunctions"};
+        for (int index = 0; index < 8; ++index)
+            QTest::addRow("module button %d", index) << "module" << index << modules[index];
+        for (int index : {-1, 8, 9, 10, 16, 17})
+            QTest::addRow("module button %d (no module)", index) << "module" << index << "None";
     }
     void commandTable()
     {
         QFETCH(QString, source);
         QFETCH(int, number);
         QFETCH(QString, command);
-        const MainCommand found = source == "menu" ? MainCommands::ofMenuEntry(number)
-                                  : source == "tile" ? MainCommands::ofTile(number)
-                                                     : MainCommands::ofNavigationId(number);
+        if (source == "module") {
+            const std::optional<ModuleId> module = ModuleIds::fromButtonIndex(number);
+            QCOMPARE(module ? ModuleIds::name(*module) : QStringLiteral("None"), command);
+            if (module)
+                QCOMPARE(ModuleIds::toButtonIndex(*module), number);
+            return;
+        }
+        const MainCommand found = source == "menu" ? MainCommands::ofMenuEntry(number) : MainCommands::ofTile(number);
         QCOMPARE(MainCommands::name(found), command);
     }
 
@@ -114,7 +123,7 @@ private slots:
         QCOMPARE(MainCommands::webAddress(found, editionFromStored(QString::number(edition))), address);
     }
 
-    // The stored skin at start, and a chosen one: what PublicData and Config.ini keep, what is told.
+    // The stored skin at start, and a chosen one: what the theme and Config.ini keep, what is told.
     void skin_data()
     {
         QTest::addColumn<QString>("stored");
@@ -129,16 +138,15 @@ private slots:
         QFETCH(QString, loaded);
         ProgramFolder program;
         QVERIFY(program.writeConfig({{"QuestionCell/SkinImage", stored}}));
-        PublicData *data = PublicData::getPublicData();
         SkinController skins;
         QSignalSpy told(&skins, &SkinController::skinChanged);
         const Skin skin = skins.load();
         QCOMPARE(skin.name, loaded);
-        QCOMPARE(skin.color, data->skinTable.value(loaded)->mainColor);
-        QCOMPARE(skin.light, data->skinTable.value(loaded)->lightColor);
-        QCOMPARE(data->skinName, loaded);
-        QCOMPARE(data->mainColor, skin.color);
-        QCOMPARE(data->lightColor, skin.light);
+        QCOMPARE(skin.color, Theme::skinNamed(loaded)->color);
+        QCOMPARE(skin.light, Theme::skinNamed(loaded)->light);
+        QCOMPARE(Theme::current().name(), loaded);
+        QCOMPARE(Theme::current().color(), skin.color);
+        QCOMPARE(Theme::current().light(), skin.light);
         QVERIFY(told.isEmpty());
         QCOMPARE(program.config("QuestionCell/SkinImage"), stored); // loading writes nothing
 
@@ -147,8 +155,9 @@ private slots:
         QCOMPARE(told.count(), 1);
         QCOMPARE(told.at(0).at(0).value<Skin>().name, chosen.name);
         QCOMPARE(skins.skin().color, chosen.color);
-        QCOMPARE(data->skinColor, chosen.color);
-        QCOMPARE(data->lightColor, chosen.light);
+        QCOMPARE(Theme::current().name(), chosen.name);
+        QCOMPARE(Theme::current().color(), chosen.color);
+        QCOMPARE(Theme::current().light(), chosen.light);
         QCOMPARE(program.config("QuestionCell/SkinImage"), chosen.name);
         QCOMPARE(program.config("QuestionCell/SkinColor"), chosen.color);
     }

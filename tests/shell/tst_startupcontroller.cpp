@@ -42,12 +42,12 @@ struct Recorder {
             failureKind = why.kind();
         });
         QObject::connect(&c, &StartUpController::modulesAbsent, [this](Modules absent) {
-            // As the navigation numbers the modules, in the order they are read.
+            // As the title bar's buttons number the modules, in the order they are read.
             QStringList names;
             for (Module module : {Module::Video, Module::SecretPapers, Module::QuestionBank, Module::PredictedPapers,
                                   Module::CircledPapers, Module::TestSites}) {
                 if (absent.testFlag(module))
-                    names << QString::number(ModulePages::idOf(module));
+                    names << QString::number(ModuleIds::toButtonIndex(ModulePages::moduleOf(module)));
             }
             events << "absent:" + names.join(',');
         });
