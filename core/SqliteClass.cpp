@@ -336,7 +336,7 @@ BankResult<BankStatement> SqliteClass::runStatement(const QString &text, const Q
     BankStatement running(&m_mutex, statement, kept, text);
     if (const BankResult<> started = running.start(values); !started)
         return started.bankError();
-    return std::move(running);
+    return BankResult<BankStatement>(std::move(running));
 }
 
 BankError SqliteClass::connectionError(const QString &statement, int code) const

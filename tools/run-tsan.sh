@@ -30,7 +30,11 @@
 # was read and found to be one. Neither pass sees a race inside Qt's own code on memory Qt
 # keeps for itself without the C library (a plain member of a Qt object written out of line).
 #   SD_TSAN_QT_TESTS="a b" the second pass's tests (default: the job owner's, the bank reader's,
-#                          the bank writer's, the synchronisation's and the report window's)
+#                          the bank writer's and the report window's). Not the synchronisation's:
+#                          there this pass reports Qt's own network threads' hand-overs (about 190
+#                          in a run, nearly all on the threads Qt starts for HTTP, D-Bus and the
+#                          bearer, where none of our code runs), which no suppression can name
+#                          without hiding a Qt value raced by our own code too.
 #
 # Canaries above the data layer: tst_sync and tst_viewreport hold a race of each kind on
 # purpose (their tsanCanary, run with SD_TSAN_CANARY=plain|qvalue; skipped otherwise) between a
@@ -139,7 +143,7 @@ done
 echo "ThreadSanitizer reports: $total in ${#tests[@]} tests x $repeat runs; failed runs: $failures (logs in $logs)"
 
 # The second pass: the threaded tests, once each, with Qt's C-library calls checked.
-read -r -a qtTests <<<"${SD_TSAN_QT_TESTS:-tst_backgroundjob tst_data_reader tst_data_writer tst_sync tst_viewreport}"
+read -r -a qtTests <<<"${SD_TSAN_QT_TESTS:-tst_backgroundjob tst_data_reader tst_data_writer tst_viewreport}"
 qtTotal=0
 for name in "${qtTests[@]}"; do
   out=$logs/qt.$name
