@@ -30,9 +30,40 @@
 #include "EventWait.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using SyncDocuments::Row;
+
+// The race checker's canaries at this test's level (tools/run-tsan.sh runs tsanCanary with
+// SD_TSAN_CANARY set; otherwise it is skipped): a race on purpose between a thread of the
+// layer's work and the GUI thread, of each kind, that each pass of the checker must report
+// here, where the options and suppressions of this program's runs are in effect. "plain": an int
+// written on the worker thread while the GUI thread reads it; "qvalue": a QString assigned there
+// while the GUI thread copies it (assigned and copied in Qt's own code). Nothing orders them:
+// the worker pauses after its write so that the GUI thread's reads fall in between.
+namespace Canary {
+int g_plain = 0;
+QString g_text = QStringLiteral("before");
+QString kind()
+{
+    return qEnvironmentVariable("SD_TSAN_CANARY");
+}
+void raceOnWorker()
+{
+    if (kind() == QLatin1String("plain"))
+        g_plain = g_plain + 1;
+    else
+        g_text = QString::number(g_plain + 67890); // QString::operator=, out of line
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+int readOnGui()
+{
+    const QString seen = g_text;
+    return g_plain + seen.size();
+}
+} // namespace Canary
 
 namespace {
 const QString kSubject = QStringLiteral("ZYYS01");
@@ -1026,6 +1057,38 @@ private slots:
         QCOMPARE(worker.getMessage(), QStringLiteral("[Error:]数据同步已取消"));
         QCOMPARE(reports.load(), 1); // the import ended at its first report
         QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'"), QStringLiteral("0"));
+    }
+
+    // The race checker's canaries (see Canary above): the import's progress comes from the
+    // writer's thread, in the synchronisation's own callback.
+    void tsanCanary()
+    {
+        if (Canary::kind() != QLatin1String("plain") && Canary::kind() != QLatin1String("qvalue"))
+            QSKIP("a race on purpose, for tools/run-tsan.sh only (SD_TSAN_CANARY=plain|qvalue)");
+        openBank(500);
+        QList<Row> rows;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 1; i <= 500; ++i) {
+            Row r;
+            r.lsh = i;
+            r.queId = i;
+            r.type = QStringLiteral("004");
+            r.time = now.addSecs(-3600);
+            r.note = QStringLiteral("n%1").arg(i);
+            rows << r;
+        }
+        SyncWorker worker;
+        connect(&worker, &SyncWorker::sendPressValueAndText, &worker, [] { Canary::raceOnWorker(); }, Qt::DirectConnection);
+        QSignalSpy over(&worker, &SyncWorker::sendThreadOver);
+        QTimer reads;
+        int seen = 0;
+        connect(&reads, &QTimer::timeout, this, [&seen] { seen += Canary::readOnGui(); });
+        reads.start(2);
+        worker.setStep(SyncWorker::Step::Import);
+        worker.setReplyText(QString::fromUtf8(SyncDocuments::document(rows)));
+        worker.start();
+        QVERIFY(over.wait(120000));
+        QVERIFY(seen > 0);
     }
 };
 

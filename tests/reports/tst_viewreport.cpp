@@ -22,7 +22,9 @@
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "DataFixture.h"
 #include "EventWait.h"
@@ -91,6 +93,35 @@ bool settled(ViewReport *report)
     return waitViewIdle(report);
 }
 } // namespace
+
+// The race checker's canaries at this test's level (tools/run-tsan.sh runs tsanCanary with
+// SD_TSAN_CANARY set; otherwise it is skipped): a race on purpose between a thread of the
+// layer's work and the GUI thread, of each kind, that each pass of the checker must report
+// here, where the options and suppressions of this program's runs are in effect. "plain": an int
+// written on the worker thread while the GUI thread reads it; "qvalue": a QString assigned there
+// while the GUI thread copies it (assigned and copied in Qt's own code). Nothing orders them:
+// the worker pauses after its write so that the GUI thread's reads fall in between.
+namespace Canary {
+int g_plain = 0;
+QString g_text = QStringLiteral("before");
+QString kind()
+{
+    return qEnvironmentVariable("SD_TSAN_CANARY");
+}
+void raceOnWorker()
+{
+    if (kind() == QLatin1String("plain"))
+        g_plain = g_plain + 1;
+    else
+        g_text = QString::number(g_plain + 67890); // QString::operator=, out of line
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+int readOnGui()
+{
+    const QString seen = g_text;
+    return g_plain + seen.size();
+}
+} // namespace Canary
 
 class tst_ViewReport : public QObject
 {
@@ -296,6 +327,25 @@ private slots:
         QCOMPARE(shownFamily(fontBox(report)), reportFamily());
         QCOMPARE(sizeBox(report)->currentText(), QStringLiteral("12"));
         QCOMPARE(textEdit(report)->textCursor().position(), 0);
+    }
+
+    // The race checker's canaries (see Canary above): the quick report's sections are read on
+    // the bank reader's thread, before which the reader's seam runs.
+    void tsanCanary()
+    {
+        if (Canary::kind() != QLatin1String("plain") && Canary::kind() != QLatin1String("qvalue"))
+            QSKIP("a race on purpose, for tools/run-tsan.sh only (SD_TSAN_CANARY=plain|qvalue)");
+        BankReader::beforeWorkForTests = [](const char *) { Canary::raceOnWorker(); };
+        QTimer reads;
+        int seen = 0;
+        connect(&reads, &QTimer::timeout, this, [&seen] { seen += Canary::readOnGui(); });
+        reads.start(2);
+        ViewReport *report = shownReport();
+        report->loadQuickQuestions(3);
+        const bool loaded = waitQuickReport(report);
+        BankReader::beforeWorkForTests = nullptr;
+        QVERIFY(loaded);
+        QVERIFY(seen > 0);
     }
 
     // Section 9: the tall picture becomes the picture of the data folder, below two line
