@@ -94,34 +94,7 @@ bool settled(ViewReport *report)
 }
 } // namespace
 
-// The race checker's canaries at this test's level (tools/run-tsan.sh runs tsanCanary with
-// SD_TSAN_CANARY set; otherwise it is skipped): a race on purpose between a thread of the
-// layer's work and the GUI thread, of each kind, that each pass of the checker must report
-// here, where the options and suppressions of this program's runs are in effect. "plain": an int
-// written on the worker thread while the GUI thread reads it; "qvalue": a QString assigned there
-// while the GUI thread copies it (assigned and copied in Qt's own code). Nothing orders them:
-// the worker pauses after its write so that the GUI thread's reads fall in between.
-namespace Canary {
-int g_plain = 0;
-QString g_text = QStringLiteral("before");
-QString kind()
-{
-    return qEnvironmentVariable("SD_TSAN_CANARY");
-}
-void raceOnWorker()
-{
-    if (kind() == QLatin1String("plain"))
-        g_plain = g_plain + 1;
-    else
-        g_text = QString::number(g_plain + 67890); // QString::operator=, out of line
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-}
-int readOnGui()
-{
-    const QString seen = g_text;
-    return g_plain + seen.size();
-}
-} // namespace Canary
+#include "TsanCanary.h"
 
 class tst_ViewReport : public QObject
 {
