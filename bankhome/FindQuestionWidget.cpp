@@ -14,7 +14,6 @@
 #include "core/BackgroundFree.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/Theme.h"

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QThread>
 
 #include <functional>
@@ -328,7 +327,7 @@ private:
 
 BankFiles SqliteClass::files()
 {
-    return BankFiles(*this);
+    return BankFiles(BankConnection(*this));
 }
 
 BankResult<> BankFiles::probeBankFile(const QString &path, const QString &key)
@@ -494,13 +493,6 @@ BankFileOutcome fileStepFailed(const char *step, Result result, Failure &failure
     return BankFileOutcome::failed(result, text);
 }
 
-// The program's connection when it is open on the bank file live (it spares deriving the key
-// again), else null; the caller holds the bank's lock.
-sqlite3 *connectionOn(const QSqlDatabase &db, const QString &live)
-{
-    const QVariant handle = db.isOpen() && db.databaseName() == live ? db.driver()->handle() : QVariant();
-    return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
-}
 } // namespace
 
 BankFileOutcome BankFiles::backupBank(const QString &target)
@@ -515,8 +507,9 @@ BankFileOutcome BankFiles::backupBank(const QString &target)
         // are read: the copy is one state of the bank, never half of a commit. The bank is in
         // the rollback journal first, so the file holds every commit.
         SqlLock lock(&m_bank);
-        const QString live = m_bank.m_dataDir + QStringLiteral("/DarezedAD.db");
-        sqlite3 *open = connectionOn(m_bank.m_db, live);
+        const QString live = m_bank.bank().getDataDir() + QStringLiteral("/DarezedAD.db");
+        // The program's connection when it is open on the bank (it spares deriving the key again).
+        sqlite3 *open = m_bank.handleOn(live);
         std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
                                                                                  : new BankFileLock(live));
         BankFileLock &bank = *held;
@@ -547,7 +540,7 @@ BankFileOutcome BankFiles::backupBank(const QString &target)
 BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *expected)
 {
     Failure failure;
-    const QString folder = m_bank.getDataDir();
+    const QString folder = m_bank.bank().getDataDir();
     const QString live = folder + QStringLiteral("/DarezedAD.db");
     Result result = Result::Done;
     // Without the caller's state, the restore stands for the bank as it is now: a commit that
@@ -560,7 +553,7 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
     } else {
         {
             SqlLock lock(&m_bank);
-            sqlite3 *open = connectionOn(m_bank.m_db, live);
+            sqlite3 *open = m_bank.handleOn(live);
             std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
                                                                                      : new BankFileLock(live));
             result = held->useRollbackJournal(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
@@ -604,7 +597,7 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
         SqlLock lock(&m_bank);
         // A cached statement's read lock would keep the write lock away. The connection itself
         // stays open (and usable) unless the bank is replaced.
-        m_bank.clearStatementCache();
+        m_bank.dropKeptStatements();
         bool closed = false;
         {
             BankFileLock bank(live);
@@ -628,14 +621,14 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
                 }
             }
             if (result == Result::Done) {
-                m_bank.closeDatabase();
+                m_bank.bank().closeDatabase();
                 closed = true;
                 if (!commitScratch(staged, failure))
                     result = Result::Failed;
             }
         }
         if (closed) {
-            const SqliteClass::OpenResult reopened = m_bank.openDatabase(folder, SqliteClass::bankKey(),
+            const SqliteClass::OpenResult reopened = m_bank.bank().openDatabase(folder, SqliteClass::bankKey(),
                                                                          SqliteClass::BankAt::Folder);
             if (!reopened)
                 qCWarning(lcCore).noquote() << "restoreBank: the bank was not reopened:" << reopened.error;
@@ -643,7 +636,7 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
     }
     if (result != Result::Done)
         return fileStepFailed("restoreBank", result, failure, staged.path(), stagedOpened, folder);
-    emit m_bank.bankReplaced();
+    emit m_bank.bank().bankReplaced();
     return BankFileOutcome::done();
 }
 

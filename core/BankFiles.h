@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 
 class SqliteClass;
@@ -63,7 +64,7 @@ struct [[nodiscard]] BankFileOutcome
 class BankFiles
 {
 public:
-    explicit BankFiles(SqliteClass &bank) : m_bank(bank) {}
+    explicit BankFiles(BankConnection bank) : m_bank(bank) {}
 
     // What the user is told of a file that is not there: the folder that should hold it when
     // that is gone, else the file ("文件夹[<folder>]不存在（被删除或移走）").
@@ -137,5 +138,5 @@ public:
     static BankFileOutcome copyBankAsIs(const QString &path, const QString &target);
 
 private:
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

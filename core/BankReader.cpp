@@ -126,9 +126,9 @@ BankRequest<Result, Part> BankReader::submit(const char *call, Work work)
     using Channel = BankRequestDetail::Channel<Result, Part>;
     auto channel = std::make_shared<Channel>(this);
     ++m_active;
-    const quint64 writesBefore = BankWriter::ticket();
-    m_jobs.run([this, call, channel, writesBefore, work = std::move(work)](JobControl &control) mutable {
-        BankWriter::waitForWritesBefore(writesBefore); // a read sees the writes asked before it
+    std::shared_ptr<BankWriter::WriteMark> writeBefore = BankWriter::pendingWrite();
+    m_jobs.run([this, call, channel, writeBefore = std::move(writeBefore), work = std::move(work)](JobControl &control) mutable {
+        BankWriter::waitForWrite(writeBefore); // a read sees the writes asked before it
         channel->attach(&control);
         if (auto seam = beforeWorkForTests.load())
             seam(call);

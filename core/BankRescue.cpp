@@ -16,12 +16,11 @@
 #include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "core/Logging.h"
+#include "core/SettingStore.h"
 
 namespace BankRescue {
 
 namespace {
-// The sysConfig entries that are the user's (the same the repair merge keeps).
-const QStringList kUserConfigKeys = {QStringLiteral("sysDataSynchronization"), QStringLiteral("FindTextTagList")};
 // The tables whose rows are all the user's: the answer journal, the learning records and exam
 // date, the registered user.
 const QStringList kUserRowTables = {QStringLiteral("tQueLog"), QStringLiteral("ConfigTable"),
@@ -411,7 +410,7 @@ public:
         QStringList found;
         if (!scan(table, common, [&](qint64, const Row &row) {
                 const QString name = QString::fromUtf8(row.at(key).bytes);
-                if (row.at(key).type == SQLITE_TEXT && kUserConfigKeys.contains(name)) {
+                if (row.at(key).type == SQLITE_TEXT && SettingStore::userConfigKeys().contains(name)) {
                     rows << row;
                     found << name;
                 }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 #include "core/Records.h"
 
@@ -86,7 +87,7 @@ private:
 class ChapterStore
 {
 public:
-    explicit ChapterStore(SqliteClass &bank) : m_bank(bank) {}
+    explicit ChapterStore(BankConnection bank) : m_bank(bank) {}
 
     // Chapter rows (ChapterRow): the counts are of the chapter's own groups, questions not
     // deleted; right and answered count each question id once.
@@ -166,8 +167,9 @@ private:
     // questions, right, answered, last answer; the first failure stops them.
     BankResult<> readCounts(ChapterRow &row);
     // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids (looked at
-    // once after the statements were last cleared, i.e. per open); the caller holds the lock.
-    bool rowIdKeys();
+    // once after the statements were last cleared, i.e. per open); a read that fails is told
+    // and nothing is kept. The caller holds the lock.
+    BankResult<bool> rowIdKeys();
 
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

@@ -9,7 +9,6 @@
 
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
-#include "core/SqliteClass.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/Theme.h"

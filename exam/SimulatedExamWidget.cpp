@@ -15,7 +15,6 @@
 #include "core/Kinds.h"
 #include "core/QuestionTypes.h"
 #include "core/PublicData.h"
-#include "core/SqliteClass.h"
 #include "exam/Logging.h"
 #include "exam/ComputerExamForm.h"
 #include "widgets/DialogStyles.h"

@@ -31,7 +31,6 @@
 #include "core/Records.h"
 
 class QLineEdit;
-class BackgroundJob;
 class QTreeWidgetItem;
 class WaitingForm;
 

@@ -13,7 +13,6 @@
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 #include "reports/DrawCurveForm.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/Theme.h"

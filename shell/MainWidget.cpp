@@ -128,12 +128,12 @@ void MainWidget::connectStartUp()
         if (layout())
             layout()->activate();
     });
-    connect(startUp, &StartUpController::bankFailed, this, [this, startUp](const QString &reason) {
+    connect(startUp, &StartUpController::bankFailed, this, [this, startUp](const BankError &failure) {
         UserNotice::Notice notice;
-        notice.text = reason;
+        notice.text = failure.text;
         notice.centred = true;
         UserNotice::showAndWait(notice);
-        m_repair->bankFailed(startUp->bankFolder(), reason);
+        m_repair->bankFailed(startUp->bankFolder(), failure);
     });
     connect(startUp, &StartUpController::modulesAbsent, m_titleBar, &TitleBar::hideModules);
     connect(startUp, &StartUpController::bankOpened, this, [this] {

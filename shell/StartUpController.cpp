@@ -112,7 +112,7 @@ StartUpController::Result StartUpController::start()
     const BankResult<> opened = openBankFiles(m_folder);
     if (!opened) {
         // The bank file stays as it is: the user's records may still be recovered from it.
-        emit bankFailed(QStringLiteral("[Error:]") + opened.error());
+        emit bankFailed(BankError{QStringLiteral("[Error:]") + opened.error(), opened.code()});
         emit catalogueWanted();
         return Result::Catalogue;
     }
@@ -239,7 +239,7 @@ BankResult<> StartUpController::openBankFiles(const QString &folder)
     SqliteClass *db = SqliteClass::getSqliteClass();
     const SqliteClass::OpenResult opened = db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     if (!opened)
-        return BankResult<>::failure(opened.error);
+        return opened.failure();
     // Without its question types a page shows a question without its type's name and score.
     const BankResult<> types = db->loadQuestionTypes();
     if (!types)

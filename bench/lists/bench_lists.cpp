@@ -339,27 +339,21 @@ int main(int argc, char **argv)
         };
         bool ok = step(db->beginTransaction());
         {
-            SqlLock lock(db);
-            QSqlQuery q(db->database());
-            ok = ok && step(db->runQuery(q, QStringLiteral("update tQue set userStatus='0', userTime=''")));
+            ok = ok && step(db->execSql(QStringLiteral("update tQue set userStatus='0', userTime=''")));
         }
         QList<int> ids;
         {
-            SqlLock lock(db);
-            QSqlQuery q(db->database());
-            if (db->runQuery(q, QStringLiteral("select queId from tQue where IsDel != '1' order by queId limit ?"),
-                              {answeredCount})) {
-                while (q.next())
-                    ids << q.value(0).toInt();
+            if (BankResult<BankStatement> q = db->run(QStringLiteral("select queId from tQue where IsDel != '1' order by queId limit ?"),
+                                                      {answeredCount})) {
+                while (q->next())
+                    ids << q->value(0).toInt();
             }
         }
         for (int i = 0; ok && i < ids.size(); ++i) {
             const QDateTime t = now.addDays(-(i % 10 == 0 ? 0 : i % 60)).addSecs(-(i % 3600));
-            SqlLock lock(db);
-            QSqlQuery q(db->database());
-            ok = step(db->runQuery(q, QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
-                                   {i % 3 ? QStringLiteral("3") : QStringLiteral("2"),
-                                    t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)}));
+            ok = step(db->execSql(QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
+                                  {i % 3 ? QStringLiteral("3") : QStringLiteral("2"),
+                                   t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)}));
         }
         ok = ok && step(db->commitTransaction());
         if (!ok || ids.size() < answeredCount) {

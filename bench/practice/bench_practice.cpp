@@ -50,10 +50,10 @@ int scalar(const QString &statement, const QVariantList &values = {})
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, statement, values) || !q.next())
+    BankResult<BankStatement> q = db->run(statement, values);
+    if (!q || !q->next())
         return -1;
-    return q.value(0).toInt();
+    return q->value(0).toInt();
 }
 
 // Notes the time of the first paint of the page's question list once armed.

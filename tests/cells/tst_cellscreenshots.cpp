@@ -51,14 +51,13 @@ int findGroup(int type, const QString &fragment = QString())
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
-    QSqlQuery q(db->database());
     const QString pattern = QLatin1Char('%') + fragment + QLatin1Char('%');
-    const BankResult<> read = db->runQuery(q,
+    BankResult<BankStatement> q = db->run(
                  QStringLiteral("select l.cateListId from tCateList l join tQue q on q.cateListId = l.cateListId "
                                 "where l.queTypeId = ? and (q.queText like ? or exists (select 1 from tQueOpt o "
                                 "where o.queId = q.queId and o.optText like ?)) order by l.cateListId limit 1"),
                  {type, pattern, pattern});
-    return read && q.next() ? q.value(0).toInt() : -1;
+    return q && q->next() ? q->value(0).toInt() : -1;
 }
 
 bool drawsGlyphs(const QWidget *w, const QString &text)

@@ -47,10 +47,10 @@ bool buildBank(const QString &folder, QString *error)
 QString text(const QString &sql, const QVariantList &values = {})
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, sql, values) || !q.next())
+    BankResult<BankStatement> q = db->run(sql, values);
+    if (!q || !q->next())
         return QStringLiteral("<none>");
-    return q.value(0).toString();
+    return q->value(0).toString();
 }
 
 bool exec(const QString &sql, const QVariantList &values = {})

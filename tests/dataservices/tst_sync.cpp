@@ -30,9 +30,13 @@
 #include "EventWait.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using SyncDocuments::Row;
+
+#include "TsanCanary.h"
 
 namespace {
 const QString kSubject = QStringLiteral("ZYYS01");
@@ -1026,6 +1030,38 @@ private slots:
         QCOMPARE(worker.getMessage(), QStringLiteral("[Error:]数据同步已取消"));
         QCOMPARE(reports.load(), 1); // the import ended at its first report
         QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'"), QStringLiteral("0"));
+    }
+
+    // The race checker's canaries (see Canary above): the import's progress comes from the
+    // writer's thread, in the synchronisation's own callback.
+    void tsanCanary()
+    {
+        if (Canary::kind() != QLatin1String("plain") && Canary::kind() != QLatin1String("qvalue"))
+            QSKIP("a race on purpose, for tools/run-tsan.sh only (SD_TSAN_CANARY=plain|qvalue)");
+        openBank(500);
+        QList<Row> rows;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 1; i <= 500; ++i) {
+            Row r;
+            r.lsh = i;
+            r.queId = i;
+            r.type = QStringLiteral("004");
+            r.time = now.addSecs(-3600);
+            r.note = QStringLiteral("n%1").arg(i);
+            rows << r;
+        }
+        SyncWorker worker;
+        connect(&worker, &SyncWorker::sendPressValueAndText, &worker, [] { Canary::raceOnWorker(); }, Qt::DirectConnection);
+        QSignalSpy over(&worker, &SyncWorker::sendThreadOver);
+        QTimer reads;
+        int seen = 0;
+        connect(&reads, &QTimer::timeout, this, [&seen] { seen += Canary::readOnGui(); });
+        reads.start(2);
+        worker.setStep(SyncWorker::Step::Import);
+        worker.setReplyText(QString::fromUtf8(SyncDocuments::document(rows)));
+        worker.start();
+        QVERIFY(over.wait(120000));
+        QVERIFY(seen > 0);
     }
 };
 

@@ -22,7 +22,9 @@
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "DataFixture.h"
 #include "EventWait.h"
@@ -91,6 +93,8 @@ bool settled(ViewReport *report)
     return waitViewIdle(report);
 }
 } // namespace
+
+#include "TsanCanary.h"
 
 class tst_ViewReport : public QObject
 {
@@ -296,6 +300,25 @@ private slots:
         QCOMPARE(shownFamily(fontBox(report)), reportFamily());
         QCOMPARE(sizeBox(report)->currentText(), QStringLiteral("12"));
         QCOMPARE(textEdit(report)->textCursor().position(), 0);
+    }
+
+    // The race checker's canaries (see Canary above): the quick report's sections are read on
+    // the bank reader's thread, before which the reader's seam runs.
+    void tsanCanary()
+    {
+        if (Canary::kind() != QLatin1String("plain") && Canary::kind() != QLatin1String("qvalue"))
+            QSKIP("a race on purpose, for tools/run-tsan.sh only (SD_TSAN_CANARY=plain|qvalue)");
+        BankReader::beforeWorkForTests = [](const char *) { Canary::raceOnWorker(); };
+        QTimer reads;
+        int seen = 0;
+        connect(&reads, &QTimer::timeout, this, [&seen] { seen += Canary::readOnGui(); });
+        reads.start(2);
+        ViewReport *report = shownReport();
+        report->loadQuickQuestions(3);
+        const bool loaded = waitQuickReport(report);
+        BankReader::beforeWorkForTests = nullptr;
+        QVERIFY(loaded);
+        QVERIFY(seen > 0);
     }
 
     // Section 9: the tall picture becomes the picture of the data folder, below two line

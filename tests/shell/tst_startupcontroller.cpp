@@ -30,14 +30,16 @@ namespace {
 struct Recorder {
     QStringList events;
     QString reason;
+    BankError::Kind failureKind = BankError::Kind::Other;
     explicit Recorder(StartUpController &c)
     {
         QObject::connect(&c, &StartUpController::bankOpening, [this] {
             events << "opening";
         });
-        QObject::connect(&c, &StartUpController::bankFailed, [this](const QString &why) {
+        QObject::connect(&c, &StartUpController::bankFailed, [this](const BankError &why) {
             events << "failed";
-            reason = why;
+            reason = why.text;
+            failureKind = why.kind();
         });
         QObject::connect(&c, &StartUpController::modulesAbsent, [this](Modules absent) {
             // As the title bar's buttons number the modules, in the order they are read.
@@ -197,6 +199,8 @@ private slots:
         QCOMPARE(controller.start(), StartUpController::Result::Catalogue);
         QCOMPARE(told.joined(), QStringLiteral("opening failed catalogue"));
         QCOMPARE(told.reason, expected);
+        // What the failure is travels with it, by its code: the repair is offered by that.
+        QCOMPARE(told.failureKind, BankError::Kind::Damaged);
         QVERIFY(!told.reason.contains("another key"));
         QCOMPARE(fileBytes(bank), before);
         QCOMPARE(program.config("Data/DBPath"), QStringLiteral("data/A"));
