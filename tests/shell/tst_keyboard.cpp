@@ -744,7 +744,12 @@ private slots:
         QVERIFY(!bank->isVisible());
 
         // The tiles, framed in turn: all of them within a round of Tab, nothing hidden, none of the
-        // home screen while it still slides away.
+        // home screen while it still slides away. (The grid is final once the bank's guide has
+        // added its tile.)
+        QVERIFY(TestSupport::waitUntil([page] {
+            const QList<AddDataCell *> shown = page->findChildren<AddDataCell *>();
+            return std::any_of(shown.cbegin(), shown.cend(), [](const AddDataCell *tile) { return tile->id() == 2; });
+        }));
         const QList<AddDataCell *> tiles = page->findChildren<AddDataCell *>();
         QVERIFY(tiles.size() >= 4);
         QSet<QWidget *> reached;
