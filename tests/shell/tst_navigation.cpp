@@ -863,7 +863,7 @@ private slots:
         before->setFocus(Qt::TabFocusReason);
         QCOMPARE(host.focusWidget(), before.data());
 
-        QVERIFY(counted.wait(TestSupport::kWaitGuardMs));
+        QVERIFY(TestSupport::waitUntil([&counted] { return counted.count() == 1; }));
         TestSupport::drainEvents();
         QVERIFY(tileById(2)); // the grid was built again
         QVERIFY(before.isNull());
