@@ -366,12 +366,19 @@ private slots:
         confirmExit(w);
         QPointer<DataSynchronizationDialog> sync = onlySyncDialog();
         QVERIFY(sync);
+        // Counted from the moment the dialog shows the failure, not from when a poll sees it:
+        // on a busy machine the poll may come late in the time the failure stays shown.
+        QElapsedTimer shown;
+        connect(sync, &DataSynchronizationDialog::sendSynchronizationFailed, sync, [&shown] {
+            if (!shown.isValid())
+                shown.start();
+        });
+        QVERIFY(sync->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!sync->isBusy(), 10000);
+        QVERIFY(shown.isValid());
         QVERIFY(sync->findChild<QLabel *>("label_text_2")->text().startsWith(QStringLiteral("数据同步失败:")));
         QCOMPARE(sync->findChild<QLabel *>("label_tip_2")->text(),
                  QStringLiteral("提示：数据同步没有完成。\n未上传的答题记录会在下次同步时上传。"));
-        QElapsedTimer shown;
-        shown.start();
         QVERIFY(sync->isVisible());
         QVERIFY(w.isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!sync || !sync->isVisible(), TestSupport::kWaitGuardMs);
