@@ -36,14 +36,8 @@ VideoWidget::VideoWidget(QWidget *parent)
     if (!m_engine)
         return;
     connect(m_engine, &MediaPlayback::positionChanged, this, [this](int permille, double seconds, const QString &text) {
-        // While paused after a seek the engine's clock may still tell the old place (also in
-        // the moment it steps to show the sought picture): the place sought stands until the
-        // engine reports it or play resumes.
-        if (m_soughtWhilePaused) {
-            if (qAbs(permille - m_lastPermille) > 20)
-                return;
-            m_soughtWhilePaused = false;
-        }
+        // After a seek the engine reports the place sought until the lesson plays on from
+        // there, never a moment before it: what it reports is what is shown and kept.
         m_lastPermille = permille;
         if (!std::isnan(seconds) && seconds >= 0)
             m_currentSeconds = m_durationSeconds > 0 ? qMin(int(seconds), m_durationSeconds) : int(seconds);
@@ -153,7 +147,6 @@ int VideoWidget::playModel(const QFileInfo &info, ConfigVideo::PlayRequest model
         break;
     }
     case ConfigVideo::PlayRequest::Resume:
-        m_soughtWhilePaused = false;
         if (m_engine->isPaused())
             m_engine->togglePause();
         break;
@@ -196,7 +189,6 @@ void VideoWidget::showSoughtPlace()
         return;
     const int permille = qMin(1000, int(seconds * 1000 / m_durationSeconds));
     m_lastPermille = permille;
-    m_soughtWhilePaused = m_engine->isPaused();
     m_currentSeconds = int(seconds);
     if (m_bar) {
         m_bar->setSliderValue(permille);

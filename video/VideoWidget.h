@@ -95,7 +95,6 @@ private:
     int m_durationSeconds = 0;
     int m_currentSeconds = 0;
     int m_lastPermille = 0;
-    bool m_soughtWhilePaused = false;
     bool m_released = false;
     bool m_closing = false;
 };

@@ -345,35 +345,50 @@ int videoDecodeThread(void *arg)
 {
     auto *is = static_cast<VideoState *>(arg);
     AVFrame *frame = av_frame_alloc();
-    if (!frame)
+    // The last picture decoded before the place sought and not shown: when the stream ends
+    // before that place (a seek to the very end), it is the picture there.
+    AVFrame *passed = av_frame_alloc();
+    if (!frame || !passed) {
+        av_frame_free(&frame);
+        av_frame_free(&passed);
         return AVERROR(ENOMEM);
+    }
+    int passedSerial = -1;
     AVStream *stream = is->videoStream; // stays open while this thread runs
     const AVRational tb = stream->time_base;
     const AVRational rate = av_guess_frame_rate(is->formatContext, stream, nullptr);
+    const double duration = (rate.num && rate.den) ? av_q2d(AVRational{rate.den, rate.num}) : 0;
 
     for (;;) {
-        const int got = decodeNextFrame(&is->videoDecoder, frame, nullptr);
+        int got = decodeNextFrame(&is->videoDecoder, frame, nullptr);
         if (got < 0)
             break;
-        if (!got)
-            continue;
-        if (is->frameObserver)
-            is->frameObserver(frame);
+        if (!got) {
+            if (!passed->buf[0] || passedSerial != is->videoDecoder.packetSerial)
+                continue;
+            av_frame_move_ref(frame, passed); // shown below, as decoded
+            passedSerial = -1;
+        } else {
+            if (is->frameObserver)
+                is->frameObserver(frame);
+            frame->sample_aspect_ratio = av_guess_sample_aspect_ratio(is->formatContext, stream, frame);
+            is->decodedWidth = frame->width;
+            is->decodedHeight = frame->height;
+        }
 
         const double pts = frame->pts == AV_NOPTS_VALUE ? NAN : frame->pts * av_q2d(tb);
-        frame->sample_aspect_ratio = av_guess_sample_aspect_ratio(is->formatContext, stream, frame);
-        is->decodedWidth = frame->width;
-        is->decodedHeight = frame->height;
-
-        const double duration = (rate.num && rate.den) ? av_q2d(AVRational{rate.den, rate.num}) : 0;
-        // After a paused seek: the pictures before the place sought are decoded, not shown.
-        if (!std::isnan(pts) && is->videoDecoder.packetSerial == is->skipVideoSerial
+        // After a seek: the pictures before the place sought are decoded, not shown.
+        if (got && !std::isnan(pts) && is->videoDecoder.packetSerial == is->skipVideoSerial
             && pts + duration < is->skipBefore - 0.001) {
-            av_frame_unref(frame);
+            av_frame_unref(passed);
+            av_frame_move_ref(passed, frame);
+            passedSerial = is->videoDecoder.packetSerial;
             continue;
         }
+        av_frame_unref(passed);
+        passedSerial = -1;
         // Early drop: a picture already behind the master clock while more are queued.
-        if (!std::isnan(pts)) {
+        if (got && !std::isnan(pts)) {
             const double diff = pts - masterClock(is);
             if (!std::isnan(diff) && std::fabs(diff) < NoSyncThreshold && diff < 0
                 && is->videoDecoder.packetSerial == clockSerial(&is->videoClock)
@@ -388,6 +403,7 @@ int videoDecodeThread(void *arg)
         if (ret < 0)
             break;
     }
+    av_frame_free(&passed);
     av_frame_free(&frame);
     return 0;
 }
@@ -406,7 +422,9 @@ int audioDecodeThread(void *arg)
             continue;
         if (is->audioFrameObserver)
             is->audioFrameObserver(frame);
-        // After a paused seek: the sound before the place sought is not played either.
+        if (is->audioDecoder.judge)
+            is->audioDecoder.judge->noteDecodedChannels(frame->ch_layout.nb_channels);
+        // After a seek: the sound before the place sought is not played either.
         if (frame->pts != AV_NOPTS_VALUE && frame->sample_rate > 0
             && is->audioDecoder.packetSerial == is->skipAudioSerial
             && (frame->pts + frame->nb_samples) / double(frame->sample_rate) < is->skipBefore - 0.001) {

@@ -216,6 +216,8 @@ struct AudioFormatParams {
 enum ShowMode { ShowNone = -1, ShowVideo = 0, ShowWaves = 1, ShowSpectrum = 2 };
 
 using FrameObserver = std::function<void(const AVFrame *frame)>;
+// Where the read thread is in a seek (for the tests' observer, MediaEngine::setSeekObserver).
+enum class SeekStage : int { Taken, CarriedOut };
 
 struct VideoState {
     SDL_Thread *readThread = nullptr;
@@ -231,15 +233,17 @@ struct VideoState {
     std::mutex seekLock;
     int seekFlags = 0;
     int64_t seekTarget = 0;
-    int64_t seekDelta = 0;
     int seekRequest = 0;
+    // Tests: called on the read thread when it has taken a seek request and when it has carried
+    // it out (MediaEngine::setSeekObserver).
+    std::function<void(SeekStage)> seekObserver;
     std::atomic<int> readPauseResult{0};
     // A seek finished while paused: the GUI side shows one picture of the new place.
     std::atomic<int> stepAfterSeek{0};
-    // After a seek made while paused, the decoders drop the pictures and the sound that end
-    // before the place sought (decoding on from the key picture before it), so the picture
-    // shown is the one at the place the label tells: seconds, and the queue serials of the
-    // seek (-1: none).
+    // After a seek by time, paused or playing, the decoders drop the pictures and the sound
+    // that end before the place sought (decoding on from the key picture before it), so the
+    // picture shown is the one at the place the label tells: seconds, and the queue serials of
+    // the seek (-1: none).
     std::atomic<double> skipBefore{0};
     std::atomic<int> skipVideoSerial{-1};
     std::atomic<int> skipAudioSerial{-1};
@@ -332,13 +336,11 @@ struct VideoState {
 };
 
 // Master clock: audio when an audio stream is open, else the external clock.
-double masterClock(VideoState *is);
+double masterClock(const VideoState *is);
 void togglePause(VideoState *is);
-// Asks the read thread to seek (target and delta in AV_TIME_BASE units, or bytes); replaces a
-// request still pending.
-void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes);
-// The target of the pending seek by time (true), or false when none is pending.
-bool pendingSeekTarget(VideoState *is, int64_t *target);
+// Asks the read thread to seek (target in AV_TIME_BASE units, or bytes); replaces a request
+// still pending.
+void requestSeek(VideoState *is, int64_t target, bool byBytes);
 
 // Decoders and audio (EngineDecode.cpp).
 void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, SDL_cond *emptyQueueCond, VideoState *is);

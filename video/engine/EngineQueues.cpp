@@ -430,7 +430,7 @@ DisplayRect computeDisplayRect(int left, int top, int areaWidth, int areaHeight,
     return {left + x, top + y, FFMAX(w, 1), FFMAX(h, 1)};
 }
 
-double masterClock(VideoState *is)
+double masterClock(const VideoState *is)
 {
     return is->audioStream ? clockGet(&is->audioClock) : clockGet(&is->externalClock);
 }
@@ -451,12 +451,11 @@ void togglePause(VideoState *is)
     is->externalClock.paused = paused;
 }
 
-void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes)
+void requestSeek(VideoState *is, int64_t target, bool byBytes)
 {
     {
         std::lock_guard<std::mutex> lock(is->seekLock);
         is->seekTarget = target;
-        is->seekDelta = delta;
         if (byBytes)
             is->seekFlags |= AVSEEK_FLAG_BYTE;
         else
@@ -465,15 +464,6 @@ void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes)
         is->seekPending = 1;
     }
     SDL_CondSignal(is->continueReading);
-}
-
-bool pendingSeekTarget(VideoState *is, int64_t *target)
-{
-    std::lock_guard<std::mutex> lock(is->seekLock);
-    if (!is->seekPending || (is->seekFlags & AVSEEK_FLAG_BYTE))
-        return false;
-    *target = is->seekTarget;
-    return true;
 }
 
 } // namespace mediaengine

@@ -413,27 +413,28 @@ int readThreadMain(void *arg)
                 av_read_play(ic);
         }
         if (is->seekPending) {
-            int64_t target, delta;
+            int64_t target;
             int flags, request;
             {
                 std::lock_guard<std::mutex> lock(is->seekLock);
                 target = is->seekTarget;
-                delta = is->seekDelta;
                 flags = is->seekFlags;
                 request = is->seekRequest;
             }
-            const int64_t minTs = delta > 0 ? target - delta + 2 : INT64_MIN;
-            const int64_t maxTs = delta < 0 ? target - delta - 2 : INT64_MAX;
-            // A step that finds no key picture in its direction (near the end: none after the
-            // place left) goes to the key picture before the target.
-            int sought = avformat_seek_file(ic, -1, minTs, target, maxTs, flags);
-            if (sought < 0 && (minTs != INT64_MIN || maxTs != INT64_MAX))
+            if (is->seekObserver)
+                is->seekObserver(SeekStage::Taken);
+            // A seek by time starts from the key picture at or before its target (a step
+            // forward too: the next key picture may lie far past the target) and the decoders
+            // decode on to the target. Only where there is none before it, the one after.
+            const bool byBytes = flags & AVSEEK_FLAG_BYTE;
+            int sought = avformat_seek_file(ic, -1, INT64_MIN, target, byBytes ? INT64_MAX : target, flags);
+            if (sought < 0 && !byBytes)
                 sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
             if (sought < 0) {
                 qCWarning(lcMedia) << "media engine: cannot seek to" << target;
             } else {
                 // Set before the flush markers go out: the serials they start.
-                const bool exact = is->paused && !(flags & AVSEEK_FLAG_BYTE);
+                const bool exact = !byBytes;
                 is->skipBefore = target / double(AV_TIME_BASE);
                 is->skipVideoSerial = exact ? int(is->videoPackets.serial) + 1 : -1;
                 is->skipAudioSerial = exact ? int(is->audioPackets.serial) + 1 : -1;
@@ -460,6 +461,8 @@ int readThreadMain(void *arg)
             // side keeps refreshing while a seek is pending or a step is due). The GUI side
             // resumes for that picture: the pause and the picture timer are its own. A newer
             // request keeps the seek pending: the next turn carries it out.
+            if (is->seekObserver)
+                is->seekObserver(SeekStage::CarriedOut);
             std::lock_guard<std::mutex> lock(is->seekLock);
             if (request == is->seekRequest) {
                 if (is->paused)

@@ -152,7 +152,8 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     m_lastStatusTime = 0;
     m_endReported = false;
     m_endSerial = -1;
-    m_soughtSeconds = 0;
+    m_soughtUs = 0;
+    m_seekLanding = false;
     m_shownPictureSeconds = NAN;
     m_stopping = false;
     m_cursorShown = -1;
@@ -191,6 +192,7 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     is->soundRejected = &m_soundRejected;
     is->frameObserver = m_frameObserver;
     is->audioFrameObserver = m_audioFrameObserver;
+    is->seekObserver = m_seekObserver;
     bool ok = frameQueueInit(&is->pictureQueue, &is->videoPackets, PictureQueueSize, 1) == 0
         && frameQueueInit(&is->subtitleQueue, &is->subtitlePackets, SubtitleQueueSize, 0) == 0
         && frameQueueInit(&is->sampleQueue, &is->audioPackets, SampleQueueSize, 1) == 0
@@ -269,20 +271,31 @@ void MediaEngine::stopWithError(const QString &detail)
 
 bool MediaEngine::isPaused() const
 {
-    return m_state && m_state->paused;
+    // While a seek made paused shows its picture the engine runs, and for the user it is paused.
+    return m_state && (m_state->paused || m_state->stepping);
 }
 
 void MediaEngine::togglePause()
 {
-    if (!m_state)
+    VideoState *is = m_state;
+    if (!is)
         return;
+    if (is->stepping && !is->paused) {
+        // A seek made while paused is showing its picture: play goes on from there.
+        is->stepping = 0;
+        emit pausedChanged(false);
+        scheduleTick(0);
+        return;
+    }
     // Played out: play resumes from the start.
-    if (m_state->paused && m_endReported)
+    if (is->paused && m_endReported)
         seekPermille(0);
-    mediaengine::togglePause(m_state);
-    m_state->stepping = 0;
-    SDL_CondSignal(m_state->continueReading); // the read thread passes the pause to the demuxer
-    emit pausedChanged(m_state->paused);
+    mediaengine::togglePause(is);
+    is->stepping = 0;
+    if (!is->paused)
+        is->stepAfterSeek = 0; // a picture due after a seek made paused: playing shows it
+    SDL_CondSignal(is->continueReading); // the read thread passes the pause to the demuxer
+    emit pausedChanged(is->paused);
     scheduleTick(0);
 }
 
@@ -298,6 +311,16 @@ bool lessonSpan(const VideoState *is, int64_t *first, int64_t *last)
 }
 } // namespace
 
+void MediaEngine::seekToTime(int64_t target)
+{
+    // The last request wins: a burst of seeks ends where its last one asked.
+    m_soughtUs = target;
+    m_seekLanding = true;
+    requestSeek(m_state, target, false);
+    m_endReported = false;
+    scheduleTick(0);
+}
+
 void MediaEngine::seekPermille(int permille)
 {
     VideoState *is = m_state;
@@ -312,13 +335,12 @@ void MediaEngine::seekPermille(int permille)
     permille = FFMAX(0, FFMIN(1000, permille));
     int64_t first, last;
     if (lessonSpan(is, &first, &last)) {
-        const int64_t target = first + int64_t(is->durationUs * (permille / 1000.0));
-        // The last request wins: a burst of seeks ends where its last one asked.
-        m_soughtSeconds = target / double(AV_TIME_BASE);
-        requestSeek(is, target, 0, false);
-    } else {
-        requestSeek(is, is->fileBytes * permille / 1000, 0, true);
+        seekToTime(first + int64_t(is->durationUs * (permille / 1000.0)));
+        return;
     }
+    requestSeek(is, is->fileBytes * permille / 1000, true);
+    m_soughtUs = 0; // no time to stand for the position
+    m_seekLanding = false;
     m_endReported = false;
     scheduleTick(0);
 }
@@ -328,22 +350,16 @@ void MediaEngine::seekBy(double seconds)
     VideoState *is = m_state;
     if (!is || !is->inputOpen)
         return;
-    // From the place of a seek still pending (steps in a row add up), else from the clock.
-    int64_t pending;
-    double pos = pendingSeekTarget(is, &pending) ? pending / double(AV_TIME_BASE) : masterClock(is);
-    if (std::isnan(pos))
-        pos = m_soughtSeconds;
-    pos += seconds;
+    // From the last place asked while that seek is under way (steps in a row add up, whether
+    // the read thread has taken the one before or not), else from the clock.
+    double pos = streamSeconds() + seconds;
     // Never before the start nor past the end: a step past the end goes to the end.
     int64_t first, last;
     if (lessonSpan(is, &first, &last))
         pos = FFMAX(first / double(AV_TIME_BASE), FFMIN(last / double(AV_TIME_BASE), pos));
     else if (is->startTimeUs != AV_NOPTS_VALUE && pos < is->startTimeUs / double(AV_TIME_BASE))
         pos = is->startTimeUs / double(AV_TIME_BASE);
-    m_soughtSeconds = pos;
-    requestSeek(is, int64_t(pos * AV_TIME_BASE), int64_t(seconds * AV_TIME_BASE), false);
-    m_endReported = false;
-    scheduleTick(0);
+    seekToTime(llround(pos * AV_TIME_BASE));
 }
 
 void MediaEngine::setVolume(int volume)
@@ -351,20 +367,45 @@ void MediaEngine::setVolume(int volume)
     m_volume = FFMAX(0, FFMIN(SDL_MIX_MAXVOLUME, volume));
 }
 
+double MediaEngine::streamSeconds() const
+{
+    const VideoState *is = m_state;
+    const double sought = m_soughtUs / double(AV_TIME_BASE);
+    // The clock of a stream has no value after a seek until a frame of the new place plays;
+    // the clock of the sound then starts a moment before the place sought (the sound of its
+    // frame before it), and wavers by a little: the position never goes back before it.
+    const double master = is->seekPending ? NAN : masterClock(is);
+    if (std::isnan(master) || (m_seekLanding && isPaused()))
+        return sought;
+    return FFMAX(master, sought);
+}
+
+void MediaEngine::noteSeekLanded()
+{
+    VideoState *is = m_state;
+    if (!m_seekLanding || !is || is->seekPending || isPaused())
+        return;
+    const double master = masterClock(is);
+    if (!std::isnan(master) && master >= m_soughtUs / double(AV_TIME_BASE))
+        m_seekLanding = false;
+}
+
 double MediaEngine::positionSeconds() const
 {
     if (!m_state)
         return NAN;
-    // After a seek the clock of the stream sought has no value until its first frame plays,
-    // which a paused engine does not do; until then the place sought is the position.
-    const double master = m_state->seekPending ? NAN : masterClock(m_state);
-    double at = std::isnan(master) ? m_soughtSeconds : master;
+    double at = streamSeconds();
     // From the lesson's start (an MPEG stream's times start later), never past its end (the
     // external clock runs on there).
     int64_t first, last;
     if (lessonSpan(m_state, &first, &last))
-        at = FFMAX(0.0, FFMIN(last, int64_t(at * AV_TIME_BASE)) - first) / double(AV_TIME_BASE);
+        at = FFMAX(int64_t(0), FFMIN(last, llround(at * AV_TIME_BASE)) - first) / double(AV_TIME_BASE);
     return at;
+}
+
+void MediaEngine::setSeekObserver(SeekObserver observer)
+{
+    m_seekObserver = std::move(observer);
 }
 
 void MediaEngine::handleKey(int qtKey)
@@ -464,6 +505,7 @@ void MediaEngine::tick()
         }
     }
     checkEnd();
+    noteSeekLanded();
     scheduleTick(remaining);
 }
 
@@ -698,6 +740,8 @@ void MediaEngine::displayPicture()
     SDL_Rect rect{Sint16(r.x), Sint16(r.y), Uint16(r.w), Uint16(r.h)};
     SDL_DisplayYUVOverlay(vp->overlay, &rect);
     m_shownPictureSeconds = vp->pts;
+    if (m_shownPictureObserver)
+        m_shownPictureObserver(vp->pts);
     if (rect.x != is->lastDisplayRect.x || rect.y != is->lastDisplayRect.y || rect.w != is->lastDisplayRect.w
         || rect.h != is->lastDisplayRect.h || is->refreshNow) {
         fillBlackBorders(r.x, r.y, r.w, r.h);
@@ -841,14 +885,14 @@ void MediaEngine::statusUpdate()
     }
     if (m_durationSeconds <= 0)
         return;
-    double master = masterClock(is);
-    if (std::isnan(master))
-        return;
+    // After a seek: the place sought until the lesson plays on from there.
+    double master = streamSeconds();
     // Reports stay within the lesson, and hold at its length once it has played out: without
     // a sound device the master clock is the external clock, which runs on past the end.
     // Seconds from the lesson's start (an MPEG stream's times start later).
+    // (Counted in whole microseconds: the place sought, 6 s, is told as 6 s, not a hair less.)
     if (is->startTimeUs != AV_NOPTS_VALUE)
-        master -= is->startTimeUs / double(AV_TIME_BASE);
+        master = (llround(master * AV_TIME_BASE) - is->startTimeUs) / double(AV_TIME_BASE);
     const double length = is->durationUs != AV_NOPTS_VALUE && is->durationUs > 0
         ? is->durationUs / double(AV_TIME_BASE) : double(m_durationSeconds);
     if (m_endReported || master > length)

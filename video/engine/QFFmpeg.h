@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 struct AVFormatContext;
@@ -54,6 +55,20 @@ public:
 
     // The signals getImage() and runFinished() are declared in LessonRemuxer.
 
+    // Tests: faults put on a run's way, to see that such a run is not told done. Looked at on
+    // the run's thread; set while no run is going.
+    struct RunFaults {
+        // A packet of the picture (kind 0) or of the sound (kind 1), by its index in its stream:
+        // lost on its way, left out of the file while the run takes it for written...
+        std::function<bool(int kind, qint64 index)> dropPacket;
+        // ...or refused as the muxer refuses one.
+        std::function<bool(int kind, qint64 index)> refusePacket;
+        // What the read-back's last read gives in place of its result (AVERROR_EOF when it read
+        // the file to its end): an error of the disk at the end of the file, say.
+        std::function<int(int result)> readBackEnd;
+    };
+    void setRunFaults(RunFaults faults) { m_faults = std::move(faults); }
+
 private:
     void run();
     int openOutput();
@@ -68,6 +83,8 @@ private:
     void finishRun(bool stopped, RemuxOutcome *outcome);
     void decodePreview(AVPacket *packet, struct AVFrame *frame, struct SwsContext **scaler,
                        int *packetsRead);
+    // Keeps the first error of writing the output (a library error code).
+    void noteWriteError(int error);
 
     enum OutputState { NoOutput = 0, OutputRequested = 1, OutputOpen = 2, OutputFinishing = 3 };
 
@@ -90,6 +107,8 @@ private:
     // read from the input, and packets the muxer refused.
     qint64 m_sourcePackets[2] = {0, 0};
     int m_failedPackets = 0;
+    int m_writeError = 0; // the first error of writing the running output, 0 when none
+    RunFaults m_faults;
     qint64 m_total = 0;
     // The thread of the last run: started by startRun(), joined by waitForRun() (the next
     // startRun(), closeFFmpeg(), the destructor). Set at the run's very end.

@@ -28,6 +28,7 @@
 // packets per stream counted. Only a run without a refused packet whose read-back counts equal
 // the source's is written: the output goes to "<name>.part" beside the target and is renamed
 // over it (synced) at the end; otherwise the target stays as it was and the part is removed.
+// A write that fails for want of room says so: "磁盘空间不足,无法写入<folder>" (diskFull set).
 
 #include <QImage>
 #include <QMetaType>
@@ -42,6 +43,7 @@ struct RemuxOutcome {
     bool stopped = false;     // stopRun() ended the run early
     int failedPackets = 0;    // packets the muxer refused
     int ambiguousPackets = 0; // as ambiguousPackets()
+    bool diskFull = false;    // the output could not be written for want of room on its disk
     QString failure;          // why the output is not written (Chinese, for the user); empty when written or stopped
 };
 Q_DECLARE_METATYPE(RemuxOutcome)
