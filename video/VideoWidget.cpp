@@ -12,6 +12,7 @@
 #include "widgets/FramelessDialog.h"
 
 #include "ui_VideoWidget.h"
+#include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 
@@ -19,6 +20,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <cmath>
 
 VideoWidget::VideoWidget(QWidget *parent)
@@ -31,7 +33,11 @@ VideoWidget::VideoWidget(QWidget *parent)
     FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose);
     // Where its page puts it (the middle of the screen), never past the screen's room.
     ScreenRoom::keepInside(this, ScreenRoom::AsPlaced);
-    setFocusPolicy(Qt::StrongFocus);
+    // The keys reach the window when none of its controls has the focus; Tab goes from control
+    // to control (the window itself is no stop, it shows no frame).
+    setFocusPolicy(Qt::ClickFocus);
+    // The title bar's buttons take Tab and Return as Space.
+    takePlayerKeys(ui->widget_title);
     m_engine = MediaModule::createPlayback(this, &m_engineError);
     if (!m_engine)
         return;
@@ -107,6 +113,7 @@ void VideoWidget::initConfigVideo(int position)
         connect(m_bar, &ConfigVideo::sendFullScreen, this, &VideoWidget::receiveFullScreen);
         connect(m_bar, &ConfigVideo::sendPlayUpOrDown, this, &VideoWidget::receivePlayDownOrUp);
         ui->verticalLayout_add->addWidget(m_bar);
+        takePlayerKeys(m_bar);
     }
     m_startPermille = qBound(0, position, 1000);
     m_bar->receiveConfigPlay(QFileInfo(m_videoName), m_startPermille);
@@ -306,34 +313,76 @@ void VideoWidget::placeFilesNavigation()
     m_panel->setGeometry(x, top, m_panel->width(), qMax(0, bottom - top));
 }
 
-void VideoWidget::keyPressEvent(QKeyEvent *event)
+void VideoWidget::takePlayerKeys(QWidget *part)
 {
-    switch (event->key()) {
+    const QList<QWidget *> controls = part->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        control->installEventFilter(this);
+        if (auto *button = qobject_cast<QPushButton *>(control))
+            FocusFrame::pressOnReturn(button);
+    }
+}
+
+bool VideoWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // The arrows and Esc are the player's wherever the focus is in its bars: a slider or a
+    // button would take them for itself (a slider steps its knob, a button moves the focus).
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Escape:
+                playerKey(key->key());
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool VideoWidget::playerKey(int key)
+{
+    switch (key) {
     case Qt::Key_Space:
     case Qt::Key_P:
         if (m_bar)
             m_bar->togglePlay();
-        break;
+        return true;
     case Qt::Key_Up:
         if (m_bar)
             m_bar->volumeUp();
-        break;
+        return true;
     case Qt::Key_Down:
         if (m_bar)
             m_bar->volumeDown();
-        break;
+        return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
+        // A step counts from the last place asked while that seek is under way (the engine's).
         if (m_engine) {
-            m_engine->handleKey(event->key());
+            m_engine->handleKey(key);
             showSoughtPlace();
         }
-        break;
+        return true;
     case Qt::Key_Escape:
-        if (isMaximized())
-            toggleFullScreen();
-        break;
+        close();
+        return true;
     default:
+        return false;
+    }
+}
+
+void VideoWidget::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the focused control did not take (Space and P on a slider or on the window itself;
+    // a button takes Space and presses itself).
+    if (!playerKey(event->key())) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -159,6 +159,7 @@ struct PacketRecord {
     qint64 pts;
     qint64 dts;
     QByteArray data;
+    bool key = false;
 };
 
 // Every packet of the file with the media type of its stream; empty when it cannot be read.
@@ -173,7 +174,8 @@ inline QList<PacketRecord> readPackets(const QString &path)
         while (av_read_frame(ic, pkt) >= 0) {
             const AVStream *st = ic->streams[pkt->stream_index];
             out.append({int(st->codecpar->codec_type), pkt->pts, pkt->dts,
-                        QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size)});
+                        QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size),
+                        (pkt->flags & AV_PKT_FLAG_KEY) != 0});
             av_packet_unref(pkt);
         }
         av_packet_free(&pkt);

@@ -444,20 +444,28 @@ void TestMediaEngine::formatPlayTime()
 void TestMediaEngine::scrambledLessonPlaysEveryPictureToTheEnd_data()
 {
     QTest::addColumn<int>("k");
-    QTest::newRow("default constant 0x80") << 0x80;
-    QTest::newRow("constant 0x40 from the setting") << 0x40;
+    QTest::addColumn<bool>("overlay");
+    QTest::newRow("default constant 0x80") << 0x80 << false;
+    QTest::newRow("constant 0x40 from the setting") << 0x40 << false;
+    // The pictures drawn as on a display with an overlay of the video hardware.
+    QTest::newRow("default constant, drawn through an overlay") << 0x80 << true;
 }
 
 void TestMediaEngine::scrambledLessonPlaysEveryPictureToTheEnd()
 {
     QFETCH(int, k);
+    QFETCH(bool, overlay);
     MediaEngine engine;
+    engine.setDrawThroughOverlay(overlay);
     Recorder rec(engine);
+    ShownPictures shown(engine);
     QVERIFY(engine.play(k == 0x80 ? m_lesson : m_lesson40, true, std::uint8_t(k)));
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
     QCOMPARE(rec.errors.count(), 0);
     QVERIFY(engine.isPlaying()); // the end does not stop the engine
     QCOMPARE(rec.frameHashes(), m_reference);
+    QVERIFY2(shown.list.size() >= 5, qPrintable(QString::number(shown.list.size()))); // drawn, in order
+    QVERIFY(std::is_sorted(shown.list.begin(), shown.list.end()));
     QVERIFY2(rec.maxSeconds() >= 1.9, qPrintable(QString::number(rec.maxSeconds())));
     QCOMPARE(rec.durations.count(), 1);
     QCOMPARE(rec.durations.first().at(0).toInt(), 2);

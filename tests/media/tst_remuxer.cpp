@@ -47,6 +47,7 @@ private slots:
     void scramblesEveryPacketByTheTable();
     void ffprobeReadsScrambledFile();
     void previewAndTotal();
+    void previewShowsKeyPicturesNowAndThen();
     void videoOnlyInput();
     void rejectedInputs_data();
     void rejectedInputs();
@@ -202,21 +203,59 @@ void TestRemuxer::previewAndTotal()
     f.waitForRun();
     f.closeFFmpeg();
     QCoreApplication::processEvents();
-    QCOMPARE(images.size(), frames);
+    // The first key picture at once, then a key picture now and then: never more pictures than
+    // the clip has key pictures (one every half second).
+    int keys = 0;
+    for (const PacketRecord &p : readPackets(m_clip))
+        keys += p.streamType == AVMEDIA_TYPE_VIDEO && p.key;
+    QCOMPARE(keys, 4);
+    QVERIFY(images.size() >= 1 && images.size() <= keys);
     const QImage first = images.first().at(0).value<QImage>();
     QCOMPARE(first.size(), QSize(160, 120));
     QCOMPARE(first.format(), QImage::Format_RGB888);
     QVERIFY(first.pixelColor(5, 5) != first.pixelColor(150, 110)); // a picture, not a blank
+    QVERIFY(images.first().at(1).toInt() <= 3); // the first picture read
     QCOMPARE(images.last().at(2).toInt(), int(f.total()));
-    // Packets read grow from picture to picture.
-    QVERIFY(images.last().at(1).toInt() > images.first().at(1).toInt());
+}
+
+// A long run previews a key picture now and then, each decoded alone, and the packets read grow
+// from picture to picture.
+void TestRemuxer::previewShowsKeyPicturesNowAndThen()
+{
+    ClipOptions o;
+    o.seconds = 60;
+    o.fps = 25;
+    o.gop = 25;
+    o.audio = false;
+    const QString clip = m_dir.filePath("long-preview.mp4");
+    QVERIFY(makeClip(clip, o));
+    QFFmpeg f(0x80);
+    QList<QImage> shown;
+    QList<int> read;
+    connect(&f, &QFFmpeg::getImage, &f, [&](const QImage &image, int packetsRead, int) {
+        shown << image;
+        read << packetsRead;
+        // The first picture takes its time: the next key picture is due at once after it.
+        if (shown.size() == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }, Qt::DirectConnection);
+    RemuxOutcome outcome;
+    remux(f, clip, m_dir.filePath("long-preview-out.mp4"), true, nullptr, &outcome);
+    QVERIFY2(outcome.written, qPrintable(outcome.failure));
+    // Far fewer pictures than the clip's 60 key pictures (and its 1,500 pictures).
+    QVERIFY2(shown.size() >= 2 && shown.size() < 30, qPrintable(QString::number(shown.size())));
+    for (int i = 1; i < read.size(); ++i)
+        QVERIFY(read.at(i) > read.at(i - 1));
+    // Each a whole picture (a key picture decoded alone, not a picture missing its references).
+    for (const QImage &image : shown)
+        QVERIFY(image.pixelColor(5, 5) != image.pixelColor(150, 110));
 }
 
 void TestRemuxer::videoOnlyInput()
 {
     QFFmpeg f(0x80);
     const QString out = m_dir.filePath("video-only-out.mp4");
-    QCOMPARE(remux(f, m_videoOnly, out, true), 10);
+    QVERIFY(remux(f, m_videoOnly, out, true) >= 1);
     QCOMPARE(f.total(), qint64(10));
     const QList<PacketRecord> b = readPackets(out);
     QCOMPARE(b.size(), 10);
@@ -530,7 +569,7 @@ void TestRemuxer::objectServesSeveralRuns()
     QFFmpeg f(0x80);
     const QString a = m_dir.filePath("run-a.mp4"), b = m_dir.filePath("run-b.mp4");
     QVERIFY(remux(f, m_clip, a, true) > 0);
-    QCOMPARE(remux(f, m_videoOnly, b, true), 10);
+    QVERIFY(remux(f, m_videoOnly, b, true) >= 1);
     QCOMPARE(readPackets(a).size(), readPackets(m_clip).size());
     QCOMPARE(readPackets(b).size(), 10);
 }

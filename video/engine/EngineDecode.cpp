@@ -26,12 +26,11 @@ void reportFailure(VideoState *is, const std::string &text)
 
 // ---- decoders -------------------------------------------------------------------------------
 
-void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, SDL_cond *emptyQueueCond, VideoState *is)
+void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, VideoState *is)
 {
     d->packet = av_packet_alloc();
     d->codec = codec;
     d->queue = queue;
-    d->emptyQueueCond = emptyQueueCond;
     d->startPts = AV_NOPTS_VALUE;
     d->packetSerial = -1;
     d->finished = 0;
@@ -196,8 +195,9 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
 
         bool fresh = false;
         do {
-            if (d->queue->packetCount == 0)
-                SDL_CondSignal(d->emptyQueueCond);
+            // Half drained: the read thread fills the queues again, in one go.
+            if (d->queue->packetCount <= MinFrames / 2)
+                wakeReader(is);
             if (d->packetPending) {
                 d->packetPending = false;
             } else {
@@ -267,20 +267,8 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
     }
 }
 
-static void padOverlayPlanes(SDL_Overlay *o, int w, int h)
-{
-    const int widths[3] = {w, (w + 1) / 2, (w + 1) / 2};
-    const int heights[3] = {h, (h + 1) / 2, (h + 1) / 2};
-    for (int p = 0; p < 3 && p < o->planes; ++p) {
-        if (widths[p] >= o->pitches[p] || widths[p] <= 0)
-            continue;
-        for (int y = 0; y < heights[p]; ++y) {
-            Uint8 *row = o->pixels[p] + y * o->pitches[p];
-            row[widths[p]] = row[widths[p] - 1];
-        }
-    }
-}
-
+// Queues a decoded picture as it is (its reference moves into the queue): the GUI side
+// converts it when it shows it, straight into the drawing area at its size.
 static int queuePicture(VideoState *is, AVFrame *src, double pts, double duration, int64_t pos, int serial)
 {
     DecodedFrameQueue *pq = &is->pictureQueue;
@@ -288,55 +276,13 @@ static int queuePicture(VideoState *is, AVFrame *src, double pts, double duratio
     if (!vp)
         return -1;
     vp->sar = src->sample_aspect_ratio;
-
-    if (!vp->overlay || !vp->allocated || vp->width != src->width || vp->height != src->height) {
-        // The overlay is made on the GUI thread; ask for it and wait.
-        vp->allocated = 0;
-        vp->width = src->width;
-        vp->height = src->height;
-        SDL_Event event;
-        event.type = AllocOverlayEvent;
-        event.user.code = 0;
-        event.user.data1 = is;
-        event.user.data2 = nullptr;
-        SDL_PushEvent(&event);
-        SDL_mutexP(pq->mutex);
-        while (!vp->allocated && !is->videoPackets.abortRequest && !is->stopRequested)
-            SDL_CondWait(pq->cond, pq->mutex);
-        if (is->videoPackets.abortRequest
-            && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_EVENTMASK(AllocOverlayEvent)) != 1) {
-            // The GUI thread took the request already: let it finish with the slot.
-            while (!vp->allocated && !is->stopRequested)
-                SDL_CondWait(pq->cond, pq->mutex);
-        }
-        SDL_mutexV(pq->mutex);
-        if (is->videoPackets.abortRequest || is->stopRequested || !vp->allocated)
-            return -1;
-    }
-
-    if (!vp->overlay)
-        return -1;
-    SDL_LockYUVOverlay(vp->overlay);
-    // YV12: the second plane is V, the third U.
-    uint8_t *data[4] = {vp->overlay->pixels[0], vp->overlay->pixels[2], vp->overlay->pixels[1], nullptr};
-    int linesize[4] = {vp->overlay->pitches[0], vp->overlay->pitches[2], vp->overlay->pitches[1], 0};
-    is->pictureScaler = sws_getCachedContext(is->pictureScaler, vp->width, vp->height, AVPixelFormat(src->format),
-                                             vp->width, vp->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
-                                             nullptr, nullptr, nullptr);
-    if (!is->pictureScaler) {
-        SDL_UnlockYUVOverlay(vp->overlay);
-        av_log(nullptr, AV_LOG_FATAL, "Cannot initialize the conversion context\n");
-        reportFailure(is, "Cannot initialize the conversion context");
-        return -1;
-    }
-    sws_scale(is->pictureScaler, src->data, src->linesize, 0, vp->height, data, linesize);
-    padOverlayPlanes(vp->overlay, vp->width, vp->height);
-    SDL_UnlockYUVOverlay(vp->overlay);
-
+    vp->width = src->width;
+    vp->height = src->height;
     vp->pts = pts;
     vp->duration = duration;
     vp->bytePosition = pos;
     vp->serial = serial;
+    av_frame_move_ref(vp->frame, src);
     frameQueuePush(pq);
     return 0;
 }

@@ -32,21 +32,28 @@ namespace mediaengine {
 
 // SDL 1.2 event numbers used by the engine (SDL_USEREVENT is 24).
 enum EngineEvent {
-    AllocOverlayEvent = SDL_USEREVENT,   // 24: the picture decoder needs an overlay
     ReadFailedEvent = SDL_USEREVENT + 2, // 26: reading or decoding failed; stop the engine
 };
 
-constexpr int PictureQueueSize = 3;
+// Decoded frames queued for the outputs; a decoder that has filled its queue goes on once it is
+// down to the refill mark (fewer wakes of the decoder threads).
+constexpr int PictureQueueSize = 6;
+constexpr int PictureRefillAt = 3;
 constexpr int SubtitleQueueSize = 16;
 constexpr int SampleQueueSize = 9;
+constexpr int SampleRefillAt = 4;
 constexpr int FrameQueueSlots = 16;
 constexpr int MaxQueueBytes = 15 * 1024 * 1024;
 constexpr int MinFrames = 25;
+// The longest the read thread waits for a wake before it looks again.
+constexpr int ReaderIdleMs = 1000;
 constexpr double SyncThresholdMin = 0.04;
 constexpr double SyncThresholdMax = 0.1;
 constexpr double FrameDupThreshold = 0.1;
 constexpr double NoSyncThreshold = 10.0;
 constexpr double RefreshRate = 0.01;
+// The longest the GUI side waits between two looks while playing pictures.
+constexpr double PictureWait = 0.04;
 constexpr double VisualRefreshInterval = 0.02;
 constexpr int SampleRingSize = 512 * 1024;
 constexpr int AudioMinBufferSamples = 512;
@@ -101,8 +108,6 @@ struct QueuedFrame {
     double pts = NAN;
     double duration = 0;
     int64_t bytePosition = -1;
-    SDL_Overlay *overlay = nullptr;
-    int allocated = 0;
     int width = 0;
     int height = 0;
     AVRational sar{0, 1};
@@ -114,6 +119,7 @@ struct DecodedFrameQueue {
     int writeIndex = 0;
     std::atomic<int> size{0};
     int maxSize = 0;
+    int refillAt = 0;
     int keepLast = 0;
     int readIndexShown = 0;
     SDL_mutex *mutex = nullptr;
@@ -121,7 +127,9 @@ struct DecodedFrameQueue {
     MediaPacketQueue *packets = nullptr;
 };
 
-int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast);
+// A producer that finds the queue full waits until it is down to refillAt frames (the last
+// shown one counted), so that it wakes once for several frames; -1: one below full.
+int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast, int refillAt = -1);
 void frameQueueDestroy(DecodedFrameQueue *f);
 void frameQueueSignal(DecodedFrameQueue *f);
 QueuedFrame *frameQueuePeek(DecodedFrameQueue *f);
@@ -184,7 +192,6 @@ struct StreamDecoder {
     int packetSerial = -1;
     std::atomic<int> finished{0}; // serial of the queue the decoder has drained (GUI: the end)
     bool packetPending = false;
-    SDL_cond *emptyQueueCond = nullptr;
     int64_t startPts = AV_NOPTS_VALUE;
     AVRational startPtsTb{0, 1};
     int64_t nextPts = AV_NOPTS_VALUE;
@@ -214,6 +221,16 @@ struct AudioFormatParams {
 };
 
 enum ShowMode { ShowNone = -1, ShowVideo = 0, ShowWaves = 1, ShowSpectrum = 2 };
+enum class PictureWay { Undecided, Convert, Overlay };
+// What a picture converter was made for: source size and format, destination size and format.
+struct ScalerKey {
+    int srcWidth = 0, srcHeight = 0, srcFormat = -1, dstWidth = 0, dstHeight = 0, dstFormat = -1;
+    bool operator==(const ScalerKey &o) const
+    {
+        return srcWidth == o.srcWidth && srcHeight == o.srcHeight && srcFormat == o.srcFormat && dstWidth == o.dstWidth
+            && dstHeight == o.dstHeight && dstFormat == o.dstFormat;
+    }
+};
 
 using FrameObserver = std::function<void(const AVFrame *frame)>;
 // Where the read thread is in a seek (for the tests' observer, MediaEngine::setSeekObserver).
@@ -302,14 +319,28 @@ struct VideoState {
     std::atomic<AVStream *> videoStream{nullptr};
     MediaPacketQueue videoPackets;
     double maxFrameDuration = 3600.0;
-    SwsContext *pictureScaler = nullptr;
     SwsContext *subtitleScaler = nullptr;
+    // The GUI side's drawing of pictures: converted by the library into the drawing area
+    // (pictureScaler, to surfaceFormat at the display size), or, where the display has an
+    // overlay of the video hardware, copied into it (overlay) for the display to scale.
+    PictureWay pictureWay = PictureWay::Undecided;
+    SwsContext *pictureScaler = nullptr;
+    ScalerKey pictureScalerKey;
+    AVPixelFormat surfaceFormat = AV_PIX_FMT_NONE;
+    SDL_Overlay *overlay = nullptr;
+    // A picture with a subtitle blended in (planar 4:2:0), and its converter.
+    AVFrame *subtitledPicture = nullptr;
+    SwsContext *subtitlePictureScaler = nullptr;
     SDL_Rect lastDisplayRect{0, 0, 0, 0};
     std::atomic<int> endOfFile{0};
     std::string fileName;
     int width = 0, height = 0, left = 0, top = 0;
     std::atomic<int> stepping{0};
+    // Wakes the read thread (wakeReader): a seek, a pause, the stop, or a queue a decoder has
+    // drained to half. The read thread looks at what it waits for under the lock before it
+    // waits, so no wake is lost between its look and its wait.
     SDL_cond *continueReading = nullptr;
+    SDL_mutex *continueReadingLock = nullptr;
 
     // Per playback settings and links to the engine.
     bool descramble = false;
@@ -335,6 +366,9 @@ struct VideoState {
     std::atomic<bool> failureReported{false};
 };
 
+// Wakes the read thread (see VideoState::continueReading).
+void wakeReader(VideoState *is);
+
 // Master clock: audio when an audio stream is open, else the external clock.
 double masterClock(const VideoState *is);
 void togglePause(VideoState *is);
@@ -343,7 +377,7 @@ void togglePause(VideoState *is);
 void requestSeek(VideoState *is, int64_t target, bool byBytes);
 
 // Decoders and audio (EngineDecode.cpp).
-void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, SDL_cond *emptyQueueCond, VideoState *is);
+void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, VideoState *is);
 int decoderStart(StreamDecoder *d, int (*body)(void *), VideoState *is);
 void decoderAbort(StreamDecoder *d, DecodedFrameQueue *fq);
 void decoderDestroy(StreamDecoder *d);

@@ -171,7 +171,7 @@ static void unrefSlot(QueuedFrame *vp)
     }
 }
 
-int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast)
+int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast, int refillAt)
 {
     f->mutex = SDL_CreateMutex();
     f->cond = SDL_CreateCond();
@@ -179,6 +179,7 @@ int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity
         return AVERROR(ENOMEM);
     f->packets = packets;
     f->maxSize = FFMIN(capacity, FrameQueueSlots);
+    f->refillAt = refillAt < 0 ? f->maxSize - 1 : FFMIN(refillAt, f->maxSize - 1);
     f->keepLast = keepLast ? 1 : 0;
     for (int i = 0; i < f->maxSize; ++i) {
         f->queue[i].frame = av_frame_alloc();
@@ -194,10 +195,6 @@ void frameQueueDestroy(DecodedFrameQueue *f)
         QueuedFrame *vp = &f->queue[i];
         unrefSlot(vp);
         av_frame_free(&vp->frame);
-        if (vp->overlay) {
-            SDL_FreeYUVOverlay(vp->overlay);
-            vp->overlay = nullptr;
-        }
     }
     if (f->mutex)
         SDL_DestroyMutex(f->mutex);
@@ -232,8 +229,11 @@ QueuedFrame *frameQueuePeekLast(DecodedFrameQueue *f)
 QueuedFrame *frameQueuePeekWritable(DecodedFrameQueue *f)
 {
     SDL_mutexP(f->mutex);
-    while (f->size >= f->maxSize && !f->packets->abortRequest)
-        SDL_CondWait(f->cond, f->mutex);
+    // Full: the producer goes on once the queue is down to refillAt (and then fills it in one go).
+    if (f->size >= f->maxSize) {
+        while (f->size > f->refillAt && !f->packets->abortRequest)
+            SDL_CondWait(f->cond, f->mutex);
+    }
     SDL_mutexV(f->mutex);
     if (f->packets->abortRequest)
         return nullptr;
@@ -271,8 +271,8 @@ void frameQueueNext(DecodedFrameQueue *f)
     if (++f->readIndex == f->maxSize)
         f->readIndex = 0;
     SDL_mutexP(f->mutex);
-    --f->size;
-    SDL_CondSignal(f->cond);
+    if (--f->size <= f->refillAt)
+        SDL_CondSignal(f->cond);
     SDL_mutexV(f->mutex);
 }
 
@@ -463,7 +463,16 @@ void requestSeek(VideoState *is, int64_t target, bool byBytes)
         ++is->seekRequest;
         is->seekPending = 1;
     }
+    wakeReader(is);
+}
+
+void wakeReader(VideoState *is)
+{
+    if (!is->continueReading || !is->continueReadingLock)
+        return;
+    SDL_mutexP(is->continueReadingLock);
     SDL_CondSignal(is->continueReading);
+    SDL_mutexV(is->continueReadingLock);
 }
 
 } // namespace mediaengine

@@ -43,8 +43,11 @@
 struct AVFrame;
 union SDL_Event;
 
+struct SDL_Rect;
+
 namespace mediaengine {
 struct VideoState;
+struct QueuedFrame;
 enum class SeekStage : int; // video/engine/EngineInternal.h
 }
 
@@ -112,6 +115,11 @@ public:
     using SeekObserver = std::function<void(mediaengine::SeekStage stage)>;
     void setSeekObserver(SeekObserver observer);
 
+    // Tests: pictures drawn through the display's YUV overlay, as where the display has one of
+    // the video hardware, even where it would be SDL's own conversion. Takes effect at the next
+    // play().
+    void setDrawThroughOverlay(bool overlay) { m_drawThroughOverlay = overlay; }
+
     // Diagnostics and tests: called on the GUI thread with the seconds of every picture shown.
     using ShownPictureObserver = std::function<void(double seconds)>;
     void setShownPictureObserver(ShownPictureObserver observer) { m_shownPictureObserver = std::move(observer); }
@@ -130,8 +138,11 @@ private:
     void handleEvent(const SDL_Event &event);
     void refresh(double *remaining);
     void displayPicture();
+    // Draws a picture into the rectangle of the drawing area; false when the engine stopped.
+    bool drawPicture(const AVFrame *picture, const SDL_Rect &rect);
+    // The picture of the queued frame, with the subtitle due blended into a copy of it.
+    const AVFrame *pictureWithSubtitle(const mediaengine::QueuedFrame *vp);
     void displayAudioVisual();
-    void allocateOverlay();
     int openVideoMode(bool force, int pictureWidth, int pictureHeight, int sarNum, int sarDen);
     void statusUpdate();
     void checkEnd();
@@ -177,4 +188,5 @@ private:
     FrameObserver m_audioFrameObserver;
     SeekObserver m_seekObserver;
     ShownPictureObserver m_shownPictureObserver;
+    bool m_drawThroughOverlay = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <QDir>
@@ -250,6 +251,7 @@ void QFFmpeg::run()
     SwsContext *scaler = nullptr;
     int packetsRead = 0;
     bool readError = false;
+    QElapsedTimer sincePreview; // invalid until the first preview
     m_sourcePackets[0] = m_sourcePackets[1] = 0;
     m_failedPackets = 0;
     m_writeError = 0;
@@ -265,8 +267,15 @@ void QFFmpeg::run()
         }
         ++packetsRead;
         const int index = packet->stream_index;
-        if (index == m_videoIndex)
-            decodePreview(packet, frame, &scaler, &packetsRead);
+        // The preview shows a picture now and then: only a key picture then is decoded (it
+        // decodes alone), not every picture of the lesson.
+        if (index == m_videoIndex && (packet->flags & AV_PKT_FLAG_KEY)
+            && (!sincePreview.isValid() || sincePreview.elapsed() >= PreviewIntervalMs)) {
+            QElapsedTimer previewed;
+            previewed.start();
+            if (previewKeyPicture(packet, frame, &scaler, packetsRead))
+                sincePreview = previewed;
+        }
         if (index == m_videoIndex || index == m_audioIndex) {
             const int kind = index == m_videoIndex ? 0 : 1;
             const qint64 inStream = m_sourcePackets[kind]++;
@@ -283,9 +292,6 @@ void QFFmpeg::run()
         av_packet_unref(packet);
     }
     const bool stopped = started && !m_opened;
-    // Pictures the decoder still holds at the end of the input.
-    if (m_opened && frame && packet && m_videoDecoder)
-        decodePreview(nullptr, frame, &scaler, &packetsRead);
 
     sws_freeContext(scaler);
     av_packet_free(&packet);
@@ -376,23 +382,30 @@ bool QFFmpeg::readBack(qint64 counts[2]) const
     return result == AVERROR_EOF;
 }
 
-void QFFmpeg::decodePreview(AVPacket *packet, AVFrame *frame, SwsContext **scaler, int *packetsRead)
+bool QFFmpeg::previewKeyPicture(const AVPacket *packet, AVFrame *frame, SwsContext **scaler, int packetsRead)
 {
-    if (avcodec_send_packet(m_videoDecoder, packet) < 0 && packet)
-        return;
-    while (avcodec_receive_frame(m_videoDecoder, frame) >= 0) {
-        const int w = frame->width, h = frame->height;
-        *scaler = sws_getCachedContext(*scaler, w, h, AVPixelFormat(frame->format), w, h,
-                                       AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (*scaler && w > 0 && h > 0) {
-            QImage image(w, h, QImage::Format_RGB888);
-            uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-            int dstLines[4] = {int(image.bytesPerLine()), 0, 0, 0};
-            sws_scale(*scaler, frame->data, frame->linesize, 0, h, dst, dstLines);
-            emit getImage(image, *packetsRead, int(m_total & 0xffffffff));
+    // The key picture alone: sent, drained (its picture comes out at once), and the decoder
+    // made ready for the next one.
+    avcodec_flush_buffers(m_videoDecoder);
+    bool shown = false;
+    if (avcodec_send_packet(m_videoDecoder, packet) >= 0 && avcodec_send_packet(m_videoDecoder, nullptr) >= 0) {
+        while (avcodec_receive_frame(m_videoDecoder, frame) >= 0) {
+            const int w = frame->width, h = frame->height;
+            *scaler = sws_getCachedContext(*scaler, w, h, AVPixelFormat(frame->format), w, h,
+                                           AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (!shown && *scaler && w > 0 && h > 0) {
+                QImage image(w, h, QImage::Format_RGB888);
+                uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+                int dstLines[4] = {int(image.bytesPerLine()), 0, 0, 0};
+                sws_scale(*scaler, frame->data, frame->linesize, 0, h, dst, dstLines);
+                emit getImage(image, packetsRead, int(m_total & 0xffffffff));
+                shown = true;
+            }
+            av_frame_unref(frame);
         }
-        av_frame_unref(frame);
     }
+    avcodec_flush_buffers(m_videoDecoder);
+    return shown;
 }
 
 int QFFmpeg::openOutput()

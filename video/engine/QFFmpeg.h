@@ -17,11 +17,12 @@ struct AVPacket;
 // Copies the first video stream and the first audio stream of one media file, packet by
 // packet and without re-encoding, into a new file whose container follows the output name
 // (".mp4" for lessons), optionally scrambling every packet for the media engine
-// (see LessonScramble.h). The video is decoded alongside for a preview. What it takes and how a
+// (see LessonScramble.h). A key picture is decoded now and then for a preview (the first at
+// once, then at most one every PreviewIntervalMs): a run decodes no more. What it takes and how a
 // run is checked: video/playback/LessonRemuxer.h.
 //
 // Use (GUI thread): set the input name, setOutput(), openInput(), startRun(); the run goes on a
-// std::thread this object owns and joins, emits getImage() for every decoded picture and
+// std::thread this object owns and joins, emits getImage() for every picture previewed and
 // runFinished() at its end; it writes the trailer, reads the output back and renames it into
 // place itself. closeFFmpeg() joins the run's thread and closes the input. stopRun() stops a
 // running remux early: its part file is removed. The same object serves any number of runs.
@@ -81,8 +82,12 @@ private:
     // Refusal of the opened input by the table of LessonRemuxer.h; empty when taken.
     QString refusalOf(const struct AVOutputFormat *output) const;
     void finishRun(bool stopped, RemuxOutcome *outcome);
-    void decodePreview(AVPacket *packet, struct AVFrame *frame, struct SwsContext **scaler,
-                       int *packetsRead);
+    // Decodes a key picture alone and sends it to the preview (getImage); false when it gave
+    // no picture.
+    bool previewKeyPicture(const AVPacket *packet, struct AVFrame *frame, struct SwsContext **scaler, int packetsRead);
+    // The preview shows a key picture at most this often (a run goes much faster than the
+    // lesson plays).
+    static constexpr int PreviewIntervalMs = 200;
     // Keeps the first error of writing the output (a library error code).
     void noteWriteError(int error);
 

@@ -4,7 +4,8 @@
 // when the tool first runs (video/MediaModule.h).
 //
 // Use (GUI thread): set the input name, setOutput(), openInput(), startRun(); the run goes on a
-// thread the remuxer owns and emits getImage() for every decoded picture and, at its end,
+// thread the remuxer owns and emits getImage() with a picture now and then (a key picture, the
+// first at once, decoded for the preview alone, with the packets read so far) and, at its end,
 // runFinished() with its outcome as a value; then closeFFmpeg() closes everything. stopRun()
 // ends a running remux early (nothing is written then; the outcome says it was stopped).
 //
