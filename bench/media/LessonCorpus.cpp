@@ -319,6 +319,7 @@ int run(const QString &dir, int rounds, bool noCpu, const QStringList &only)
     printf("\n%d lessons made and scrambled, %d played (%d of them as they are), %d exact: pictures %d/%d/%d, "
            "sound frames %d/%d/%d: %s\n", int(chosen.size()), played, played - int(chosen.size()), playedExact,
            totals[0], totals[1], totals[2], soundTotals[0], soundTotals[1], soundTotals[2], exact ? "exact" : "NOT EXACT");
+    fflush(stdout); // before the process ends: a sanitizer's report at exit would leave it unwritten
     if (noCpu)
         return exact ? 0 : 1;
 

@@ -370,7 +370,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_clip, m_plainLesson, m_lesson, m_lesson40, m_videoOnly, m_audioOnly, m_withSubtitles;
+    QString m_clip, m_plainLesson, m_lesson, m_lesson40, m_videoOnly, m_audioOnly, m_withSubtitles, m_mkvWithSubtitles;
     QStringList m_reference;
     QStringList m_referenceSound;
 };
@@ -420,6 +420,10 @@ void TestMediaEngine::initTestCase()
     s.close();
     m_withSubtitles = m_dir.filePath("subtitled.mp4");
     QVERIFY(runFfmpeg({"-i", m_clip, "-i", srt, "-map", "0", "-map", "1", "-c", "copy", "-c:s", "mov_text", m_withSubtitles}));
+    // And in Matroska, as a plain lesson carries one: the subtitle packets are read, queued and
+    // decoded beside the pictures and the sound, and flushed at every seek.
+    m_mkvWithSubtitles = m_dir.filePath("subtitled.mkv");
+    QVERIFY(runFfmpeg({"-i", m_clip, "-i", srt, "-map", "0", "-map", "1", "-c", "copy", "-c:s", "srt", m_mkvWithSubtitles}));
 }
 
 void TestMediaEngine::formatPlayTime_data()
@@ -717,6 +721,7 @@ void TestMediaEngine::plainFilesPlayToTheEnd_data()
     QTest::newRow("video only") << "video" << 10 << 0.9;
     QTest::newRow("sound only (spectrum)") << "audio" << 0 << -1.0; // shorter than 2 s: no report
     QTest::newRow("with a subtitle track") << "subtitles" << 20 << 1.9;
+    QTest::newRow("MKV with a subtitle track") << "mkv subtitles" << 20 << 1.9;
 }
 
 void TestMediaEngine::plainFilesPlayToTheEnd()
@@ -727,6 +732,7 @@ void TestMediaEngine::plainFilesPlayToTheEnd()
     const QString file = which == "clip" ? m_clip
         : which == "video"                 ? m_videoOnly
         : which == "subtitles"             ? m_withSubtitles
+        : which == "mkv subtitles"         ? m_mkvWithSubtitles
                                            : m_audioOnly;
     MediaEngine engine;
     Recorder rec(engine);
@@ -1173,10 +1179,13 @@ void TestMediaEngine::lastSeekOfABurstWins()
     MediaEngine engine;
     HeldSeek held(engine, mediaengine::SeekStage::Taken);
     Recorder rec(engine);
+    ShownPictures shown(engine);
     QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
     QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty(), 20000);
     QVERIFY(rec.positions.last().at(1).toDouble() < 3.0);
     const int from = rec.positions.count();
+    const int shownBefore = shown.list.size();
+    const double left = engine.positionSeconds();
     // The read thread takes the first request and stands there while the others come: however
     // busy the machine, the burst reaches the engine while the first seek is under way.
     const QStringList words = burst.split(' ');
@@ -1194,6 +1203,10 @@ void TestMediaEngine::lastSeekOfABurstWins()
     double landed = -1;
     QTRY_VERIFY_WITH_TIMEOUT((landed = firstReportPast(rec, from, 5.0)) > 0, 20000);
     QVERIFY2(landed >= expected - 0.6 && landed <= expected + 1.5, qPrintable(QString::number(landed)));
+    // And the lesson is there: the first picture of the new place is the last one asked for.
+    QVERIFY(TestSupport::waitUntil([&] { return !std::isnan(shown.firstAwayFrom(shownBefore, left)); }));
+    const double picture = shown.firstAwayFrom(shownBefore, left);
+    QVERIFY2(picture >= expected - 0.6 && picture <= expected + 1.5, qPrintable(QString::number(picture)));
     QCOMPARE(rec.errors.count(), 0);
     engine.stop();
 }
@@ -1576,9 +1589,11 @@ void TestMediaEngine::stepsAddUpFromTheLastPlaceAsked()
     }
     const double expected = from + 10;
     const double asked = engine.positionSeconds();
-    // Playing, a step taken once the lesson plays on from the place before counts from there.
+    // Never short of the sum (no step counts from a place before the one asked); playing, a step
+    // taken once the lesson plays on from the place before counts from there.
     const double slack = paused ? 1e-6 : 0.5;
-    QVERIFY2(qAbs(asked - expected) <= slack, qPrintable(QStringLiteral("from %1: %2").arg(from).arg(asked)));
+    QVERIFY2(asked >= expected - 1e-6 && asked <= expected + slack,
+             qPrintable(QStringLiteral("from %1: %2").arg(from).arg(asked)));
     if (paused) {
         QVERIFY(TestSupport::waitUntil([&] { return rec.pauses.count() > 0 && rec.pauses.last().at(0).toBool()
                                                     && !shown.list.isEmpty() && qAbs(shown.list.last() - asked) < 1.0; }));

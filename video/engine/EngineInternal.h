@@ -54,6 +54,9 @@ constexpr double NoSyncThreshold = 10.0;
 constexpr double RefreshRate = 0.01;
 // The longest the GUI side waits between two looks while playing pictures.
 constexpr double PictureWait = 0.04;
+// After a seek the place sought stands for the position until the clock has passed it by this
+// much (more than the clock of the sound wavers from one audio callback to the next).
+constexpr double LandedMargin = 0.1;
 constexpr double VisualRefreshInterval = 0.02;
 constexpr int SampleRingSize = 512 * 1024;
 constexpr int AudioMinBufferSamples = 512;
@@ -257,6 +260,9 @@ struct VideoState {
     std::atomic<int> readPauseResult{0};
     // A seek finished while paused: the GUI side shows one picture of the new place.
     std::atomic<int> stepAfterSeek{0};
+    // The request (seekRequest) the demuxer could not carry out last, 0 for none: the lesson
+    // stays where it was.
+    std::atomic<int> seekFailed{0};
     // After a seek by time, paused or playing, the decoders drop the pictures and the sound
     // that end before the place sought (decoding on from the key picture before it), so the
     // picture shown is the one at the place the label tells: seconds, and the queue serials of

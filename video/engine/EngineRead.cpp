@@ -452,6 +452,7 @@ int readThreadMain(void *arg)
                 sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
             if (sought < 0) {
                 qCWarning(lcMedia) << "media engine: cannot seek to" << target;
+                is->seekFailed = request;
             } else {
                 // Set before the flush markers go out: the serials they start.
                 const bool exact = !byBytes;

@@ -417,18 +417,37 @@ double MediaEngine::streamSeconds() const
     // the clock of the sound then starts a moment before the place sought (the sound of its
     // frame before it), and wavers by a little: the position never goes back before it.
     const double master = is->seekPending ? NAN : masterClock(is);
-    if (std::isnan(master) || (m_seekLanding && isPaused()))
+    if (std::isnan(master))
         return sought;
-    return FFMAX(master, sought);
+    if (m_seekLanding)
+        return isPaused() ? sought : FFMAX(master, sought);
+    return master;
 }
 
 void MediaEngine::noteSeekLanded()
 {
     VideoState *is = m_state;
-    if (!m_seekLanding || !is || is->seekPending || isPaused())
+    if (!m_seekLanding || !is)
         return;
+    // A seek the demuxer could not carry out leaves the lesson where it was; the failure of a
+    // request a newer one has replaced says nothing of the newer one.
+    if (int failed = is->seekFailed.load()) {
+        int current;
+        {
+            std::lock_guard<std::mutex> lock(is->seekLock);
+            current = is->seekRequest;
+        }
+        is->seekFailed.compare_exchange_strong(failed, 0);
+        if (failed == current) {
+            m_seekLanding = false;
+            return;
+        }
+    }
+    if (is->seekPending || isPaused())
+        return;
+    // Past the place sought by more than the clock of the sound wavers.
     const double master = masterClock(is);
-    if (!std::isnan(master) && master >= m_soughtUs / double(AV_TIME_BASE))
+    if (!std::isnan(master) && master >= m_soughtUs / double(AV_TIME_BASE) + LandedMargin)
         m_seekLanding = false;
 }
 

@@ -150,12 +150,13 @@ private:
     void stopWithError(const QString &detail);
     // Asks for a seek to a time of the stream (AV_TIME_BASE units).
     void seekToTime(std::int64_t target);
-    // The position in the stream's seconds: the master clock, never before the place of the
-    // last seek by time; that place while a seek is under way or paused after one (the clock
-    // has no value until a frame of the new place has played, and the clock of the sound starts
-    // a moment before the place sought).
+    // The position in the stream's seconds: the master clock; after a seek by time, the place
+    // sought until the lesson has played on past it, and never a moment before it (the clock has
+    // no value until a frame of the new place has played, and the clock of the sound starts a
+    // moment before the place sought).
     double streamSeconds() const;
-    // Ends the place sought standing for a paused position once the clock has passed it, playing.
+    // Ends the place sought standing for the position once the clock has passed it, playing
+    // (or the seek failed).
     void noteSeekLanded();
     void fillBlackBorders(int x, int y, int w, int h);
 
