@@ -191,9 +191,10 @@ void VideoWidget::showSoughtPlace()
     // and the label and the slider show it at once, playing or not.
     if (!m_engine || m_durationSeconds <= 0)
         return;
-    const double seconds = qBound(0.0, m_engine->positionSeconds(), double(m_durationSeconds));
-    if (std::isnan(seconds))
+    const double at = m_engine->positionSeconds();
+    if (std::isnan(at)) // no lesson open (bounded, it would read as the end)
         return;
+    const double seconds = qBound(0.0, at, double(m_durationSeconds));
     const int permille = qMin(1000, int(seconds * 1000 / m_durationSeconds));
     m_lastPermille = permille;
     m_currentSeconds = int(seconds);
@@ -371,7 +372,11 @@ bool VideoWidget::playerKey(int key)
         }
         return true;
     case Qt::Key_Escape:
-        close();
+        // Full screen, Esc first returns the window to its size; else it closes the player.
+        if (isMaximized())
+            toggleFullScreen();
+        else
+            close();
         return true;
     default:
         return false;

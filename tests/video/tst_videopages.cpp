@@ -686,11 +686,17 @@ private slots:
         QCOMPARE(closed.count(), 1);
         QVERIFY(TestSupport::waitUntil([&] { return !guard; }));
 
-        // Esc closes the player, the focus on a slider.
+        // Esc closes the player, the focus on a slider; full screen, the first Esc only returns
+        // the window to its size.
         player = openPlayer(&guard);
         QVERIFY(TestSupport::waitUntil([&] { return player->playCurrentSeconds() >= 1; }));
         player->controlBar()->findChild<CusSlider *>(QStringLiteral("horizontalSlider"))->setFocus(Qt::TabFocusReason);
         QSignalSpy escaped(player, &VideoWidget::sendVideoWidgetClose);
+        player->findChild<QPushButton *>(QStringLiteral("pushButton_max"))->click();
+        QVERIFY(TestSupport::waitUntil([&] { return player->isMaximized(); }));
+        WindowKeys::click(player, Qt::Key_Escape);
+        QVERIFY(TestSupport::waitUntil([&] { return !player->isMaximized(); }));
+        QCOMPARE(escaped.count(), 0);
         WindowKeys::click(player, Qt::Key_Escape);
         QCOMPARE(escaped.count(), 1);
         QVERIFY(TestSupport::waitUntil([&] { return !guard; }));
