@@ -1576,27 +1576,31 @@ void TestMediaEngine::stepsAddUpFromTheLastPlaceAsked()
     const QList<int> steps{10, 10, -10, 10, -10};
     int shownBefore = 0;
     double left = from;
+    double asked = from;
     for (int step : steps) {
         const int carried = seeks.carriedOut();
         const int pauses = rec.pauses.count();
         left = engine.positionSeconds();
         shownBefore = shown.list.size();
         engine.seekBy(step);
+        // The place asked, read before the lesson can play on past it.
+        asked = engine.positionSeconds();
         if (cadence == "carried out")
             QVERIFY(TestSupport::waitUntil([&] { return seeks.carriedOut() > carried; }));
         else if (cadence == "shown")
             QVERIFY(TestSupport::waitUntil([&] { return rec.pauses.count() > pauses && rec.pauses.last().at(0).toBool(); }));
     }
     const double expected = from + 10;
-    const double asked = engine.positionSeconds();
     // Never short of the sum (no step counts from a place before the one asked); playing, a step
     // taken once the lesson plays on from the place before counts from there.
     const double slack = paused ? 1e-6 : 0.5;
     QVERIFY2(asked >= expected - 1e-6 && asked <= expected + slack,
              qPrintable(QStringLiteral("from %1: %2").arg(from).arg(asked)));
     if (paused) {
+        // A picture of the last step (one shown before it, at the same place, does not count).
         QVERIFY(TestSupport::waitUntil([&] { return rec.pauses.count() > 0 && rec.pauses.last().at(0).toBool()
-                                                    && !shown.list.isEmpty() && qAbs(shown.list.last() - asked) < 1.0; }));
+                                                    && !std::isnan(shown.firstAwayFrom(shownBefore, left))
+                                                    && qAbs(shown.list.last() - asked) < 1.0; }));
         QVERIFY2(qAbs(engine.positionSeconds() - expected) < 1e-6, qPrintable(QString::number(engine.positionSeconds())));
     } else {
         QVERIFY(TestSupport::waitUntil([&] { return rec.maxSeconds() >= asked + 0.5 && !std::isnan(shown.firstAwayFrom(shownBefore, left)); }));
