@@ -361,6 +361,8 @@ private slots:
     void everySeekShowsThePictureAtItsTarget();
     void stepsAddUpFromTheLastPlaceAsked_data();
     void stepsAddUpFromTheLastPlaceAsked();
+    void olderPicturesAreNotShownOnceASeekIsAsked_data();
+    void olderPicturesAreNotShownOnceASeekIsAsked();
     void playAskedWhileAPausedSeekIsUnderWayIsKept_data();
     void playAskedWhileAPausedSeekIsUnderWayIsKept();
     void pausedSeekHoldsThePlaceSought();
@@ -1329,6 +1331,65 @@ static QList<double> keyPictureSeconds(const QString &path)
     return keys;
 }
 
+// Holds the picture decoder, once armed, at the first picture it decodes between two times (seconds
+// of the stream), until released; counts the pictures decoded. Installed after the Recorder (it
+// takes the engine's frame observer) and before play().
+class HeldDecoder
+{
+public:
+    HeldDecoder(MediaEngine &engine, double timeBase) : m_gate(std::make_shared<Gate>())
+    {
+        m_gate->timeBase = timeBase;
+        const std::shared_ptr<Gate> gate = m_gate;
+        engine.setFrameObserver([gate](const AVFrame *f) { gate->pass(f); });
+    }
+    ~HeldDecoder() { release(); }
+    void arm(double from, double to)
+    {
+        m_gate->from = from;
+        m_gate->to = to;
+        m_gate->reached = false;
+        m_gate->open = false;
+        m_gate->armed = true;
+    }
+    bool waitReached() { return TestSupport::waitUntil([this] { return m_gate->reached.load(); }); }
+    void release() { m_gate->open = true; }
+    int decoded() const { return m_gate->decoded; }
+
+private:
+    struct Gate {
+        void pass(const AVFrame *f)
+        {
+            ++decoded;
+            const double at = f->pts == AV_NOPTS_VALUE ? NAN : f->pts * timeBase;
+            if (!(at >= from && at < to) || !armed.exchange(false))
+                return;
+            reached = true;
+            while (!open)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        double timeBase = 0;
+        std::atomic<double> from{0}, to{0};
+        std::atomic<bool> armed{false}, reached{false}, open{false};
+        std::atomic<int> decoded{0};
+    };
+    std::shared_ptr<Gate> m_gate;
+};
+
+// Seconds of one unit of the time base of the file's picture stream (0 when it has none).
+static double pictureTimeBase(const QString &path)
+{
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return 0;
+    double tb = 0;
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            tb = av_q2d(ic->streams[i]->time_base);
+    avformat_close_input(&ic);
+    return tb;
+}
+
 // A 30 s lesson at 25 fps with a key picture every keySeconds and nowhere else, scrambled as
 // lessons are; made once per interval and size.
 static QString keyedLesson(const QTemporaryDir &dir, int keySeconds, int width = 320, int height = 180)
@@ -1608,6 +1669,93 @@ void TestMediaEngine::stepsAddUpFromTheLastPlaceAsked()
     const double first = shown.firstAwayFrom(shownBefore, left);
     QVERIFY2(first > asked - 0.041 && first <= asked + 1e-6,
              qPrintable(QStringLiteral("asked %1, first picture %2").arg(asked).arg(first)));
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::olderPicturesAreNotShownOnceASeekIsAsked_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QString>("decoderHeldAt");
+    QTest::addColumn<int>("readThreadHeldAt");
+    // Playing: the pictures of the place left, decoded before the seek, are due while the read
+    // thread has not carried the seek out.
+    QTest::newRow("playing, the place left") << false << QString() << int(mediaengine::SeekStage::Taken);
+    // Paused steps: the older step's pictures are due while the read thread carries out the
+    // newer one, the demuxer already sought (its flush not yet out) or the request just taken.
+    QTest::newRow("paused steps, the older step's decode-on before its place")
+        << true << "decode-on" << int(mediaengine::SeekStage::Sought);
+    QTest::newRow("paused steps, the older step's picture at its place")
+        << true << "place" << int(mediaengine::SeekStage::Taken);
+}
+
+// Once a seek is asked, no picture of the place left nor of an older seek is shown: the first
+// picture shown is the one at the place asked last.
+void TestMediaEngine::olderPicturesAreNotShownOnceASeekIsAsked()
+{
+    QFETCH(bool, paused);
+    QFETCH(QString, decoderHeldAt);
+    QFETCH(int, readThreadHeldAt);
+    const QString lesson = keyedLesson(m_dir, 10);
+    QVERIFY(!lesson.isEmpty());
+    const double timeBase = pictureTimeBase(lesson);
+    QVERIFY(timeBase > 0);
+    MediaEngine engine;
+    Recorder rec(engine);
+    ShownPictures shown(engine);
+    // Declared after the recorder: released before it stops the engine.
+    HeldSeek seeks(engine, mediaengine::SeekStage(readThreadHeldAt));
+    HeldDecoder decoder(engine, timeBase);
+    auto *turn = engine.findChild<QTimer *>(QStringLiteral("engineTurn"));
+    QVERIFY(turn);
+    QSignalSpy turns(turn, &QTimer::timeout);
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte, 110));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.maxSeconds() >= 3.6; }));
+    if (paused) {
+        engine.togglePause();
+        QVERIFY(engine.isPaused());
+        // The older step: +10 s from the key picture before its place (every 10 s), held at a
+        // picture of its decode-on or at the one of its place.
+        const double older = engine.positionSeconds() + 10;
+        const double key = std::floor(older / 10) * 10;
+        if (decoderHeldAt == "decode-on")
+            decoder.arm(key, older - 0.2);
+        else
+            decoder.arm(older - 0.05, older + 0.05);
+        const int carried = seeks.carriedOut();
+        engine.seekBy(10);
+        QVERIFY(decoder.waitReached());
+        // The step is carried out and its picture looked for (the engine runs for it) before the
+        // newer one is asked.
+        QVERIFY(TestSupport::waitUntil([&] { return seeks.carriedOut() > carried; }));
+        const int before = turns.count();
+        QVERIFY(TestSupport::waitUntil([&] { return turns.count() > before + 1; }));
+    }
+    seeks.arm();
+    const int shownBefore = shown.list.size();
+    engine.seekBy(10);
+    const double asked = engine.positionSeconds();
+    QVERIFY(seeks.waitReached());
+    if (paused) {
+        // The held picture goes on its way (queued, or dropped); the next one is decoded.
+        const int decoded = decoder.decoded();
+        decoder.release();
+        QVERIFY(TestSupport::waitUntil([&] { return decoder.decoded() > decoded; }));
+    }
+    // The engine takes its turns while the newer seek stands in the read thread: the pictures
+    // queued are due.
+    const int before = turns.count();
+    QVERIFY(TestSupport::waitUntil([&] { return turns.count() > before + 1; }));
+    seeks.release();
+    QVERIFY(TestSupport::waitUntil([&] {
+        for (int i = shownBefore; i < shown.list.size(); ++i)
+            if (qAbs(shown.list.at(i) - asked) < 1.0)
+                return true;
+        return false;
+    }));
+    const double first = shown.list.at(shownBefore);
+    QVERIFY2(first > asked - 0.041 && first <= asked + 1e-6,
+             qPrintable(QStringLiteral("asked %1, first picture shown since %2").arg(asked).arg(first)));
     QCOMPARE(rec.errors.count(), 0);
     engine.stop();
 }

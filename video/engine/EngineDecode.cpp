@@ -35,6 +35,8 @@ void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queu
     d->packetSerial = -1;
     d->finished = 0;
     d->packetPending = false;
+    d->skipBefore = NAN;
+    d->skipSerial = -1;
     d->state = is;
 }
 
@@ -59,6 +61,11 @@ void decoderAbort(StreamDecoder *d, DecodedFrameQueue *fq)
         SDL_WaitThread(d->thread, nullptr);
     d->thread = nullptr;
     packetQueueFlush(d->queue);
+}
+
+bool beforeThePlaceSought(const StreamDecoder *d, double endSeconds)
+{
+    return d->packetSerial == d->skipSerial && !std::isnan(d->skipBefore) && endSeconds < d->skipBefore - 0.001;
 }
 
 void decoderDestroy(StreamDecoder *d)
@@ -202,10 +209,13 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
                 d->packetPending = false;
             } else {
                 bool flushMarker = false;
+                double skipBefore = NAN;
                 av_packet_unref(d->packet);
-                if (packetQueueGet(d->queue, d->packet, true, &d->packetSerial, &flushMarker) < 0)
+                if (packetQueueGet(d->queue, d->packet, true, &d->packetSerial, &flushMarker, &skipBefore) < 0)
                     return -1;
                 if (flushMarker) {
+                    d->skipBefore = skipBefore;
+                    d->skipSerial = d->packetSerial;
                     avcodec_flush_buffers(d->codec);
                     d->finished = 0;
                     d->nextPts = d->startPts;
@@ -324,8 +334,7 @@ int videoDecodeThread(void *arg)
 
         const double pts = frame->pts == AV_NOPTS_VALUE ? NAN : frame->pts * av_q2d(tb);
         // After a seek: the pictures before the place sought are decoded, not shown.
-        if (got && !std::isnan(pts) && is->videoDecoder.packetSerial == is->skipVideoSerial
-            && pts + duration < is->skipBefore - 0.001) {
+        if (got && !std::isnan(pts) && beforeThePlaceSought(&is->videoDecoder, pts + duration)) {
             av_frame_unref(passed);
             av_frame_move_ref(passed, frame);
             passedSerial = is->videoDecoder.packetSerial;
@@ -372,8 +381,7 @@ int audioDecodeThread(void *arg)
             is->audioDecoder.judge->noteDecodedChannels(frame->ch_layout.nb_channels);
         // After a seek: the sound before the place sought is not played either.
         if (frame->pts != AV_NOPTS_VALUE && frame->sample_rate > 0
-            && is->audioDecoder.packetSerial == is->skipAudioSerial
-            && (frame->pts + frame->nb_samples) / double(frame->sample_rate) < is->skipBefore - 0.001) {
+            && beforeThePlaceSought(&is->audioDecoder, (frame->pts + frame->nb_samples) / double(frame->sample_rate))) {
             av_frame_unref(frame);
             continue;
         }

@@ -74,6 +74,9 @@ struct QueuedPacket {
     AVPacket *packet = nullptr; // null for a flush marker
     bool flushMarker = false;
     int serial = 0;
+    // A flush marker of a seek by time: the place sought (seconds). The decoder drops what ends
+    // before it among the frames of the marker's serial; NaN: nothing is dropped.
+    double skipBefore = NAN;
     QueuedPacket *next = nullptr;
 };
 
@@ -92,11 +95,13 @@ int packetQueueInit(MediaPacketQueue *q);
 void packetQueueStart(MediaPacketQueue *q);
 // Takes the packet's reference (the packet is left blank); -1 when aborted or out of memory.
 int packetQueuePut(MediaPacketQueue *q, AVPacket *packet);
-int packetQueuePutFlush(MediaPacketQueue *q);
+// Starts a new serial; skipBefore: see QueuedPacket.
+int packetQueuePutFlush(MediaPacketQueue *q, double skipBefore = NAN);
 int packetQueuePutEndOfStream(MediaPacketQueue *q, AVPacket *scratch, int streamIndex);
-// 1 with a packet (or a flush marker: *flushMarker set), 0 when empty and not blocking,
-// -1 when aborted.
-int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *serial, bool *flushMarker);
+// 1 with a packet (or a flush marker: *flushMarker set, and *skipBefore its place sought), 0
+// when empty and not blocking, -1 when aborted.
+int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *serial, bool *flushMarker,
+                   double *skipBefore = nullptr);
 void packetQueueFlush(MediaPacketQueue *q);
 void packetQueueAbort(MediaPacketQueue *q);
 void packetQueueDestroy(MediaPacketQueue *q);
@@ -213,7 +218,15 @@ struct StreamDecoder {
     int packetsWithoutFrame = 0;
     int readingCount = 0;
     uint8_t readingStarts[LessonScramble::MaxReadings][2] = {};
+    // The place sought of the serial the decoder is in (from that serial's flush marker: a newer
+    // seek cannot change what an older one's decode-on drops); NaN: none.
+    double skipBefore = NAN;
+    int skipSerial = -1;
 };
+
+// Whether a frame of the decoder's current packet serial ending at endSeconds lies before the
+// place its seek sought (decoded on to, not shown nor played).
+bool beforeThePlaceSought(const StreamDecoder *d, double endSeconds);
 
 struct AudioFormatParams {
     int sampleRate = 0;
@@ -236,8 +249,9 @@ struct ScalerKey {
 };
 
 using FrameObserver = std::function<void(const AVFrame *frame)>;
-// Where the read thread is in a seek (for the tests' observer, MediaEngine::setSeekObserver).
-enum class SeekStage : int { Taken, CarriedOut };
+// Where the read thread is in a seek (for the tests' observer, MediaEngine::setSeekObserver):
+// request taken; the demuxer has sought, the queues not yet flushed; carried out.
+enum class SeekStage : int { Taken, Sought, CarriedOut };
 
 struct VideoState {
     SDL_Thread *readThread = nullptr;
@@ -263,13 +277,6 @@ struct VideoState {
     // The request (seekRequest) the demuxer could not carry out last, 0 for none: the lesson
     // stays where it was.
     std::atomic<int> seekFailed{0};
-    // After a seek by time, paused or playing, the decoders drop the pictures and the sound
-    // that end before the place sought (decoding on from the key picture before it), so the
-    // picture shown is the one at the place the label tells: seconds, and the queue serials of
-    // the seek (-1: none).
-    std::atomic<double> skipBefore{0};
-    std::atomic<int> skipVideoSerial{-1};
-    std::atomic<int> skipAudioSerial{-1};
     AVFormatContext *formatContext = nullptr;
     int realtime = 0;
 

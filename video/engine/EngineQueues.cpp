@@ -7,7 +7,7 @@ namespace mediaengine {
 
 // ---- packet queue ---------------------------------------------------------------------------
 
-static int putLocked(MediaPacketQueue *q, AVPacket *packet, bool flushMarker)
+static int putLocked(MediaPacketQueue *q, AVPacket *packet, bool flushMarker, double skipBefore = NAN)
 {
     if (q->abortRequest)
         return -1;
@@ -16,6 +16,7 @@ static int putLocked(MediaPacketQueue *q, AVPacket *packet, bool flushMarker)
         return -1;
     if (flushMarker) {
         node->flushMarker = true;
+        node->skipBefore = skipBefore;
         ++q->serial;
     } else {
         node->packet = av_packet_alloc();
@@ -72,10 +73,10 @@ int packetQueuePut(MediaPacketQueue *q, AVPacket *packet)
     return ret;
 }
 
-int packetQueuePutFlush(MediaPacketQueue *q)
+int packetQueuePutFlush(MediaPacketQueue *q, double skipBefore)
 {
     SDL_mutexP(q->mutex);
-    const int ret = putLocked(q, nullptr, true);
+    const int ret = putLocked(q, nullptr, true, skipBefore);
     SDL_mutexV(q->mutex);
     return ret;
 }
@@ -87,7 +88,8 @@ int packetQueuePutEndOfStream(MediaPacketQueue *q, AVPacket *scratch, int stream
     return packetQueuePut(q, scratch);
 }
 
-int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *serial, bool *flushMarker)
+int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *serial, bool *flushMarker,
+                   double *skipBefore)
 {
     int ret;
     SDL_mutexP(q->mutex);
@@ -104,6 +106,8 @@ int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *seria
             --q->packetCount;
             q->byteSize -= (node->packet ? node->packet->size : 0) + int(sizeof(*node));
             *flushMarker = node->flushMarker;
+            if (skipBefore)
+                *skipBefore = node->skipBefore;
             if (node->packet) {
                 av_packet_move_ref(packet, node->packet);
                 av_packet_free(&node->packet);

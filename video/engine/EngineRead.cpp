@@ -454,14 +454,14 @@ int readThreadMain(void *arg)
                 qCWarning(lcMedia) << "media engine: cannot seek to" << target;
                 is->seekFailed = request;
             } else {
-                // Set before the flush markers go out: the serials they start.
-                const bool exact = !byBytes;
-                is->skipBefore = target / double(AV_TIME_BASE);
-                is->skipVideoSerial = exact ? int(is->videoPackets.serial) + 1 : -1;
-                is->skipAudioSerial = exact ? int(is->audioPackets.serial) + 1 : -1;
+                if (is->seekObserver)
+                    is->seekObserver(SeekStage::Sought);
+                // A seek by time: its flush markers carry the place sought, and the decoders drop
+                // the frames of the markers' serial that end before it.
+                const double skipBefore = byBytes ? NAN : target / double(AV_TIME_BASE);
                 if (is->audioStreamIndex >= 0) {
                     packetQueueFlush(&is->audioPackets);
-                    packetQueuePutFlush(&is->audioPackets);
+                    packetQueuePutFlush(&is->audioPackets, skipBefore);
                 }
                 if (is->subtitleStreamIndex >= 0) {
                     packetQueueFlush(&is->subtitlePackets);
@@ -469,7 +469,7 @@ int readThreadMain(void *arg)
                 }
                 if (is->videoStreamIndex >= 0) {
                     packetQueueFlush(&is->videoPackets);
-                    packetQueuePutFlush(&is->videoPackets);
+                    packetQueuePutFlush(&is->videoPackets, skipBefore);
                 }
                 if (flags & AVSEEK_FLAG_BYTE)
                     clockSet(&is->externalClock, NAN, 0);

@@ -144,6 +144,8 @@ void adjustExternalClockSpeed(VideoState *is)
 
 MediaEngine::MediaEngine(QObject *parent) : MediaPlayback(parent)
 {
+    m_timer.setParent(this);
+    m_timer.setObjectName(QStringLiteral("engineTurn"));
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &MediaEngine::tick);
@@ -670,7 +672,11 @@ void MediaEngine::refresh(double *remaining)
         int redisplay = 0;
         if (is->refreshNow)
             redisplay = frameQueuePrevious(pq);
-        if (frameQueueRemaining(pq) == 0)
+        // A seek asked and not yet carried out: what is queued is of the place left, or of an
+        // older seek's decode-on; none of it is shown any more (the read thread's flush ends its
+        // serial, and it is dropped below); look again soon.
+        const bool seekAsked = is->seekPending && !redisplay;
+        if (seekAsked || frameQueueRemaining(pq) == 0)
             *remaining = FFMIN(*remaining, RefreshRate); // look again soon for a picture decoded
     retry:
         if (frameQueueRemaining(pq) > 0) {
@@ -681,6 +687,8 @@ void MediaEngine::refresh(double *remaining)
                 redisplay = 0;
                 goto retry;
             }
+            if (seekAsked)
+                return; // as for a picture not due yet
             if (lastvp->serial != vp->serial && !redisplay)
                 is->frameTimer = systemTime();
             if (!is->paused) {

@@ -109,9 +109,10 @@ public:
     // Diagnostics and tests: seconds of the picture last shown (NaN before any).
     double shownPictureSeconds() const { return m_shownPictureSeconds; }
 
-    // Tests: called on the read thread when it has taken a seek request and when it has carried
-    // it out, before it looks whether a newer one came meanwhile (a test holds it there). Takes
-    // effect at the next play().
+    // Tests: called on the read thread when it has taken a seek request, when the demuxer has
+    // sought (before the queues are flushed), and when it has carried it out, before it looks
+    // whether a newer one came meanwhile (a test holds it there). Takes effect at the next
+    // play().
     using SeekObserver = std::function<void(mediaengine::SeekStage stage)>;
     void setSeekObserver(SeekObserver observer);
 
@@ -161,6 +162,7 @@ private:
     void fillBlackBorders(int x, int y, int w, int h);
 
     mediaengine::VideoState *m_state = nullptr;
+    // The engine's turns (a child named "engineTurn": tests count its timeouts).
     QTimer m_timer;
     WId m_windowId = 0;
     int m_drawWidth = 0, m_drawHeight = 0;
