@@ -14,7 +14,6 @@
 #include "core/BackgroundFree.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/Theme.h"
@@ -181,6 +180,7 @@ void FindQuestionWidget::dropHits()
     // model's rows, the others here.
     m_listTimer.stop();
     BackgroundFree::destroy(std::exchange(m_unlisted, {}));
+    m_unlistedCount = 0;
     m_model->clear();
     m_countedHits = -1;
 }
@@ -217,10 +217,12 @@ void FindQuestionWidget::on_btnSearch_clicked()
     ui->lineEdit->setWordList(m_history);
     m_search = BankReader::instance().search(keyword);
     m_search.onPart(this, [this](QVector<SearchHit> hits) { receiveFoundQuestions(std::move(hits)); })
-        .then(this, [this](int) { receiveFindQuestions(0); })
+        .then(this, [this](int) { searchEnded(); })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcBankHome) << error.text;
-            receiveFindQuestions(-1);
+            // The hits found before the failure are listed and kept as a search's.
+            UserNotice::showIn(m_errorBox, {QStringLiteral("查找没有完成，列出的只是已找到的题目."), nullptr, m_colour});
+            searchEnded();
         });
     m_searching = true;
 }
@@ -237,10 +239,11 @@ void FindQuestionWidget::receiveFoundQuestions(QVector<SearchHit> hits)
             m_listTimer.start();
     }
     m_row += hits.size();
-    if (m_unlisted.isEmpty())
-        m_unlisted = std::move(hits);
-    else
-        m_unlisted += hits;
+    // Kept as the batch it came in: neither these hits nor those waiting before them are copied.
+    if (!hits.isEmpty()) {
+        m_unlistedCount += hits.size();
+        m_unlisted.append(std::move(hits));
+    }
 }
 
 void FindQuestionWidget::listUnlisted()
@@ -248,19 +251,17 @@ void FindQuestionWidget::listUnlisted()
     m_listTimer.stop();
     if (m_unlisted.isEmpty())
         return;
+    m_unlistedCount = 0;
     m_model->appendHits(std::exchange(m_unlisted, {}));
     // Painted at once: while the bank reader keeps delivering, a repaint asked for the usual way
     // would wait behind its deliveries until the search ends.
     ui->tableView->viewport()->repaint();
 }
 
-void FindQuestionWidget::receiveFindQuestions(int ret)
+void FindQuestionWidget::searchEnded()
 {
     listUnlisted();
     m_searching = false;
-    if (ret == -1) {
-        UserNotice::showIn(m_errorBox, {QStringLiteral("查找没有完成，列出的只是已找到的题目."), nullptr, m_colour});
-    }
     const int rows = m_model->rowCount();
     m_countedHits = rows;
     m_model->setHeaderText(countLine(m_searchText, rows));

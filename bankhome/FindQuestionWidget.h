@@ -60,7 +60,7 @@ public:
     SearchHitModel *resultModel() const { return m_model; }
     ScrollAreaCellForm *viewer() const;
     QStringList history() const { return m_history; }
-    int hitCount() const { return m_model->rowCount() + m_unlisted.size(); }
+    int hitCount() const { return m_model->rowCount() + m_unlistedCount; }
     bool isSearching() const { return m_searching; }
     // The search's hits are still being read (they may be read and wait to be listed while
     // isSearching() is still true).
@@ -82,8 +82,6 @@ signals:
 public slots:
     void on_btnSearch_clicked();
     void receiveFoundQuestions(QVector<SearchHit> hits);
-    // The search ended: 0, or -1 after a failure (the hits read before it stay listed).
-    void receiveFindQuestions(int ret);
     void receiveClicked(int row);
     void on_tableView_clicked(QModelIndex index);
 
@@ -93,6 +91,9 @@ protected:
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
+    // The search ended, with its hits or after a failure (told where it arrives): what was
+    // found is listed and counted, and the search joins the history when it found any.
+    void searchEnded();
     void resetTable();
     void listUnlisted();
     void fitCountLine();
@@ -116,7 +117,8 @@ private:
     QString m_keyword;    // the same, simplified: what is searched and marked
     int m_countedHits = -1; // the hits of the count line; -1 while a search runs
     SearchHitModel *m_model = nullptr;
-    QVector<SearchHit> m_unlisted; // hits received, not listed yet
+    QVector<QVector<SearchHit>> m_unlisted; // hits received, not listed yet, in their batches
+    int m_unlistedCount = 0;                // the hits of those batches
     QTimer m_listTimer;                      // lists them while the search runs
     TagDelegate *m_delegate = nullptr;
     QPointer<MyMessageBox> m_errorBox; // tells of a search that failed (deleted with the page)

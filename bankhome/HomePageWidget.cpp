@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include "bankhome/HomePageTableCell.h"
@@ -23,6 +24,9 @@
 
 namespace {
 const int kRowHeight = 60;
+// Rows of the continue-learning list made in one turn of the event loop: each is a small form
+// with its own style sheet, and the whole list at once would keep input waiting.
+const int kRowsPerTurn = 4;
 
 // Remove/Type: 0 nothing done, 1 the clean-up done, 2 clean-up and regrade done.
 const int kCleanedUp = 1;
@@ -228,13 +232,16 @@ int HomePageWidget::initData()
     m_recent
         .then(this,
               [this](QVector<RecentChapter> chapters) {
-                  for (int i = 0; i < chapters.size(); ++i)
-                      receivetQueLogAnswerHistory(i, chapters.at(i));
-                  receiveThreadRet(0);
+                  m_unlisted = std::move(chapters);
+                  m_nextUnlisted = 0;
+                  m_listing = true;
+                  listRecentSlice(); // the first rows in this turn already
               })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcBankHome) << "HomePageWidget: continue-learning list:" << error.text;
-            receiveThreadRet(-1);
+            showStudyState();
+            // Not "never studied": what was studied could not be read.
+            ui->label_studystate->setText(recentNotReadText());
         });
     return 0;
 }
@@ -303,10 +310,25 @@ void HomePageWidget::receivetQueLogAnswerHistory(int index, const RecentChapter 
     m_records.append(chapter);
 }
 
-void HomePageWidget::receiveThreadRet(int result)
+void HomePageWidget::listRecentSlice()
 {
-    Q_UNUSED(result)
+    if (!m_listing)
+        return;
+    const int end = qMin(m_unlisted.size(), m_nextUnlisted + kRowsPerTurn);
+    for (; m_nextUnlisted < end; ++m_nextUnlisted)
+        receivetQueLogAnswerHistory(m_nextUnlisted, m_unlisted.at(m_nextUnlisted));
+    if (m_nextUnlisted < m_unlisted.size()) {
+        QTimer::singleShot(0, this, &HomePageWidget::listRecentSlice);
+        return;
+    }
+    m_listing = false;
+    m_unlisted.clear();
     showStudyState();
+}
+
+QString HomePageWidget::recentNotReadText()
+{
+    return QStringLiteral("最近的学习记录未能读出，请稍后再试。");
 }
 
 QString HomePageWidget::studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today)
@@ -354,6 +376,12 @@ void HomePageWidget::on_pushButton_startlearn_clicked()
 
 void HomePageWidget::releaseRecords()
 {
+    // A row chosen while the list is still being made: the rows made so far stay, no more come.
+    if (m_listing) {
+        m_listing = false;
+        m_unlisted.clear();
+        showStudyState();
+    }
     m_records.clear();
 }
 

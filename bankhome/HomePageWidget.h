@@ -44,8 +44,11 @@ public:
     // The study-state line for the latest answer seen from today.
     // hasRecord false: nothing practised yet.
     static QString studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today);
-    // True while the counts or the continue-learning list load.
-    bool isLoading() const { return m_counts.isPending() || m_recent.isPending(); }
+    // The study-state line when the chapters practised last could not be read.
+    static QString recentNotReadText();
+    // True while the counts or the continue-learning list load, and while the list's rows are
+    // made (a few per turn of the event loop).
+    bool isLoading() const { return m_counts.isPending() || m_recent.isPending() || m_listing; }
     // True while the page checks whether the one-time maintenance is due and while it runs; an
     // initData() meanwhile is made once it ends.
     bool isMaintaining() const { return m_maintenanceCheck.isPending() || !m_maintenance.isNull(); }
@@ -61,8 +64,6 @@ signals:
 
 private slots:
     void receivetQueLogAnswerHistory(int index, const RecentChapter &chapter);
-    // The list has been read (0) or its read failed (-1, logged; no rows).
-    void receiveThreadRet(int result);
     void receiveTableCellData(int row);
     void on_tableWidget_doubleClicked(QModelIndex index);
     void on_pushButton_startlearn_clicked();
@@ -84,9 +85,14 @@ private:
     void showCounts(const QuestionStateCounts &counts);
     void showStudyState();
     void releaseRecords();
+    // Makes the next rows of the continue-learning list received; the rest in the next turn.
+    void listRecentSlice();
 
     Ui::HomePageWidget *ui;
-    QVector<RecentChapter> m_records;
+    QVector<RecentChapter> m_records;  // the chapters of the rows made, by row
+    QVector<RecentChapter> m_unlisted; // the list received, while its rows are made
+    int m_nextUnlisted = 0;            // its first chapter without a row
+    bool m_listing = false;
     QString m_skinColor;
     Edition m_edition = Edition::Maker;
     BankRequest<MaintenanceDue> m_maintenanceCheck;

@@ -7,10 +7,12 @@
 #include "cells/ScrollAreaCellForm.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/Theme.h"
+#include "widgets/UserNotice.h"
 
 RecordListPage::RecordListPage(ListKind kind, const QString &emptyMessage, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RecordListForm)
+    , m_emptyMessage(emptyMessage)
 {
     ui->setupUi(this);
     ui->label_message->setText(emptyMessage);
@@ -30,6 +32,7 @@ RecordListPage::RecordListPage(ListKind kind, const QString &emptyMessage, QWidg
     m_list->setListAsLoaded(true);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(m_list, &RecordList::loadFinished, this, &RecordListPage::finishLoad);
+    connect(m_list, &RecordList::loadFailed, this, &RecordListPage::loadFailed);
     Theme::follow(this, [this] { applySkin(); });
 }
 
@@ -82,9 +85,28 @@ void RecordListPage::clearData()
     m_list->clear();
 }
 
-void RecordListPage::finishLoad(int ret)
+QString RecordListPage::notReadText()
 {
-    Q_UNUSED(ret)
+    return QStringLiteral("记录未能读出，请稍后再试。");
+}
+
+QString RecordListPage::readInPartText()
+{
+    return QStringLiteral("记录没有全部读出，列出的只是已读出的记录。");
+}
+
+void RecordListPage::loadFailed()
+{
+    finishLoad();
+    if (m_list->records().isEmpty())
+        ui->label_message->setText(notReadText());
+    else
+        UserNotice::show({readInPartText(), nullptr, Theme::current().color()});
+}
+
+void RecordListPage::finishLoad()
+{
+    ui->label_message->setText(m_emptyMessage);
     if (m_list->records().isEmpty()) {
         ui->widget->hide();
         ui->widget_cell->hide();

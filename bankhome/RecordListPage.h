@@ -3,7 +3,8 @@
 // that carry the user's mark, labelled [1], [2], ... in answer-time order, and on its right
 // the one-question viewer that shows the picked question as a practice cell (answers, the
 // favourite mark and the note are saved by the cell). A grey message stands in for both when
-// nothing is listed.
+// nothing is listed: that the list is empty, or that it could not be read. A list read in part
+// is shown with what was read, and the user is told that it is not whole.
 //
 // The list, the viewer and the loading are the shared cells/RecordList: every load is a request
 // of the bank reader; a load started while an earlier one still runs drops the earlier one
@@ -43,6 +44,10 @@ public:
     QWidget *listPane() const;
     int recordCount() const;
     bool isLoading() const;
+    // What the message says when the list could not be read, and what the user is told when
+    // it was read in part.
+    static QString notReadText();
+    static QString readInPartText();
 
 protected:
     // kind: the page's record list; message: the text shown when it is empty.
@@ -51,9 +56,12 @@ protected:
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
-    // The load ended (0, or -1 after a failure): the list or the message is shown.
-    void finishLoad(int ret);
+    // The load ended: the list or the message is shown.
+    void finishLoad();
+    // The load ended early: what was read is shown, and the user told.
+    void loadFailed();
 
     Ui::RecordListForm *ui;
+    const QString m_emptyMessage;
     RecordList *m_list = nullptr; // rows, viewer and the page's load
 };

@@ -1,5 +1,6 @@
 #include "bankhome/SearchHitModel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "cells/QuestionHtml.h"
@@ -13,13 +14,13 @@ SearchHitModel::SearchHitModel(QObject *parent)
 
 SearchHitModel::~SearchHitModel()
 {
-    BackgroundFree::destroy(std::exchange(m_rows, {}));
+    BackgroundFree::destroy(std::exchange(m_batches, {}));
     BackgroundFree::destroy(std::exchange(m_shown, {}));
 }
 
 int SearchHitModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows.size();
+    return parent.isValid() ? 0 : (m_batchEnds.isEmpty() ? 0 : m_batchEnds.last());
 }
 
 int SearchHitModel::columnCount(const QModelIndex &parent) const
@@ -31,7 +32,7 @@ const SearchHitModel::Shown &SearchHitModel::shown(int row) const
 {
     auto found = m_shown.find(row);
     if (found == m_shown.end()) {
-        const SearchHit &hit = m_rows.at(row);
+        const SearchHit &hit = *this->hit(row);
         Shown made;
         made.chapter = QStringLiteral("【") + hit.chapterName + QStringLiteral("】");
         made.plain = QuestionHtml::previewText(hit.questionText);
@@ -43,7 +44,7 @@ const SearchHitModel::Shown &SearchHitModel::shown(int row) const
 
 QVariant SearchHitModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
@@ -76,26 +77,45 @@ void SearchHitModel::setKeyword(const QString &keyword)
 
 void SearchHitModel::appendHits(QVector<SearchHit> hits)
 {
-    if (hits.isEmpty())
+    QVector<QVector<SearchHit>> batches;
+    batches.append(std::move(hits));
+    appendHits(std::move(batches));
+}
+
+void SearchHitModel::appendHits(QVector<QVector<SearchHit>> batches)
+{
+    int added = 0;
+    for (const QVector<SearchHit> &batch : qAsConst(batches))
+        added += batch.size();
+    if (added == 0)
         return;
-    const int first = m_rows.size();
-    beginInsertRows(QModelIndex(), first, first + hits.size() - 1);
-    if (m_rows.isEmpty())
-        m_rows = std::move(hits);
-    else
-        m_rows += hits;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + added - 1);
+    int end = first;
+    for (QVector<SearchHit> &batch : batches) {
+        if (batch.isEmpty())
+            continue;
+        end += batch.size();
+        m_batches.append(std::move(batch));
+        m_batchEnds.append(end);
+    }
     endInsertRows();
 }
 
 const SearchHit *SearchHitModel::hit(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    const int batch = int(std::upper_bound(m_batchEnds.cbegin(), m_batchEnds.cend(), row) - m_batchEnds.cbegin());
+    const int first = batch == 0 ? 0 : m_batchEnds.at(batch - 1);
+    return &m_batches.at(batch).at(row - first);
 }
 
 void SearchHitModel::clear()
 {
     beginResetModel();
-    BackgroundFree::destroy(std::exchange(m_rows, {})); // tens of thousands of hits
+    BackgroundFree::destroy(std::exchange(m_batches, {})); // up to hundreds of thousands of hits
+    m_batchEnds.clear();
     BackgroundFree::destroy(std::exchange(m_shown, {}));
     m_header.clear();
     m_shownHeader = QString();

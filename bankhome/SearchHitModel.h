@@ -1,11 +1,12 @@
 #pragma once
 // The rows of the search page: per hit the chapter ("【%1】"), the question text marked for
 // display (rich text) and the same text plain for its tool tip; the second column's header
-// carries "正在查找..." or the count line. A plain list of the hits (values), which the model
-// frees off the GUI thread, so that tens of thousands of hits are appended and dropped without
-// a stall. A row's shown texts (the one-line preview and its marking) are made from the hit's
-// stored chapter name and question text when the row is first asked for, and kept: listing a
-// search costs no more than appending its hits.
+// carries "正在查找..." or the count line. The hits (values) are kept in the batches they came
+// in, each taken over as it is (appending never copies the rows listed before, nor the new
+// ones), and the model frees them off the GUI thread, so that hundreds of thousands of hits are
+// appended and dropped without a stall. A row's shown texts (the one-line preview and its
+// marking) are made from the hit's stored chapter name and question text when the row is first
+// asked for, and kept: listing a search costs no more than appending its hits.
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -30,6 +31,8 @@ public:
     void setKeyword(const QString &keyword);
     // Appends the hits in one insertion (the view updates once for all of them).
     void appendHits(QVector<SearchHit> hits);
+    // Appends the batches' hits, in their order, in one insertion.
+    void appendHits(QVector<QVector<SearchHit>> batches);
     // The hit of a row, null outside the list.
     const SearchHit *hit(int row) const;
     // Rows (freed off the GUI thread) and header text go.
@@ -50,7 +53,8 @@ private:
     };
     const Shown &shown(int row) const;
 
-    QVector<SearchHit> m_rows;
+    QVector<QVector<SearchHit>> m_batches; // the rows, in the batches they came in (none empty)
+    QVector<int> m_batchEnds;              // the row after each batch's last
     QString m_keyword;
     mutable QHash<int, Shown> m_shown; // the rows asked for so far, by row
     QString m_header;

@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
 """Runs the benchmarks whose figures the README states, one after the other in one sitting, and
 prints their output with the machine's load before and after each: the start-up (studydesk and
-Jotpad against the plain windows), the scale benchmark, the first opening of every module of the
-real window on the scale benchmark's three banks, the data layer against its C-API floor (--quick)
-and the search and review lists.
+Jotpad against the plain windows, with the CPU time to the first paint), the scale benchmark, the
+first opening of every module of the real window on the scale benchmark's three banks, the data
+layer against its C-API floor (--quick), the search and review lists (on the 50,000-question bank,
+and as lists175 on a bank of 175,000 questions) and the practice pages. On a machine shared with
+other work the CPU times are the figures to judge by: the wall times there are mostly the wait
+for a core.
 
     python3 bench/side_by_side.py BUILD_DIR [--before OTHER_BUILD_DIR] [--rounds N] [--only NAMES]
 
 BUILD_DIR is a release build with the benchmarks (cmake -S . -B build -G Ninja
 -DCMAKE_BUILD_TYPE=Release -DSD_BUILD_BENCH=ON; cmake --build build --target startup_minimal
-startup_studydesk startup_jotpad startup_modules demo_bank bench_scale bench_data bench_lists). With --before, a
-build of an earlier state of the code runs too, in turn with it: the start-up programs in the
-same rounds, the other benchmarks after, before, before, after. --only takes a comma-separated
-subset of startup, scale, window, data, lists. The start-up and the window need a display (Xvfb :99 &
-DISPLAY=:99); the banks are kept in a temporary folder for the run."""
+startup_studydesk startup_jotpad startup_modules demo_bank bench_scale bench_data bench_lists
+bench_practice). With --before, a build of an earlier state of the code runs too, in turn with
+it: the start-up programs in the same rounds, the other benchmarks after, before, before, after.
+--only takes a comma-separated subset of startup, scale, window, data, lists, lists175, practice.
+The start-up and the window need a display (Xvfb :99 & DISPLAY=:99); the banks are kept in a
+temporary folder for the run."""
 import os, subprocess, sys, tempfile
 
 args = sys.argv[1:]
@@ -30,7 +34,7 @@ def option(name, default=None):
 
 before = option('--before')
 rounds = option('--rounds', '12')
-only = option('--only', 'startup,scale,window,data,lists').split(',')
+only = option('--only', 'startup,scale,window,data,lists,lists175,practice').split(',')
 build = os.path.abspath(args[0])
 builds = [('after', build)] + ([('before', os.path.abspath(before))] if before else [])
 here = os.path.dirname(os.path.abspath(__file__))
@@ -59,7 +63,9 @@ with tempfile.TemporaryDirectory(prefix='sd-figures-') as folder:
     # The other benchmarks: the builds in turn, twice, on the same banks.
     for name, exe, extra in (('scale', 'scale/bench_scale', ['--repeats', '3']),
                              ('data', 'data/bench_data', ['--quick']),
-                             ('lists', 'lists/bench_lists', ['--repeats', '5'])):
+                             ('lists', 'lists/bench_lists', ['--repeats', '5']),
+                             ('lists175', 'lists/bench_lists', ['--repeats', '3', '--questions', '175000']),
+                             ('practice', 'practice/bench_practice', ['--repeats', '5'])):
         if name not in only:
             continue
         for turn in range(2 if before else 1):

@@ -12,7 +12,7 @@
 #include "cells/Logging.h"
 #include "cells/NoteDialog.h"
 #include "core/BankReader.h"
-#include "core/SqliteClass.h"
+#include "core/DurableFile.h"
 #include "widgets/UserNotice.h"
 
 namespace CellCommon {
@@ -154,25 +154,37 @@ QString notSavedKey(QWidget *cell)
     return QStringLiteral("answers-not-saved/%1").arg(page->property(property).toInt());
 }
 
-QString notSavedMessage(const QString &error)
+QString notSavedMessage(const BankError &error, const QString &dataFolder)
 {
-    const QString lower = error.toLower();
-    QString reason = QStringLiteral("题库文件无法写入（只读或磁盘已满）");
-    if (lower.contains(QLatin1String("readonly")) || lower.contains(QLatin1String("read-only"))
-        || lower.contains(QLatin1String("read only")))
+    QString reason;
+    switch (error.kind()) {
+    case BankError::Kind::ReadOnly:
         reason = QStringLiteral("题库文件是只读的，无法写入");
-    else if (lower.contains(QLatin1String("full")))
+        break;
+    case BankError::Kind::CannotOpen:
+        // The journal beside the bank could not be made: the folder says why.
+        reason = QStringLiteral("题库文件夹无法写入（%1）").arg(DurableFile::folderWriteMessage(dataFolder));
+        break;
+    case BankError::Kind::DiskFull:
         reason = QStringLiteral("磁盘已满，题库文件无法写入");
-    // SQLITE_BUSY and SQLITE_LOCKED: another program holds the bank's lock.
-    else if (lower.contains(QLatin1String("database is locked")) || lower.contains(QLatin1String("database table is locked")))
+        break;
+    case BankError::Kind::Busy:
         reason = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
+        break;
+    case BankError::Kind::Damaged:
+        reason = QStringLiteral("题库文件已损坏，请使用“数据修复”修复题库");
+        break;
+    case BankError::Kind::Other:
+        reason = QStringLiteral("题库文件无法写入");
+        break;
+    }
     return QStringLiteral("答题记录没有保存：%1。练习可以继续，但本页的答案不会被记住。").arg(reason);
 }
 
 void tellNotSaved(QWidget *cell, const BankError &error)
 {
     qCWarning(lcCells) << error.text;
-    UserNotice::showOnce(notSavedKey(cell), cell->window(), notSavedMessage(error.text));
+    UserNotice::showOnce(notSavedKey(cell), cell->window(), notSavedMessage(error, BankReader::dataDir()));
 }
 
 namespace {

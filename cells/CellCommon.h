@@ -65,8 +65,11 @@ BankRequest<SavedNote> saveNote(QWidget *cell, int queId, const QString &note,
 void tellNotSaved(QWidget *cell, const BankError &error);
 // The key under which tellNotSaved tells the cell's page (UserNotice::wasShown).
 QString notSavedKey(QWidget *cell);
-// The text told for an error of the data layer.
-QString notSavedMessage(const QString &error);
+// The text told for a failure of the data layer, by its kind (BankError::kind): the bank's file
+// read-only, its folder taking no file (the reason found in the folder, dataFolder), a full
+// disk, another program's lock, a damaged bank; any other failure as one that could not be
+// written.
+QString notSavedMessage(const BankError &error, const QString &dataFolder);
 
 // Opens a new note dialog for a question: shown modal beside the mouse pointer
 // (its right edge at the pointer, its bottom 10 px above it, kept on the screen), `note` in its

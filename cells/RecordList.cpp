@@ -51,10 +51,14 @@ void RecordList::load()
     endResetModel();
     m_load = BankReader::instance().recordList(m_kind);
     m_load.onPart(this, [this](MainQuestion record) { take(std::move(record)); })
-        .then(this, [this](int) { finishLoad(0); })
+        .then(this, [this](int) {
+            finishLoad();
+            emit loadFinished();
+        })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcCells) << error.text;
-            finishLoad(-1);
+            finishLoad();
+            emit loadFailed(error);
         });
 }
 
@@ -90,10 +94,9 @@ void RecordList::listUnlisted()
     endInsertRows();
 }
 
-void RecordList::finishLoad(int result)
+void RecordList::finishLoad()
 {
     listUnlisted();
-    emit loadFinished(result);
 }
 
 void RecordList::showAll()

@@ -67,15 +67,17 @@ public:
 signals:
     // A record arrived; it is records().at(position).
     void recordLoaded(int position);
-    // The load ended (0, or -1 after a failure, logged; the records read before it stay);
-    // isLoading() is false.
-    void loadFinished(int result);
+    // The load ended with every record; isLoading() is false.
+    void loadFinished();
+    // The load ended early (logged): the records read before the failure stay; isLoading() is
+    // false. The page tells it.
+    void loadFailed(const BankError &error);
     // The question of a row is shown in the viewer, its options read afresh.
     void rowShown(int row);
 
 private:
     void take(MainQuestion record);
-    void finishLoad(int result);
+    void finishLoad();
     void listUnlisted();
     void showRow(const QModelIndex &index);
     void dropRecords();

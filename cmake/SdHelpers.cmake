@@ -115,3 +115,13 @@ function(sd_add_layer target folder)
   set_target_properties(${target} PROPERTIES AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/forms)
   target_link_libraries(${target} PUBLIC ${L_DEPS} ${L_LINK})
 endfunction()
+
+# The code of the tests and benchmarks (not the libraries they drive) is compiled without
+# optimisation in the sanitizer build: the sanitizers check it as well at -O0, and optimising the
+# large test functions took more than half of the build's CPU time. (A precompiled header of the
+# Qt modules saved nothing on top of it: loading its 200-300 MB cost a small test file more than
+# it spared a large one.)
+set(SD_TEST_CODE_OPTIONS "")
+if(SD_SANITIZE)
+  set(SD_TEST_CODE_OPTIONS -O0)
+endif()

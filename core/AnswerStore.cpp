@@ -4,9 +4,6 @@
 #include "core/AnswerStore.h"
 
 #include <QDebug>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include "core/Account.h"
 #include "core/DataDelivery.h"
@@ -23,7 +20,7 @@ const QString kJournalTable = QStringLiteral("tQueLog");
 
 AnswerStore SqliteClass::answers()
 {
-    return AnswerStore(*this);
+    return AnswerStore(BankConnection(*this));
 }
 
 BankResult<> AnswerStore::writeWithJournal(const QString &update, const QVariantList &updateValues,
@@ -33,13 +30,9 @@ BankResult<> AnswerStore::writeWithJournal(const QString &update, const QVariant
     const BankResult<> begun = m_bank.beginTransaction();
     if (!begun)
         return begun;
-    BankResult<QSqlQuery *> written = m_bank.runCached(journal, journalValues);
-    if (written) {
-        (*written)->finish();
-        written = m_bank.runCached(update, updateValues);
-        if (written)
-            (*written)->finish();
-    }
+    BankResult<> written = m_bank.exec(journal, journalValues);
+    if (written)
+        written = m_bank.exec(update, updateValues);
     if (!written) {
         m_bank.rollbackTransaction();
         return written.bankError();
@@ -74,13 +67,14 @@ BankResult<> AnswerStore::saveNote(int queId, const QString &note)
 BankResult<std::optional<QString>> AnswerStore::note(int queId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    const BankResult<> read = m_bank.runQuery(q, QStringLiteral("select userNote from tQue where queId=?"), {queId});
-    if (!read)
-        return read.bankError();
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select userNote from tQue where queId=?"), {queId});
+    if (!q)
+        return q.bankError();
     std::optional<QString> note;
-    while (q.next())
-        note = q.isNull(0) ? QStringLiteral("") : q.value(0).toString();
+    while (q->next())
+        note = q->isNull(0) ? QStringLiteral("") : q->value(0).toString();
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return note;
 }
 
@@ -99,13 +93,13 @@ BankResult<> AnswerStore::clearCategoryRecords(const RecordsToClear &what, int c
     QList<int> groups;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        const BankResult<> read =
-            m_bank.runQuery(q, QStringLiteral("SELECT cateListId from tCateList WHERE cateId = ? "), {cateId});
-        if (!read)
-            return read;
-        while (q.next())
-            groups << q.value(0).toInt();
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("SELECT cateListId from tCateList WHERE cateId = ? "), {cateId});
+        if (!q)
+            return q.bankError();
+        while (q->next())
+            groups << q->value(0).toInt();
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
 
     const bool answers = what.answers;
@@ -134,14 +128,9 @@ BankResult<> AnswerStore::clearCategoryRecords(const RecordsToClear &what, int c
             m_bank.rollbackTransaction();
             return SqliteClass::cancelledError();
         }
-        {
-            QSqlQuery q(m_bank.database());
-            const BankResult<> cleared = m_bank.runQuery(q, statement, {groups.at(i)});
-            if (!cleared) {
-                q.finish();
-                m_bank.rollbackTransaction();
-                return cleared;
-            }
+        if (const BankResult<> cleared = m_bank.exec(statement, {groups.at(i)}); !cleared) {
+            m_bank.rollbackTransaction();
+            return cleared;
         }
         if (delivery)
             delivery->deliverClearProgress(total, i + 1);
@@ -161,16 +150,18 @@ BankResult<SyncStateChange> AnswerStore::regradeAnswers()
     const int serial = stored->value_or(0);
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        BankResult<> step = m_bank.runQuery(
-            q, QStringLiteral("delete  from tQueLog where lsh <= ? and lsh < (select max(lsh) from tQueLog)"), {serial});
-        if (!step)
-            return step.bankError();
-        step = m_bank.runQuery(q, QStringLiteral("select max(lsh) from tQueLog"));
-        if (!step)
-            return step.bankError();
-        const qint64 largest = q.next() ? q.value(0).toLongLong() : 0;
-        q.finish();
+        const BankResult<> deleted = m_bank.exec(
+            QStringLiteral("delete  from tQueLog where lsh <= ? and lsh < (select max(lsh) from tQueLog)"), {serial});
+        if (!deleted)
+            return deleted.bankError();
+        qint64 largest = 0;
+        {
+            BankResult<BankStatement> q = m_bank.run(QStringLiteral("select max(lsh) from tQueLog"));
+            if (!q)
+                return q.bankError();
+            if (q->next())
+                largest = q->value(0).toLongLong();
+        }
         if (serial > largest) {
             const BankResult<SyncStateChange> lowered = m_bank.sync().lowerSyncSerial(kJournalTable, int(largest));
             if (!lowered)
@@ -183,20 +174,20 @@ BankResult<SyncStateChange> AnswerStore::regradeAnswers()
     QList<int> right;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        const BankResult<> read = m_bank.runQuery(q, QStringLiteral("select queId,answer,userAnswer,userStatus from tQue "
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("select queId,answer,userAnswer,userStatus from tQue "
                                                                     "where IsDel!=1 and userAnswer!='' "));
-        if (!read)
-            return read.bankError();
-        while (q.next()) {
-            QString answer = q.value(1).toString();
-            QString given = q.value(2).toString();
+        if (!q)
+            return q.bankError();
+        while (q->next()) {
+            QString answer = q->value(1).toString();
+            QString given = q->value(2).toString();
             answer.remove(QLatin1Char(' '));
             given.remove(QLatin1Char(' '));
             if (answer == given)
-                right << q.value(0).toInt();
+                right << q->value(0).toInt();
         }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
 
     // 3. One transaction for all updates; a failing one is logged and the others go on.
@@ -205,21 +196,12 @@ BankResult<SyncStateChange> AnswerStore::regradeAnswers()
     if (!begun)
         return begun.bankError();
     std::optional<BankError> failure;
-    {
-        QSqlQuery q(m_bank.database());
-        const QString statement = QStringLiteral("update tQue set userStatus = '3' where queId = ? ");
-        if (!q.prepare(statement)) {
-            failure = SqliteClass::queryError(statement, q);
-        } else {
-            for (int queId : right) {
-                q.bindValue(0, queId);
-                if (!q.exec()) {
-                    const BankError error = SqliteClass::queryError(statement, q);
-                    qCWarning(lcCore) << error.text;
-                    if (!failure)
-                        failure = error;
-                }
-            }
+    const QString statement = QStringLiteral("update tQue set userStatus = '3' where queId = ? ");
+    for (int queId : right) {
+        if (const BankResult<> updated = m_bank.exec(statement, {queId}); !updated) {
+            qCWarning(lcCore) << updated.error();
+            if (!failure)
+                failure = updated.bankError();
         }
     }
     const BankResult<> committed = m_bank.commitTransaction();
@@ -235,17 +217,18 @@ BankResult<QVector<UserRecord>> AnswerStore::loadUserData()
     QVector<UserRecord> loaded;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        const BankResult<> read = m_bank.runQuery(q, QStringLiteral("select * from sysRegInfo "));
-        if (!read)
-            return read.bankError();
-        while (q.next()) {
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("select * from sysRegInfo "));
+        if (!q)
+            return q.bankError();
+        while (q->next()) {
             UserRecord user;
-            user.recordKey = q.value(1).toString();
-            user.phone = q.value(6).toString();  // userTel
-            user.idCard = q.value(7).toString(); // userIDCard
+            user.recordKey = q->value(1).toString();
+            user.phone = q->value(6).toString();  // userTel
+            user.idCard = q->value(7).toString(); // userIDCard
             loaded << user;
         }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
     if (!loaded.isEmpty()) {
         Account::current().setMobile(loaded.last().phone);
@@ -258,11 +241,19 @@ BankResult<> AnswerStore::updateUserPhone(const QString &phone, const QString &k
 {
     SqlLock lock(&m_bank);
     // The record key is the second column of sysRegInfo, whatever the bank calls it.
-    const QSqlRecord columns = m_bank.database().record(QStringLiteral("sysRegInfo"));
-    if (columns.count() < 2)
+    QString keyColumn;
+    {
+        BankResult<BankStatement> columns = m_bank.run(QStringLiteral("PRAGMA table_info(sysRegInfo)"));
+        if (!columns)
+            return columns.bankError();
+        for (int column = 0; column < 2 && columns->next(); ++column)
+            keyColumn = column == 1 ? columns->value(1).toString() : QString();
+        if (const BankResult<> read = columns->end(); !read)
+            return read;
+    }
+    if (keyColumn.isEmpty())
         return BankError{QStringLiteral("update sysRegInfo:no record-key column")};
-    const QString keyColumn = m_bank.database().driver()->escapeIdentifier(columns.fieldName(1), QSqlDriver::FieldName);
-    QSqlQuery q(m_bank.database());
-    return m_bank.runQuery(q, QStringLiteral("update sysRegInfo set userTel = ? where %1 = ?").arg(keyColumn),
-                           {SqlText::text(phone), SqlText::text(key)});
+    keyColumn = m_bank.quotedName(keyColumn);
+    return m_bank.exec(QStringLiteral("update sysRegInfo set userTel = ? where %1 = ?").arg(keyColumn),
+                       {SqlText::text(phone), SqlText::text(key)});
 }

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <optional>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
@@ -20,7 +21,7 @@ class SqliteClass;
 class AnswerStore
 {
 public:
-    explicit AnswerStore(SqliteClass &bank) : m_bank(bank) {}
+    explicit AnswerStore(BankConnection bank) : m_bank(bank) {}
 
     // The journal row and the question's update are written in one transaction. Answers are
     // stored as ' -> ", < -> ＜, > -> ＞; every other text exactly as given.
@@ -50,5 +51,5 @@ private:
     BankResult<> writeWithJournal(const QString &update, const QVariantList &updateValues, const QString &journal,
                                   const QVariantList &journalValues);
 
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QThread>
 
 #include <functional>
@@ -33,12 +32,28 @@ void setText(QString *error, const QString &text)
         *error = text;
 }
 
-// Why the steps of one copy failed, and whether for want of disk space.
+// Why the steps of one copy failed, and whether for want of disk space or of the right to write.
 struct Failure {
     QString error;
     bool diskFull = false;
-    // Notes whether the file step that just failed did so for want of space.
-    void noteFile() { diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber()); }
+    int notWritable = 0; // the error number when a file could not be written for want of the right
+    // Notes whether the file step that just failed did so for want of space or of the right.
+    void noteFile()
+    {
+        const int number = DurableFile::lastErrorNumber();
+        diskFull = DurableFile::isDiskFull(number);
+        notWritable = DurableFile::isNotWritable(number) ? number : 0;
+    }
+    // The outcome of a file step that failed for want of space or of the right to write in
+    // folder; nothing (Done) for any other failure.
+    BankFileOutcome toldByFolder(const QString &folder) const
+    {
+        if (diskFull)
+            return BankFileOutcome::failed(BankFileResult::DiskFull, DurableFile::diskFullMessage(folder));
+        if (notWritable)
+            return BankFileOutcome::failed(BankFileResult::NotWritable, DurableFile::notWritableMessage(folder, notWritable));
+        return BankFileOutcome::done();
+    }
 };
 
 // Hands out the source's bytes in order: false on a read error (error set), an empty chunk at
@@ -312,7 +327,7 @@ private:
 
 BankFiles SqliteClass::files()
 {
-    return BankFiles(*this);
+    return BankFiles(BankConnection(*this));
 }
 
 BankResult<> BankFiles::probeBankFile(const QString &path, const QString &key)
@@ -392,12 +407,13 @@ BankResult<> BankFiles::checkBankFile(const QString &path, const QString &key)
 }
 
 namespace {
-// A copy that failed: DiskFull (the folder of target named) when the disk was full, else the
-// result with the error.
+// A copy that failed: DiskFull or NotWritable (the folder of target named) when the disk was
+// full or the folder may not be written, else the result with the error.
 BankFileOutcome copyFailed(Result result, const Failure &failure, const QString &target)
 {
-    if (failure.diskFull)
-        return BankFileOutcome::failed(Result::DiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+    const BankFileOutcome told = failure.toldByFolder(QFileInfo(target).absolutePath());
+    if (!told.ok())
+        return told;
     return BankFileOutcome::failed(result, failure.error);
 }
 } // namespace
@@ -463,24 +479,20 @@ Result tellMissing(Result result, const QString &scratch, bool scratchOpened, QS
 BankFileOutcome fileStepFailed(const char *step, Result result, Failure &failure, const QString &scratch,
                                bool scratchOpened, const QString &folder)
 {
-    if (!failure.diskFull)
+    if (!failure.diskFull && !failure.notWritable)
         result = tellMissing(result, scratch, scratchOpened, &failure.error);
     const QString text = QStringLiteral("%1:%2").arg(QLatin1String(step), failure.error);
     qCWarning(lcCore).noquote() << text;
-    if (result == Result::Failed && failure.diskFull)
-        return BankFileOutcome::failed(Result::DiskFull, DurableFile::diskFullMessage(folder));
+    if (result == Result::Failed) {
+        const BankFileOutcome told = failure.toldByFolder(folder);
+        if (!told.ok())
+            return told;
+    }
     if (result == Result::Missing)
         return BankFileOutcome::failed(result, failure.error);
     return BankFileOutcome::failed(result, text);
 }
 
-// The program's connection when it is open on the bank file live (it spares deriving the key
-// again), else null; the caller holds the bank's lock.
-sqlite3 *connectionOn(const QSqlDatabase &db, const QString &live)
-{
-    const QVariant handle = db.isOpen() && db.databaseName() == live ? db.driver()->handle() : QVariant();
-    return handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
-}
 } // namespace
 
 BankFileOutcome BankFiles::backupBank(const QString &target)
@@ -495,8 +507,9 @@ BankFileOutcome BankFiles::backupBank(const QString &target)
         // are read: the copy is one state of the bank, never half of a commit. The bank is in
         // the rollback journal first, so the file holds every commit.
         SqlLock lock(&m_bank);
-        const QString live = m_bank.m_dataDir + QStringLiteral("/DarezedAD.db");
-        sqlite3 *open = connectionOn(m_bank.m_db, live);
+        const QString live = m_bank.bank().getDataDir() + QStringLiteral("/DarezedAD.db");
+        // The program's connection when it is open on the bank (it spares deriving the key again).
+        sqlite3 *open = m_bank.handleOn(live);
         std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
                                                                                  : new BankFileLock(live));
         BankFileLock &bank = *held;
@@ -527,7 +540,7 @@ BankFileOutcome BankFiles::backupBank(const QString &target)
 BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *expected)
 {
     Failure failure;
-    const QString folder = m_bank.getDataDir();
+    const QString folder = m_bank.bank().getDataDir();
     const QString live = folder + QStringLiteral("/DarezedAD.db");
     Result result = Result::Done;
     // Without the caller's state, the restore stands for the bank as it is now: a commit that
@@ -540,7 +553,7 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
     } else {
         {
             SqlLock lock(&m_bank);
-            sqlite3 *open = connectionOn(m_bank.m_db, live);
+            sqlite3 *open = m_bank.handleOn(live);
             std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
                                                                                      : new BankFileLock(live));
             result = held->useRollbackJournal(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
@@ -584,7 +597,7 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
         SqlLock lock(&m_bank);
         // A cached statement's read lock would keep the write lock away. The connection itself
         // stays open (and usable) unless the bank is replaced.
-        m_bank.clearStatementCache();
+        m_bank.dropKeptStatements();
         bool closed = false;
         {
             BankFileLock bank(live);
@@ -608,14 +621,14 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
                 }
             }
             if (result == Result::Done) {
-                m_bank.closeDatabase();
+                m_bank.bank().closeDatabase();
                 closed = true;
                 if (!commitScratch(staged, failure))
                     result = Result::Failed;
             }
         }
         if (closed) {
-            const SqliteClass::OpenResult reopened = m_bank.openDatabase(folder, SqliteClass::bankKey(),
+            const SqliteClass::OpenResult reopened = m_bank.bank().openDatabase(folder, SqliteClass::bankKey(),
                                                                          SqliteClass::BankAt::Folder);
             if (!reopened)
                 qCWarning(lcCore).noquote() << "restoreBank: the bank was not reopened:" << reopened.error;
@@ -623,7 +636,7 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
     }
     if (result != Result::Done)
         return fileStepFailed("restoreBank", result, failure, staged.path(), stagedOpened, folder);
-    emit m_bank.bankReplaced();
+    emit m_bank.bank().bankReplaced();
     return BankFileOutcome::done();
 }
 
@@ -653,8 +666,11 @@ BankFileOutcome BankFiles::copyBankAsIs(const QString &path, const QString &targ
         if (failure.error.isEmpty())
             failure.error = QStringLiteral("复制[%1]失败").arg(path);
         qCWarning(lcCore).noquote() << QStringLiteral("copyBankAsIs:") << failure.error;
-        if (result == Result::Failed && failure.diskFull)
-            return BankFileOutcome::failed(Result::DiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+        if (result == Result::Failed) {
+            const BankFileOutcome told = failure.toldByFolder(QFileInfo(target).absolutePath());
+            if (!told.ok())
+                return told;
+        }
         return BankFileOutcome::failed(result, QStringLiteral("copyBankAsIs:%1").arg(failure.error));
     }
     return BankFileOutcome::done(state);

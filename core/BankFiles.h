@@ -5,11 +5,13 @@
 //
 // A step on a bank file ends with a BankFileOutcome: what it came to (BankFileResult), the
 // user's words of a failure and, for a copy, the state of the bank copied. Whether the disk was
-// full travels in it too (DiskFull), never in anything left behind on the thread.
+// full, or the folder may not be written, travels in it too (DiskFull, NotWritable), never in
+// anything left behind on the thread.
 
 #include <QByteArray>
 #include <QString>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 
 class SqliteClass;
@@ -36,6 +38,8 @@ enum class BankFileResult {
     Damaged,  // the copy (or the file) does not pass the integrity check
     Busy,     // another program holds the bank's lock beyond the wait
     DiskFull, // the disk is full (the error names the folder)
+    NotWritable, // the folder (or a file) may not be written: no permission, or a read-only
+                 // disk (the error says which, and names the folder)
     Changed,  // the live bank was changed (a commit) after the state the caller worked from:
               // nothing was replaced
     InUse,    // another backup or restore writes the same file beyond the wait
@@ -60,7 +64,7 @@ struct [[nodiscard]] BankFileOutcome
 class BankFiles
 {
 public:
-    explicit BankFiles(SqliteClass &bank) : m_bank(bank) {}
+    explicit BankFiles(BankConnection bank) : m_bank(bank) {}
 
     // What the user is told of a file that is not there: the folder that should hold it when
     // that is gone, else the file ("文件夹[<folder>]不存在（被删除或移走）").
@@ -134,5 +138,5 @@ public:
     static BankFileOutcome copyBankAsIs(const QString &path, const QString &target);
 
 private:
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

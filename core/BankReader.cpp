@@ -126,9 +126,9 @@ BankRequest<Result, Part> BankReader::submit(const char *call, Work work)
     using Channel = BankRequestDetail::Channel<Result, Part>;
     auto channel = std::make_shared<Channel>(this);
     ++m_active;
-    const quint64 writesBefore = BankWriter::ticket();
-    m_jobs.run([this, call, channel, writesBefore, work = std::move(work)](JobControl &control) mutable {
-        BankWriter::waitForWritesBefore(writesBefore); // a read sees the writes asked before it
+    std::shared_ptr<BankWriter::WriteMark> writeBefore = BankWriter::pendingWrite();
+    m_jobs.run([this, call, channel, writeBefore = std::move(writeBefore), work = std::move(work)](JobControl &control) mutable {
+        BankWriter::waitForWrite(writeBefore); // a read sees the writes asked before it
         channel->attach(&control);
         if (auto seam = beforeWorkForTests.load())
             seam(call);
@@ -286,15 +286,16 @@ BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
     return submit<int, ChapterTreeLevel>("chapterTree", [](BankRequestDetail::Channel<int, ChapterTreeLevel> &channel) {
         ChapterStore store = bank()->chapters();
         int rows = 0;
-        auto handOver = [&](int level, int i, int j, QVector<ChapterRow> list) {
+        using Depth = ChapterTreeLevel::Depth;
+        auto handOver = [&](Depth depth, int i, int j, QVector<ChapterRow> list) {
             rows += list.size();
-            channel.post(ChapterTreeLevel{level, i, j, std::move(list)});
+            channel.post(ChapterTreeLevel{depth, i, j, std::move(list)});
         };
         BankResult<QVector<ChapterRow>> top = store.childrenWithChoice(0);
         if (!top)
             return channel.fail(top.bankError());
         const QVector<ChapterRow> tops = *top;
-        handOver(1, 0, 0, std::move(*top));
+        handOver(Depth::TopChapters, 0, 0, std::move(*top));
         // The sections' counts, all in one pass over the questions (in slices, the lock let go
         // between them) rather than each section's questions read through the index; read
         // before the first sections, so the levels come in the same order as before.
@@ -306,7 +307,7 @@ BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
             if (!children)
                 return channel.fail(children.bankError());
             const QVector<ChapterRow> middles = *children;
-            handOver(2, i, 0, std::move(*children));
+            handOver(Depth::Chapters, i, 0, std::move(*children));
             for (int j = 0; j < middles.size(); ++j) {
                 if (channel.stopped())
                     return;
@@ -330,7 +331,7 @@ BankRequest<int, ChapterTreeLevel> BankReader::chapterTree()
                     section.lastAnswer = counted.lastAnswer;
                     section.children = 0; // as childrenWithCounts: not read
                 }
-                handOver(3, i, j, std::move(*sections));
+                handOver(Depth::Sections, i, j, std::move(*sections));
             }
         }
         channel.finish(rows);

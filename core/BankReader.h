@@ -71,12 +71,13 @@ struct QuestionPage
     int count = 0; // as asked
 };
 
-// One level of the simulated exam's chapter tree as it is walked: the top chapters (level 1),
-// the chapters under top chapter topIndex (level 2), the sections under chapter childIndex of
-// top chapter topIndex (level 3, with their counts).
+// One level of the simulated exam's chapter tree as it is walked: the top chapters, the chapters
+// under top chapter topIndex, the sections under chapter childIndex of top chapter topIndex (with
+// their counts).
 struct ChapterTreeLevel
 {
-    int level = 0;
+    enum class Depth { TopChapters, Chapters, Sections };
+    Depth depth = Depth::TopChapters;
     int topIndex = 0;
     int childIndex = 0;
     QVector<ChapterRow> chapters;

@@ -1,10 +1,16 @@
 #pragma once
-// A request to the bank reader (core/BankReader.h) as the page that made it holds it: the token
-// through which what the request reads reaches that page, and no other.
+// A request to the bank reader (core/BankReader.h) or the bank writer (core/BankWriter.h) as the
+// page that made it holds it: the token through which what the request brings back reaches that
+// page, and no other.
 //
 //   m_sections = BankReader::instance().chapterSections(chapterId);
 //   m_sections.then(this, [this](QVector<ChapterRow> rows) { show(rows); })
 //       .orElse(this, [this](const BankError &error) { qCWarning(lcCore) << error.text; });
+//
+// The token is kept (a member of the page, WriteTokens, or BankWriter::keepUntilEnded): a token
+// that is dropped ends its request, so handlers attached to a token nobody keeps would never
+// run. The compiler holds every call to that: a request is [[nodiscard]], and then, onPart and
+// orElse take a kept token only (`reader.examDate().then(...)` does not compile).
 //
 // Delivery
 // * Everything arrives on the GUI thread, in the order the request made it: the parts of a
@@ -81,7 +87,7 @@ public:
     bool waitForWork(int msecs);
     // True once the request is dropped or the reader stops: end at the next row.
     bool stopped() const;
-    // A failure with the given text (and result code), or with this thread's last bank error.
+    // A failure with the given text and result code.
     void fail(const QString &text, int code = -1);
     // A failure of the data layer in the form its failures are told in ("[Error:]" and its text),
     // with the database's result code.
@@ -255,7 +261,7 @@ private:
 } // namespace BankRequestDetail
 
 template <class Result, class Part = NoParts>
-class BankRequest
+class [[nodiscard]] BankRequest
 {
 public:
     using Channel = BankRequestDetail::Channel<Result, Part>;
@@ -285,7 +291,7 @@ public:
 
     // handler(Part): each part, in order.
     template <class Handler>
-    BankRequest &onPart(QObject *receiver, Handler handler)
+    BankRequest &onPart(QObject *receiver, Handler handler) &
     {
         if (m_channel) {
             m_channel->partReceiver = receiver;
@@ -295,7 +301,7 @@ public:
     }
     // handler(Result): the result, once, after the parts.
     template <class Handler>
-    BankRequest &then(QObject *receiver, Handler handler)
+    BankRequest &then(QObject *receiver, Handler handler) &
     {
         if (m_channel) {
             m_channel->resultReceiver = receiver;
@@ -307,7 +313,7 @@ public:
     }
     // handler(const BankError &): the failure, once, after the parts delivered before it.
     template <class Handler>
-    BankRequest &orElse(QObject *receiver, Handler handler)
+    BankRequest &orElse(QObject *receiver, Handler handler) &
     {
         if (m_channel) {
             m_channel->failureReceiver = receiver;
@@ -315,6 +321,14 @@ public:
         }
         return *this;
     }
+    // Handlers on a token that nobody keeps: it is dropped at the end of the statement, which
+    // ends its request, so they would never run. Keep the token first.
+    template <class Handler>
+    void onPart(QObject *receiver, Handler handler) && = delete;
+    template <class Handler>
+    void then(QObject *receiver, Handler handler) && = delete;
+    template <class Handler>
+    void orElse(QObject *receiver, Handler handler) && = delete;
 
     // From the call until its end has been handed over (or the request dropped).
     bool isPending() const { return m_channel && !m_channel->isDropped() && !m_channel->isEnded(); }

@@ -16,12 +16,11 @@
 #include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "core/Logging.h"
+#include "core/SettingStore.h"
 
 namespace BankRescue {
 
 namespace {
-// The sysConfig entries that are the user's (the same the repair merge keeps).
-const QStringList kUserConfigKeys = {QStringLiteral("sysDataSynchronization"), QStringLiteral("FindTextTagList")};
 // The tables whose rows are all the user's: the answer journal, the learning records and exam
 // date, the registered user.
 const QStringList kUserRowTables = {QStringLiteral("tQueLog"), QStringLiteral("ConfigTable"),
@@ -411,7 +410,7 @@ public:
         QStringList found;
         if (!scan(table, common, [&](qint64, const Row &row) {
                 const QString name = QString::fromUtf8(row.at(key).bytes);
-                if (row.at(key).type == SQLITE_TEXT && kUserConfigKeys.contains(name)) {
+                if (row.at(key).type == SQLITE_TEXT && SettingStore::userConfigKeys().contains(name)) {
                     rows << row;
                     found << name;
                 }
@@ -577,10 +576,13 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
         ok = carry.journalSequence();
     if (!ok || !to.exec(QStringLiteral("COMMIT"))) {
         const QString why = to.error();
-        const bool full = sqlite3_errcode(to.db()) == SQLITE_FULL;
+        const BankError::Kind kind = BankError::kindOf(sqlite3_extended_errcode(to.db()));
         to.exec(QStringLiteral("ROLLBACK"));
-        if (full)
-            return fail(BankFileResult::DiskFull, DurableFile::diskFullMessage(QFileInfo(target).absolutePath()));
+        const QString folder = QFileInfo(target).absolutePath();
+        if (kind == BankError::Kind::DiskFull)
+            return fail(BankFileResult::DiskFull, DurableFile::diskFullMessage(folder));
+        if (kind == BankError::Kind::ReadOnly || kind == BankError::Kind::CannotOpen)
+            return fail(BankFileResult::NotWritable, DurableFile::folderWriteMessage(folder));
         return fail(BankFileResult::Failed, why);
     }
     outcome.result = BankFileResult::Done;

@@ -52,24 +52,50 @@ void finishOrFail(BankRequestDetail::Channel<Result, Part> &channel, const BankR
 
 std::atomic<void (*)(const char *)> BankWriter::beforeWorkForTests{nullptr};
 
+// One write's mark: made once the write is in the bank (or has failed), set on the writer's
+// thread. Read without a lock first: a read that finds it set goes on without taking the mark's
+// lock (its statements see the write through the bank's lock, which the write has let go of).
+class BankWriter::WriteMark
+{
+public:
+    bool isMade() const { return m_made.load(std::memory_order_relaxed); }
+    void setMade()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_made.store(true, std::memory_order_relaxed);
+        }
+        m_madeChanged.notify_all();
+    }
+    void waitUntilMade()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_madeChanged.wait(lock, [this] { return isMade(); });
+    }
+
+private:
+    std::atomic<bool> m_made{false};
+    std::mutex m_lock;
+    std::condition_variable m_madeChanged;
+};
+
 namespace {
-// Writes asked (GUI thread) and made (the writer's thread), over the whole run.
-std::mutex g_countLock;
-std::condition_variable g_madeChanged;
-quint64 g_asked = 0; // guarded by g_countLock
-quint64 g_made = 0;  // guarded by g_countLock
+BankWriter *g_writer = nullptr; // GUI thread: the writer, once made
 } // namespace
 
-quint64 BankWriter::ticket()
+std::shared_ptr<BankWriter::WriteMark> BankWriter::pendingWrite()
 {
-    std::lock_guard<std::mutex> lock(g_countLock);
-    return g_asked;
+    // The last write's mark is the GUI thread's, as every request is asked there.
+    Q_ASSERT(!g_writer || QThread::currentThread() == g_writer->thread());
+    if (!g_writer || !g_writer->m_lastWrite || g_writer->m_lastWrite->isMade())
+        return nullptr;
+    return g_writer->m_lastWrite;
 }
 
-void BankWriter::waitForWritesBefore(quint64 ticket)
+void BankWriter::waitForWrite(const std::shared_ptr<WriteMark> &mark)
 {
-    std::unique_lock<std::mutex> lock(g_countLock);
-    g_madeChanged.wait(lock, [ticket] { return g_made >= ticket; });
+    if (mark && !mark->isMade())
+        mark->waitUntilMade();
 }
 
 BankWriter &BankWriter::instance()
@@ -80,7 +106,11 @@ BankWriter &BankWriter::instance()
         Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
         bank(); // registers the record types
         writer = new BankWriter(QCoreApplication::instance());
-        QObject::connect(writer, &QObject::destroyed, [] { writer = nullptr; });
+        g_writer = writer;
+        QObject::connect(writer, &QObject::destroyed, [] {
+            writer = nullptr;
+            g_writer = nullptr;
+        });
     }
     return *writer;
 }
@@ -113,24 +143,19 @@ QString BankWriter::storedAnswer(const QString &answer)
 template <class Result, class Part, class Work>
 BankRequest<Result, Part> BankWriter::submit(const char *call, Work work)
 {
+    Q_ASSERT(QThread::currentThread() == thread()); // requests are asked on the GUI thread
     using Channel = BankRequestDetail::Channel<Result, Part>;
     auto channel = std::make_shared<Channel>(this);
     ++m_pending;
-    {
-        std::lock_guard<std::mutex> lock(g_countLock);
-        ++g_asked;
-    }
+    auto mark = std::make_shared<WriteMark>();
+    m_lastWrite = mark;
     // The channel is not attached to the job's control: neither a dropped token nor the jobs'
     // stop flag stops a write; a dropped request only delivers nothing.
-    m_jobs.run([this, call, channel, work = std::move(work)](JobControl &) mutable {
+    m_jobs.run([this, call, channel, mark, work = std::move(work)](JobControl &) mutable {
         if (auto seam = beforeWorkForTests.load())
             seam(call);
         work(*channel);
-        {
-            std::lock_guard<std::mutex> lock(g_countLock);
-            ++g_made;
-        }
-        g_madeChanged.notify_all();
+        mark->setMade();
         channel->markWorkEnded();
         --m_pending;
     });

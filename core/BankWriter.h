@@ -151,11 +151,17 @@ public:
     // Writes asked whose work has not ended (queued or running).
     int pendingWrites() const { return m_pending.load(); }
 
-    // Reads after writes: a read asked after a write sees it. The reader takes a ticket when a
-    // request is asked (GUI thread) and waits with it on its own thread before the request's
-    // work, until every write asked before is made. Without a writer the ticket is 0.
-    static quint64 ticket();
-    static void waitForWritesBefore(quint64 ticket);
+    // Reads after writes: a read asked after a write sees it. Each write has a mark of its own,
+    // set on the writer's thread once the write is made. When a request is asked (GUI thread)
+    // the reader takes the mark of the last write asked, if that one is not made yet (none
+    // without a writer or when every write is made), and waits for it on its own thread before
+    // the request's work: the writes run in order, so every write asked before is made then.
+    // A read waits on nothing shared with other reads or writes: no lock of the writer orders
+    // reads that do not wait (the race checker would not see a race of the writer's thread
+    // with them).
+    class WriteMark;
+    static std::shared_ptr<WriteMark> pendingWrite();
+    static void waitForWrite(const std::shared_ptr<WriteMark> &mark);
 
     // --- answers, favourites, notes (cells) ---------------------------------------------------
     // The form in which saveAnswer stores an answer (' -> ", < -> ＜, > -> ＞), for a page that
@@ -271,6 +277,7 @@ private:
 
     BackgroundJob m_jobs; // one thread: the writes in the order asked
     std::atomic<int> m_pending{0};
+    std::shared_ptr<WriteMark> m_lastWrite; // GUI thread: the mark of the last write asked
 };
 
 template <class Result, class Part>

@@ -6,7 +6,6 @@
 #include "core/CatalogueStore.h"
 
 #include <QDebug>
-#include <QSqlQuery>
 #include <QStringList>
 
 #include "core/Logging.h"
@@ -15,7 +14,7 @@
 #include "core/SqliteClass_p.h"
 
 namespace {
-KnowledgeNode knowledgeNodeOf(const QSqlQuery &q)
+KnowledgeNode knowledgeNodeOf(const BankStatement &q)
 {
     KnowledgeNode node;
     node.treeId = q.value(0).toInt();
@@ -29,7 +28,7 @@ KnowledgeNode knowledgeNodeOf(const QSqlQuery &q)
 
 CatalogueStore SqliteClass::catalogue()
 {
-    return CatalogueStore(*this);
+    return CatalogueStore(BankConnection(*this));
 }
 
 BankResult<QVector<PaperEntry>> CatalogueStore::papers(int faId, int hType, PaperBank bank)
@@ -64,80 +63,88 @@ BankResult<QVector<PaperEntry>> CatalogueStore::papers(int faId, int hType, Pape
         values = {faId, hType, proType};
     }
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, statement, values); !r) {
-        qCWarning(lcCore) << r.error();
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(statement, values);
+    if (!q) {
+        qCWarning(lcCore) << q.error();
+        return q.bankError();
     }
     QVector<PaperEntry> list;
-    while (q.next())
-        list.append({q.value(0).toInt(), q.value(1).toString()});
+    while (q->next())
+        list.append({q->value(0).toInt(), q->value(1).toString()});
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
 BankResult<QVector<KnowledgeNode>> CatalogueStore::knowledgeNodes(int faId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select treeId,faId,name,con,descript from kTree where faId = ? "), {faId}); !r) {
-        qCWarning(lcCore) << r.error();
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select treeId,faId,name,con,descript from kTree where faId = ? "), {faId});
+    if (!q) {
+        qCWarning(lcCore) << q.error();
+        return q.bankError();
     }
     QVector<KnowledgeNode> list;
-    while (q.next())
-        list.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toString()});
+    while (q->next())
+        list.append({q->value(0).toInt(), q->value(1).toInt(), q->value(2).toString(), q->value(3).toString(),
+                     q->value(4).toString()});
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
 BankResult<QVector<KnowledgeNode>> CatalogueStore::knowledgeTree()
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    q.setForwardOnly(true);
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select treeId,faId,name,con,descript from kTree order by rowid"), {}); !r) {
-        qCWarning(lcCore) << r.error();
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select treeId,faId,name,con,descript from kTree order by rowid"), {});
+    if (!q) {
+        qCWarning(lcCore) << q.error();
+        return q.bankError();
     }
     QVector<KnowledgeNode> list;
-    while (q.next())
-        list.append(knowledgeNodeOf(q));
+    while (q->next())
+        list.append(knowledgeNodeOf(*q));
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
 BankResult<QVector<KnowledgeTag>> CatalogueStore::allKnowledgeTags()
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    q.setForwardOnly(true);
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select treeId,tId,tagName from kTags order by rowid"), {}); !r) {
-        qCWarning(lcCore) << r.error();
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select treeId,tId,tagName from kTags order by rowid"), {});
+    if (!q) {
+        qCWarning(lcCore) << q.error();
+        return q.bankError();
     }
     QVector<KnowledgeTag> list;
-    while (q.next())
-        list.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()});
+    while (q->next())
+        list.append({q->value(0).toInt(), q->value(1).toInt(), q->value(2).toString()});
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
 BankResult<QVector<ExamSectionData>> CatalogueStore::sectionsOfTypes(const QString &statement, int id)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, statement, {id}); !r) {
-        qCWarning(lcCore) << r.error();
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(statement, {id});
+    if (!q) {
+        qCWarning(lcCore) << q.error();
+        return q.bankError();
     }
     QVector<ExamSectionData> list;
-    while (q.next()) {
+    while (q->next()) {
         ExamSectionData section;
-        section.queTypeId = q.value(0).toInt();
+        section.queTypeId = q->value(0).toInt();
         if (const QuestionTypeInfo *info = m_bank.typeInfoLocked(section.queTypeId)) {
             section.caption = info->queTypeName;
             section.description = info->memo;
         }
         list.append(section);
     }
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
@@ -173,16 +180,16 @@ BankResult<QMap<int, int>> CatalogueStore::countQuestionsPerTypeOfChapters(const
             values << id;
         }
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        if (const BankResult<> r = m_bank.runQuery(q,
-                      QStringLiteral("select b.queTypeId, count(a.queId) from tQue a, tCateList b where a.cateListId = "
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("select b.queTypeId, count(a.queId) from tQue a, tCateList b where a.cateListId = "
                                      "b.cateListId and a.IsDel != '1' and b.cateId in (%1) group by b.queTypeId")
                           .arg(marks.join(QLatin1Char(','))),
-                      values); !r)
-            return r.bankError();
-        while (q.next())
-            counts[q.value(0).toInt()] += q.value(1).toInt();
+                      values, BankConnection::preparedForList(values.size()));
+        if (!q)
+            return q.bankError();
+        while (q->next())
+            counts[q->value(0).toInt()] += q->value(1).toInt();
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
     return counts;
 }
@@ -190,37 +197,41 @@ BankResult<QMap<int, int>> CatalogueStore::countQuestionsPerTypeOfChapters(const
 BankResult<QVector<LessonCategory>> CatalogueStore::lessonCategories()
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select * from vCate where faid = '0' order by ord ")); !r)
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select * from vCate where faid = '0' order by ord "));
+    if (!q)
+        return q.bankError();
     QVector<LessonCategory> list;
     // vCate: cateId, cateName, ...
-    while (q.next())
-        list.append({q.value(0).toInt(), q.value(1).toString()});
+    while (q->next())
+        list.append({q->value(0).toInt(), q->value(1).toString()});
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
 BankResult<QVector<LessonEntry>> CatalogueStore::lessons(int cateId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select * from vCateList where cateId = ? order by ord "), {cateId}); !r)
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select * from vCateList where cateId = ? order by ord "), {cateId});
+    if (!q)
+        return q.bankError();
     QVector<LessonEntry> list;
     // vCateList: cateListId, cateId, title, ord, teacher, duration, url, choose, VideoSize,
     // PlaybackProgress, LocalVideoPath, EndTime.
-    while (q.next()) {
+    while (q->next()) {
         LessonEntry lesson;
-        lesson.lessonId = q.value(0).toInt();
-        lesson.title = q.value(2).toString();
-        lesson.url = q.value(6).toString();
-        lesson.state = lessonStateFromStored(q.value(7).toInt());
-        lesson.videoSize = q.value(8).toString();
-        lesson.playbackProgress = q.value(9).toString();
-        lesson.localVideoPath = q.value(10).toString();
-        lesson.endTime = SqlText::parseTime(q.value(11));
+        lesson.lessonId = q->value(0).toInt();
+        lesson.title = q->value(2).toString();
+        lesson.url = q->value(6).toString();
+        lesson.state = lessonStateFromStored(q->value(7).toInt());
+        lesson.videoSize = q->value(8).toString();
+        lesson.playbackProgress = q->value(9).toString();
+        lesson.localVideoPath = q->value(10).toString();
+        lesson.endTime = SqlText::parseTime(q->value(11));
         list.append(lesson);
     }
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
@@ -229,8 +240,7 @@ BankResult<> CatalogueStore::setVideoChosen(int cateListId, LessonState choose)
     const QString statement = QStringLiteral("update vCateList set choose = ? where cateListId = ?");
     qCDebug(lcCore) << "\"" + statement + "\"" << toStored(choose) << cateListId;
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    return m_bank.runQuery(q, statement, {QString::number(toStored(choose)), cateListId});
+    return m_bank.exec(statement, {QString::number(toStored(choose)), cateListId});
 }
 
 BankResult<> CatalogueStore::saveVideoProgress(int cateListId, const QString &videoSize, const QString &playbackProgress,
@@ -240,7 +250,6 @@ BankResult<> CatalogueStore::saveVideoProgress(int cateListId, const QString &vi
         "update vCateList set VideoSize = ? ,PlaybackProgress = ?,LocalVideoPath = ?  where cateListId = ?");
     qCDebug(lcCore) << "mysql:" << statement << videoSize << playbackProgress << localVideoPath << cateListId;
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    return m_bank.runQuery(q, statement, {SqlText::text(videoSize), SqlText::text(playbackProgress),
+    return m_bank.exec(statement, {SqlText::text(videoSize), SqlText::text(playbackProgress),
                                           SqlText::text(localVideoPath), cateListId});
 }

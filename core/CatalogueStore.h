@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 #include "core/ExamSectionData.h"
 #include "core/Kinds.h"
@@ -22,7 +23,7 @@ class SqliteClass;
 class CatalogueStore
 {
 public:
-    explicit CatalogueStore(SqliteClass &bank) : m_bank(bank) {}
+    explicit CatalogueStore(BankConnection bank) : m_bank(bank) {}
 
     // The papers below faId of the paper set. hType 0 lists the top level of the bank's table
     // without filters.
@@ -52,5 +53,5 @@ private:
     // Sections, one per queTypeId the statement (with id bound) selects.
     BankResult<QVector<ExamSectionData>> sectionsOfTypes(const QString &statement, int id);
 
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

@@ -9,7 +9,6 @@
 #include <QDebug>
 #include <QHash>
 #include <QSet>
-#include <QSqlQuery>
 
 #include "core/Logging.h"
 #include "core/SqliteClass.h"
@@ -46,7 +45,7 @@ const QString kGroupedChildCounts = QStringLiteral(
 
 // A chapter with its counts from a row of "select c.cateId, c.cateName, <a third column>,
 // kChapterCounts": the third column is the caller's.
-ChapterRow chapterWithCounts(const QSqlQuery &q)
+ChapterRow chapterWithCounts(const BankStatement &q)
 {
     ChapterRow row;
     row.id = q.value(0).toInt();
@@ -74,27 +73,29 @@ bool stored(const BankResult<T> &read, Field &field, BankError &failure)
 
 ChapterStore SqliteClass::chapters()
 {
-    return ChapterStore(*this);
+    return ChapterStore(BankConnection(*this));
 }
 
 BankResult<int> ChapterStore::scalarInt(const QString &statement, const QVariantList &values, int noRow)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, statement, values); !r)
-        return r.bankError();
-    return q.next() ? q.value(0).toInt() : noRow;
+    BankResult<BankStatement> q = m_bank.run(statement, values);
+    if (!q)
+        return q.bankError();
+    return BankResult<int>(q->next() ? q->value(0).toInt() : noRow);
 }
 
 BankResult<std::optional<QString>> ChapterStore::lastText(const QString &statement, const QVariantList &values)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, statement, values); !r)
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(statement, values);
+    if (!q)
+        return q.bankError();
     std::optional<QString> text;
-    while (q.next())
-        text = q.value(0).toString();
+    while (q->next())
+        text = q->value(0).toString();
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return text;
 }
 
@@ -111,10 +112,10 @@ BankResult<std::optional<QString>> ChapterStore::questionText(int queId)
 BankResult<int> ChapterStore::parentOf(int cateId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select faId from tCate where cateId =? ORDER BY ord "), {cateId}); !r)
-        return r.bankError();
-    return q.next() ? q.value(0).toInt() : 0;
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select faId from tCate where cateId =? ORDER BY ord "), {cateId});
+    if (!q)
+        return q.bankError();
+    return BankResult<int>(q->next() ? q->value(0).toInt() : 0);
 }
 
 BankResult<int> ChapterStore::lastSiblingId(int cateId)
@@ -123,10 +124,10 @@ BankResult<int> ChapterStore::lastSiblingId(int cateId)
     if (!parent)
         return parent.bankError();
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateId from tCate where faId =? ORDER BY ord DESC"), {*parent}); !r)
-        return r.bankError();
-    return q.next() ? q.value(0).toInt() : *parent;
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select cateId from tCate where faId =? ORDER BY ord DESC"), {*parent});
+    if (!q)
+        return q.bankError();
+    return BankResult<int>(q->next() ? q->value(0).toInt() : *parent);
 }
 
 BankResult<ChapterRow> ChapterStore::nextSection(int cateId)
@@ -137,17 +138,19 @@ BankResult<ChapterRow> ChapterStore::nextSection(int cateId)
     int next = *parent;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateId from tCate where faId =? ORDER BY ord "), {*parent}); !r)
-            return r.bankError();
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("select cateId from tCate where faId =? ORDER BY ord "), {*parent});
+        if (!q)
+            return q.bankError();
         bool seen = false;
-        while (q.next()) {
-            next = q.value(0).toInt();
+        while (q->next()) {
+            next = q->value(0).toInt();
             if (seen)
                 break;
             if (next == cateId)
                 seen = true;
         }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
     ChapterRow row;
     row.id = next;
@@ -179,45 +182,54 @@ BankResult<QVector<ChapterRow>> ChapterStore::childrenWithCounts(int faId)
     static const QString statement =
         QStringLiteral("select c.cateId, c.cateName, c.choose, %1 from tCate c where c.faId = ? order by c.ord")
             .arg(kChapterCounts);
-    const BankResult<QSqlQuery *> query = m_bank.runCached(rowIdKeys() ? kGroupedChildCounts : statement, {faId});
-    if (!query)
-        return query.bankError();
-    SqlText::Finish finish(*query);
-    QSqlQuery &q = **query;
+    const BankResult<bool> grouped = rowIdKeys();
+    if (!grouped)
+        return grouped.bankError();
+    BankResult<BankStatement> q = m_bank.run(*grouped ? kGroupedChildCounts : statement, {faId});
+    if (!q)
+        return q.bankError();
     QVector<ChapterRow> list;
-    while (q.next()) {
-        ChapterRow row = chapterWithCounts(q);
-        row.choose = q.value(2).toInt();
+    while (q->next()) {
+        ChapterRow row = chapterWithCounts(*q);
+        row.choose = q->value(2).toInt();
         list.append(row);
     }
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
-bool ChapterStore::rowIdKeys()
+BankResult<bool> ChapterStore::rowIdKeys()
 {
-    if (m_bank.m_rowIdKeys < 0) {
-        // The table's one key column, declared INTEGER PRIMARY KEY: the row id itself.
-        const auto rowIdKey = [this](const QString &table, const QString &column) {
-            QSqlQuery q(m_bank.database());
-            if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-                return false;
-            int keys = 0;
-            bool named = false;
-            while (q.next()) {
-                if (q.value(5).toInt() == 0)
-                    continue;
-                ++keys;
-                named = q.value(1).toString().compare(column, Qt::CaseInsensitive) == 0
-                        && q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-            }
-            return keys == 1 && named;
-        };
-        m_bank.m_rowIdKeys = rowIdKey(QStringLiteral("tQue"), QStringLiteral("queId"))
-                              && rowIdKey(QStringLiteral("tCate"), QStringLiteral("cateId"))
-                          ? 1
-                          : 0;
-    }
-    return m_bank.m_rowIdKeys == 1;
+    if (const std::optional<bool> known = m_bank.rowIdKeys())
+        return BankResult<bool>(*known);
+    // The table's one key column, declared INTEGER PRIMARY KEY: the row id itself. A read that
+    // fails is told, and nothing is kept: the next call looks again.
+    const auto rowIdKey = [this](const QString &table, const QString &column) -> BankResult<bool> {
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        if (!q)
+            return q.bankError();
+        int keys = 0;
+        bool named = false;
+        while (q->next()) {
+            if (q->value(5).toInt() == 0)
+                continue;
+            ++keys;
+            named = q->value(1).toString().compare(column, Qt::CaseInsensitive) == 0
+                    && q->value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
+        return BankResult<bool>(keys == 1 && named);
+    };
+    const BankResult<bool> questions = rowIdKey(QStringLiteral("tQue"), QStringLiteral("queId"));
+    if (!questions)
+        return questions;
+    const BankResult<bool> chapters = rowIdKey(QStringLiteral("tCate"), QStringLiteral("cateId"));
+    if (!chapters)
+        return chapters;
+    m_bank.setRowIdKeys(*questions && *chapters);
+    return BankResult<bool>(*questions && *chapters);
 }
 
 namespace {
@@ -251,12 +263,37 @@ ChapterCountTally::Key ChapterCountTally::keyOf(const QVariant &id)
     return key;
 }
 
+ChapterCountTally::Counts &ChapterCountTally::countsOf(int cateId)
+{
+    // The rows come group by group: the chapter of a row is mostly the chapter of the last one.
+    if (!m_lastCounts || m_lastChapter != cateId) {
+        m_lastCounts = &m_counts[cateId];
+        m_lastChapter = cateId;
+    }
+    return *m_lastCounts;
+}
+
 void ChapterCountTally::addGroup(const QVariant &cateListId, int cateId)
 {
     if (cateListId.isNull())
         return;
     const Key key = keyOf(cateListId);
     m_counts[cateId]; // a chapter with groups has its (zero) counts
+    m_lastCounts = nullptr; // the table may have grown
+    if (key.dense()) {
+        const size_t at = size_t(key.value);
+        if (at >= m_denseGroup.size()) {
+            m_denseGroup.resize(at + 1);
+            m_denseGroupSeen.resize(at + 1);
+        }
+        if (!m_denseGroupSeen[at]) {
+            m_denseGroupSeen[at] = true;
+            m_denseGroup[at] = cateId;
+        } else {
+            m_moreGroups[0].insert(key.value, cateId);
+        }
+        return;
+    }
     auto &first = m_group[key.text];
     if (!first.contains(key.value))
         first.insert(key.value, cateId);
@@ -270,26 +307,57 @@ void ChapterCountTally::addQuestion(const QVariant &queId, const QVariant &cateL
     if (cateListId.isNull())
         return;
     const Key group = keyOf(cateListId);
-    const auto first = m_group[group.text].constFind(group.value);
-    if (first == m_group[group.text].constEnd())
-        return; // a question of no group counts nowhere
+    int firstChapter = 0;
+    if (group.dense()) {
+        const size_t at = size_t(group.value);
+        if (at >= m_denseGroupSeen.size() || !m_denseGroupSeen[at])
+            return; // a question of no group counts nowhere
+        firstChapter = m_denseGroup[at];
+    } else {
+        const auto first = m_group[group.text].constFind(group.value);
+        if (first == m_group[group.text].constEnd())
+            return; // a question of no group counts nowhere
+        firstChapter = *first;
+    }
     const bool hasId = !queId.isNull();
     const Key id = hasId ? keyOf(queId) : Key();
-    if (hasId && kept && right)
-        m_right.push_back(id);
-    if (hasId && kept && answered)
-        m_answered.push_back(id);
+    const bool dense = hasId && id.dense();
+    if (dense) {
+        const size_t at = size_t(id.value);
+        if (at >= m_denseFacts.size()) {
+            m_denseFacts.resize(at + 1);
+            m_denseChapter.resize(at + 1);
+        }
+        if (kept && right)
+            m_denseFacts[at] |= Right;
+        if (kept && answered)
+            m_denseFacts[at] |= Answered;
+    } else if (hasId) {
+        if (kept && right)
+            m_right.push_back(id);
+        if (kept && answered)
+            m_answered.push_back(id);
+    }
     const auto count = [&](int chapter) {
-        Counts &counts = m_counts[chapter];
+        Counts &counts = countsOf(chapter);
         if (kept && hasId)
             ++counts.questions;
         if (kept && answered && !userTime.isNull()
             && (counts.lastAnswer.isNull() || SqlText::StoredOrder::of(counts.lastAnswer) < SqlText::StoredOrder::of(userTime)))
             counts.lastAnswer = userTime;
-        if (hasId)
+        if (dense) {
+            const size_t at = size_t(id.value);
+            if (!(m_denseFacts[at] & Seen)) {
+                m_denseFacts[at] |= Seen;
+                m_denseChapter[at] = chapter;
+            } else if (m_denseChapter[at] != chapter) {
+                m_moreDense.push_back({id, chapter});
+            }
+        } else if (hasId) {
             m_ids.push_back({id, chapter});
+        }
     };
-    count(*first);
+    count(firstChapter);
     const QMultiHash<qint64, int> &more = m_moreGroups[group.text];
     if (!more.isEmpty()) {
         for (auto it = more.constFind(group.value); it != more.constEnd() && it.key() == group.value; ++it)
@@ -299,22 +367,6 @@ void ChapterCountTally::addQuestion(const QVariant &queId, const QVariant &cateL
 
 QHash<int, ChapterRow> ChapterCountTally::result() const
 {
-    std::vector<Key> right = m_right;
-    std::vector<Key> answered = m_answered;
-    std::sort(right.begin(), right.end());
-    right.erase(std::unique(right.begin(), right.end()), right.end());
-    std::sort(answered.begin(), answered.end());
-    answered.erase(std::unique(answered.begin(), answered.end()), answered.end());
-    // Each (id, chapter) once, of the ids answered anywhere.
-    std::vector<IdOfChapter> ids;
-    ids.reserve(m_ids.size() / 2);
-    for (const IdOfChapter &pair : m_ids) {
-        if (std::binary_search(answered.begin(), answered.end(), pair.id))
-            ids.push_back(pair);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-
     QHash<int, ChapterRow> rows;
     rows.reserve(m_counts.size());
     for (auto it = m_counts.constBegin(); it != m_counts.constEnd(); ++it) {
@@ -323,12 +375,44 @@ QHash<int, ChapterRow> ChapterCountTally::result() const
         row.questions = it->questions;
         row.lastAnswer = SqlText::parseTime(it->lastAnswer);
     }
-    for (const IdOfChapter &pair : ids) {
-        ChapterRow &row = rows[pair.cateId];
+    // Each (id, chapter) once, of the ids answered anywhere: the dense ids by their index,
+    // their first chapter and the further ones of an id that repeats ...
+    const auto countId = [&rows](int cateId, bool isRight) {
+        ChapterRow &row = rows[cateId];
         ++row.answered;
-        if (std::binary_search(right.begin(), right.end(), pair.id))
+        if (isRight)
             ++row.right;
+    };
+    for (size_t at = 0; at < m_denseFacts.size(); ++at) {
+        const quint8 facts = m_denseFacts[at];
+        if ((facts & (Seen | Answered)) == (Seen | Answered))
+            countId(m_denseChapter[at], facts & Right);
     }
+    std::vector<IdOfChapter> moreDense = m_moreDense;
+    std::sort(moreDense.begin(), moreDense.end());
+    moreDense.erase(std::unique(moreDense.begin(), moreDense.end()), moreDense.end());
+    for (const IdOfChapter &pair : moreDense) {
+        const quint8 facts = m_denseFacts[size_t(pair.id.value)];
+        if (facts & Answered)
+            countId(pair.cateId, facts & Right);
+    }
+    // ... and any other ids through their sorted lists.
+    std::vector<Key> right = m_right;
+    std::vector<Key> answered = m_answered;
+    std::sort(right.begin(), right.end());
+    right.erase(std::unique(right.begin(), right.end()), right.end());
+    std::sort(answered.begin(), answered.end());
+    answered.erase(std::unique(answered.begin(), answered.end()), answered.end());
+    std::vector<IdOfChapter> ids;
+    ids.reserve(m_ids.size() / 2);
+    for (const IdOfChapter &pair : m_ids) {
+        if (std::binary_search(answered.begin(), answered.end(), pair.id))
+            ids.push_back(pair);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const IdOfChapter &pair : ids)
+        countId(pair.cateId, std::binary_search(right.begin(), right.end(), pair.id));
     return rows;
 }
 
@@ -342,20 +426,22 @@ BankResult<QHash<int, ChapterRow>> ChapterStore::allChapterCounts(const std::fun
     // Read through the C API (the statements kept by the connection): the values as the driver
     // would hand them over, without its row cache.
     if (const BankResult<> r = m_bank.readInSlices(
-            QByteArrayLiteral("select rowid, cateListId, cateId from tCateList where rowid > ? order by rowid limit ?"), 0,
+            QStringLiteral("select rowid, cateListId, cateId from tCateList where rowid > ? order by rowid limit ?"), 0,
             kSlice, stop,
             [&](sqlite3_stmt *q) { tally.addGroup(SqlText::columnValue(q, 1), SqlText::columnInt(q, 2)); });
         !r)
         return r.bankError();
     if (const BankResult<> r = m_bank.readInSlices(
-            QByteArrayLiteral("select rowid, queId, cateListId, coalesce(IsDel != '1', 0) + 2 * coalesce(userStatus = '3', 0) "
+            QStringLiteral("select rowid, queId, cateListId, coalesce(IsDel != '1', 0) + 2 * coalesce(userStatus = '3', 0) "
                               "+ 4 * coalesce(userStatus != '0', 0), userTime from tQue where rowid > ? order by rowid "
                               "limit ?"),
             0, kSlice, stop,
             [&](sqlite3_stmt *q) {
                 const int flags = sqlite3_column_int(q, 3); // kept, right, answered
+                // The answer time counts only for a question kept and answered.
+                const bool timed = (flags & 1) && (flags & 4);
                 tally.addQuestion(SqlText::columnValue(q, 1), SqlText::columnValue(q, 2), flags & 1, flags & 2,
-                                  flags & 4, SqlText::columnValue(q, 4));
+                                  flags & 4, timed ? SqlText::columnValue(q, 4) : QVariant());
             });
         !r)
         return r.bankError();
@@ -365,35 +451,37 @@ BankResult<QHash<int, ChapterRow>> ChapterStore::allChapterCounts(const std::fun
 BankResult<QVector<ChapterRow>> ChapterStore::childrenWithChoice(int faId)
 {
     SqlLock lock(&m_bank);
-    const BankResult<QSqlQuery *> query =
-        m_bank.runCached(QStringLiteral("select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where k.faId = "
-                                 "c.cateId) from tCate c where c.faId =? ORDER BY c.ord"),
-                  {faId});
-    if (!query)
-        return query.bankError();
-    SqlText::Finish finish(*query);
-    QSqlQuery &q = **query;
+    BankResult<BankStatement> q =
+        m_bank.run(QStringLiteral("select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where k.faId = "
+                                  "c.cateId) from tCate c where c.faId =? ORDER BY c.ord"),
+                   {faId});
+    if (!q)
+        return q.bankError();
     QVector<ChapterRow> list;
-    while (q.next()) {
+    while (q->next()) {
         ChapterRow row;
-        row.id = q.value(0).toInt();
-        row.name = q.value(1).toString();
-        row.choose = q.value(2).toInt();
-        row.children = q.value(3).toInt();
+        row.id = q->value(0).toInt();
+        row.name = q->value(1).toString();
+        row.choose = q->value(2).toInt();
+        row.children = q->value(3).toInt();
         list.append(row);
     }
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
 BankResult<QVector<ChapterEntry>> ChapterStore::children(int faId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateId, cateName from tCate where faId = ? order by ord"), {faId}); !r)
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select cateId, cateName from tCate where faId = ? order by ord"), {faId});
+    if (!q)
+        return q.bankError();
     QVector<ChapterEntry> list;
-    while (q.next())
-        list.append({q.value(0).toInt(), q.value(1).toString()});
+    while (q->next())
+        list.append({q->value(0).toInt(), q->value(1).toString()});
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
@@ -474,15 +562,15 @@ BankResult<int> ChapterStore::countExamOutline()
 BankResult<QDateTime> ChapterStore::lastAnswerTime(int cateId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select max(c.userTime) from tCate a, tCateList b, tQue c where a.cateId = b.cateId "
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select max(c.userTime) from tCate a, tCateList b, tQue c where a.cateId = b.cateId "
                                     "and b.cateListId = c.cateListId and  a.cateId = ? and c.userStatus != '0' and "
                                     "c.IsDel != '1'"),
-                  {cateId}); !r)
-        return r.bankError();
+                  {cateId});
+    if (!q)
+        return q.bankError();
     QDateTime time;
-    if (q.next())
-        time = SqlText::parseTime(q.value(0));
+    if (q->next())
+        time = SqlText::parseTime(q->value(0));
     return time;
 }
 
@@ -493,14 +581,12 @@ BankResult<std::optional<ChapterRow>> ChapterStore::statistics(int cateId)
     static const QString statement =
         QStringLiteral("select c.cateId, c.cateName, c.ord, %1 from tCate c where c.cateId = ? order by c.ord")
             .arg(kChapterCounts);
-    const BankResult<QSqlQuery *> query = m_bank.runCached(statement, {cateId});
-    if (!query)
-        return query.bankError();
-    SqlText::Finish finish(*query);
-    QSqlQuery &q = **query;
-    if (!q.next())
+    BankResult<BankStatement> q = m_bank.run(statement, {cateId});
+    if (!q)
+        return q.bankError();
+    if (!q->next())
         return std::optional<ChapterRow>(); // no such chapter
-    return std::optional<ChapterRow>(chapterWithCounts(q));
+    return std::optional<ChapterRow>(chapterWithCounts(*q));
 }
 
 BankResult<QVector<RecentChapter>> ChapterStore::recentChapters()
@@ -532,34 +618,34 @@ BankResult<QVector<RecentChapter>> ChapterStore::recentChapters()
     int lastQuestion = std::numeric_limits<int>::max();
     while (found.size() < wanted) {
         SqlLock lock(&m_bank);
-        const BankResult<QSqlQuery *> query =
-            dated && !started ? m_bank.runCached(firstDated, {slice})
-            : dated           ? m_bank.runCached(nextDated, {lastTime, lastTime, lastQuestion, slice})
-                              : m_bank.runCached(undated, {lastQuestion, slice});
-        if (!query)
-            return query.bankError();
-        SqlText::Finish finish(*query);
-        QSqlQuery &q = **query;
+        BankResult<BankStatement> q =
+            dated && !started ? m_bank.run(firstDated, {slice})
+            : dated           ? m_bank.run(nextDated, {lastTime, lastTime, lastQuestion, slice})
+                              : m_bank.run(undated, {lastQuestion, slice});
+        if (!q)
+            return q.bankError();
         started = true;
         int rows = 0;
-        while (q.next()) {
+        while (q->next()) {
             ++rows;
-            lastTime = q.value(0);
-            lastQuestion = q.value(3).toInt();
-            const int chapter = q.value(1).toInt();
+            lastTime = q->value(0);
+            lastQuestion = q->value(3).toInt();
+            const int chapter = q->value(1).toInt();
             if (seen.contains(chapter))
                 continue;
             seen.insert(chapter);
             RecentChapter recent;
             recent.chapter.lastAnswer = SqlText::parseTime(lastTime);
             recent.chapter.id = chapter;
-            recent.chapter.name = q.value(2).toString();
+            recent.chapter.name = q->value(2).toString();
             recent.lastQuestionId = lastQuestion;
-            recent.parentId = q.value(4).toInt();
+            recent.parentId = q->value(4).toInt();
             found.append(recent);
             if (found.size() == wanted)
                 break;
         }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
         if (rows < slice && found.size() < wanted) {
             if (!dated)
                 break; // every answered question read
@@ -578,7 +664,7 @@ BankResult<QList<int>> ChapterStore::questionTypeIds()
     const int kSlice = 4096;
     QSet<int> used;
     if (const BankResult<> r = m_bank.readInSlices(
-            QByteArrayLiteral("select rowid, queTypeId from tCateList where rowid > ? order by rowid limit ?"), 0, kSlice, {},
+            QStringLiteral("select rowid, queTypeId from tCateList where rowid > ? order by rowid limit ?"), 0, kSlice, {},
             [&used](sqlite3_stmt *q) {
                 if (sqlite3_column_type(q, 1) != SQLITE_NULL)
                     used.insert(SqlText::columnInt(q, 1));
@@ -588,14 +674,15 @@ BankResult<QList<int>> ChapterStore::questionTypeIds()
     QList<int> found;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select DISTINCT queTypeId, queTypeName from tQueType ORDER BY queTypeId"));
-            !r)
-            return r.bankError();
-        while (q.next()) {
-            if (!q.value(0).isNull() && used.contains(q.value(0).toInt()))
-                found << q.value(0).toInt();
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("select DISTINCT queTypeId, queTypeName from tQueType ORDER BY queTypeId"));
+        if (!q)
+            return q.bankError();
+        while (q->next()) {
+            if (!q->value(0).isNull() && used.contains(q->value(0).toInt()))
+                found << q->value(0).toInt();
         }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
     // The first 3 or 4 found moves to the end (only that one).
     for (int i = 0; i < found.size(); ++i) {
@@ -625,35 +712,33 @@ BankResult<QList<int>> ChapterStore::countQuestionsPerType(int cateId)
 BankResult<bool> ChapterStore::hasQuestionType(int queTypeId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select queTypeId from tCateList where queTypeId= ?"), {queTypeId}); !r)
-        return r.bankError();
-    return q.next() && q.value(0).toInt() != 0;
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select queTypeId from tCateList where queTypeId= ?"), {queTypeId});
+    if (!q)
+        return q.bankError();
+    return BankResult<bool>(q->next() && q->value(0).toInt() != 0);
 }
 
 BankResult<std::optional<QString>> ChapterStore::questionTypeMemo(int queTypeId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select memo from tQueType where queTypeId = ?"), {queTypeId}); !r)
-        return r.bankError();
-    if (q.next())
-        return std::optional<QString>(q.value(0).toString());
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select memo from tQueType where queTypeId = ?"), {queTypeId});
+    if (!q)
+        return q.bankError();
+    if (q->next())
+        return std::optional<QString>(q->value(0).toString());
     return std::optional<QString>();
 }
 
 BankResult<> ChapterStore::setExamCount(int queTypeId, int count)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    return m_bank.runQuery(q, QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId});
+    return m_bank.exec(QStringLiteral("update tQueType set exam_count=?  where queTypeId=?"), {count, queTypeId});
 }
 
 BankResult<> ChapterStore::setCategoryChosen(int cateId, ChapterChoice::State state)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    return m_bank.runQuery(q, QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(int(state)), cateId});
+    return m_bank.exec(QStringLiteral("update tCate set choose=? where cateId=?"), {QString::number(int(state)), cateId});
 }
 
 BankResult<> ChapterStore::cleanUpCategoryTree()
@@ -665,20 +750,21 @@ BankResult<> ChapterStore::cleanUpCategoryTree()
     QHash<int, int> children;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select cateId, faId from tCate order by rowid")); !r) {
-            qCWarning(lcCore) << r.error();
-            return r.bankError();
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("select cateId, faId from tCate order by rowid"));
+        if (!q) {
+            qCWarning(lcCore) << q.error();
+            return q.bankError();
         }
-        while (q.next()) {
-            const int id = q.value(0).toInt();
-            const int parent = q.value(1).toInt();
+        while (q->next()) {
+            const int id = q->value(0).toInt();
+            const int parent = q->value(1).toInt();
             ids << id;
             if (!parentOfId.contains(id))
                 parentOfId.insert(id, parent);
             children[parent] += 1;
         }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
     QList<int> marked;
     for (int id : qAsConst(ids)) {
@@ -710,10 +796,10 @@ BankResult<> ChapterStore::cleanUpCategoryTree()
     }
     for (int id : qAsConst(marked)) {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("delete  from tCate where cateId=? "), {id}); !r) {
-            qCWarning(lcCore) << r.error();
-            return r;
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("delete  from tCate where cateId=? "), {id});
+        if (!q) {
+            qCWarning(lcCore) << q.error();
+            return q.bankError();
         }
     }
     return BankResult<>::success();
@@ -741,10 +827,10 @@ BankResult<> ChapterStore::deleteOrphanRows(OrphanRows rows)
         return error;
     }
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, statement); !r) {
-        qCWarning(lcCore) << r.error();
-        return r;
+    BankResult<BankStatement> q = m_bank.run(statement);
+    if (!q) {
+        qCWarning(lcCore) << q.error();
+        return q.bankError();
     }
     return BankResult<>::success();
 }
@@ -752,41 +838,45 @@ BankResult<> ChapterStore::deleteOrphanRows(OrphanRows rows)
 BankResult<QVector<ExamOutlineData>> ChapterStore::examOutlineEntries(const QString &idPattern)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select * FROM examOutline WHERE id LIKE ?"), {SqlText::text(idPattern)}); !r)
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select * FROM examOutline WHERE id LIKE ?"), {SqlText::text(idPattern)});
+    if (!q)
+        return q.bankError();
     QVector<ExamOutlineData> list;
-    while (q.next()) {
+    while (q->next()) {
         ExamOutlineData entry;
-        entry.title = q.value(1).toString();
-        entry.id = q.value(0).toString();
-        entry.content = q.value(2).toString();
+        entry.title = q->value(1).toString();
+        entry.id = q->value(0).toString();
+        entry.content = q->value(2).toString();
         list.append(entry);
     }
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
 BankResult<std::optional<QString>> ChapterStore::examOutlineContent(const QString &id)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select  content FROM examOutline WHERE id LIKE ?"), {SqlText::text(id)}); !r)
-        return r.bankError();
-    if (q.next())
-        return std::optional<QString>(q.value(0).toString());
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select  content FROM examOutline WHERE id LIKE ?"), {SqlText::text(id)});
+    if (!q)
+        return q.bankError();
+    if (q->next())
+        return std::optional<QString>(q->value(0).toString());
     return std::optional<QString>();
 }
 
 BankResult<QVector<KnowledgeTag>> ChapterStore::knowledgeTags(int treeId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    if (const BankResult<> r = m_bank.runQuery(q, QStringLiteral("select tId,tagName from kTags where treeId=?"), {treeId}); !r) {
-        qCWarning(lcCore) << r.error();
-        return r.bankError();
+    BankResult<BankStatement> q = m_bank.run(QStringLiteral("select tId,tagName from kTags where treeId=?"), {treeId});
+    if (!q) {
+        qCWarning(lcCore) << q.error();
+        return q.bankError();
     }
     QVector<KnowledgeTag> tags;
-    while (q.next())
-        tags.append({treeId, q.value(0).toInt(), q.value(1).toString()});
+    while (q->next())
+        tags.append({treeId, q->value(0).toInt(), q->value(1).toString()});
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return tags;
 }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 #include "core/Records.h"
 
@@ -46,32 +47,47 @@ private:
         qint64 value = 0; // the integer, or the index of the text among those seen
         bool operator<(const Key &o) const { return text != o.text ? !text : value < o.value; }
         bool operator==(const Key &o) const { return text == o.text && value == o.value; }
+        // An integer id small enough to be an index into the tables below (the row ids of the
+        // banks): its facts are kept there, where each row costs the same at any size of the
+        // bank; any other id is kept in the sorted and hashed lists.
+        bool dense() const { return !text && value >= 0 && value < kDenseIds; }
     };
+    static constexpr qint64 kDenseIds = qint64(1) << 22;
     Key keyOf(const QVariant &id);
-
-    QHash<QString, qint64> m_texts;            // text ids seen, numbered
-    QHash<qint64, int> m_group[2];             // group id -> its first chapter (integer, text)
-    QMultiHash<qint64, int> m_moreGroups[2];   // further chapters of a group id that repeats
     struct Counts {
         int questions = 0;
         QVariant lastAnswer; // the largest time as the bank orders values
     };
+    Counts &countsOf(int cateId);
+
+    QHash<QString, qint64> m_texts;            // text ids seen, numbered
+    std::vector<int> m_denseGroup;             // dense group id -> its first chapter
+    std::vector<bool> m_denseGroupSeen;        // a dense group id has a chapter
+    QHash<qint64, int> m_group[2];             // any other group id -> its first chapter (integer, text)
+    QMultiHash<qint64, int> m_moreGroups[2];   // further chapters of a group id that repeats
     QHash<int, Counts> m_counts;
+    int m_lastChapter = 0;           // the chapter counted last, and its counts
+    Counts *m_lastCounts = nullptr;
     struct IdOfChapter {
         Key id;
         int cateId;
         bool operator<(const IdOfChapter &o) const { return id == o.id ? cateId < o.cateId : id < o.id; }
         bool operator==(const IdOfChapter &o) const { return id == o.id && cateId == o.cateId; }
     };
-    std::vector<IdOfChapter> m_ids; // (question id, chapter) of every row with an id
-    std::vector<Key> m_right;       // ids of rows kept and right
-    std::vector<Key> m_answered;    // ids of rows kept and answered
+    // A dense question id: seen with a chapter, kept and answered in some row, kept and right.
+    enum IdFact : quint8 { Seen = 1, Answered = 2, Right = 4 };
+    std::vector<quint8> m_denseFacts;
+    std::vector<int> m_denseChapter;     // the first chapter of a dense question id
+    std::vector<IdOfChapter> m_moreDense; // further (dense id, chapter) pairs of an id that repeats
+    std::vector<IdOfChapter> m_ids; // (question id, chapter) of every row with any other id
+    std::vector<Key> m_right;       // such ids of rows kept and right
+    std::vector<Key> m_answered;    // such ids of rows kept and answered
 };
 
 class ChapterStore
 {
 public:
-    explicit ChapterStore(SqliteClass &bank) : m_bank(bank) {}
+    explicit ChapterStore(BankConnection bank) : m_bank(bank) {}
 
     // Chapter rows (ChapterRow): the counts are of the chapter's own groups, questions not
     // deleted; right and answered count each question id once.
@@ -151,8 +167,9 @@ private:
     // questions, right, answered, last answer; the first failure stops them.
     BankResult<> readCounts(ChapterRow &row);
     // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids (looked at
-    // once after the statements were last cleared, i.e. per open); the caller holds the lock.
-    bool rowIdKeys();
+    // once after the statements were last cleared, i.e. per open); a read that fails is told
+    // and nothing is kept. The caller holds the lock.
+    BankResult<bool> rowIdKeys();
 
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

@@ -214,6 +214,35 @@ QString diskFullMessage(const QString &folder)
     return QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
 }
 
+bool isNotWritable(int errorNumber)
+{
+    return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS;
+}
+
+QString notWritableMessage(const QString &folder, int errorNumber)
+{
+    const QString shown = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+    if (errorNumber == EROFS)
+        return QStringLiteral("%1所在的磁盘是只读的,无法写入").arg(shown);
+    return QStringLiteral("没有写入%1的权限").arg(shown);
+}
+
+QString folderWriteMessage(const QString &folder)
+{
+    const int why = writeAccessError(folder);
+    if (isNotWritable(why))
+        return notWritableMessage(folder, why);
+    return QStringLiteral("无法在%1中创建文件").arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+}
+
+int writeAccessError(const QString &folder)
+{
+    // As this process is (its effective user), not as the user who started it.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return 0;
+    return errno;
+}
+
 // --- ScratchFile -----------------------------------------------------------------------------
 
 ScratchFile::ScratchFile(const QString &target, const QString &suffix)

@@ -63,6 +63,20 @@ int lastErrorNumber();
 // What the user is told: "磁盘空间不足,无法写入<folder>".
 QString diskFullMessage(const QString &folder);
 
+// A folder or file that this process may not write, told the same way wherever it is met.
+// True for EACCES and EPERM (no permission) and EROFS (a read-only file system).
+bool isNotWritable(int errorNumber);
+// What the user is told for such an error number: "没有写入<folder>的权限" (EACCES, EPERM), or
+// "<folder>所在的磁盘是只读的,无法写入" (EROFS).
+QString notWritableMessage(const QString &folder, int errorNumber);
+// Whether this process may make and write files in folder: 0 when it may, else the reason
+// access(2) gives (EACCES, EROFS, ENOENT...).
+int writeAccessError(const QString &folder);
+// What the user is told of a folder in which a file could not be made for a reason not known
+// at the time (the database does not say): notWritableMessage where the folder may not be
+// written now, else "无法在<folder>中创建文件".
+QString folderWriteMessage(const QString &folder);
+
 // The temporary file "<target><suffix>" beside target, owned by one writer at a time: it is
 // opened under an exclusive lock (flock, honoured by every process), so a second writer of the
 // same target waits until the first has renamed its file into place or given up, and is refused

@@ -1,8 +1,9 @@
 #pragma once
 // A recursive mutex that hands the lock over in arrival order. The question bank's one
-// connection is shared by the GUI thread and background loaders; with an ordinary mutex a
-// loader that releases and takes the lock again between statements can starve the GUI
-// thread's single reads and writes for seconds. Here every waiter gets its turn.
+// connection is shared by the bank reader's threads, the bank writer's thread and the jobs that
+// replace or merge the bank; with an ordinary mutex a long read that lets the lock go and takes
+// it again between slices can starve a short read or a write for seconds. Here every waiter gets
+// its turn.
 
 #include <condition_variable>
 #include <cstdint>

@@ -784,8 +784,9 @@ bool KSQLiteCipherDriver::runTransactionStatement(const char *statement, const c
         return false;
     QSqlQuery q(createResult());
     if (!q.exec(QLatin1String(statement))) {
-        setLastError(QSqlError(tr(failureText), q.lastError().databaseText(),
-                               QSqlError::TransactionError));
+        // The database's result code goes with it: what the failure means is read from it.
+        setLastError(QSqlError(tr(failureText), q.lastError().databaseText(), QSqlError::TransactionError,
+                               q.lastError().nativeErrorCode()));
         return false;
     }
     return true;

@@ -4,7 +4,6 @@
 #include "core/MaintenanceStore.h"
 
 #include <QDebug>
-#include <QSqlQuery>
 
 #include "core/AnswerStore.h"
 #include "core/ChapterStore.h"
@@ -25,10 +24,9 @@ struct TableSizes {
     int options = 0;
 };
 
-BankResult<TableSizes> readSizes(SqliteClass &db)
+BankResult<TableSizes> readSizes(const BankConnection &db)
 {
     TableSizes sizes;
-    QSqlQuery q(db.database());
     const struct {
         const char *table;
         int *into;
@@ -36,20 +34,21 @@ BankResult<TableSizes> readSizes(SqliteClass &db)
                   {"tQueOpt", &sizes.options}};
     for (const auto &t : tables) {
         const QString statement = QStringLiteral("select count(*) from %1").arg(QLatin1String(t.table));
-        const BankResult<> read = db.runQuery(q, statement);
-        if (!read)
-            return read.bankError();
-        if (!q.next())
-            return SqliteClass::queryError(statement, q);
-        *t.into = q.value(0).toInt();
-        q.finish();
+        BankResult<BankStatement> q = db.run(statement);
+        if (!q)
+            return q.bankError();
+        if (!q->next()) {
+            const BankResult<> ended = q->end();
+            return ended ? BankError{QStringLiteral("%1:no row").arg(statement), -1} : ended.bankError();
+        }
+        *t.into = q->value(0).toInt();
     }
     return sizes;
 }
 
 // The four clean-up steps in a savepoint of the caller's transaction; a failure (and nothing of
 // it stays) when a step fails or when it would delete more than half of the questions.
-BankResult<> cleanUpBank(SqliteClass &db, const std::function<void(int)> &progress)
+BankResult<> cleanUpBank(const BankConnection &db, const std::function<void(int)> &progress)
 {
     const BankResult<TableSizes> before = readSizes(db);
     if (!before)
@@ -106,22 +105,20 @@ BankResult<> cleanUpBank(SqliteClass &db, const std::function<void(int)> &progre
 
 MaintenanceStore SqliteClass::maintenance()
 {
-    return MaintenanceStore(*this);
+    return MaintenanceStore(BankConnection(*this));
 }
 
 BankResult<QuestionStateCounts> MaintenanceStore::questionStateCounts()
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    q.setForwardOnly(true);
-    const BankResult<> read = m_bank.runQuery(
-        q, QStringLiteral("select userStatus, count(*) from tQue where IsDel != '1' group by userStatus"));
-    if (!read)
-        return read.bankError();
+    BankResult<BankStatement> q =
+        m_bank.run(QStringLiteral("select userStatus, count(*) from tQue where IsDel != '1' group by userStatus"));
+    if (!q)
+        return q.bankError();
     QuestionStateCounts counts;
-    while (q.next()) {
-        const QVariant status = q.value(0);
-        const int n = q.value(1).toInt();
+    while (q->next()) {
+        const QVariant status = q->value(0);
+        const int n = q->value(1).toInt();
         const QString text = status.toString();
         counts.all += n;
         if (!status.isNull() && text != QLatin1String("0"))
@@ -133,6 +130,8 @@ BankResult<QuestionStateCounts> MaintenanceStore::questionStateCounts()
         else if (text == QLatin1String("1"))
             counts.unjudged += n;
     }
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return counts;
 }
 
@@ -141,7 +140,7 @@ BankResult<bool> MaintenanceStore::isMaintained()
     const BankResult<std::optional<SysConfigRow>> stored = m_bank.settings().sysConfig(kMaintainedKey);
     if (!stored)
         return stored.bankError();
-    return *stored && (*stored)->value == kMaintainedValue;
+    return BankResult<bool>(*stored && (*stored)->value == kMaintainedValue);
 }
 
 MaintenanceResult MaintenanceStore::runMaintenance(const std::function<void(int)> &progress)

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 #include "core/SyncStore.h"
 
@@ -21,8 +22,8 @@ struct QuestionStateCounts
 };
 
 // What one maintenance run did: each part ok, or what failed or refused it (then nothing of
-// that part stays in the bank).
-struct MaintenanceResult
+// that part stays in the bank). [[nodiscard]] as a BankResult is: a run's failure is told.
+struct [[nodiscard]] MaintenanceResult
 {
     BankResult<> cleanUp;
     BankResult<> regrade;
@@ -41,7 +42,7 @@ struct MaintenanceResult
 class MaintenanceStore
 {
 public:
-    explicit MaintenanceStore(SqliteClass &bank) : m_bank(bank) {}
+    explicit MaintenanceStore(BankConnection bank) : m_bank(bank) {}
 
     BankResult<QuestionStateCounts> questionStateCounts();
     // True when the open bank records (sysConfig "RemoveType") that it has been maintained.
@@ -54,5 +55,5 @@ public:
     MaintenanceResult runMaintenance(const std::function<void(int)> &progress = {});
 
 private:
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

@@ -18,19 +18,16 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QSet>
 
 #include "core/BankFiles.h"
 #include "core/DataDelivery.h"
 #include "core/KSQLiteCipherDriver.h"
 #include "core/Logging.h"
+#include "core/SettingStore.h"
 #include "core/SqliteClass.h"
 
 namespace {
-// The sysConfig entries that are the user's, not the package's: the synchronisation state and
-// the search page's history.
-const QStringList kUserConfigKeys = {QStringLiteral("sysDataSynchronization"), QStringLiteral("FindTextTagList")};
 
 struct Column {
     QString name;
@@ -103,14 +100,16 @@ QString safeDefault(const QString &dflt)
 
 MergeStore SqliteClass::merge()
 {
-    return MergeStore(*this);
+    return MergeStore(BankConnection(*this));
 }
 
 BankResult<> MergeStore::mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery)
 {
-    SqliteClass &bank = m_bank;
+    const BankConnection &bank = m_bank;
     SqlLock lock(&bank);
-    const QSqlDatabase &db = bank.m_db;
+    // Every statement here runs once per merge, most of them made from the package's table
+    // names: prepared for one use.
+    const auto once = BankConnection::Prepared::ForOneUse;
     const QString key = SqliteClass::bankKey();
     auto progress = [&](int max, int value, const QString &text) {
         if (delivery)
@@ -129,60 +128,62 @@ BankResult<> MergeStore::mergeDatabases(const QString &firstPath, const QString 
     }
     if (QFileInfo(firstPath).canonicalFilePath() == QFileInfo(secondPath).canonicalFilePath())
         return failWith(QStringLiteral("合并的两个数据库是同一个文件"));
-    const SqliteClass::OpenResult opened = bank.openDatabase(firstPath, key, SqliteClass::BankAt::File);
+    const SqliteClass::OpenResult opened = bank.bank().openDatabase(firstPath, key, SqliteClass::BankAt::File);
     if (!opened)
         return failWith(opened.error);
 
-    QSqlQuery q(db);
-    const BankResult<> attached = bank.runQuery(q, QStringLiteral("ATTACH DATABASE ? AS pkg KEY ?"), {secondPath, key});
+    const BankResult<> attached = bank.exec(QStringLiteral("ATTACH DATABASE ? AS pkg KEY ?"), {secondPath, key}, once);
     if (!attached)
         return attached;
     // A package built in WAL mode is put in the rollback journal as every bank opened here.
-    const BankFileOutcome journal = BankFiles::rollbackJournal(bank.m_driver->connection(), "pkg", secondPath,
+    const BankFileOutcome journal = BankFiles::rollbackJournal(bank.handle(), "pkg", secondPath,
                                                                BankFiles::bankLockWaitMs());
     if (!journal) {
-        QSqlQuery d(db);
-        d.exec(QStringLiteral("DETACH DATABASE pkg"));
+        (void)bank.exec(QStringLiteral("DETACH DATABASE pkg"), {}, once);
         return failWith(journal.error);
     }
 
     // Reads one file's tables (sqlite_* left out) with their columns.
     auto readSchema = [&](const QString &schema, QList<Table> &tables) -> BankResult<> {
-        QSqlQuery s(db);
-        const BankResult<> read = bank.runQuery(s, QStringLiteral("select name, sql from %1.sqlite_master where type = 'table'").arg(schema));
-        if (!read)
-            return read;
-        while (s.next()) {
-            const QString name = s.value(0).toString();
-            if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-                continue;
-            tables.append({name, s.value(1).toString(), {}});
+        {
+            BankResult<BankStatement> s =
+                bank.run(QStringLiteral("select name, sql from %1.sqlite_master where type = 'table'").arg(schema), {}, once);
+            if (!s)
+                return s.bankError();
+            while (s->next()) {
+                const QString name = s->value(0).toString();
+                if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                    continue;
+                tables.append({name, s->value(1).toString(), {}});
+            }
+            if (const BankResult<> ended = s->end(); !ended)
+                return ended;
         }
         for (int i = 0; i < tables.size(); ++i) {
-            QSqlQuery p(db);
-            const BankResult<> columns = bank.runQuery(p, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoted(tables[i].name)));
-            if (!columns)
-                return columns;
-            while (p.next())
-                tables[i].columns.append({p.value(1).toString(), p.value(2).toString(),
-                                          p.value(4).isNull() ? QString() : p.value(4).toString()});
+            BankResult<BankStatement> p =
+                bank.run(QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, quoted(tables[i].name)), {}, once);
+            if (!p)
+                return p.bankError();
+            while (p->next())
+                tables[i].columns.append({p->value(1).toString(), p->value(2).toString(),
+                                          p->value(4).isNull() ? QString() : p->value(4).toString()});
+            if (const BankResult<> ended = p->end(); !ended)
+                return ended;
             progress(tables.size(), i, QStringLiteral("获取数据库中所有表及字段"));
         }
         return BankResult<>::success();
     };
     auto count = [&](const QString &statement) -> BankResult<qint64> {
-        QSqlQuery c(db);
-        const BankResult<> read = bank.runQuery(c, statement);
-        if (!read)
-            return read.bankError();
-        if (!c.next())
-            return SqliteClass::queryError(statement, c);
-        return c.value(0).toLongLong();
+        BankResult<BankStatement> c = bank.run(statement, {}, once);
+        if (!c)
+            return c.bankError();
+        if (!c->next()) {
+            const BankResult<> ended = c->end();
+            return ended ? BankError{QStringLiteral("%1:no row").arg(statement), -1} : ended.bankError();
+        }
+        return BankResult<qint64>(c->value(0).toLongLong());
     };
-    auto detach = [&] {
-        QSqlQuery d(db);
-        d.exec(QStringLiteral("DETACH DATABASE pkg"));
-    };
+    auto detach = [&] { (void)bank.exec(QStringLiteral("DETACH DATABASE pkg"), {}, once); };
 
     QList<Table> target;
     QList<Table> package;
@@ -200,7 +201,7 @@ BankResult<> MergeStore::mergeDatabases(const QString &firstPath, const QString 
     // A package whose question table is empty or far smaller than the user's would mark the
     // user's questions deleted: refused before anything is written.
     for (const Table &p : qAsConst(package)) {
-        if (!bank.m_questionTables.contains(p.name) || !targetIndex.contains(p.name))
+        if (!bank.bank().questionTables().contains(p.name) || !targetIndex.contains(p.name))
             continue;
         const QString name = p.name;
         const BankResult<qint64> mine = count(QStringLiteral("select count(*) from main.%1").arg(quoted(name)));
@@ -228,8 +229,7 @@ BankResult<> MergeStore::mergeDatabases(const QString &firstPath, const QString 
         return failed;
     };
     auto exec = [&](const QString &statement, const QVariantList &values = {}) {
-        QSqlQuery x(db);
-        const BankResult<> run = bank.runQuery(x, statement, values);
+        const BankResult<> run = bank.exec(statement, values, once);
         if (!run)
             failed = run.bankError();
         return run.ok();
@@ -288,22 +288,23 @@ BankResult<> MergeStore::mergeDatabases(const QString &firstPath, const QString 
         if (p.name == QLatin1String("sysConfig")) {
             // The package's settings; the user's own entries stay as they are (the package's
             // rows of those keys are never taken).
-            const QString mine = QStringLiteral("key is null or key not in (?, ?)");
-            const QVariantList keys = {kUserConfigKeys.at(0), kUserConfigKeys.at(1)};
+            const QString mine = QStringLiteral("key is null or key not in (?, ?)"); // the user's two keys
+            const QStringList &userKeys = SettingStore::userConfigKeys();
+            const QVariantList keys = {userKeys.at(0), userKeys.at(1)};
             if (!exec(QStringLiteral("delete from main.sysConfig where %1").arg(mine), keys)
                 || !exec(QStringLiteral("insert into main.sysConfig (%1) select %1 from pkg.sysConfig where %2").arg(columns, mine),
                          keys))
                 return abandon();
             continue;
         }
-        if (bank.m_userTables.contains(p.name)) {
+        if (bank.bank().userTables().contains(p.name)) {
             // The user's own rows stay; a user-record table that was missing gets the package's.
             if (created.contains(p.name) && p.name == QLatin1String("sysRegInfo")
                 && !exec(QStringLiteral("insert into main.%1 (%2) select %2 from pkg.%1").arg(table, columns)))
                 return abandon();
             continue;
         }
-        if (bank.m_questionTables.contains(p.name)) {
+        if (bank.bank().questionTables().contains(p.name)) {
             const QString key = quoted(p.columns.first().name);
             // The package's columns among the eight after the key; the user's own (user...)
             // columns among them keep the user's values.

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 
 class DataDelivery;
@@ -13,7 +14,7 @@ class SqliteClass;
 class MergeStore
 {
 public:
-    explicit MergeStore(SqliteClass &bank) : m_bank(bank) {}
+    explicit MergeStore(BankConnection bank) : m_bank(bank) {}
 
     // Opens the one connection on firstPath (a copy of the user's bank) and merges the bank at
     // secondPath (the package's) into it in one transaction; both must be banks that open with
@@ -22,5 +23,5 @@ public:
     BankResult<> mergeDatabases(const QString &firstPath, const QString &secondPath, DataDelivery *delivery = nullptr);
 
 private:
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

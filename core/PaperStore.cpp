@@ -5,7 +5,6 @@
 #include "core/PaperStore.h"
 
 #include <QDebug>
-#include <QSqlQuery>
 #include <optional>
 #include <utility>
 
@@ -20,7 +19,7 @@ namespace {
 // A question of a paper from the first ten columns of a row (queId, queText, answer, IsDel,
 // userNote, userStatus, userAnswer, userTime, userFav, prompt) in group groupId, not answered:
 // an exam starts afresh.
-void readPaperQuestion(QuestionData &question, const QSqlQuery &q, int groupId)
+void readPaperQuestion(QuestionData &question, const BankStatement &q, int groupId)
 {
     SqlText::readQuestionColumns(question, q, groupId);
     question.userStatus = AnswerState::NotAnswered;
@@ -30,7 +29,7 @@ void readPaperQuestion(QuestionData &question, const QSqlQuery &q, int groupId)
 
 PaperStore SqliteClass::papers()
 {
-    return PaperStore(*this);
+    return PaperStore(BankConnection(*this));
 }
 
 QString PaperStore::tablePrefix(QuestionTables tables)
@@ -55,17 +54,14 @@ BankResult<QuestionRecords> PaperStore::loadExamGroup(QuestionTables tables, con
     QuestionRecords records;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        const BankResult<> ran = m_bank.runQuery(q,
-                      QStringLiteral("select queId,queText,answer,IsDel,userNote,userStatus,userAnswer,userTime,userFav,"
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("select queId,queText,answer,IsDel,userNote,userStatus,userAnswer,userTime,userFav,"
                                      "prompt from %1Que where cateListId = ? and IsDel != '1' order by ord")
                           .arg(bank),
                       {groupId});
-        if (!ran)
-            return ran.bankError();
+        if (!q)
+            return q.bankError();
         QuestionTypeInfo *info = m_bank.typeInfoLocked(header.queTypeId);
-        while (q.next()) {
+        while (q->next()) {
             MainQuestion record;
             record.cateId = header.cateId;
             record.cateListId = header.cateListId;
@@ -73,9 +69,11 @@ BankResult<QuestionRecords> PaperStore::loadExamGroup(QuestionTables tables, con
             record.publicQueText = header.stem;
             record.typeInfo = info;
             record.questions.resize(1);
-            readPaperQuestion(record.questions.first(), q, groupId);
+            readPaperQuestion(record.questions.first(), *q, groupId);
             records.append(std::move(record));
         }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
     const BankResult<> options = m_bank.questions().loadOptionsOf(records, tables);
     if (!options)
@@ -88,14 +86,14 @@ BankResult<QList<PaperStore::GroupHeaderRow>> PaperStore::readGroupHeaders(const
                                                                            const QVariantList &values)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    q.setForwardOnly(true);
-    const BankResult<> ran = m_bank.runQuery(q, statement, values);
-    if (!ran)
-        return ran.bankError();
+    BankResult<BankStatement> q = m_bank.run(statement, values);
+    if (!q)
+        return q.bankError();
     QList<GroupHeaderRow> rows;
-    while (q.next())
-        rows.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toInt()});
+    while (q->next())
+        rows.append({q->value(0).toInt(), q->value(1).toInt(), q->value(2).toString(), q->value(3).toInt()});
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return rows;
 }
 
@@ -125,7 +123,7 @@ BankResult<int> PaperStore::drawGroups(QuestionTables tables, const QList<GroupH
     }
     if (failure)
         return *failure;
-    return drawn;
+    return BankResult<int>(drawn);
 }
 
 BankResult<int> PaperStore::selectRandomGroups(QuestionTables tables, int count, int queTypeId, DataDelivery &delivery)
@@ -148,30 +146,30 @@ BankResult<QuestionRecords> PaperStore::drawSingleQuestions(const QString &state
     QuestionRecords drawn;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        const BankResult<> ran = m_bank.runQuery(q, statement, values);
-        if (!ran)
-            return ran.bankError();
+        BankResult<BankStatement> q = m_bank.run(statement, values);
+        if (!q)
+            return q.bankError();
         QuestionTypeInfo *info = m_bank.typeInfoLocked(queTypeId);
-        while (q.next()) {
+        while (q->next()) {
             MainQuestion record;
             record.queTypeId = queTypeId;
             record.typeInfo = info;
             if (withGroup) {
-                record.cateId = q.value(4).toInt();
-                record.cateListId = q.value(5).toInt();
-                record.publicQueText = q.value(6).toString();
+                record.cateId = q->value(4).toInt();
+                record.cateListId = q->value(5).toInt();
+                record.publicQueText = q->value(6).toString();
             }
             record.questions.resize(1);
             QuestionData &question = record.questions.first();
-            question.queId = q.value(0).toInt();
-            question.queText = q.value(1).toString();
-            question.answer = q.value(2).toString();
-            question.prompt = q.value(3).toString();
+            question.queId = q->value(0).toInt();
+            question.queText = q->value(1).toString();
+            question.answer = q->value(2).toString();
+            question.prompt = q->value(3).toString();
             question.userStatus = AnswerState::NotAnswered;
             drawn.append(std::move(record));
         }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
     const BankResult<> options = m_bank.questions().loadOptionsOf(drawn, tables);
     if (!options)
@@ -190,7 +188,7 @@ BankResult<int> PaperStore::selectRandomQuestions(QuestionTables tables, int cou
         return records.bankError();
     for (MainQuestion &record : *records)
         delivery.deliverComputerExamQuestions(queTypeId, QuestionRecords{std::move(record)});
-    return records->size();
+    return BankResult<int>(records->size());
 }
 
 BankResult<> PaperStore::selectRandomChosenGroups(QuestionRecords &list, int count, int queTypeId,
@@ -239,7 +237,7 @@ BankResult<int> PaperStore::selectRandomChosen(int count, int queTypeId, DataDel
     delivery.deliverComputerExamQuestions(queTypeId, std::move(list));
     if (!result)
         return result.bankError();
-    return drawn;
+    return BankResult<int>(drawn);
 }
 
 BankResult<int> PaperStore::selectPaperQuestions(QuestionTables tables, int paperId, int queTypeId,
@@ -288,28 +286,28 @@ BankResult<int> PaperStore::selectTagQuestions(int tagId, int queTypeId, DataDel
     QuestionRecords records;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        const BankResult<> ran = m_bank.runQuery(q, statement, {tagId, queTypeId});
-        if (!ran)
-            return ran.bankError();
+        BankResult<BankStatement> q = m_bank.run(statement, {tagId, queTypeId});
+        if (!q)
+            return q.bankError();
         QuestionTypeInfo *info = m_bank.typeInfoLocked(queTypeId);
-        while (q.next()) {
+        while (q->next()) {
             MainQuestion record;
-            record.cateId = q.value(10).toInt();
+            record.cateId = q->value(10).toInt();
             record.queTypeId = queTypeId;
             record.typeInfo = info;
-            record.cateListId = q.value(12).toInt();
-            record.publicQueText = q.value(13).toString();
+            record.cateListId = q->value(12).toInt();
+            record.publicQueText = q->value(13).toString();
             record.questions.resize(1);
-            readPaperQuestion(record.questions.first(), q, record.cateListId);
+            readPaperQuestion(record.questions.first(), *q, record.cateListId);
             records.append(std::move(record));
         }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
     const BankResult<> options = m_bank.questions().loadOptionsOf(records, QuestionTables::Main);
     if (!options)
         return options.bankError();
     const int count = records.size();
     delivery.deliverComputerExamQuestions(queTypeId, std::move(records));
-    return count;
+    return BankResult<int>(count);
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
@@ -24,7 +25,7 @@ class SqliteClass;
 class PaperStore
 {
 public:
-    explicit PaperStore(SqliteClass &bank) : m_bank(bank) {}
+    explicit PaperStore(BankConnection bank) : m_bank(bank) {}
 
     // The prefix of the tables' names ("t", "vt", "yt", "mj").
     static QString tablePrefix(QuestionTables tables);
@@ -65,5 +66,5 @@ private:
     BankResult<QuestionRecords> drawSingleQuestions(const QString &statement, const QVariantList &values,
                                                     QuestionTables tables, int queTypeId, bool withGroup);
 
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

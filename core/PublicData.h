@@ -1,25 +1,14 @@
 #pragma once
-// Process-wide shared state of studydesk: subject facts from the bank, the skin, the program's
-// version and its Config.ini helpers. The edition (core/InstalledEdition.h), the user's account
-// (core/Account.h) and the modules of the bank (core/ModuleSet.h) are types of their own; style
-// sheets are the widgets' (widgets/DialogStyles.h).
+// Process-wide shared state of studydesk: subject facts from the bank, the program's version,
+// the bank folder and its Config.ini helpers. The edition (core/InstalledEdition.h), the user's
+// account (core/Account.h) and the modules of the bank (core/ModuleSet.h) are types of their own;
+// the skin and the skin table are the theme's (widgets/Theme.h), style sheets the widgets'
+// (widgets/DialogStyles.h).
 
-#include <QMap>
 #include <QObject>
 #include <QString>
 
 #include "core/Kinds.h"
-
-// Main and light colour of one skin (colour texts "r,g,b,a").
-class SkinColors
-{
-public:
-    SkinColors() = default;
-    SkinColors(const QString &main, const QString &light) : mainColor(main), lightColor(light) {}
-
-    QString mainColor;
-    QString lightColor;
-};
 
 class PublicData : public QObject
 {
@@ -38,15 +27,6 @@ public:
     // Days from the second date ("yyyy-MM-dd") to the first; 0 when either is not a date.
     static int daysBetween(const QString &first, const QString &second);
 
-    // The skin the program uses for a stored name: the name itself when the table knows it,
-    // else the first skin of the table ("blue").
-    QString knownSkinName(const QString &name) const;
-    static QString firstSkinName();
-
-    QString skinName;
-    QString lightColor;
-    QString mainColor;
-    QString skinColor;
     bool isDataSynchronization = true;
     QString dbPath;
     QString subjectTitle;
@@ -55,7 +35,6 @@ public:
     QString sysDataSynchronization;
     QString sysTypeGoods;
     QString version;
-    QMap<QString, SkinColors *> skinTable;
 
 private:
     PublicData();

@@ -7,7 +7,6 @@
 
 #include "core/QuestionStore.h"
 
-#include <QSqlQuery>
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -36,20 +35,17 @@ QString placeholders(int n)
 
 QuestionStore SqliteClass::questions()
 {
-    return QuestionStore(*this);
+    return QuestionStore(BankConnection(*this));
 }
 
 BankResult<QVector<OptionData>> QuestionStore::loadOptions(int queId)
 {
     const QString bank = PaperStore::tablePrefix(QuestionTables::Main);
     SqlLock lock(&m_bank);
-    BankResult<QSqlQuery *> cached =
-        m_bank.runCached(QStringLiteral("select optId,optName,optText from %1QueOpt where queId = ? order by rowid").arg(bank),
-                         {queId});
-    if (!cached)
-        return cached.bankError();
-    QSqlQuery *q = *cached;
-    SqlText::Finish finish(q);
+    BankResult<BankStatement> q =
+        m_bank.run(QStringLiteral("select optId,optName,optText from %1QueOpt where queId = ? order by rowid").arg(bank), {queId});
+    if (!q)
+        return q.bankError();
     QVector<OptionData> list;
     while (q->next()) {
         OptionData option;
@@ -59,6 +55,8 @@ BankResult<QVector<OptionData>> QuestionStore::loadOptions(int queId)
         option.optText = q->value(2).toString();
         list.append(std::move(option));
     }
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
     return list;
 }
 
@@ -96,24 +94,19 @@ BankResult<> QuestionStore::appendOptions(const QVector<QuestionData *> &questio
     }
     for (int start = 0; start < ids.size(); start += kOptionBatch) {
         const int n = qMin(kOptionBatch, ids.size() - start);
-        const QByteArray statement = QStringLiteral("select optId,optName,optText,queId from %1QueOpt where queId in (%2) "
-                                                    "order by queId, rowid")
-                                         .arg(bank, placeholders(n))
-                                         .toUtf8();
-        SqlLock lock(&m_bank);
-        // Page-sized lists keep their prepared statement; longer ones are prepared each time.
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> once(nullptr, sqlite3_finalize);
-        BankResult<sqlite3_stmt *> prepared = n <= 64 ? m_bank.rawCached(statement) : m_bank.rawPrepared(statement);
-        if (!prepared)
-            return prepared.bankError();
-        sqlite3_stmt *q = *prepared;
-        if (n > 64)
-            once.reset(q);
-        SqlText::RawReset reset(q);
+        const QString statement = QStringLiteral("select optId,optName,optText,queId from %1QueOpt where queId in (%2) "
+                                                 "order by queId, rowid")
+                                      .arg(bank, placeholders(n));
+        QVariantList values;
+        values.reserve(n);
         for (int i = 0; i < n; ++i)
-            sqlite3_bind_int(q, i + 1, ids.at(start + i));
-        int step;
-        while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+            values.append(ids.at(start + i));
+        // Page-sized lists keep their prepared statement; longer ones are prepared each time.
+        BankResult<BankStatement> read = m_bank.run(statement, values, BankConnection::preparedForList(n));
+        if (!read)
+            return read.bankError();
+        while (read->next()) {
+            sqlite3_stmt *q = read->handle();
             const int queId = SqlText::columnInt(q, 3);
             const int optId = SqlText::columnInt(q, 0);
             OptionData option;
@@ -125,8 +118,8 @@ BankResult<> QuestionStore::appendOptions(const QVector<QuestionData *> &questio
             for (QuestionData *question : byId.value(queId))
                 question->options.append(option);
         }
-        if (step != SQLITE_DONE)
-            return m_bank.rawError(statement);
+        if (const BankResult<> ended = read->end(); !ended)
+            return ended.bankError();
     }
     return BankResult<>::success();
 }
@@ -136,23 +129,18 @@ BankResult<int> QuestionStore::loadCategoryPage(int cateId, int first, int count
     QuestionRecords page;
     {
         SqlLock lock(&m_bank);
-        static const QByteArray statement =
+        static const QString statement = QStringLiteral(
             "select tCateList.queTypeId,tCateList.publicQueText,tQue.queId, tQue.queText,"
             "tQue.answer,tQue.IsDel,tQue.userNote,tQue.userFav,tQue.prompt,tQue.userAnswer,"
             "tQue.userStatus,tQue.cateListId  from tCateList ,tQue where tCateList.cateId = ? "
             "and tCateList.cateListId ==tQue.cateListId and tQue.IsDel != '1' order by "
-            "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?";
-        BankResult<sqlite3_stmt *> cached = m_bank.rawCached(statement);
-        if (!cached)
-            return cached.bankError();
-        sqlite3_stmt *q = *cached;
-        SqlText::RawReset reset(q);
-        sqlite3_bind_int(q, 1, cateId);
-        sqlite3_bind_int(q, 2, qMax(0, first));
-        sqlite3_bind_int(q, 3, count);
+            "tCateList.queTypeId ,tQue.cateListId, tQue.ord LIMIT ?,?");
+        BankResult<BankStatement> read = m_bank.run(statement, {cateId, qMax(0, first), count});
+        if (!read)
+            return read.bankError();
         page.reserve(qBound(0, count, 512)); // a page: tens of questions
-        int step;
-        while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+        while (read->next()) {
+            sqlite3_stmt *q = read->handle();
             MainQuestion group;
             group.cateId = cateId;
             group.queTypeId = SqlText::columnInt(q, 0);
@@ -172,8 +160,8 @@ BankResult<int> QuestionStore::loadCategoryPage(int cateId, int first, int count
             question.userStatus = answerStateFromStored(SqlText::columnInt(q, 10));
             page.append(std::move(group));
         }
-        if (step != SQLITE_DONE)
-            return m_bank.rawError(statement);
+        if (const BankResult<> ended = read->end(); !ended)
+            return ended.bankError();
     }
     if (delivery.isCancelled())
         return SqliteClass::cancelledError();
@@ -182,7 +170,7 @@ BankResult<int> QuestionStore::loadCategoryPage(int cateId, int first, int count
         return options.bankError();
     const int delivered = page.size();
     delivery.deliverCategoryPage(std::move(page), first, count);
-    return delivered;
+    return BankResult<int>(delivered);
 }
 
 BankResult<QVector<QuestionData>> QuestionStore::loadGroupQuestionsOfList(int cateListId, bool blankAnswers)
@@ -190,22 +178,21 @@ BankResult<QVector<QuestionData>> QuestionStore::loadGroupQuestionsOfList(int ca
     QVector<QuestionData> loaded;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        const BankResult<> ran = m_bank.runQuery(q,
-                      QStringLiteral("select tQue.queId,tQue.queText,tQue.answer,tQue.IsDel,tQue.userNote,"
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("select tQue.queId,tQue.queText,tQue.answer,tQue.IsDel,tQue.userNote,"
                                      "tQue.userStatus,tQue.userAnswer,tQue.userTime,tQue.userFav,tQue.prompt from tQue "
                                      "where tQue.cateListId = ? and tQue.IsDel != '1' order by ord"),
                       {cateListId});
-        if (!ran)
-            return ran.bankError();
-        while (q.next()) {
+        if (!q)
+            return q.bankError();
+        while (q->next()) {
             QuestionData question;
-            SqlText::readQuestionColumns(question, q, cateListId);
+            SqlText::readQuestionColumns(question, *q, cateListId);
             if (blankAnswers)
                 question.userAnswer = QStringLiteral("");
             loaded.append(std::move(question));
         }
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
     const BankResult<> options = loadOptionsOf(loaded, QuestionTables::Main);
     if (!options)
@@ -223,14 +210,13 @@ BankResult<int> QuestionStore::loadQuickQuestions(int cateId, DataDelivery &deli
     QList<GroupRow> groups;
     {
         SqlLock lock(&m_bank);
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        const BankResult<> ran =
-            m_bank.runQuery(q, QStringLiteral("select * from tCateList where cateId = ? order by ord"), {cateId});
-        if (!ran)
-            return ran.bankError();
-        while (q.next())
-            groups.append({q.value(0).toInt(), q.value(2).toInt(), q.value(3).toString()});
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("select * from tCateList where cateId = ? order by ord"), {cateId});
+        if (!q)
+            return q.bankError();
+        while (q->next())
+            groups.append({q->value(0).toInt(), q->value(2).toInt(), q->value(3).toString()});
+        if (const BankResult<> ended = q->end(); !ended)
+            return ended.bankError();
     }
     int delivered = 0;
     for (const GroupRow &row : qAsConst(groups)) {
@@ -241,7 +227,7 @@ BankResult<int> QuestionStore::loadQuickQuestions(int cateId, DataDelivery &deli
         group.cateId = cateId;
         group.queTypeId = row.queTypeId;
         group.publicQueText = row.stem;
-        QuestionTypeInfo *info = m_bank.questionType(row.queTypeId);
+        QuestionTypeInfo *info = m_bank.bank().questionType(row.queTypeId);
         group.typeInfo = info;
         // Every group keeps its stored answers (the recitation shows them beside the right ones).
         BankResult<QVector<QuestionData>> questions = loadGroupQuestionsOfList(row.cateListId, false);
@@ -251,7 +237,7 @@ BankResult<int> QuestionStore::loadQuickQuestions(int cateId, DataDelivery &deli
         delivery.deliverQuickQuestion(std::move(group));
         ++delivered;
     }
-    return delivered;
+    return BankResult<int>(delivered);
 }
 
 BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &delivery)
@@ -289,13 +275,12 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
     // lock let go between slices: a read of the GUI thread waits for one slice, not the list.
     // Read through the C API: only the columns the list keeps become strings.
     const int kSlice = 2048;
-    const QByteArray statement =
+    const QString statement =
         QStringLiteral("select a.queId,a.queText,a.answer,a.IsDel,a.userNote,a.userAnswer,a.userTime,"
                        "a.userFav,a.cateListId,a.prompt,a.userStatus,b.publicQueText,b.queTypeId,a.rowid  from tQue "
                        "a, tCateList b where %1 and a.rowid > ? and a.cateListId = b.cateListId and a.IsDel != '1' "
                        "order by a.rowid limit ?")
-            .arg(condition)
-            .toUtf8();
+            .arg(condition);
     const auto cancelled = [&delivery] { return delivery.isCancelled(); };
     const BankResult<> readAll = m_bank.readInSlices(statement, 13, kSlice, cancelled, [&](sqlite3_stmt *q) {
         MainQuestion group;
@@ -349,43 +334,41 @@ BankResult<int> QuestionStore::loadRecordList(ListKind kind, DataDelivery &deliv
             return SqliteClass::cancelledError();
         delivery.deliverListQuestion(kind, i, std::move(records[read[size_t(i)].index]));
     }
-    return total;
+    return BankResult<int>(total);
 }
 
 BankResult<QuestionTypeInfo *> QuestionStore::groupType(int cateListId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    const BankResult<> ran = m_bank.runQuery(
-        q, QStringLiteral("select queTypeId,publicQueText from tCateList where cateListId=?"), {cateListId});
-    if (!ran)
-        return ran.bankError();
+    BankResult<BankStatement> q =
+        m_bank.run(QStringLiteral("select queTypeId,publicQueText from tCateList where cateListId=?"), {cateListId});
+    if (!q)
+        return q.bankError();
     QuestionTypeInfo *found = nullptr;
-    while (q.next())
-        found = m_bank.typeInfoLocked(q.value(0).toInt());
-    return found; // null when the group or its type is unknown
+    while (q->next())
+        found = m_bank.typeInfoLocked(q->value(0).toInt());
+    if (const BankResult<> ended = q->end(); !ended)
+        return ended.bankError();
+    return BankResult<QuestionTypeInfo *>(found); // null when the group or its type is unknown
 }
 
 BankResult<QuestionData> QuestionStore::getAnswerState(int queId)
 {
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    const BankResult<> ran = m_bank.runQuery(
-        q,
-        QStringLiteral("select answer,userAnswer,userStatus,userNote,userFav  from tQue where queId = ? and "
-                       "IsDel != '1' "),
-        {queId});
-    if (!ran)
-        return ran.bankError();
+    BankResult<BankStatement> q =
+        m_bank.run(QStringLiteral("select answer,userAnswer,userStatus,userNote,userFav  from tQue where queId = ? and "
+                                  "IsDel != '1' "),
+                   {queId});
+    if (!q)
+        return q.bankError();
     QuestionData question;
     question.queId = queId;
-    if (q.next()) {
-        question.answer = q.value(0).toString();
-        question.userAnswer = q.value(1).toString();
-        question.userStatus = answerStateFromStored(q.value(2).toInt());
-        question.userNote = q.value(3).toString();
-        question.userFav = q.value(4).toInt() != 0;
-        q.finish();
+    if (q->next()) {
+        question.answer = q->value(0).toString();
+        question.userAnswer = q->value(1).toString();
+        question.userStatus = answerStateFromStored(q->value(2).toInt());
+        question.userNote = q->value(3).toString();
+        question.userFav = q->value(4).toInt() != 0;
         BankResult<QVector<OptionData>> options = loadOptions(queId);
         if (!options)
             return options.bankError();

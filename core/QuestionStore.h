@@ -15,6 +15,7 @@
 #include <QVector>
 #include <functional>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
@@ -25,7 +26,7 @@ class SqliteClass;
 class QuestionStore
 {
 public:
-    explicit QuestionStore(SqliteClass &bank) : m_bank(bank) {}
+    explicit QuestionStore(BankConnection bank) : m_bank(bank) {}
 
     // One page of a chapter: one MainQuestion per question (group fields repeated), in type,
     // group and ord order, with options; deliverCategoryPage(list, first, count). The number of
@@ -69,5 +70,5 @@ private:
     // that neither grow nor are copied while it runs).
     BankResult<> appendOptions(const QVector<QuestionData *> &questions, QuestionTables tables);
 
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

@@ -4,7 +4,6 @@
 
 #include "core/QuestionStore.h"
 
-#include <QSqlQuery>
 #include <limits>
 
 #include "core/DataDelivery.h"
@@ -31,11 +30,10 @@ BankResult<int> QuestionStore::searchQuestionsInBatches(const QString &keyword, 
         return BankError{QStringLiteral("查找内容过长，请缩短后再试.")};
     // Kept prepared and read through the C API: a search of a common character lists tens of
     // thousands of hits, and each column goes straight into its string.
-    static const QByteArray statement =
+    static const QString statement = QStringLiteral(
         "select a.cateName, c.queText, d.queTypeId,a.cateId, b.publicQueText,c.queId,c.prompt from tCate a, "
         "tCateList b, tQue c,tQueType d where a.cateId = b.cateId and b.cateListId = c.cateListId and b.queTypeId = "
-        "d.queTypeId and  c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' and c.queId > ? order by c.queId limit ?";
-    const QByteArray patternText = pattern.toUtf8();
+        "d.queTypeId and  c.IsDel != '1' and c.queText LIKE ? ESCAPE '\\' and c.queId > ? order by c.queId limit ?");
     qint64 last = std::numeric_limits<qint64>::min();
     int handedOn = 0;
     for (int batchNumber = 0;; ++batchNumber) {
@@ -44,18 +42,12 @@ BankResult<int> QuestionStore::searchQuestionsInBatches(const QString &keyword, 
         const int batch = batchSize(batchNumber);
         QVector<SearchHit> hits;
         {
-            SqlLock lock(&m_bank);
-            BankResult<sqlite3_stmt *> cached = m_bank.rawCached(statement);
-            if (!cached)
-                return cached.bankError();
-            sqlite3_stmt *q = *cached;
-            SqlText::RawReset reset(q);
-            sqlite3_bind_text(q, 1, patternText.constData(), patternText.size(), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(q, 2, last);
-            sqlite3_bind_int(q, 3, batch);
+            BankResult<BankStatement> read = m_bank.run(statement, {pattern, last, batch});
+            if (!read)
+                return read.bankError();
             hits.reserve(batch);
-            int step;
-            while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+            while (read->next()) {
+                sqlite3_stmt *q = read->handle();
                 SearchHit hit;
                 hit.chapterName = SqlText::columnText(q, 0);
                 hit.questionText = SqlText::columnText(q, 1);
@@ -69,8 +61,8 @@ BankResult<int> QuestionStore::searchQuestionsInBatches(const QString &keyword, 
                 hit.prompt = SqlText::columnText(q, 6);
                 hits.append(std::move(hit));
             }
-            if (step != SQLITE_DONE)
-                return m_bank.rawError(statement);
+            if (const BankResult<> ended = read->end(); !ended)
+                return ended.bankError();
         }
         const bool more = hits.size() == batch;
         handedOn += hits.size();
@@ -79,7 +71,7 @@ BankResult<int> QuestionStore::searchQuestionsInBatches(const QString &keyword, 
         if (!more)
             break;
     }
-    return handedOn;
+    return BankResult<int>(handedOn);
 }
 
 BankResult<> QuestionStore::reloadOptions(QuestionData &question)

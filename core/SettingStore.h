@@ -4,9 +4,11 @@
 // what failed ("%1:%2": the statement and the driver's error, with the database's result code).
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
@@ -31,7 +33,11 @@ struct LearningRecordReport
 class SettingStore
 {
 public:
-    explicit SettingStore(SqliteClass &bank) : m_bank(bank) {}
+    explicit SettingStore(BankConnection bank) : m_bank(bank) {}
+
+    // The sysConfig entries that are the user's, not the package's: the synchronisation state
+    // and the search page's history. A repair keeps them (the merge and the rescue alike).
+    static const QStringList &userConfigKeys();
 
     // The key's row (the last one when there are several); none when the key is absent.
     BankResult<std::optional<SysConfigRow>> sysConfig(const QString &key);
@@ -56,5 +62,5 @@ public:
     BankResult<QVector<LearningRecord>> learningRecordsOfKind(ExamKind kind);
 
 private:
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QTextCodec>
 #include <QThread>
 
@@ -83,7 +82,7 @@ SqliteClass::~SqliteClass()
 
 bool SqliteClass::isOpen() const
 {
-    FairLocker lock(&m_mutex); // an accessor: the last error stays
+    FairLocker lock(&m_mutex);
     return m_db.isOpen();
 }
 
@@ -138,10 +137,11 @@ SqliteClass::OpenState SqliteClass::openFile(const QString &path, const QString 
 
 bool SqliteClass::checkKey()
 {
-    QSqlQuery q(m_db);
-    const bool ok = q.exec(QStringLiteral("select name,sql from sqlite_master where type = 'table'"));
-    m_keyCheckCode = ok ? 0 : (q.lastError().nativeErrorCode().toInt() & 0xff);
-    return ok;
+    // Prepared for this one use: the connection may be closed again right after.
+    const BankResult<BankStatement> read =
+        runStatement(QStringLiteral("select name,sql from sqlite_master where type = 'table'"), {}, false);
+    m_keyCheckCode = read ? 0 : (read.code() & 0xff);
+    return read.ok();
 }
 
 QString SqliteClass::keyCheckMessage(int code)
@@ -162,9 +162,9 @@ void SqliteClass::makeCommitsDurable()
     // In rollback-journal mode a commit is the deletion of the journal. With synchronous=FULL
     // that deletion is not synced, so a power cut right after an answer was saved can bring
     // the journal back and roll the answer back. EXTRA syncs the folder after the deletion.
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("PRAGMA synchronous = EXTRA")))
-        qCWarning(lcCore) << "synchronous=EXTRA not set:" << q.lastError().text();
+    const BankResult<BankStatement> set = runStatement(QStringLiteral("PRAGMA synchronous = EXTRA"), {}, false);
+    if (!set)
+        qCWarning(lcCore) << "synchronous=EXTRA not set:" << set.error();
 }
 
 void SqliteClass::prepareOpen(const QString &folder, const QString &key)
@@ -237,6 +237,7 @@ SqliteClass::OpenResult SqliteClass::openNow(const QString &folderOrPath, const 
         // The key itself is never shown or logged. A first page that cannot be read looks the
         // same as a wrong key: where the key is the configured one and the file has the size of
         // a bank, the user is shown the way to the repair too.
+        result.code = m_keyCheckCode;
         QString text = keyCheckMessage(m_keyCheckCode);
         const QString path = at == BankAt::File ? folderOrPath : folderOrPath + QStringLiteral("/DarezedAD.db");
         if (m_keyCheckCode != 11 && m_keyCheckCode != 5 && m_keyCheckCode != 6 && key == bankKey()
@@ -272,38 +273,78 @@ void SqliteClass::closeDatabase()
         m_db.close();
 }
 
-BankResult<> SqliteClass::runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values)
+BankResult<BankStatement> SqliteClass::run(const QString &statement, const QVariantList &values)
 {
-    SqlLock lock(this);
-    bool ok;
-    if (values.isEmpty()) {
-        ok = query.exec(statement);
-    } else {
-        ok = query.prepare(statement);
-        if (ok) {
-            for (const QVariant &value : values)
-                query.addBindValue(value);
-            ok = query.exec();
-        }
-    }
-    if (ok)
-        return BankResult<>::success();
-    return queryError(statement, query);
-}
-
-BankError SqliteClass::queryError(const QString &statement, const QSqlQuery &query)
-{
-    const QSqlError error = query.lastError();
-    bool isNumber = false;
-    const int code = error.nativeErrorCode().toInt(&isNumber);
-    return BankError{QStringLiteral("%1:%2").arg(statement, error.text()), isNumber ? code : -1};
+    return runStatement(statement, values, true);
 }
 
 BankResult<> SqliteClass::execSql(const QString &statement, const QVariantList &values)
 {
+    const BankResult<BankStatement> ran = runStatement(statement, values, true);
+    if (!ran)
+        return ran.bankError();
+    return BankResult<>::success();
+}
+
+namespace {
+bool isPragma(const QString &statement)
+{
+    int at = 0;
+    while (at < statement.size() && statement.at(at).isSpace())
+        ++at;
+    return statement.midRef(at, 6).compare(QLatin1String("PRAGMA"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+BankResult<BankStatement> SqliteClass::runStatement(const QString &text, const QVariantList &values, bool keep)
+{
     SqlLock lock(this);
-    QSqlQuery q(m_db);
-    return runQuery(q, statement, values);
+    sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
+    if (!connection)
+        return BankError{QStringLiteral("%1:%2").arg(text, QStringLiteral("Driver not loaded")), -1};
+    // A kept statement that is running already (a read inside the loop of the same statement)
+    // leaves this run one of its own. A PRAGMA is never kept: SQLite works its answer out when
+    // it prepares it (the page cache's size, a table's columns), so a kept one would answer
+    // what was true then.
+    if (keep && isPragma(text))
+        keep = false;
+    BankStatement::Kept *kept = keep ? m_keptStatements.value(text, nullptr) : nullptr;
+    sqlite3_stmt *statement = kept && !kept->inUse ? kept->statement : nullptr;
+    if (!statement) {
+        const void *tail = nullptr;
+        const int prepared = sqlite3_prepare16_v2(connection, text.utf16(), int((text.size() + 1) * sizeof(QChar)),
+                                                  &statement, &tail);
+        if (prepared != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return connectionError(text, prepared);
+        }
+        if (!statement)
+            return BankError{QStringLiteral("%1:%2").arg(text, QStringLiteral("No query")), -1};
+        if (tail && !QString::fromUtf16(static_cast<const ushort *>(tail)).trimmed().isEmpty()) {
+            sqlite3_finalize(statement);
+            return BankError{QStringLiteral("%1:%2").arg(text, QStringLiteral("Unable to execute multiple statements at a time")),
+                             -1};
+        }
+        if (keep && !kept) {
+            kept = new BankStatement::Kept;
+            kept->statement = statement;
+            m_keptStatements.insert(text, kept);
+        } else {
+            kept = nullptr;
+        }
+    }
+    BankStatement running(&m_mutex, statement, kept, text);
+    if (const BankResult<> started = running.start(values); !started)
+        return started.bankError();
+    return BankResult<BankStatement>(std::move(running));
+}
+
+BankError SqliteClass::connectionError(const QString &statement, int code) const
+{
+    sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
+    return BankError{QStringLiteral("%1:%2").arg(statement,
+                                                 connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QString()),
+                     code};
 }
 
 QString SqliteClass::getDataDir() const
@@ -319,20 +360,21 @@ BankResult<> SqliteClass::beginTransaction()
     // Inside a transaction of this thread (the lock is held) a savepoint stands in for it, so
     // an operation that runs in a transaction of its own can run inside a larger one.
     if (m_transactionDepth > 0) {
-        QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("SAVEPOINT sd_%1").arg(m_transactionDepth))) {
+        const BankResult<> saved = execSql(QStringLiteral("SAVEPOINT sd_%1").arg(m_transactionDepth));
+        if (saved) {
             ++m_transactionDepth;
-            return BankResult<>::success();
+            return saved;
         }
-        const BankError error{QStringLiteral("SAVEPOINT:%1").arg(q.lastError().text()), -1};
         m_mutex.unlock();
-        return error;
+        return saved;
     }
     if (m_db.transaction()) {
         m_transactionDepth = 1;
         return BankResult<>::success();
     }
-    const BankError error{QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()), -1};
+    bool isNumber = false;
+    const int code = m_db.lastError().nativeErrorCode().toInt(&isNumber);
+    const BankError error{QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()), isNumber ? code : -1};
     m_mutex.unlock();
     return error;
 }
@@ -343,12 +385,12 @@ BankResult<> SqliteClass::commitTransaction()
     BankError error;
     if (m_transactionDepth > 1) {
         --m_transactionDepth;
-        QSqlQuery q(m_db);
-        ok = q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
+        const BankResult<> released = execSql(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
+        ok = released.ok();
         if (!ok) {
-            error = queryError(QStringLiteral("RELEASE"), q);
-            q.exec(QStringLiteral("ROLLBACK TO sd_%1").arg(m_transactionDepth));
-            q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
+            error = released.bankError();
+            (void)execSql(QStringLiteral("ROLLBACK TO sd_%1").arg(m_transactionDepth));
+            (void)execSql(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
         }
     } else {
         m_transactionDepth = 0;
@@ -371,9 +413,8 @@ void SqliteClass::rollbackTransaction()
 {
     if (m_transactionDepth > 1) {
         --m_transactionDepth;
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("ROLLBACK TO sd_%1").arg(m_transactionDepth));
-        q.exec(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
+        (void)execSql(QStringLiteral("ROLLBACK TO sd_%1").arg(m_transactionDepth));
+        (void)execSql(QStringLiteral("RELEASE sd_%1").arg(m_transactionDepth));
     } else {
         m_transactionDepth = 0;
         m_db.rollback();
@@ -384,29 +425,33 @@ void SqliteClass::rollbackTransaction()
 BankResult<> SqliteClass::loadQuestionTypes()
 {
     SqlLock lock(this);
-    QSqlQuery q(m_db);
-    const QString sql = QStringLiteral("select * from tQueType");
-    BankResult<> read = runQuery(q, sql);
-    if (!read)
-        return read;
+    BankResult<BankStatement> q = run(QStringLiteral("select * from tQueType"));
+    if (!q)
+        return q.bankError();
 
     // Records that pages still point at stay valid: an entry is updated in place when its
     // id is still there and only entries gone from the table are freed.
     QMap<int, QuestionTypeInfo *> fresh;
-    while (q.next()) {
-        const int id = q.value(0).toInt();
+    while (q->next()) {
+        const int id = q->value(0).toInt();
         QuestionTypeInfo *info = fresh.value(id);
         if (!info)
             info = m_questionTypes.take(id);
         if (!info)
             info = new QuestionTypeInfo;
         info->queTypeId = id;
-        info->queTypeName = q.value(1).toString();
-        info->memo = q.value(2).toString();
-        info->score = q.value(3).toInt();
-        info->order = q.value(4).toInt();
-        info->examCount = q.value(5).toInt();
+        info->queTypeName = q->value(1).toString();
+        info->memo = q->value(2).toString();
+        info->score = q->value(3).toInt();
+        info->order = q->value(4).toInt();
+        info->examCount = q->value(5).toInt();
         fresh.insert(id, info);
+    }
+    if (const BankResult<> read = q->end(); !read) {
+        // A read that broke off keeps the types it had, and those read now.
+        for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it)
+            m_questionTypes.insert(it.key(), it.value());
+        return read;
     }
     qDeleteAll(m_questionTypes);
     m_questionTypes = fresh;
@@ -445,93 +490,27 @@ QString SqliteClass::scrambleText(const QString &text) const
     return QString::fromLatin1(out.toBase64());
 }
 
-BankResult<QSqlQuery *> SqliteClass::runCached(const QString &statement, const QVariantList &values)
-{
-    SqlLock lock(this);
-    QSqlQuery *query = m_statements.value(statement, nullptr);
-    if (!query) {
-        query = new QSqlQuery(m_db);
-        query->setForwardOnly(true);
-        if (!query->prepare(statement)) {
-            const BankError error = queryError(statement, *query);
-            delete query;
-            return error;
-        }
-        m_statements.insert(statement, query);
-    }
-    for (int i = 0; i < values.size(); ++i)
-        query->bindValue(i, values.at(i));
-    if (!query->exec()) {
-        const BankError error = queryError(statement, *query);
-        query->finish();
-        return error;
-    }
-    return query;
-}
-
-BankResult<sqlite3_stmt *> SqliteClass::rawCached(const QByteArray &statement)
-{
-    SqlLock lock(this);
-    if (sqlite3_stmt *kept = m_rawStatements.value(statement, nullptr))
-        return kept;
-    BankResult<sqlite3_stmt *> prepared = rawPrepared(statement);
-    if (prepared)
-        m_rawStatements.insert(statement, *prepared);
-    return prepared;
-}
-
-BankResult<sqlite3_stmt *> SqliteClass::rawPrepared(const QByteArray &statement)
-{
-    SqlLock lock(this);
-    sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
-    if (!connection) {
-        const BankError error{QStringLiteral("%1:%2").arg(QString::fromUtf8(statement), QStringLiteral("Driver not loaded")), -1};
-        return error;
-    }
-    sqlite3_stmt *prepared = nullptr;
-    if (sqlite3_prepare_v2(connection, statement.constData(), statement.size(), &prepared, nullptr) != SQLITE_OK) {
-        const BankError error = rawError(statement);
-        sqlite3_finalize(prepared);
-        return error;
-    }
-    return prepared;
-}
-
-BankResult<> SqliteClass::readInSlices(const QByteArray &statement, int rowIdColumn, int slice,
+BankResult<> SqliteClass::readInSlices(const QString &statement, int rowIdColumn, int slice,
                                        const std::function<bool()> &stop,
                                        const std::function<void(sqlite3_stmt *)> &take)
 {
     for (qint64 after = std::numeric_limits<qint64>::min();;) {
         if (stop && stop())
             return cancelledError();
-        SqlLock lock(this);
-        const BankResult<sqlite3_stmt *> cached = rawCached(statement);
-        if (!cached)
-            return cached.bankError();
-        sqlite3_stmt *q = *cached;
-        SqlText::RawReset reset(q);
-        sqlite3_bind_int64(q, 1, after);
-        sqlite3_bind_int(q, 2, slice);
+        BankResult<BankStatement> q = run(statement, {after, slice});
+        if (!q)
+            return q.bankError();
         int rows = 0;
-        int step;
-        while ((step = sqlite3_step(q)) == SQLITE_ROW) {
-            after = sqlite3_column_int64(q, rowIdColumn);
-            take(q);
+        while (q->next()) {
+            after = sqlite3_column_int64(q->handle(), rowIdColumn);
+            take(q->handle());
             ++rows;
         }
-        if (step != SQLITE_DONE)
-            return rawError(statement);
+        if (const BankResult<> read = q->end(); !read)
+            return read;
         if (rows < slice)
-            return {};
+            return BankResult<>::success();
     }
-}
-
-BankError SqliteClass::rawError(const QByteArray &statement) const
-{
-    sqlite3 *connection = m_db.isOpen() ? m_driver->connection() : nullptr;
-    return BankError{QStringLiteral("%1:%2").arg(QString::fromUtf8(statement),
-                                                 connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QString()),
-                     connection ? sqlite3_errcode(connection) : -1};
 }
 
 BankError SqliteClass::cancelledError()
@@ -541,11 +520,15 @@ BankError SqliteClass::cancelledError()
 
 void SqliteClass::clearStatementCache()
 {
-    FairLocker lock(&m_mutex); // an accessor: the last error stays
-    qDeleteAll(m_statements);
-    m_statements.clear();
-    for (sqlite3_stmt *statement : qAsConst(m_rawStatements))
-        sqlite3_finalize(statement);
-    m_rawStatements.clear();
-    m_rowIdKeys = -1;
+    FairLocker lock(&m_mutex);
+    for (BankStatement::Kept *kept : qAsConst(m_keptStatements)) {
+        if (kept->inUse) {
+            kept->dropped = true; // finalized by the statement running it, when it ends
+        } else {
+            sqlite3_finalize(kept->statement);
+            delete kept;
+        }
+    }
+    m_keptStatements.clear();
+    m_rowIdKeys.reset();
 }

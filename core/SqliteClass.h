@@ -2,17 +2,20 @@
 // The one database object of studydesk: it owns the only connection to the question bank
 // DarezedAD.db and runs every SQL statement of the program.
 //
-// Threads: the GUI thread and the background workers share the connection. Every statement
-// runs on the stored connection object under one recursive mutex (see SqlLock), held per
-// statement or short batch, so a long load never blocks the GUI's single reads for long.
-// Every value is bound; identifiers come only from the code.
+// Threads: the bank reader's threads, the bank writer's thread and the jobs that replace or
+// merge the bank share the connection (the GUI thread asks them and never runs a statement
+// itself). Every statement runs on the stored connection object under one recursive lock that
+// serves waiters in arrival order (see SqlLock), held per statement or short batch, so a long
+// read never holds a short one back for long. Every value is bound; identifiers come only
+// from the code.
 //
 // The bank is this connection and its parts, small stores by concern (answers, settings,
 // chapters, catalogues, questions, papers, maintenance, sync, bank files, merge), each reached
-// through its accessor below. Error convention: every statement method, here and in the stores,
-// returns a BankResult (core/BankResult.h) with its value or what failed: the text "%1:%2"
-// (the statement and the driver's error) and the database's result code. Nothing is kept
-// to be read afterwards.
+// through its accessor below. The stores reach the connection through BankConnection
+// (core/BankConnection.h), which states the one way a statement runs. Error convention: every
+// statement method, here and in the stores, returns a BankResult (core/BankResult.h) with its
+// value or what failed: the text "%1:%2" (the statement and the database's words) and the
+// database's result code. Nothing is kept to be read afterwards.
 
 #include <QHash>
 #include <QMap>
@@ -25,7 +28,9 @@
 #include <mutex>
 #include <optional>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
+#include "core/BankStatement.h"
 #include "core/FairRecursiveMutex.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
@@ -43,8 +48,6 @@ class SettingStore;
 class SyncStore;
 class ExamSectionData;
 class KSQLiteCipherDriver;
-class QSqlError;
-class QSqlQuery;
 class SyncTableState;
 struct SyncRow;
 struct sqlite3;
@@ -95,6 +98,11 @@ public:
     struct [[nodiscard]] OpenResult {
         OpenState state = OpenState::FileFailed;
         QString error;
+        // The database's result code of a failed key check (WrongKey), -1 otherwise: what the
+        // failure is (BankError::Kind) is decided by it, not by the words of error.
+        int code = -1;
+        // The failure as a bank failure: its words and its code.
+        BankError failure() const { return BankError{error, code}; }
         bool ok() const { return state == OpenState::Opened; }
         explicit operator bool() const { return ok(); }
     };
@@ -111,8 +119,6 @@ public:
     void closeDatabase();
     bool isOpen() const;
 
-    // Runs one statement with its values bound: ok, or what failed ("%1:%2").
-    BankResult<> execSql(const QString &statement, const QVariantList &values = {});
     QString getDataDir() const;
 
     // Reads the question types (tQueType); a failed read leaves those read before.
@@ -124,44 +130,27 @@ public:
 
     QString scrambleText(const QString &text) const;
 
+    // What a loader whose request was dropped ends with.
+    static BankError cancelledError();
+    // What the user is told when an open's key check fails: wrong key or not a bank, a damaged
+    // bank, or a bank another program holds (by the SQLite result code of the check).
+    static QString keyCheckMessage(int code);
+
     QStringList userTables() const { return m_userTables; }
     QStringList questionTables() const { return m_questionTables; }
 
-    // --- for the statement methods of the data layer --------------------------------------
+    // --- for tests and tools (the program's statements are its stores') -----------------------
+    // Runs one statement with its values bound, the way every statement runs
+    // (core/BankConnection.h): the running statement (its rows), or what failed ("%1:%2").
+    BankResult<BankStatement> run(const QString &statement, const QVariantList &values = {});
+    // The same for a statement whose rows are not read: ok, or what failed.
+    BankResult<> execSql(const QString &statement, const QVariantList &values = {});
     // The lock every statement holds; recursive, so a method may call another; waiters are
     // served in arrival order.
     FairRecursiveMutex *mutex() const { return &m_mutex; }
-    // The stored connection (never looked up by name; valid on any thread under the lock).
+    // The stored connection, for a test that looks at the bank as another tool would (never
+    // looked up by name; valid on any thread under the lock).
     QSqlDatabase database() const { return m_db; }
-    // Prepares, binds and executes: ok, or what failed ("%1:%2", the statement and the driver's
-    // error, with the database's result code).
-    BankResult<> runQuery(QSqlQuery &query, const QString &statement, const QVariantList &values = {});
-    // What a failed query says: "%1:%2" (the statement and the driver's error) and the
-    // database's result code.
-    static BankError queryError(const QString &statement, const QSqlQuery &query);
-
-    // Prepared statements kept for the hot paths (page, options, journal writes). The
-    // caller holds the lock for as long as it uses the query and finishes it afterwards.
-    BankResult<QSqlQuery *> runCached(const QString &statement, const QVariantList &values);
-    // The hottest page reads (a chapter page and its options) step a kept statement through
-    // the C API on the same connection, without a QVariant per value. The caller holds the
-    // lock while it uses the statement and resets it afterwards (SqlText::RawReset), so no
-    // read lock stays behind.
-    BankResult<sqlite3_stmt *> rawCached(const QByteArray &statement);
-    // The same, prepared for one use: the caller finalizes it.
-    BankResult<sqlite3_stmt *> rawPrepared(const QByteArray &statement);
-    // What the connection says of the last failed step of a raw statement.
-    BankError rawError(const QByteArray &statement) const;
-    // Steps a kept statement over a table in row id order, `slice` rows at a time, and hands
-    // each row to `take`; the lock is let go between slices, so a read of another thread waits
-    // for one slice at most. The statement binds the last row id read and the slice ("... where
-    // rowid > ? order by rowid limit ?") and gives the row id in column rowIdColumn. Stops with
-    // cancelledError() when `stop` (if given) says so between slices.
-    BankResult<> readInSlices(const QByteArray &statement, int rowIdColumn, int slice,
-                              const std::function<bool()> &stop, const std::function<void(sqlite3_stmt *)> &take);
-    // What a loader whose request was dropped ends with.
-    static BankError cancelledError();
-
     // Begins a transaction on the connection; the caller holds the lock until commit/rollback.
     // Inside a transaction of the same thread it opens a savepoint, which commit releases and
     // rollback undoes.
@@ -177,7 +166,7 @@ signals:
 public:
     // The page cache of the bank connection (SqliteClass_Cache.cpp). At each open it is sized to
     // the bank file plus a quarter for growth, never below SQLite's default of 2,000 KiB and never
-    // above the setting "Data/PageCacheLimitMB" (default 64; 0 keeps SQLite's default). Pages
+    // above the setting "Data/PageCacheLimitMB" (default 128; 0 keeps SQLite's default). Pages
     // are decrypted once and then read from memory.
     static int pageCacheLimitKiB();
     static int pageCacheKiBFor(qint64 bankBytes, int limitKiB);
@@ -185,25 +174,23 @@ public:
     int pageCacheKiB();
 
 private:
-    friend class AnswerStore;
-    friend class BankFiles;
-    friend class CatalogueStore;
-    friend class ChapterStore;
-    friend class MaintenanceStore;
-    friend class MergeStore;
-    friend class PaperStore;
-    friend class QuestionStore;
-    friend class SettingStore;
-    friend class SyncStore;
+    // The stores' way in (core/BankConnection.h), and the only one.
+    friend class BankConnection;
 
+    // Runs a statement (BankConnection::run): kept prepared by its text, or prepared for one use.
+    BankResult<BankStatement> runStatement(const QString &statement, const QVariantList &values, bool keep);
+    // What the connection says of its last failure, for statement.
+    BankError connectionError(const QString &statement, int code) const;
+    BankResult<> readInSlices(const QString &statement, int rowIdColumn, int slice,
+                              const std::function<bool()> &stop, const std::function<void(sqlite3_stmt *)> &take);
     // Creates the indexes the statements rely on, where absent, in a bank open read-write.
     void ensureIndexes();
+    // Lets go of the kept statements (one still running is finalized when it ends).
     void clearStatementCache();
     // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids
-    // (ChapterStore::rowIdKeys): -1 not yet looked at since the statements were last cleared.
-    int m_rowIdKeys = -1;
-    QHash<QString, QSqlQuery *> m_statements;
-    QHash<QByteArray, sqlite3_stmt *> m_rawStatements;
+    // (ChapterStore::rowIdKeys): none until looked at since the statements were last cleared.
+    std::optional<bool> m_rowIdKeys;
+    QHash<QString, BankStatement::Kept *> m_keptStatements; // guarded by the lock
     QuestionTypeInfo *typeInfoLocked(int queTypeId) const;
 
     SqliteClass();
@@ -217,9 +204,6 @@ private:
     struct PreparedOpen;
     std::unique_ptr<PreparedOpen> m_prepared; // set and taken on one thread (start-up)
     bool checkKey();
-    // What the user is told when the key check fails: wrong key or not a bank, a damaged
-    // bank, or a bank another program holds (by the SQLite result code of the check).
-    static QString keyCheckMessage(int code);
     int m_keyCheckCode = 0;
     QString m_journalError; // why the last open's bank could not be put in the rollback journal
     // Sizes the connection's page cache to the bank just opened (SqliteClass_Cache.cpp).
@@ -240,9 +224,11 @@ private:
     static SqliteClass *s_instance;
 };
 
-// Holds the data layer's lock for a scope.
+// Holds the data layer's lock for a scope: SqlLock lock(db) with the connection, SqlLock
+// lock(&m_bank) in a store.
 class SqlLock : public FairLocker
 {
 public:
-    explicit SqlLock(const SqliteClass *db) : FairLocker(db->mutex()) {}
+    template <class Bank>
+    explicit SqlLock(const Bank *bank) : FairLocker(bank->mutex()) {}
 };

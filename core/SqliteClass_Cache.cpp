@@ -10,8 +10,6 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include "core/Logging.h"
 #include "core/PublicIniData.h"
@@ -45,10 +43,11 @@ void SqliteClass::sizePageCache(const QString &path)
     const int kib = pageCacheKiBFor(QFileInfo(path).size(), pageCacheLimitKiB());
     if (kib <= 0)
         return;
-    QSqlQuery q(m_db);
-    // A negative size is in KiB; the figure is ours, never outside input.
-    if (!q.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib)))
-        qCWarning(lcCore) << "page cache not sized:" << q.lastError().text();
+    // A negative size is in KiB; the figure is ours, never outside input (and differs per bank:
+    // prepared for this one use).
+    const BankResult<BankStatement> sized = runStatement(QStringLiteral("PRAGMA cache_size = -%1").arg(kib), {}, false);
+    if (!sized)
+        qCWarning(lcCore) << "page cache not sized:" << sized.error();
 }
 
 int SqliteClass::pageCacheKiB()
@@ -56,12 +55,12 @@ int SqliteClass::pageCacheKiB()
     FairLocker lock(&m_mutex);
     if (!m_db.isOpen())
         return -1;
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("PRAGMA cache_size")) || !q.next())
+    BankResult<BankStatement> q = runStatement(QStringLiteral("PRAGMA cache_size"), {}, false);
+    if (!q || !q->next())
         return -1;
-    const int value = q.value(0).toInt();
+    const int value = q->value(0).toInt();
     if (value < 0)
         return -value;
-    QSqlQuery size(m_db); // a positive size counts pages
-    return size.exec(QStringLiteral("PRAGMA page_size")) && size.next() ? value * size.value(0).toInt() / 1024 : -1;
+    BankResult<BankStatement> size = runStatement(QStringLiteral("PRAGMA page_size"), {}, false); // a positive size counts pages
+    return size && size->next() ? value * size->value(0).toInt() / 1024 : -1;
 }

@@ -6,8 +6,6 @@
 
 #include <QDebug>
 #include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -56,13 +54,17 @@ void SqliteClass::ensureIndexes()
     if (!access || sqlite3_db_readonly(access, "main") != 0)
         return;
 
-    QSqlQuery q(m_db);
-    // Tables present and, per table, the first column of each of its indexes.
+    // Tables present and, per table, the first column of each of its indexes. Run once per open:
+    // prepared for one use.
     QStringList tables;
-    if (!q.exec(QStringLiteral("select name from sqlite_master where type = 'table'")))
-        return;
-    while (q.next())
-        tables << q.value(0).toString();
+    {
+        BankResult<BankStatement> q =
+            runStatement(QStringLiteral("select name from sqlite_master where type = 'table'"), {}, false);
+        if (!q)
+            return;
+        while (q->next())
+            tables << q->value(0).toString();
+    }
     for (const WantedIndex &wanted : kIndexes) {
         const QString table = QString::fromLatin1(wanted.table);
         if (!tables.contains(table))
@@ -70,16 +72,15 @@ void SqliteClass::ensureIndexes()
         const QString first = QString::fromLatin1(wanted.columns).section(QLatin1Char(','), 0, 0).trimmed();
         bool present = false;
         QStringList names;
-        if (q.exec(QStringLiteral("PRAGMA index_list(%1)").arg(table))) {
-            while (q.next())
-                names << q.value(1).toString();
+        if (BankResult<BankStatement> q = runStatement(QStringLiteral("PRAGMA index_list(%1)").arg(table), {}, false)) {
+            while (q->next())
+                names << q->value(1).toString();
         }
         for (const QString &name : qAsConst(names)) {
-            QSqlQuery info(m_db);
             const QString quoted = m_db.driver()->escapeIdentifier(name, QSqlDriver::TableName);
-            if (info.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoted))) {
-                while (info.next()) {
-                    if (info.value(0).toInt() == 0 && info.value(2).toString().compare(first, Qt::CaseInsensitive) == 0)
+            if (BankResult<BankStatement> info = runStatement(QStringLiteral("PRAGMA index_info(%1)").arg(quoted), {}, false)) {
+                while (info->next()) {
+                    if (info->value(0).toInt() == 0 && info->value(2).toString().compare(first, Qt::CaseInsensitive) == 0)
                         present = true;
                 }
             }
@@ -90,7 +91,7 @@ void SqliteClass::ensureIndexes()
             continue;
         const QString create = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                    .arg(QLatin1String(wanted.name), table, QLatin1String(wanted.columns));
-        if (!q.exec(create))
-            qCWarning(lcCore) << "index not created:" << create << q.lastError().text();
+        if (const BankResult<BankStatement> created = runStatement(create, {}, false); !created)
+            qCWarning(lcCore) << "index not created:" << created.error();
     }
 }

@@ -157,7 +157,7 @@ bool isPlainIdentifier(const QString &name)
     return true;
 }
 
-void readQuestionColumns(QuestionData &question, const QSqlQuery &q, int groupId)
+void readQuestionColumns(QuestionData &question, const BankStatement &q, int groupId)
 {
     question.queId = q.value(0).toInt();
     question.cateListId = groupId;

@@ -3,12 +3,12 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
 #include <sqlcipher/sqlite3.h>
 
+#include "core/BankStatement.h"
 #include "core/Records.h"
 
 namespace SqlText {
@@ -139,7 +139,7 @@ QDateTime parseTime(const QVariant &value, bool keepMsec = false);
 QDateTime parseTime(const char *utf8, int size, bool keepMsec = false);
 // A question of group groupId from the ten columns "queId, queText, answer, IsDel, userNote,
 // userStatus, userAnswer, userTime, userFav, prompt" of the row, as stored.
-void readQuestionColumns(QuestionData &question, const QSqlQuery &q, int groupId);
+void readQuestionColumns(QuestionData &question, const BankStatement &q, int groupId);
 // Reads the n digits of text from position pos on (the caller checks the length); -1 when any
 // is not a digit.
 int digits(const QString &text, int pos, int n);
@@ -158,43 +158,6 @@ QString containsPattern(const QString &keyword);
 
 // True for a plain SQL identifier (letters, digits, underscore; not starting with a digit).
 bool isPlainIdentifier(const QString &name);
-
-// Finishes a kept (cached) query when the scope ends, so its statement is reset.
-class Finish
-{
-public:
-    explicit Finish(QSqlQuery *query) : m_query(query) {}
-    ~Finish()
-    {
-        if (m_query)
-            m_query->finish();
-    }
-    Finish(const Finish &) = delete;
-    Finish &operator=(const Finish &) = delete;
-
-private:
-    QSqlQuery *m_query;
-};
-
-// Resets a kept C API statement (SqliteClass::rawCached) when the scope ends, so it holds no
-// read lock and keeps no bound values.
-class RawReset
-{
-public:
-    explicit RawReset(sqlite3_stmt *statement) : m_statement(statement) {}
-    ~RawReset()
-    {
-        if (m_statement) {
-            sqlite3_reset(m_statement);
-            sqlite3_clear_bindings(m_statement);
-        }
-    }
-    RawReset(const RawReset &) = delete;
-    RawReset &operator=(const RawReset &) = delete;
-
-private:
-    sqlite3_stmt *m_statement;
-};
 
 // A text column of the current row as the driver reads it: UTF-8 decoded by Qt, a null
 // string for SQL NULL.

@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlQuery>
 
 #include "core/Kinds.h"
 #include "core/Logging.h"
@@ -99,7 +98,7 @@ qint64 stamp(const QString &text)
 
 SyncStore SqliteClass::sync()
 {
-    return SyncStore(*this);
+    return SyncStore(BankConnection(*this));
 }
 
 BankResult<int> SyncStore::importSyncRecords(const QString &table, const QVector<SyncRow> &rows,
@@ -109,7 +108,7 @@ BankResult<int> SyncStore::importSyncRecords(const QString &table, const QVector
         return BankError{QStringLiteral("importSyncRecords:%1").arg(table)};
     const int total = rows.size();
     if (total == 0)
-        return 0;
+        return BankResult<int>(0);
     const BankResult<> begun = m_bank.beginTransaction();
     if (!begun)
         return begun.bankError();
@@ -117,17 +116,17 @@ BankResult<int> SyncStore::importSyncRecords(const QString &table, const QVector
     // The newest journal time per question: a note or favourite changes the journal only.
     QHash<QString, qint64> journalTimes;
     {
-        QSqlQuery q(m_bank.database());
-        q.setForwardOnly(true);
-        const BankResult<> read =
-            m_bank.runQuery(q, QStringLiteral("select queId, max(userTime) from tQueLog group by queId"));
-        if (!read) {
-            q.finish();
+        BankResult<BankStatement> q = m_bank.run(QStringLiteral("select queId, max(userTime) from tQueLog group by queId"));
+        if (!q) {
             m_bank.rollbackTransaction();
-            return read.bankError();
+            return q.bankError();
         }
-        while (q.next())
-            journalTimes.insert(q.value(0).toString(), SyncTime::stamp(q.value(1).toString()));
+        while (q->next())
+            journalTimes.insert(q->value(0).toString(), SyncTime::stamp(q->value(1).toString()));
+        if (const BankResult<> ended = q->end(); !ended) {
+            m_bank.rollbackTransaction();
+            return ended.bankError();
+        }
     }
 
     const QString select = QStringLiteral("select userTime from %1 where queId = ?").arg(table);
@@ -138,14 +137,13 @@ BankResult<int> SyncStore::importSyncRecords(const QString &table, const QVector
         const QString &queId = row.queId;
         qint64 local = journalTimes.value(queId);
         {
-            const BankResult<QSqlQuery *> q = m_bank.runCached(select, {SqlText::text(queId)});
+            BankResult<BankStatement> q = m_bank.run(select, {SqlText::text(queId)});
             if (!q) {
                 m_bank.rollbackTransaction();
                 return q.bankError();
             }
-            SqlText::Finish finish(*q);
-            if ((*q)->next())
-                local = qMax(local, SyncTime::stamp((*q)->value(0).toString()));
+            if (q->next())
+                local = qMax(local, SyncTime::stamp(q->value(0).toString()));
         }
         // A row older than (or as old as) the local state would undo a newer local change.
         const qint64 remote = SyncTime::stamp(row.time);
@@ -166,7 +164,7 @@ BankResult<int> SyncStore::importSyncRecords(const QString &table, const QVector
     const BankResult<> committed = m_bank.commitTransaction();
     if (!committed)
         return committed.bankError();
-    return count;
+    return BankResult<int>(count);
 }
 
 BankResult<> SyncStore::applySyncRecord(const QString &table, const SyncRow &row)
@@ -192,8 +190,7 @@ BankResult<> SyncStore::applySyncRecord(const QString &table, const SyncRow &row
         return BankError{QStringLiteral("没有此数据类型")};
     }
     SqlLock lock(&m_bank);
-    QSqlQuery q(m_bank.database());
-    return m_bank.runQuery(q, statement, values);
+    return m_bank.exec(statement, values);
 }
 
 BankResult<> SyncStore::getJournalSince(QVector<SyncTableState> &entries)
@@ -206,29 +203,22 @@ BankResult<> SyncStore::getJournalSince(QVector<SyncTableState> &entries)
             qCWarning(lcCore) << error.text;
             return error;
         }
-        const QByteArray statement =
+        const QString statement =
             QStringLiteral("select a.lsh,a.queId,a.type,a.userStatus,a.userAnswer,a.userTime,b.userNote,b.userFav  "
                            "from %1 a INNER JOIN tQue b  where lsh>? and a.queId=b.queId order by a.lsh limit ?")
-                .arg(entry.tableName)
-                .toUtf8();
+                .arg(entry.tableName);
         qint64 last = entry.serial;
         int added = 0;
         for (;;) {
             int inBatch = 0;
-            // Read through the C API (a statement kept by the connection), the texts as the
-            // driver would give them.
-            SqlLock lock(&m_bank);
-            const BankResult<sqlite3_stmt *> cached = m_bank.rawCached(statement);
-            if (!cached) {
-                qCWarning(lcCore) << cached.error();
-                return cached.bankError();
+            // Read through the C API, the texts as the driver would give them.
+            BankResult<BankStatement> read = m_bank.run(statement, {last, batch});
+            if (!read) {
+                qCWarning(lcCore) << read.error();
+                return read.bankError();
             }
-            sqlite3_stmt *q = *cached;
-            SqlText::RawReset reset(q);
-            sqlite3_bind_int64(q, 1, last);
-            sqlite3_bind_int(q, 2, batch);
-            int step;
-            while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+            while (read->next()) {
+                sqlite3_stmt *q = read->handle();
                 SyncRow row;
                 last = sqlite3_column_int64(q, 0);
                 row.lsh = SqlText::columnText(q, 0);
@@ -243,10 +233,9 @@ BankResult<> SyncStore::getJournalSince(QVector<SyncTableState> &entries)
                 entry.rows.append(std::move(row));
                 ++inBatch;
             }
-            if (step != SQLITE_DONE) {
-                const BankError error = m_bank.rawError(statement);
-                qCWarning(lcCore) << error.text;
-                return error;
+            if (const BankResult<> ended = read->end(); !ended) {
+                qCWarning(lcCore) << ended.error();
+                return ended.bankError();
             }
             added += inBatch;
             if (inBatch < batch)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/BankConnection.h"
 #include "core/BankResult.h"
 
 class SqliteClass;
@@ -26,7 +27,7 @@ struct SyncStateChange
 class SyncStore
 {
 public:
-    explicit SyncStore(SqliteClass &bank) : m_bank(bank) {}
+    explicit SyncStore(BankConnection bank) : m_bank(bank) {}
 
     // Applies downloaded journal rows (SyncRow) to the question table in one
     // transaction. A row is applied only when its time is later than the question's newest
@@ -50,5 +51,5 @@ public:
     BankResult<SyncStateChange> lowerSyncSerial(const QString &table, int serial);
 
 private:
-    SqliteClass &m_bank;
+    BankConnection m_bank;
 };

@@ -9,8 +9,6 @@
 
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
-#include "core/DurableFile.h"
-#include "core/SqliteClass.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/Theme.h"
@@ -133,11 +131,9 @@ void ConfigDialog::jobFinished(Job job, BankFileResult result, const QString &er
     ui->pushButton_Reduction->setEnabled(true);
     const bool ok = result == BankFileResult::Done;
     const QString busy = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试.");
-    // A full disk is told with the folder that could not be written.
-    const QString diskFull = result != BankFileResult::DiskFull
-        ? QString()
-        : DurableFile::diskFullMessage(job == Job::Backup ? QFileInfo(backupPath()).absolutePath()
-                                                          : BankReader::dataDir());
+    // A full disk, or a folder that may not be written, is told as the copy found it: the
+    // reason with the folder that could not be written.
+    const bool toldByFolder = result == BankFileResult::DiskFull || result == BankFileResult::NotWritable;
     if (job == Job::Backup) {
         if (ok)
             setStatus(QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功!"), fileTimeText(backupPath(), true)));
@@ -150,7 +146,7 @@ void ConfigDialog::jobFinished(Job job, BankFileResult result, const QString &er
         else if (result == BankFileResult::Missing) // the error names what is gone
             setStatus(QStringLiteral("备份失败，%1.").arg(error));
         else
-            setStatus(QStringLiteral("备份失败!") + diskFull);
+            setStatus(QStringLiteral("备份失败!") + (toldByFolder ? error : QString()));
     } else {
         if (ok)
             setStatus(QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功."));
@@ -165,7 +161,7 @@ void ConfigDialog::jobFinished(Job job, BankFileResult result, const QString &er
         else if (result == BankFileResult::Missing)
             setStatus(QStringLiteral("还原失败，%1，题库没有改变.").arg(error));
         else
-            setStatus(diskFull.isEmpty() ? QStringLiteral("还原失败") : QStringLiteral("还原失败,") + diskFull);
+            setStatus(toldByFolder ? QStringLiteral("还原失败,") + error : QStringLiteral("还原失败"));
     }
     emit sendFinished(ok);
 }

@@ -24,6 +24,7 @@
 #include "core/BankWriter.h"
 #include "core/SqliteClass.h"
 #include "dataservices/InstalledSubjects.h"
+#include "dataservices/SelectSubjectsDialog.h"
 #include "dataservices/ByteProgress.h"
 #include "dataservices/Logging.h"
 #include "dataservices/WebDownload.h"
@@ -49,6 +50,10 @@ DataRecoveryWidget::~DataRecoveryWidget()
     // back on the live bank after them, so no answer lands in a file that the next repair
     // deletes; the scratch file goes once the writer is done with it.
     m_jobs->wait();
+    if (m_picker) {
+        disconnect(m_picker, nullptr, this, nullptr);
+        delete m_picker;
+    }
     cleanUp(m_onScratch, m_stage != 2);
     m_bankStep.drop();
     m_restoreStep.drop();
@@ -121,7 +126,8 @@ QString DataRecoveryWidget::resultText(const QString &step, BankFileResult resul
         return QStringLiteral("%1失败，修复期间题库被其他程序修改过，题库没有改变，请重新尝试.").arg(step);
     if (result == BankFileResult::InUse)
         return QStringLiteral("%1失败，另一个备份或还原正在进行，请稍后再试.").arg(step);
-    if (result == BankFileResult::DiskFull || result == BankFileResult::Missing) // the last error names it
+    if (result == BankFileResult::DiskFull || result == BankFileResult::NotWritable
+        || result == BankFileResult::Missing) // the error names it
         return QStringLiteral("%1失败，%2，题库没有改变.").arg(step, error);
     return QStringLiteral("%1失败[Error]:%2").arg(step, error);
 }
@@ -144,67 +150,101 @@ int DataRecoveryWidget::startRecovery()
     if (m_dataDir.isEmpty())
         m_dataDir = BankReader::dataDir();
     m_subjectCode = PublicData::getPublicData()->subjectCode;
+    m_pickedPackage.clear();
     ui->pushButton_startdatarecovery->setEnabled(false);
     m_subjectRead = BankReader::instance().subjectRows();
     m_subjectRead
         .then(this, [this](const SubjectRows &rows) {
-            if (!rows.bankOpen && !m_dataDir.isEmpty()) {
-                readSubjectOfBackup();
+            // A bank that does not open, or does not say its subject, is repaired all the same:
+            // the subject is found where else it is known.
+            if (!rows.bankOpen || (rows.goods.isEmpty() && m_subjectCode.isEmpty())) {
+                findSubjectElsewhere();
                 return;
             }
             ui->pushButton_startdatarecovery->setEnabled(true);
-            if (!rows.bankOpen || askForPackage(rows.goods, rows.isn) != 0) {
+            if (askForPackage(rows.goods, rows.isn) != 0) {
                 setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
                 backToReady();
             }
         })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcServices).noquote() << error.text;
-            ui->pushButton_startdatarecovery->setEnabled(true);
-            setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
-            backToReady();
+            // Another program holds the bank: the repair could not go on either.
+            if (error.kind() == BankError::Kind::Busy) {
+                ui->pushButton_startdatarecovery->setEnabled(true);
+                setStatus(QStringLiteral("读取科目信息失败，题库正被其他程序使用，请关闭该程序后再试."));
+                backToReady();
+                return;
+            }
+            // A bank that opens but whose settings cannot be read (a damaged page of sysConfig)
+            // is repaired as one that does not open.
+            findSubjectElsewhere();
         });
     return 0;
 }
 
-void DataRecoveryWidget::readSubjectOfBackup()
+void DataRecoveryWidget::findSubjectElsewhere()
 {
-    // The bank did not open (its first page may be damaged): the subject is read from the
-    // backup beside it, or known by the folder the catalogue installed it into. Read off
-    // the GUI thread (each read derives the key).
+    if (m_dataDir.isEmpty()) {
+        ui->pushButton_startdatarecovery->setEnabled(true);
+        setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+        backToReady();
+        return;
+    }
+    // What the program read from the bank at start, the backup beside it, Config.ini and the
+    // folder the catalogue installed it into; off the GUI thread (the backup's key is derived).
+    PublicData *data = PublicData::getPublicData();
+    const InstalledSubjects::Subject known{data->sysTypeGoods, data->sysTypeISN, m_subjectCode};
     const QString folder = m_dataDir;
-    auto subject = std::make_shared<QStringList>();
-    runJob(
-        [folder, subject]() -> QString {
-            const QString backup = folder + QStringLiteral("/BKDarezedAD.db");
-            QString goods, isn, code;
-            const BankResult<QString> storedGoods = BankFiles::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeGoods"));
-            const BankResult<QString> storedIsn = storedGoods
-                ? BankFiles::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysTypeISN"))
-                : storedGoods;
-            if (storedIsn) {
-                goods = *storedGoods;
-                isn = *storedIsn;
-            }
-            const BankResult<QString> storedCode = BankFiles::bankSettingOf(backup, SqliteClass::bankKey(), QStringLiteral("sysKeMu"));
-            code = storedCode ? *storedCode : InstalledSubjects::codeOfPackage(QFileInfo(folder).fileName());
-            *subject = QStringList{goods, isn, code};
-            return goods.isEmpty() && code.isEmpty() ? QStringLiteral("读取科目信息失败，请重新尝试.") : QString();
+    const QString installedPackage = data->getConfigValue(ConfigKeys::DownLoadUrl);
+    const QString key = SqliteClass::bankKey();
+    ui->pushButton_startdatarecovery->setEnabled(false);
+    m_jobs->run(
+        this,
+        [folder, key, known, installedPackage](JobControl &) {
+            return InstalledSubjects::subjectOf(folder, key, known, installedPackage);
         },
-        [this, subject](const QString &message) {
+        [this](const InstalledSubjects::Subject &subject, const QString &) {
             ui->pushButton_startdatarecovery->setEnabled(true);
-            if (!message.isEmpty()) {
-                setStatus(message);
-                backToReady();
+            if (!subject.isKnown()) {
+                pickSubject();
                 return;
             }
-            if (m_subjectCode.isEmpty())
-                m_subjectCode = subject->at(2);
-            if (askForPackage(subject->at(0), subject->at(1)) != 0) {
+            m_subjectCode = subject.code;
+            if (askForPackage(subject.goods, subject.isn) != 0) {
                 setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
                 backToReady();
             }
         });
+}
+
+void DataRecoveryWidget::pickSubject()
+{
+    // Nothing knows the subject: the user picks it from the subject catalogue.
+    setStatus(QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目."));
+    if (m_picker) {
+        disconnect(m_picker, nullptr, this, nullptr);
+        delete m_picker;
+    }
+    m_picker = new SelectSubjectsDialog;
+    connect(m_picker, &SelectSubjectsDialog::subjectPicked, this, [this](const QString &packageUrl, const QString &name) {
+        m_pickedPackage = packageUrl;
+        m_subjectCode = InstalledSubjects::codeOfPackage(SubjectPackage::packageName(packageUrl));
+        qCDebug(lcServices).noquote() << "repair: subject picked:" << name << packageUrl;
+        setStatus(QStringLiteral("正在获取json."));
+        if (askForPackage(QString(), QString()) != 0) {
+            setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+            backToReady();
+        }
+    });
+    connect(m_picker, &QObject::destroyed, this, [this] {
+        if (m_pickedPackage.isEmpty() && m_stage == 0 && m_waiting == Waiting::Nothing) {
+            setStatus(QStringLiteral("没有选择科目，修复没有开始，请重新尝试."));
+            backToReady();
+        }
+    });
+    m_picker->startLoad(QString(), SelectSubjectsDialog::Load::Pick);
+    m_picker->show();
 }
 
 int DataRecoveryWidget::askForPackage(const QString &goods, const QString &isn)
@@ -259,6 +299,8 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
         url = download + QStringLiteral("/installnew_N11_全国_口腔执业医师.zip");
     else if (!m_subjectCode.isEmpty())
         url = download + QStringLiteral("/installnew_%1.zip").arg(m_subjectCode);
+    else if (!m_pickedPackage.isEmpty())
+        url = m_pickedPackage;
     else
         url = parseDownlink(json);
     const QUrl parsed(url, QUrl::TolerantMode);
@@ -392,36 +434,50 @@ void DataRecoveryWidget::startMerge()
     ui->pushButton_startdatarecovery->setEnabled(false);
     ui->pushButton->setEnabled(false);
     m_merge = BankWriter::instance().mergeBanks(scratchPath(), m_packageFolder + QStringLiteral("/DarezedAD.db"));
-    m_merge.onPart(this, [this](MergeStep step) { receiveCopyTable(step.total, step.index, step.text); })
-        .then(this, [this](int) { receiveSqliteClass(0); })
+    m_merge.onPart(this, [this](const MergeStep &step) { showMergeStep(step); })
+        .then(this, [this](int) {
+            mergeEnded();
+            finishRepair();
+        })
         .orElse(this, [this](const BankError &error) {
-            m_mergeError = error.text;
-            receiveSqliteClass(-1);
+            mergeEnded();
+            mergeFailed(error);
         });
 }
 
-void DataRecoveryWidget::receiveCopyTable(int max, int value, QString text)
+void DataRecoveryWidget::showMergeStep(const MergeStep &step)
 {
-    ui->progressBar->setRange(0, qMax(1, max));
-    ui->progressBar->setValue(qMin(value + 1, qMax(1, max)));
-    setStatus(text);
+    ui->progressBar->setRange(0, qMax(1, step.total));
+    ui->progressBar->setValue(qMin(step.index + 1, qMax(1, step.total)));
+    setStatus(step.text);
 }
 
-void DataRecoveryWidget::receiveSqliteClass(int ret)
+void DataRecoveryWidget::mergeEnded()
 {
     m_merging = false;
     ui->pushButton_startdatarecovery->setEnabled(true);
     ui->pushButton->setEnabled(true);
-    if (ret != 0) {
-        qCWarning(lcServices).noquote() << m_mergeError;
-        // SQLite says so when the scratch copy could not grow (any write cut short).
-        const bool full = m_mergeError.contains(QLatin1String("database or disk is full"));
-        setStatus(full ? QStringLiteral("数据合并失败，%1，题库没有改变.").arg(DurableFile::diskFullMessage(m_dataDir))
-                       : QStringLiteral("数据合并失败，题库没有改变，请重新尝试."));
-        backToReady(); // the connection goes back to the live bank
-        return;
+}
+
+void DataRecoveryWidget::mergeFailed(const BankError &error)
+{
+    qCWarning(lcServices).noquote() << error.text;
+    // The merge writes the scratch copy beside the bank: what kept it from growing is told.
+    QString why;
+    switch (error.kind()) {
+    case BankError::Kind::DiskFull:
+        why = DurableFile::diskFullMessage(m_dataDir);
+        break;
+    case BankError::Kind::ReadOnly:
+    case BankError::Kind::CannotOpen:
+        why = DurableFile::folderWriteMessage(m_dataDir);
+        break;
+    default:
+        break;
     }
-    finishRepair();
+    setStatus(why.isEmpty() ? QStringLiteral("数据合并失败，题库没有改变，请重新尝试.")
+                            : QStringLiteral("数据合并失败，%1，题库没有改变.").arg(why));
+    backToReady(); // the connection goes back to the live bank
 }
 
 void DataRecoveryWidget::finishRepair()

@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,7 @@
 #include "core/BankWriter.h"
 #include "core/SqliteClass.h"
 
+class SelectSubjectsDialog;
 class WebDownload;
 
 namespace Ui {
@@ -39,8 +41,9 @@ public:
     ~DataRecoveryWidget() override;
 
     void init(bool isstart);
-    // Reads the subject (from the bank, or from the backup when the bank did not open), then
-    // asks for its package; a failure is told in the status line. 0.
+    // Reads the subject (from the bank; where the bank cannot say, from every other place that
+    // knows it, else the user picks it), then asks for its package; a failure is told in the
+    // status line. 0.
     int startRecovery();
     QString parseDownlink(const QByteArray &json);
 
@@ -63,8 +66,6 @@ private slots:
     void receiveGetJsonFinish(QByteArray json);
     void receiveDownFileFinish(QString filename);
     void receiveNetworkError(QNetworkReply::NetworkError error);
-    void receiveCopyTable(int max, int value, QString text);
-    void receiveSqliteClass(int ret);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -84,12 +85,20 @@ private:
     // Asks the API host which package holds the subject (goods and isn: its sysConfig values).
     int askForPackage(const QString &goods, const QString &isn);
     void backToReady();
-    void readSubjectOfBackup();
+    // The subject where the bank cannot say it (it does not open, its settings cannot be read):
+    // InstalledSubjects::subjectOf, off the GUI thread; else the user picks it (pickSubject).
+    void findSubjectElsewhere();
+    // Opens the subject catalogue for the user to pick the subject of the bank.
+    void pickSubject();
     // Runs work off the GUI thread; then, on the GUI thread, done with work's message (empty: ok).
     void runJob(const std::function<QString()> &work, const std::function<void(const QString &)> &done);
     // The scratch copy of the live bank (or the rescue of a damaged one) on the bank's writer.
     void copyLiveBank(const QString &packageBank, const QString &scratch);
     void startMerge();
+    void showMergeStep(const MergeStep &step);
+    // The merge has ended, either way: the dialog may be closed again.
+    void mergeEnded();
+    void mergeFailed(const BankError &error);
     void finishRepair();
     void putMergedBankInPlace();
     void repairFailed(const QString &message);
@@ -110,12 +119,13 @@ private:
     BankRequest<BankFileOutcome> m_restoreStep; // the merged bank put in place
     BankRequest<int, MergeStep> m_merge;
     BankRequest<SqliteClass::OpenResult> m_cleanUp; // the last clean-up asked for
-    QString m_mergeError; // the data layer's text of a failed merge
     BackgroundJob *m_jobs = new BackgroundJob(this); // the file steps, one at a time
     bool m_merging = false;
     bool m_onScratch = false; // the connection is (or will be) on the scratch copy
     BankState m_copiedState; // the live bank's state the scratch copy was taken from
     QString m_subjectCode; // the subject's code (sysKeMu): its package is "installnew_<code>.zip"
+    QString m_pickedPackage; // the package of the subject the user picked, where nothing knew it
+    QPointer<SelectSubjectsDialog> m_picker; // the catalogue the subject is picked from
     QString m_rescued; // what a repair of a damaged bank rescued (empty for a healthy bank)
     Waiting m_waiting = Waiting::Nothing;
     int m_stage = 0;

@@ -166,7 +166,7 @@ void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
     emit sendSynchronizationFailed(text);
 }
 
-void DataSynchronizationDialog::startWorker(SyncWorker::Step step, const QByteArray &reply)
+void DataSynchronizationDialog::startWorker(SyncWorker::Step step, ReplyBody reply)
 {
     if (!m_worker) {
         m_worker = new SyncWorker;
@@ -177,41 +177,50 @@ void DataSynchronizationDialog::startWorker(SyncWorker::Step step, const QByteAr
     m_worker->wait();
     m_worker->setTableList(m_tables);
     m_worker->setStep(step);
-    m_worker->setReplyBody(reply);
+    m_worker->setReplyBody(std::move(reply));
     m_worker->start();
 }
 
-void DataSynchronizationDialog::receiveReplyFinished(int status, QByteArray body)
+void DataSynchronizationDialog::receiveReplyFinished(int status, ReplyBody body)
 {
     if (!m_busy)
         return;
-    const WebRequest::Outcome outcome = m_client->outcome();
+    WebRequest::Outcome outcome = m_client->outcome();
     if (!outcome.ok() || status != 200) {
         // Whatever part of a body came with a failure means nothing to the user (a server's
         // error page least of all); the log keeps its start.
         if (!body.isEmpty())
-            qCWarning(lcSync) << "sync reply" << status << NetworkManager::decode(body.left(200));
-        fail(WebRequest::message(outcome.ok() ? WebRequest::failed(WebRequest::Failure::BadReply, status) : outcome,
-                                 kFailed),
-             outcome.failure == WebRequest::Failure::NoConnection);
-        return;
-    }
-    if (WebRequest::looksLikeWebPage(body)) {
-        // A portal's login or an error page instead of the records (or of the upload's answer).
-        qCWarning(lcSync) << "sync reply is a web page:" << NetworkManager::decode(body.left(200));
-        fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, status), kFailed));
+            qCWarning(lcSync) << "sync reply" << status << NetworkManager::decode(body.first(200));
+        if (outcome.ok())
+            outcome = WebRequest::failed(WebRequest::Failure::BadReply, status);
+        // Only a server that could not be reached counts as offline (a refused certificate
+        // does not: the network is there, and the user has something to check).
+        fail(WebRequest::message(outcome, kFailed), outcome.failure == WebRequest::Failure::NoConnection);
         return;
     }
     if (m_stage == 0) {
+        if (WebRequest::looksLikeWebPage(body.first(512))) {
+            // A portal's login or an error page instead of the records.
+            qCWarning(lcSync) << "sync reply is a web page:" << NetworkManager::decode(body.first(200));
+            fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, status), kFailed));
+            return;
+        }
         ui->label_text_2->setText(QStringLiteral("正在导入服务器端的同步数据"));
-        startWorker(SyncWorker::Step::Import, body);
+        startWorker(SyncWorker::Step::Import, std::move(body));
         return;
     }
 
+    // The answer to the upload: the server had the whole body, so a failure from here on may
+    // come after it stored the records.
+    const WebRequest::Outcome answer = WebRequest::ofDataBody(body, status);
+    if (!answer.ok()) {
+        qCWarning(lcSync) << "upload answer is no answer:" << int(answer.refusal) << NetworkManager::decode(body.first(200));
+        fail(WebRequest::message(WebRequest::afterUpload(answer), kFailed));
+        return;
+    }
     QString sysTime;
     // The upload's answer is small (WebRequest::kSmallReplyBytes at most).
-    const QString error =
-        SyncStateJson::readReplyJson(NetworkManager::decode(body), &sysTime);
+    const QString error = SyncStateJson::readReplyJson(NetworkManager::decode(body.toByteArray()), &sysTime);
     if (!error.isEmpty()) {
         fail(error);
         return;

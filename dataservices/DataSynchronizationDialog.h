@@ -51,7 +51,7 @@ signals:
     void sendSynchronizationFailed(const QString &message);
 
 public slots:
-    void receiveReplyFinished(int status, QByteArray body);
+    void receiveReplyFinished(int status, ReplyBody body);
     void receiveThreadOver(int ret, SyncWorker::Step step, QString docstring);
     void receivePressValueAndText(int value, int max, QString text);
 
@@ -71,7 +71,7 @@ private:
     FormQuery accountQuery(const QString &dataKey, const QByteArray &encodedValue) const;
     // Ends a synchronisation that failed: the text shown, the start button ready again.
     void fail(const QString &text, bool unreachable = false);
-    void startWorker(SyncWorker::Step step, const QByteArray &reply = QByteArray());
+    void startWorker(SyncWorker::Step step, ReplyBody reply = ReplyBody());
     // Reads the stored user record (the account values), then send() while still busy.
     void withAccount(const std::function<void()> &send);
 

@@ -54,4 +54,31 @@ bool sameFolder(const QString &a, const QString &b)
     return QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath());
 }
 
+Subject subjectOf(const QString &folder, const QString &key, const Subject &known, const QString &installedPackageUrl)
+{
+    Subject subject = known;
+    const auto fill = [](QString &part, const QString &value) {
+        if (part.isEmpty())
+            part = value.trimmed();
+    };
+    const QString backup = folder + QStringLiteral("/BKDarezedAD.db");
+    if (QFileInfo(backup).isFile()) {
+        const struct {
+            const char *setting;
+            QString *part;
+        } settings[] = {{"sysTypeGoods", &subject.goods}, {"sysTypeISN", &subject.isn}, {"sysKeMu", &subject.code}};
+        for (const auto &setting : settings) {
+            if (!setting.part->isEmpty())
+                continue;
+            const BankResult<QString> stored = BankFiles::bankSettingOf(backup, key, QLatin1String(setting.setting));
+            if (stored)
+                fill(*setting.part, *stored);
+        }
+    }
+    if (!installedPackageUrl.trimmed().isEmpty() && sameFolder(folder, SubjectPackage::DataFolder))
+        fill(subject.code, codeOfPackage(SubjectPackage::packageName(SubjectPackage::packageUrl(installedPackageUrl.trimmed()))));
+    fill(subject.code, codeOfPackage(QFileInfo(QDir::cleanPath(folder)).fileName()));
+    return subject;
+}
+
 } // namespace InstalledSubjects

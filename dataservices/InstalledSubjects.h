@@ -22,4 +22,25 @@ QString codeOfPackage(const QString &packageName);
 // True when the two folder texts name the same folder ("./data" and "data").
 bool sameFolder(const QString &a, const QString &b);
 
+// What is known of a subject: its goods and ISN (sysConfig "sysTypeGoods" and "sysTypeISN",
+// which the repair's package information asks for) and its code ("sysKeMu": its package is
+// "installnew_<code>.zip").
+struct Subject {
+    QString goods;
+    QString isn;
+    QString code;
+    // Enough to ask for its package: the code, or the goods.
+    bool isKnown() const { return !code.isEmpty() || !goods.isEmpty(); }
+};
+
+// The subject of the bank in folder where the bank cannot say it itself (it does not open, or
+// its sysConfig cannot be read), each part from the first place that knows it:
+//   1. known: what the program read from the bank when it started;
+//   2. the backup beside the bank ("BKDarezedAD.db"), its sysConfig;
+//   3. Config.ini: the package of a direct install into "data" ("DownLoadUrl/Url",
+//      installedPackageUrl), for "data" itself;
+//   4. the folder's name, where the catalogue installed the subject ("installnew_<code>").
+// Slow (the backup's key is derived): off the GUI thread.
+Subject subjectOf(const QString &folder, const QString &key, const Subject &known, const QString &installedPackageUrl);
+
 } // namespace InstalledSubjects

@@ -16,7 +16,6 @@
 
 namespace {
 const QString kFailed = QStringLiteral("提交失败");
-const QString kBadReply = QStringLiteral("提交失败:服务器的回复无法识别,请联系客服.");
 const QString kNoSubject = QStringLiteral("提交失败，无法读取题库信息，请稍后重试。");
 } // namespace
 
@@ -164,7 +163,7 @@ int LoginBaseClass::parseReply(const QByteArray &body, QString *msg)
     }
     if (error.error != QJsonParseError::NoError || !document.isObject() || code < 0) {
         if (msg)
-            *msg = kBadReply;
+            *msg = WebRequest::message(WebRequest::refused(WebRequest::Refusal::Unreadable, 200), kFailed);
         return -1;
     }
     if (msg)
@@ -184,12 +183,17 @@ void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
     }
     QString msg;
     int status = -1;
-    const WebRequest::Outcome outcome = WebRequest::outcome(reply);
+    const ReplyBody body = WebRequest::takeBody(reply);
+    WebRequest::Outcome outcome = WebRequest::outcome(reply);
+    // The answer is data: empty, or a web page (a portal's login), it is told as every client
+    // tells it.
+    if (outcome.ok())
+        outcome = WebRequest::ofDataBody(body, outcome.status);
     if (!outcome.ok()) {
-        qCWarning(lcServices) << "upload failed:" << reply->error() << outcome.status;
+        qCWarning(lcServices) << "upload failed:" << reply->error() << outcome.status << int(outcome.refusal);
         msg = WebRequest::message(outcome, kFailed);
     } else {
-        status = parseReply(reply->readAll(), &msg);
+        status = parseReply(body.toByteArray(), &msg);
     }
     emit sendUserFinish(status, msg, QString());
 }

@@ -7,8 +7,8 @@
 // The reply is a JSON object {"status": 0 | 1 | "0" | "1", "msg": "..."}; it is parsed, never
 // evaluated. sendUserFinish carries (0, msg) for an accepted upload, (1, msg) for a refusal
 // with the service's explanation, and (-1, a message for the user) for every failure: a
-// network error or time-out, an HTTP error, an empty body, a body that is not a JSON object or
-// has no status.
+// network error or time-out, an HTTP error, an empty body, a web page, a body that is not a
+// JSON object or has no status (each in the words every client uses for it).
 //
 // One upload at a time: a new upload drops the pending one, which then never answers.
 //

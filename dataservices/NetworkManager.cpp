@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QNetworkRequest>
 
+#include <utility>
+
 #include "dataservices/Logging.h"
 #include "dataservices/WebRequest.h"
 
@@ -63,18 +65,12 @@ void NetworkManager::take(QNetworkReply *reply)
 {
     m_reply = reply;
     m_body.clear();
-    // Read as it comes: Qt holds no more of it than this meanwhile.
-    reply->setReadBufferSize(WebRequest::kStreamBufferBytes);
+    // Taken as it comes (counted against its bound as it arrives): the body is held once, in
+    // the pieces it came in, not in Qt's buffer and again in a copy.
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply != m_reply || !reply->isOpen())
             return;
-        // Read as it comes: the body is held once, not in Qt's buffer and again in a copy.
-        if (m_body.isEmpty()) {
-            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (length > 0 && length <= WebRequest::kSyncReplyBytes)
-                m_body.reserve(int(length));
-        }
-        m_body += reply->readAll();
+        m_body.append(WebRequest::takeBody(reply));
     });
 }
 
@@ -98,6 +94,7 @@ void NetworkManager::replyFinished(QNetworkReply *reply)
     }
     int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
+    m_body.append(WebRequest::takeBody(reply)); // the last piece, counted before the reply is judged
     m_outcome = WebRequest::outcome(reply);
     if (error != QNetworkReply::NoError) {
         qCWarning(lcServices) << "Error:" << reply->errorString();
@@ -109,11 +106,8 @@ void NetworkManager::replyFinished(QNetworkReply *reply)
     }
     if (!m_outcome.ok() && m_outcome.failure == WebRequest::Failure::BadReply && error == QNetworkReply::NoError)
         status = 0; // a redirect refused: no answer to the request
-    // An aborted reply (a time-out, the size bound) is closed: it has no more body to read.
-    if (reply->isOpen())
-        m_body += reply->readAll();
-    QByteArray body;
-    body.swap(m_body);
+    ReplyBody body;
+    body.append(std::move(m_body));
     m_reply = nullptr;
     reply->deleteLater(); // finished: nothing to stop
     emit sendReplyFinished(status, body);

@@ -1,8 +1,9 @@
 #pragma once
 // HTTP client of the answer-record synchronisation: one request at a time, a plain GET
 // (kind 3) or a form POST (kind 4, with the product headers), and one signal per finished
-// request with the HTTP status and the body as it came (bytes: decode() makes it text, up to a
-// first NUL byte, off the GUI thread where it is large).
+// request with the HTTP status and the body as it came, in the pieces it came in (a download of
+// a hundred megabytes is never copied into one block: the import reads it piece by piece and
+// lets go of each; decode() makes a small one text, up to a first NUL byte).
 //
 // Status 0 stands for every failure below HTTP: no connection, a connection lost mid-way
 // (a cut-off body), a time-out, or an upload redirected by a status that would make it a GET;
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "dataservices/ReplyBody.h"
 #include "dataservices/WebRequest.h"
 
 class NetworkManager : public QNetworkAccessManager
@@ -44,7 +46,7 @@ public:
     static QString decode(const QByteArray &body);
 
 signals:
-    void sendReplyFinished(int status, QByteArray body);
+    void sendReplyFinished(int status, ReplyBody body);
 
 public slots:
     void replyFinished(QNetworkReply *reply);
@@ -57,7 +59,7 @@ private:
     QNetworkReply *m_reply = nullptr;
     int m_type = 0;
     QByteArray m_postData;
-    QByteArray m_body; // of the pending reply, so far
+    ReplyBody m_body; // of the pending reply, so far
     QString m_errorText;
     WebRequest::Outcome m_outcome;
 };

@@ -144,8 +144,23 @@ int ReadAndWriteAddDataXML::readSyncXml(QString text, QVector<SyncTableData> &ou
         m_error = QStringLiteral("xml file name is empty");
         return -1;
     }
-    QVector<SyncTableData> read;
     QXmlStreamReader reader(text);
+    return readSyncDocument(reader, out);
+}
+
+int ReadAndWriteAddDataXML::readSyncXml(QIODevice *device, QVector<SyncTableData> &out)
+{
+    if (!device || device->atEnd()) {
+        m_error = QStringLiteral("xml file name is empty");
+        return -1;
+    }
+    QXmlStreamReader reader(device);
+    return readSyncDocument(reader, out);
+}
+
+int ReadAndWriteAddDataXML::readSyncDocument(QXmlStreamReader &reader, QVector<SyncTableData> &out)
+{
+    QVector<SyncTableData> read;
     auto fail = [&](const QString &error) {
         m_error = error;
         return -1;

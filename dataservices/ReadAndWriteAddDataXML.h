@@ -21,6 +21,7 @@
 #include "core/SyncTableState.h"
 #include "dataservices/AddDataItem.h"
 
+class QIODevice;
 class QXmlStreamReader;
 
 class ReadAndWriteAddDataXML : public QObject
@@ -39,6 +40,8 @@ public:
     // Appends the tables of a document text to out; nothing is appended when the text is empty,
     // not well-formed or has no "root" element: -1 with getErrorString().
     int readSyncXml(QString text, QVector<SyncTableData> &out);
+    // The same from a device, read a few kilobytes at a time (its encoding is the document's own).
+    int readSyncXml(QIODevice *device, QVector<SyncTableData> &out);
     // The document of the last writeSyncXml (one space per level).
     QString getXmlString() const;
     // The document of the tables with the given indentation per level.
@@ -46,6 +49,7 @@ public:
 
 private:
     static QString parseError(int line, int column, const QString &message);
+    int readSyncDocument(QXmlStreamReader &reader, QVector<SyncTableData> &out);
 
     QString m_error;
     QString m_xmlString;

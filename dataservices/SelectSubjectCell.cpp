@@ -93,6 +93,11 @@ void SelectSubjectCell::setCellData(int cellid, QString localPath, QString name,
         pushButton_save->setToolTip(QStringLiteral("当前科目"));
         pushButton_deletesubject->hide();
         break;
+    case 3:
+        pushButton_save->setText(QStringLiteral("选择"));
+        pushButton_save->setToolTip(QStringLiteral("选择这个科目"));
+        pushButton_deletesubject->hide();
+        break;
     default:
         break;
     }
@@ -123,6 +128,8 @@ void SelectSubjectCell::on_pushButton_save_clicked()
         emit sendLocalSubject(m_cellid, 0, m_downlink);
     else if (m_localStatus == 1)
         emit sendLocalSubject(m_cellid, 1, m_localPath);
+    else if (m_localStatus == 3)
+        emit sendLocalSubject(m_cellid, 3, m_downlink);
 }
 
 void SelectSubjectCell::on_pushButton_deletesubject_clicked()

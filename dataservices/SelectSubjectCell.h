@@ -1,7 +1,8 @@
 #pragma once
 // One subject row of the subject catalogue: its name and an action button whose meaning follows
 // the row's state (0 downloadable "下载", 1 installed "学习" with a delete button, 2 the current
-// subject "当前科目"). Deleting asks for a confirmation first.
+// subject "当前科目", 3 a subject to pick "选择", where the catalogue is opened for a choice of
+// subject only). Deleting asks for a confirmation first.
 
 #include <QString>
 #include <QWidget>

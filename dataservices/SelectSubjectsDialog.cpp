@@ -36,6 +36,7 @@
 
 namespace {
 const int kPackageKind = 3;
+const int kPickState = 3; // a row's state where the catalogue is opened to pick a subject
 const QString kCatalogueFailed = QStringLiteral("科目列表加载失败");
 const QString kPackageFailed = QStringLiteral("科目下载失败");
 
@@ -163,6 +164,10 @@ void SelectSubjectsDialog::startLoad(QString url, Load load)
         downloadFile(url, kPackageKind);
         return;
     }
+    if (load == Load::Pick) {
+        ui->label_title->setText(QStringLiteral("<b>选择要修复的科目</b>"));
+        setWindowTitle(QStringLiteral("选择要修复的科目"));
+    }
     requestCatalogue();
 }
 
@@ -245,7 +250,7 @@ void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
                 SelectSubjectCell *row = newRow();
                 row->setRegionName(regionName);
                 row->setCategoryName(categoryName);
-                row->setCellData(nextCellId++, folder, name, url, stateOf(folder));
+                row->setCellData(nextCellId++, folder, name, url, m_loadMode == Load::Pick ? kPickState : stateOf(folder));
                 m_rows << row;
                 ui->treeWidget->setItemWidget(item, 0, row);
             }
@@ -257,7 +262,8 @@ void SelectSubjectsDialog::loadCatalogue(const QByteArray &body)
 
 void SelectSubjectsDialog::findInstalledSubjects()
 {
-    if (m_jobs->isBusy())
+    // A subject to pick is offered as one, installed or not.
+    if (m_jobs->isBusy() || m_loadMode == Load::Pick)
         return;
     // Each bank's subject code is read on a thread of its own: opening a bank derives its key.
     const QString current = PublicData::getPublicData()->getConfigValue(ConfigKeys::DBPath);
@@ -368,6 +374,9 @@ void SelectSubjectsDialog::receiveLocalSubject(int cellid, int LocalStatus, QStr
         downloadFile(str, kPackageKind);
     } else if (LocalStatus == 1) {
         emit sendCurrentDBPath(str);
+    } else if (LocalStatus == kPickState && cellid >= 0 && cellid < m_rows.size()) {
+        emit subjectPicked(str, m_rows.at(cellid)->subjectName());
+        close();
     }
 }
 

@@ -3,6 +3,9 @@
 // categories, regions and subjects, each row downloadable, installed or current; switching to
 // an installed subject, downloading and installing a new one, deleting one, and finding one by
 // name. Load::Package is the direct download of one package into "data" (start-up without a bank).
+// Load::Pick shows the catalogue for a choice of subject only (the repair of a bank that does
+// not say which subject it holds): each row offers "选择", and the one chosen is announced with
+// subjectPicked before the dialog closes; nothing is downloaded, installed or deleted.
 // A subject counts as installed by the bank it holds (its subject code), wherever it lies under
 // "data", not only in the catalogue's own folder "data/installnew_<code>".
 //
@@ -44,9 +47,10 @@ public:
     explicit SelectSubjectsDialog(QWidget *parent = nullptr);
     ~SelectSubjectsDialog() override;
 
-    // What the dialog loads: the subject catalogue (url unused), or the package at url
-    // straight into the data folder (the installation's own package).
-    enum class Load { Catalogue, Package };
+    // What the dialog loads: the subject catalogue (url unused), the package at url straight
+    // into the data folder (the installation's own package), or the catalogue to pick a subject
+    // from (url unused).
+    enum class Load { Catalogue, Package, Pick };
     void startLoad(QString url, Load load);
 
     // State, for the tests and the host.
@@ -60,6 +64,9 @@ public:
 
 signals:
     void sendCurrentDBPath(QString path);
+    // Load::Pick: the subject chosen, by its package's address (the catalogue's "downlink" as it
+    // is requested) and its name; the dialog closes after it.
+    void subjectPicked(const QString &packageUrl, const QString &name);
 
 public slots:
     void on_pushButton_searchsubject_clicked();

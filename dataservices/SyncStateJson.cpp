@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "dataservices/Logging.h"
+#include "dataservices/WebRequest.h"
 
 QString SyncStateJson::writeJson(const QVector<SyncTableData> &tables)
 {
@@ -53,7 +54,9 @@ QString SyncStateJson::readReplyJson(const QString &text, QString *sysTime)
         if (document.isArray())
             qCWarning(lcSync) << "jsonDocument.isArray()";
         qCWarning(lcSync) << "upload reply unreadable:" << error.errorString();
-        return QStringLiteral("同步服务器的回复无法识别,数据未同步,请联系客服.");
+        // The server had the upload whole: it may have stored the records.
+        return WebRequest::message(WebRequest::afterUpload(WebRequest::refused(WebRequest::Refusal::Unreadable, 200)),
+                                   QStringLiteral("数据同步失败"));
     }
     const QJsonObject object = document.object();
     if (object.value(QStringLiteral("status")).toString() == QLatin1String("Y")) {

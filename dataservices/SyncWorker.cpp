@@ -1,14 +1,15 @@
 #include "dataservices/SyncWorker.h"
 
 #include <QDebug>
+#include <QIODevice>
 
+#include <memory>
 #include <utility>
 
 #include "core/BackgroundFree.h"
 #include "core/BackgroundJob.h"
 #include "dataservices/FormQuery.h"
 #include "dataservices/Logging.h"
-#include "dataservices/NetworkManager.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
 
 namespace {
@@ -53,9 +54,10 @@ void SyncWorker::setReplyText(QString text)
     m_replyBody.clear();
 }
 
-void SyncWorker::setReplyBody(const QByteArray &body)
+void SyncWorker::setReplyBody(ReplyBody body)
 {
-    m_replyBody = body;
+    m_replyBody.clear();
+    m_replyBody.append(std::move(body));
     m_replyText.clear();
 }
 
@@ -77,12 +79,12 @@ void SyncWorker::start()
     if (m_step == Step::Import) {
         // The reply goes with the job: this object keeps none of it.
         QString text;
-        QByteArray body;
+        ReplyBody body;
         std::swap(text, m_replyText);
-        std::swap(body, m_replyBody);
+        body.append(std::move(m_replyBody));
         m_job->run(
             this,
-            [text, body](JobControl &) mutable { return readDownload(std::move(text), std::exchange(body, QByteArray())); },
+            [text, body](JobControl &) mutable { return readDownload(std::move(text), std::exchange(body, ReplyBody())); },
             [this](Download download, const QString &) { importDownload(std::move(download)); });
         return;
     }
@@ -133,23 +135,28 @@ void SyncWorker::takeOutcome(Outcome outcome)
     emit sendThreadOver(outcome.ret, outcome.step, outcome.document);
 }
 
-SyncWorker::Download SyncWorker::readDownload(QString replyText, QByteArray replyBody)
+SyncWorker::Download SyncWorker::readDownload(QString replyText, ReplyBody replyBody)
 {
     Download download;
     download.outcome.step = Step::Import;
-    // Decoded here rather than on the GUI thread; the bytes go once they are text.
-    if (!replyBody.isNull()) {
-        replyText = NetworkManager::decode(replyBody);
-        replyBody = QByteArray();
-    }
     // An empty answer holds no records.
-    if (replyText.trimmed().isEmpty()) {
+    const bool fromBody = !replyBody.isEmpty();
+    if (fromBody ? replyBody.isBlankText() : replyText.trimmed().isEmpty()) {
         download.outcome.message = QStringLiteral("没有需要下载的数据");
         return download;
     }
     ReadAndWriteAddDataXML document;
     QVector<SyncTableData> tables;
-    if (document.readSyncXml(replyText, tables) < 0) {
+    // The bytes are read as UTF-8 up to their first NUL a few kilobytes at a time, here rather
+    // than on the GUI thread, and each piece goes once read: the download is never held twice.
+    int read = 0;
+    if (fromBody) {
+        const std::unique_ptr<QIODevice> reader = replyBody.takeReader(true);
+        read = document.readSyncXml(reader.get(), tables);
+    } else {
+        read = document.readSyncXml(replyText, tables);
+    }
+    if (read < 0) {
         download.outcome.message = document.getErrorString();
         download.outcome.unreadable = true;
         download.outcome.ret = -1;

@@ -17,6 +17,7 @@
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
 #include "core/SyncTableState.h"
+#include "dataservices/ReplyBody.h"
 
 class BackgroundJob;
 class ReadAndWriteAddDataXML;
@@ -43,8 +44,9 @@ public:
     QVector<SyncTableData> tableList() const { return m_tables; }
     void setStep(Step step);
     void setReplyText(QString text);
-    // The download as it came: the run decodes it (NetworkManager::decode), off the GUI thread.
-    void setReplyBody(const QByteArray &body);
+    // The download as it came: the run reads it as UTF-8 text up to its first NUL byte, off the
+    // GUI thread, letting go of each piece once read (it is not copied into one block).
+    void setReplyBody(ReplyBody body);
     // The last run's message, set when its result arrives (before sendThreadOver).
     QString getMessage() const;
     // True when the last import failed because the download is no record document.
@@ -81,7 +83,7 @@ private:
         Outcome outcome; // ret -1 or a message: the import ends with it
         QVector<QVector<SyncRow>> batches;
     };
-    static Download readDownload(QString replyText, QByteArray replyBody);
+    static Download readDownload(QString replyText, ReplyBody replyBody);
     void importDownload(Download download);
     void writeDocument(QVector<SyncTableData> tables);
     static Outcome documentOf(QVector<SyncTableData> tables);
@@ -90,7 +92,7 @@ private:
     QVector<SyncTableData> m_tables;
     Step m_step = Step::Import;
     QString m_replyText;
-    QByteArray m_replyBody;
+    ReplyBody m_replyBody;
     QString m_message;
     bool m_unreadable = false;
     QByteArray m_encodedDocument;

@@ -117,14 +117,18 @@ void WebDownload::receiveGetJsonFinish(QNetworkReply *reply)
         return;
     if (followRedirect(reply, false))
         return;
+    const ReplyBody body = WebRequest::takeBody(reply);
     m_outcome = WebRequest::outcome(reply);
-    const QByteArray body = m_outcome.ok() ? reply->readAll() : QByteArray();
+    // An answer of the web services is data: an empty one, or a web page (a portal's login),
+    // is told as such by every caller alike.
+    if (m_outcome.ok() && m_refusesNonData)
+        m_outcome = WebRequest::ofDataBody(body, m_outcome.status);
     releaseReply();
     if (!m_outcome.ok()) {
         slotError(errorOf(m_outcome));
         return;
     }
-    emit sendGetJsonFinish(body);
+    emit sendGetJsonFinish(body.toByteArray());
 }
 
 int WebDownload::downloadFile(QString url, QString folder)

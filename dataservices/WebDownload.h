@@ -4,7 +4,8 @@
 // removing folders is core/FileOps.
 //
 // A request ends with exactly one signal: sendGetJsonFinish / sendDownFileFinish when the
-// server answered with a 2xx status and the body arrived whole, else sendNetworkError. A
+// server answered with a 2xx status and the body arrived whole (for a JSON answer: neither
+// empty nor a web page, unless setRefusesNonData(false)), else sendNetworkError. A
 // download is written to a temporary file beside its target and put under its final name only
 // when it is complete, so a failed or abandoned download never leaves a partial file under that
 // name (and an older file of that name stays as it was). Time-out, redirects and the product
@@ -32,6 +33,10 @@ public:
 
     // Starts a GET; 0.
     int getJson(QString url);
+    // Whether a JSON answer that is empty or a web page ends as a failure (the default, for the
+    // callers that tell the user why in the words of every client) or is handed on as it came,
+    // for a caller whose own reading of the reply decides (the home screen's link list).
+    void setRefusesNonData(bool refuses) { m_refusesNonData = refuses; }
     // Starts a GET whose body goes to folder + "/" + the last element of the URL's decoded path;
     // the folder is created when missing. 0, or -1 (nothing sent) when the file cannot be
     // written there, with getErrorString().
@@ -78,6 +83,7 @@ private:
     QSaveFile *m_file = nullptr;
     bool m_writeFailed = false;
     bool m_diskFull = false; // the write failed for want of space
+    bool m_refusesNonData = true;
     WebRequest::Outcome m_outcome;
     QString m_error;
 };

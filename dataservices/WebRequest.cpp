@@ -1,12 +1,17 @@
 #include "dataservices/WebRequest.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPair>
 #include <QPointer>
+#include <QSslError>
 #include <QTimer>
 #include <QVector>
+
+#include <utility>
 
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -19,6 +24,11 @@ namespace {
 // progress or size ended it.
 const char *const kRefusal = "sdRefusal";
 const char *const kTooSlow = "sdTooSlow";
+const char *const kSilent = "sdSilent";
+// Set on a reply whose server certificate was refused (the handshake then fails).
+const char *const kCertificate = "sdCertificateRefused";
+// Set on an upload once its whole body was handed over to the system.
+const char *const kDelivered = "sdDelivered";
 // The name of a reply's watch among its children (Qt's own are there too).
 const QString kWatchName = QStringLiteral("sdWatch");
 // Set on every reply, for its next hop: an upload's body, the hops so far, the addresses of the
@@ -27,6 +37,23 @@ const char *const kUploadBody = "sdUploadBody";
 const char *const kHops = "sdHops";
 const char *const kChain = "sdChain";
 const char *const kBound = "sdBound";
+// The time-out of a request whose silence the watch judges itself (an upload: Qt's transfer
+// time-out would end it while its last bytes wait in the system's buffers).
+const QNetworkRequest::Attribute kWindowAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 7);
+// The read buffer of a reply read whole: Qt holds at most this much of the body that was not
+// counted yet, so a reply past its bound is refused before much more than the bound came in.
+constexpr qint64 kWholeReadBufferBytes = 768 * 1024;
+
+TooLargeObserver &tooLargeObserver()
+{
+    static TooLargeObserver observer;
+    return observer;
+}
+
+// What a request is, for its next hop.
+enum Kind { GetKind, GetOnceKind, HeadKind, UploadKind };
+const char *const kKind = "sdKind";
+const char *const kReading = "sdReading";
 
 bool isRunning(const QNetworkReply *reply)
 {
@@ -50,6 +77,35 @@ void endAs(QNetworkReply *reply, const char *why, const QVariant &value = true)
 QString chainKey(const QUrl &url)
 {
     return url.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+}
+
+// Seconds to wait that a 503's Retry-After asks for (delay-seconds or an HTTP date), -1 when
+// it gives none in the future.
+int retryAfterOf(const QNetworkReply *reply)
+{
+    const QByteArray value = reply->rawHeader("Retry-After").trimmed();
+    if (value.isEmpty())
+        return -1;
+    bool number = false;
+    const qint64 seconds = value.toLongLong(&number);
+    if (number)
+        return seconds > 0 ? int(qMin<qint64>(seconds, 7 * 24 * 3600)) : -1;
+    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(value), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (!when.isValid())
+        return -1;
+    when.setTimeSpec(Qt::UTC);
+    const qint64 left = QDateTime::currentDateTimeUtc().secsTo(when);
+    return left > 0 ? int(qMin<qint64>(left, 7 * 24 * 3600)) : -1;
+}
+
+// "30 秒", "5 分钟", "2 小时": a wait in the user's words, rounded up.
+QString waitText(int seconds)
+{
+    if (seconds < 120)
+        return QStringLiteral("%1 秒").arg(seconds);
+    if (seconds < 2 * 3600)
+        return QStringLiteral("%1 分钟").arg((seconds + 59) / 60);
+    return QStringLiteral("%1 小时").arg((seconds + 3599) / 3600);
 }
 
 // The body of an upload, which Qt's network code may read once: Qt cannot send it a second
@@ -103,21 +159,31 @@ private:
 };
 
 // Watches one reply (its child): progress (a rate floor once the first byte moved, its longest
-// pause forgiven), the size bound of a reply read whole, and the addresses of its redirects.
+// pause forgiven), the size bound of a reply read whole (its body counted and gathered as it
+// arrives), the wait of an upload whose body was handed over, a refused certificate, and the
+// addresses of its redirects.
 class Watch : public QObject
 {
 public:
-    Watch(QNetworkReply *reply, Reading reading, qint64 bound)
+    Watch(QNetworkReply *reply, Kind kind, Reading reading, qint64 bound, qint64 window, qint64 uploadSize)
         : QObject(reply)
         , m_reply(reply)
         , m_bound(reading == Reading::Whole ? bound : -1)
+        , m_window(window)
+        , m_ownSilence(kind == UploadKind)
+        , m_uploadSize(kind == UploadKind ? uploadSize : -1)
     {
         setObjectName(kWatchName);
-        m_window = reply->request().transferTimeout() > 0 ? reply->request().transferTimeout()
-                                                          : WebServices::requestTimeoutMs();
         m_clock.start();
-        if (reading == Reading::Stream)
-            reply->setReadBufferSize(kStreamBufferBytes);
+        const qint64 readBuffer = reading == Reading::Stream ? kStreamBufferBytes : m_bound >= 0 ? kWholeReadBufferBytes : 0;
+        if (readBuffer > 0) {
+            reply->setReadBufferSize(readBuffer);
+            // A request with a body (an upload, feedback) starts in a later turn of the event
+            // loop, and Qt's network thread learns of a read buffer given before that never: it
+            // is given again once the request has started.
+            QMetaObject::invokeMethod(
+                this, [this, readBuffer] { m_reply->setReadBufferSize(readBuffer); }, Qt::QueuedConnection);
+        }
         if (!reply->property(kChain).isValid())
             reply->setProperty(kChain, QStringList{chainKey(reply->url())});
         connect(reply, &QNetworkReply::redirected, this, [this](const QUrl &url) {
@@ -125,37 +191,111 @@ public:
             chain.append(chainKey(url));
             m_reply->setProperty(kChain, chain);
         });
-        connect(reply, &QNetworkReply::metaDataChanged, this, &Watch::checkLength);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &Watch::answerCame);
+        if (m_bound >= 0)
+            connect(reply, &QNetworkReply::readyRead, this, &Watch::drain);
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-            m_received = received;
+            m_received = qMax(m_received, received);
             moved();
-            if (m_bound >= 0 && received > m_bound) {
-                qCWarning(lcServices) << "reply past its bound:" << received << m_reply->url().adjusted(QUrl::RemoveQuery);
-                endAs(m_reply, kRefusal, int(Refusal::TooLarge));
-            }
         });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
             m_sent = qMax(m_sent, sent);
             moved();
+            if (m_uploadSize > 0 && m_sent >= m_uploadSize && m_handedAt < 0)
+                handedOver();
         });
+#ifndef QT_NO_SSL
+        connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
+            // Never ignored: the handshake fails after this, and is told as a refused certificate.
+            QStringList why;
+            for (const QSslError &e : errors)
+                why << e.errorString();
+            qCWarning(lcServices).noquote() << "server certificate refused:" << m_reply->url().adjusted(QUrl::RemoveQuery).toString()
+                                            << why.join(QStringLiteral("; "));
+            m_reply->setProperty(kCertificate, true);
+        });
+#endif
         connect(reply, &QNetworkReply::finished, this, [this] { m_timer.stop(); });
-        connect(&m_timer, &QTimer::timeout, this, &Watch::checkRate);
+        connect(&m_timer, &QTimer::timeout, this, &Watch::check);
         m_timer.start(qMax<qint64>(25, m_window / 4));
     }
 
-private:
-    // A reply read whole that announces more than its bound ends before its body comes.
-    void checkLength()
+    // The body gathered since the last call, with what the reply still holds.
+    ReplyBody take()
     {
-        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        drain();
+        ReplyBody body;
+        body.append(std::move(m_body));
+        return body;
+    }
+    // Counts what the reply still holds (a finished reply's last piece), so it is judged.
+    void settle() { drain(); }
+    // No rule of this watch ends the reply any more (its owner let go of it).
+    void retire()
+    {
+        m_timer.stop();
+        m_reply->disconnect(this);
+    }
+
+private:
+    void drain()
+    {
+        if (m_bound < 0 || !m_reply->isOpen())
+            return;
+        const QByteArray piece = m_reply->readAll();
+        if (piece.isEmpty())
+            return;
+        m_bodyBytes += piece.size();
+        m_body.append(piece);
+        if (m_bodyBytes > m_bound && !m_reply->property(kRefusal).isValid()) {
+            qCWarning(lcServices) << "reply past its bound:" << m_bodyBytes << "of" << m_bound
+                                  << m_reply->url().adjusted(QUrl::RemoveQuery);
+            m_body.clear();
+            if (tooLargeObserver())
+                tooLargeObserver()(m_reply->url(), m_bodyBytes);
+            if (isRunning(m_reply))
+                endAs(m_reply, kRefusal, int(Refusal::TooLarge)); // its owner hears of it now: nothing more here
+            else
+                m_reply->setProperty(kRefusal, int(Refusal::TooLarge));
+        }
+    }
+
+    // The headers of an answer came: one read whole that announces more than its bound ends
+    // before its body comes; an upload's answer is judged from here on like any transfer.
+    void answerCame()
+    {
+        const QVariant statusValue = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!statusValue.isValid())
+            return;
+        if (!m_answered) {
+            m_answered = true;
+            if (m_handedAt >= 0) {
+                // The rate is judged from the answer on, not over the wait for it.
+                m_samples.clear();
+                m_firstAt = -1;
+                m_moved = m_sent + m_received;
+                m_lastMovedAt = m_clock.elapsed();
+            }
+        }
+        const int status = statusValue.toInt();
         if (m_bound < 0 || status < 200 || status > 299)
             return;
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > m_bound) {
             qCWarning(lcServices) << "reply announced past its bound:" << length.toLongLong()
                                   << m_reply->url().adjusted(QUrl::RemoveQuery);
+            if (tooLargeObserver())
+                tooLargeObserver()(m_reply->url(), m_bodyBytes);
             endAs(m_reply, kRefusal, int(Refusal::TooLarge));
         }
+    }
+
+    // The last byte of an upload went to the system: what its buffers still hold is waited for.
+    void handedOver()
+    {
+        m_handedAt = m_clock.elapsed();
+        m_allowance = m_window + qMin(m_uploadSize, kUploadBufferBytes) * 1000 / kMinimumRate;
+        m_reply->setProperty(kDelivered, true);
     }
 
     void moved()
@@ -168,11 +308,37 @@ private:
             m_firstAt = now;
         m_samples.append({now, total});
         m_moved = total;
+        m_lastMovedAt = now;
+    }
+
+    void check()
+    {
+        if (m_ownSilence) {
+            const qint64 now = m_clock.elapsed();
+            if (m_handedAt >= 0 && !m_answered) {
+                // The server has (or is reading) the whole body: its answer is waited for, and
+                // no rate is judged meanwhile (nothing of the buffered bytes can be seen).
+                if (now - m_handedAt >= m_allowance) {
+                    qCWarning(lcServices) << "no answer" << now - m_handedAt << "ms after the upload was handed over"
+                                          << m_reply->url().adjusted(QUrl::RemoveQuery);
+                    endAs(m_reply, kSilent);
+                }
+                return;
+            }
+            if (now - m_lastMovedAt >= m_window) {
+                qCWarning(lcServices) << "nothing moved for" << now - m_lastMovedAt << "ms"
+                                      << m_reply->url().adjusted(QUrl::RemoveQuery);
+                endAs(m_reply, kSilent);
+                return;
+            }
+        }
+        checkRate();
     }
 
     // Fails the transfer when, over the last stretch of the time-out (not before one has passed
     // since its first byte), it moved less than kMinimumRate per second of the stretch's time
-    // without its longest pause. Qt's transfer time-out ends a pause of a whole time-out.
+    // without its longest pause. Qt's transfer time-out (the watch's own for an upload) ends a
+    // pause of a whole time-out.
     void checkRate()
     {
         if (m_samples.isEmpty())
@@ -203,27 +369,29 @@ private:
     }
 
     QNetworkReply *m_reply;
-    const qint64 m_bound;
+    const qint64 m_bound; // -1: a reply not read whole (nothing gathered here)
+    const qint64 m_window;
+    const bool m_ownSilence;   // Qt's transfer time-out is off: the watch ends a silence of m_window
+    const qint64 m_uploadSize; // -1 but for an upload
     QElapsedTimer m_clock;
     QTimer m_timer;
-    qint64 m_window = 0;
+    ReplyBody m_body;          // gathered, not taken yet
+    qint64 m_bodyBytes = 0;    // gathered in all
     qint64 m_received = 0;
     qint64 m_sent = 0;
     qint64 m_moved = 0;
     qint64 m_firstAt = -1;
+    qint64 m_lastMovedAt = 0;
+    qint64 m_handedAt = -1;    // when the upload's last byte was handed over
+    qint64 m_allowance = 0;    // how long its answer is waited for from then
+    bool m_answered = false;
     QVector<QPair<qint64, qint64>> m_samples; // (ms since the start, bytes moved then)
 };
 
-QNetworkReply *watch(QNetworkReply *reply, Reading reading, qint64 bound)
+Watch *watchOf(const QNetworkReply *reply)
 {
-    new Watch(reply, reading, bound);
-    return reply;
+    return reply ? static_cast<Watch *>(reply->findChild<QObject *>(kWatchName, Qt::FindDirectChildrenOnly)) : nullptr;
 }
-
-// What a request is, for its next hop.
-enum Kind { GetKind, GetOnceKind, HeadKind, UploadKind };
-const char *const kKind = "sdKind";
-const char *const kReading = "sdReading";
 
 // One hop of a request's chain: every redirect is followed by nextHop() (Qt's own hand-over of
 // a redirect asks hops twice now and then, and loses the body of an upload).
@@ -231,6 +399,15 @@ QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, Kin
                     const QByteArray &body, int hops, const QStringList &chain)
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    qint64 window = request.attribute(kWindowAttribute).toLongLong();
+    if (window <= 0)
+        window = request.transferTimeout() > 0 ? request.transferTimeout() : WebServices::requestTimeoutMs();
+    if (kind == UploadKind) {
+        // Qt's time-out counts the silence of the system's buffers against the upload: the
+        // watch judges it instead.
+        request.setAttribute(kWindowAttribute, window);
+        request.setTransferTimeout(0);
+    }
     QNetworkReply *reply = nullptr;
     OneShotBody *device = nullptr;
     switch (kind) {
@@ -261,7 +438,8 @@ QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, Kin
     reply->setProperty(kHops, hops);
     reply->setProperty(kBound, bound);
     reply->setProperty(kChain, chain + QStringList{chainKey(request.url())});
-    return watch(reply, reading, bound);
+    new Watch(reply, kind, reading, bound, window, body.size());
+    return reply;
 }
 
 } // namespace
@@ -345,6 +523,12 @@ QNetworkReply *nextHop(QNetworkAccessManager &manager, QNetworkReply *reply)
                 reply->property(kUploadBody).toByteArray(), hops, chain);
 }
 
+ReplyBody takeBody(QNetworkReply *reply)
+{
+    Watch *watch = watchOf(reply);
+    return watch ? watch->take() : ReplyBody();
+}
+
 void discard(QNetworkReply *reply, QObject *receiver)
 {
     if (!reply)
@@ -353,8 +537,9 @@ void discard(QNetworkReply *reply, QObject *receiver)
     // No abort: an answer's error (an HTTP error status, a broken connection) may already be on
     // its way from Qt's network thread, and an aborted reply meets it as a second end. The
     // deletion stops the transfer; until then nothing of the reply reaches receiver, and no
-    // time-out rule of ours ends it.
-    qDeleteAll(reply->findChildren<QObject *>(kWatchName, Qt::FindDirectChildrenOnly));
+    // rule of ours ends it. (The watch goes with the reply: it may be on the stack now.)
+    if (Watch *watch = watchOf(reply))
+        watch->retire();
     reply->deleteLater();
 }
 
@@ -386,7 +571,39 @@ Outcome ofStatus(int status)
     return failed(Failure::Refused, status);
 }
 
-Outcome outcome(QNetworkReply *reply)
+Outcome ofAnswer(const QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    Outcome o = ofStatus(status);
+    if (status == 503)
+        o.retryAfter = retryAfterOf(reply);
+    return o;
+}
+
+Outcome ofDataBody(const QByteArray &start, qint64 size, int status)
+{
+    if (size == 0)
+        return refused(Refusal::Empty, status);
+    if (looksLikeWebPage(start))
+        return refused(Refusal::HtmlPage, status);
+    return failed(Failure::None, status);
+}
+
+Outcome ofDataBody(const ReplyBody &body, int status)
+{
+    return ofDataBody(body.first(512), body.size(), status);
+}
+
+Outcome afterUpload(Outcome outcome)
+{
+    outcome.delivered = true;
+    return outcome;
+}
+
+namespace {
+
+// What a finished reply's error, status and the marks of its watch say.
+Outcome judged(QNetworkReply *reply)
 {
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusValue.isValid() ? statusValue.toInt() : 0;
@@ -447,6 +664,12 @@ Outcome outcome(QNetworkReply *reply)
         o.failure = Failure::BadReply;
         o.refusal = Refusal::Unreadable;
         return o;
+    case QNetworkReply::SslHandshakeFailedError:
+        if (reply->property(kCertificate).toBool()) {
+            o.failure = Failure::CertificateRefused;
+            return o;
+        }
+        break;
     default:
         break;
     }
@@ -457,18 +680,36 @@ Outcome outcome(QNetworkReply *reply)
             o.failure = Failure::BadReply;
         return o;
     }
-    // Connection refused, host not found, TLS, proxy, temporary network failure, ...
+    // Connection refused, host not found, a failed TLS handshake, proxy, temporary network failure, ...
     o.failure = status > 0 ? Failure::Interrupted : Failure::NoConnection;
     return o;
 }
 
-QString reason(const Outcome &outcome)
+} // namespace
+
+Outcome outcome(QNetworkReply *reply)
+{
+    if (Watch *watch = watchOf(reply))
+        watch->settle(); // the last piece of a body read whole counts too
+    Outcome o = judged(reply);
+    o.delivered = reply->property(kDelivered).toBool();
+    if (o.failure == Failure::ServerFault && o.status == 503)
+        o.retryAfter = retryAfterOf(reply);
+    return o;
+}
+
+namespace {
+
+// Why, for a failure that says nothing of an upload's body.
+QString plainReason(const Outcome &outcome)
 {
     switch (outcome.failure) {
     case Failure::None:
         return QString();
     case Failure::NoConnection:
         return QStringLiteral("无法连接到服务器,请检查网络连接后重试.");
+    case Failure::CertificateRefused:
+        return QStringLiteral("服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接.");
     case Failure::ConnectionLost:
         return QStringLiteral("与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
     case Failure::TimedOut:
@@ -478,6 +719,8 @@ QString reason(const Outcome &outcome)
     case Failure::Interrupted:
         return QStringLiteral("网络连接中断,数据没有接收完整,请重试.");
     case Failure::ServerFault:
+        if (outcome.retryAfter > 0)
+            return QStringLiteral("服务器出现故障(错误 %1),请在 %2后重试.").arg(outcome.status).arg(waitText(outcome.retryAfter));
         return QStringLiteral("服务器出现故障(错误 %1),请稍后重试.").arg(outcome.status);
     case Failure::NotFound:
         return QStringLiteral("服务器上没有找到所需的文件(错误 %1),请联系客服.").arg(outcome.status);
@@ -520,6 +763,42 @@ QString reason(const Outcome &outcome)
     return QStringLiteral("服务器返回的内容不正确,请联系客服.");
 }
 
+// True when the failure leaves open whether the server took an upload that it had whole: no
+// answer, or one that did not arrive whole or cannot be read (an HTTP status is the server's
+// own word, a refused redirect went nowhere).
+bool mayHaveArrived(const Outcome &outcome)
+{
+    switch (outcome.failure) {
+    case Failure::TimedOut:
+    case Failure::TooSlow:
+    case Failure::Interrupted:
+    case Failure::ConnectionLost:
+        return true;
+    case Failure::BadReply:
+        return outcome.refusal == Refusal::HtmlPage || outcome.refusal == Refusal::Unreadable
+            || outcome.refusal == Refusal::Empty || outcome.refusal == Refusal::TooLarge
+            || outcome.refusal == Refusal::Incomplete;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString reason(const Outcome &outcome)
+{
+    if (!outcome.delivered || !mayHaveArrived(outcome))
+        return plainReason(outcome);
+    if (outcome.failure == Failure::TimedOut)
+        return QStringLiteral("服务器收到数据后长时间没有回答,发出的数据可能已经送达服务器,请稍后重试.");
+    const QString plain = plainReason(outcome);
+    if (outcome.failure == Failure::ConnectionLost)
+        return plain; // says so already
+    // "<what happened>,<advice>." becomes "<what happened>,<that>,<advice>.".
+    const int advice = plain.lastIndexOf(QLatin1Char(','));
+    return plain.left(advice + 1) + QStringLiteral("发出的数据可能已经送达服务器,") + plain.mid(advice + 1);
+}
+
 bool looksLikeWebPage(const QByteArray &body)
 {
     const QByteArray head = body.left(256).trimmed().toLower();
@@ -529,6 +808,11 @@ bool looksLikeWebPage(const QByteArray &body)
 QString message(const Outcome &outcome, const QString &what)
 {
     return what + QLatin1Char(':') + reason(outcome);
+}
+
+void setTooLargeObserverForTesting(TooLargeObserver observer)
+{
+    tooLargeObserver() = std::move(observer);
 }
 
 } // namespace WebRequest

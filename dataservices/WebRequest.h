@@ -9,10 +9,16 @@
 //   second (sent and received together) over a stretch of T, the longest pause of that stretch
 //   left out (a pause shorter than T is forgiven; a trickle is not). A transfer that keeps
 //   moving goes on however long it takes.
-// - Size bounds: a reply read whole ends, as too large, once its body passes the bound its
-//   caller gave (its Content-Length, when announced, is judged before the body comes). A
-//   download (Reading::Stream) has a read buffer of kStreamBufferBytes: what the disk does not
-//   take in time waits on the network instead of in memory.
+// - An upload's body leaves through the system's buffers, which tell nothing of the bytes they
+//   still hold: once its last byte was handed over, the answer is waited for T plus the time the
+//   buffered bytes (at most the body, at most kUploadBufferBytes) take at kMinimumRate. A failure
+//   after that hand-over says that the data may have arrived (Outcome::delivered).
+// - Size bounds: the body of a reply read whole is counted as it arrives (announced, chunked
+//   or ended by the server's close alike) and the reply ends, as too large, the moment it
+//   passes the bound its caller gave (an announced Content-Length is judged before the body
+//   comes); the caller takes the body with takeBody(). A download (Reading::Stream) has a read
+//   buffer of kStreamBufferBytes: what the disk does not take in time waits on the network
+//   instead of in memory.
 // - Redirects: the caller hands every finished reply to nextHop(), which carries a redirected
 //   request on by our own code (Qt's hand-over asks hops twice now and then and loses an
 //   upload's body): each hop a fresh request with the same method, headers (product headers,
@@ -22,13 +28,21 @@
 //   that is not what was asked for, each kind (Refusal) with its own words.
 // - An upload is never sent twice by Qt: a connection that breaks after the request went out is
 //   not retried, and is told as such (the records may have arrived).
+// - A server certificate that is not trusted (self-signed, out of date by the computer's clock,
+//   an intercepting proxy's) is refused, never ignored, and told as such (CertificateRefused),
+//   not as a missing connection.
 // - The product headers ("kestract", "kestraver") go with the requests that send them.
-// - outcome() says what happened to a finished reply and message() puts it in the user's words.
+// - outcome() says what happened to a finished reply and message() puts it in the user's words,
+//   one text per kind of failure whichever client met it.
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
+
+#include <functional>
+
+#include "dataservices/ReplyBody.h"
 
 class QNetworkAccessManager;
 
@@ -36,7 +50,8 @@ namespace WebRequest {
 
 enum class Failure {
     None,
-    NoConnection,   // no connection to the server was made (no network, refused, unknown host, TLS)
+    NoConnection,   // no connection to the server was made (no network, refused, unknown host, a failed TLS handshake)
+    CertificateRefused, // the server's certificate is not trusted: the connection was refused by this end
     ConnectionLost, // the connection broke after the request went out, before any answer came
     TimedOut,       // nothing came for the time-out
     TooSlow,        // data came, but less than kMinimumRate over a stretch of the time-out
@@ -68,6 +83,8 @@ struct Outcome {
     int status = 0; // the HTTP status, 0 when no answer came
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     Refusal refusal = Refusal::Unspecified; // with BadReply
+    int retryAfter = -1;    // seconds a 503 asked to wait before another try (Retry-After), -1 when not given
+    bool delivered = false; // an upload whose whole body was handed over before it failed: the server may have it
     bool ok() const { return failure == Failure::None; }
 };
 
@@ -77,6 +94,9 @@ constexpr int kMaxRedirects = 5;
 constexpr qint64 kMinimumRate = 1024;
 // The read buffer of a download: the most of its body held in memory before the disk takes it.
 constexpr qint64 kStreamBufferBytes = 4 * 1024 * 1024;
+// The most of an upload's body taken to wait in the system's buffers once it was handed over:
+// the answer is waited for the time-out plus this much (or the body, when smaller) at kMinimumRate.
+constexpr qint64 kUploadBufferBytes = 16 * 1024 * 1024;
 // Size bounds of the replies read whole.
 constexpr qint64 kSmallReplyBytes = 1024 * 1024;        // feedback, the synchronisation's upload answer, a length query
 constexpr qint64 kJsonReplyBytes = 16 * 1024 * 1024;    // link list, subject catalogue, repair information
@@ -92,7 +112,8 @@ QNetworkRequest request(const QUrl &url, Headers headers = Headers::Plain);
 
 // Send request through manager and watch its time-outs, size and redirects. The reply belongs to
 // the caller; it ends with finished() in every case (a time-out or the size bound aborts it).
-// bound: the most bytes of body a reply read whole may bring (ignored for a download).
+// bound: the most bytes of body a reply read whole may bring (ignored for a download). The body
+// of a reply read whole is gathered as it arrives: takeBody() gives it, not the reply's read().
 QNetworkReply *get(QNetworkAccessManager &manager, const QNetworkRequest &request, Reading reading = Reading::Whole,
                    qint64 bound = kSmallReplyBytes);
 // A GET whose every arrival counts on the server (feedback, an error report): Qt never sends it
@@ -108,6 +129,11 @@ QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &reque
 // is refused (its outcome() then says why). The caller lets go of reply either way.
 QNetworkReply *nextHop(QNetworkAccessManager &manager, QNetworkReply *reply);
 
+// What the body of a reply read whole brought since the last call (the whole body once it has
+// finished); the bound is judged on it too, so a reply may read as too large afterwards. Empty
+// for a download and a reply of another kind.
+ReplyBody takeBody(QNetworkReply *reply);
+
 // Lets go of a reply the caller no longer wants: no more signals reach receiver and it is
 // deleted later, which stops it if it still runs. It is not aborted, so a reply is ended once
 // (Qt warns when an aborted reply then meets the error its server had already sent). Null is
@@ -121,6 +147,15 @@ Outcome outcome(QNetworkReply *reply);
 Outcome failed(Failure failure, int status = 0);
 Outcome refused(Refusal refusal, int status = 0);
 Outcome ofStatus(int status);
+// The outcome of the HTTP status of an answer whose headers came (its Retry-After with it),
+// before the reply has finished.
+Outcome ofAnswer(const QNetworkReply *reply);
+// A 2xx body that should carry data: empty, or a web page (a portal's login or error page),
+// is a reply that is not what was asked for; anything else is ok() here (the caller reads it).
+Outcome ofDataBody(const QByteArray &start, qint64 size, int status = 200);
+Outcome ofDataBody(const ReplyBody &body, int status = 200);
+// The same outcome for an upload that was answered: the server had the whole body.
+Outcome afterUpload(Outcome outcome);
 
 // Why, in the user's words (Chinese, a full sentence).
 QString reason(const Outcome &outcome);
@@ -128,5 +163,10 @@ QString reason(const Outcome &outcome);
 QString message(const Outcome &outcome, const QString &what);
 // True when body starts like a web page (a portal's login or an error page where data was asked for).
 bool looksLikeWebPage(const QByteArray &body);
+
+// Called on the reply's thread when a reply read whole is refused as too large, with the bytes
+// of its body that had come in by then (0 for an announced length). For tests; empty to stop.
+using TooLargeObserver = std::function<void(const QUrl &url, qint64 bodyBytes)>;
+void setTooLargeObserverForTesting(TooLargeObserver observer);
 
 } // namespace WebRequest

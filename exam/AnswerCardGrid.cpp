@@ -14,10 +14,27 @@ const QColor kBorder(131, 131, 131);
 
 QColor stateColour(CardColour colour)
 {
+    if (colour == CardColour::Green)
+        return QColor(146, 208, 80); // as on the legend after hand-in ("主观题")
     const QStringList parts = LabelForm::stateColour(int(colour)).split(QLatin1Char(','));
     return QColor(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt(), parts.value(3).toInt());
 }
 } // namespace
+
+CardColour handedInColour(AnswerState state)
+{
+    switch (state) {
+    case AnswerState::Right:
+        return CardColour::Blue;
+    case AnswerState::Wrong:
+        return CardColour::Orange;
+    case AnswerState::Answered:
+        return CardColour::Green;
+    case AnswerState::NotAnswered:
+        break;
+    }
+    return CardColour::Grey;
+}
 
 AnswerCardGrid::AnswerCardGrid(QWidget *parent)
     : QWidget(parent)
@@ -53,7 +70,8 @@ void AnswerCardGrid::addButton(const QString &number)
 
 void AnswerCardGrid::setState(int index, CardColour colour)
 {
-    const bool named = colour == CardColour::Grey || colour == CardColour::Orange || colour == CardColour::Blue;
+    const bool named = colour == CardColour::Grey || colour == CardColour::Orange || colour == CardColour::Blue
+        || colour == CardColour::Green;
     if (index < 0 || index >= m_states.size() || !named || m_states.at(index) == colour)
         return;
     m_states[index] = colour;

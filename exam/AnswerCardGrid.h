@@ -9,11 +9,18 @@
 #include <QVector>
 #include <QWidget>
 
+#include "core/Kinds.h"
+
 // The colour of a question's button. Before the paper is handed in: grey not answered, orange
-// the question on screen, blue answered; after: grey not answered, orange wrong, blue right.
-// (The values are the states of LabelForm, the single button.)
-enum class CardColour { Grey = 0, Orange = 1, Blue = 2 };
+// the question on screen, blue answered; after: grey not answered, orange wrong, blue right,
+// green answered but judged by no one (a typed answer: the score counts it apart, as 主观题).
+// (Grey, orange and blue are the states of LabelForm, the single button.)
+enum class CardColour { Grey = 0, Orange = 1, Blue = 2, Green = 3 };
 Q_DECLARE_METATYPE(CardColour)
+
+// The colour of a question's button after hand-in, by the state the score gives it: Right blue,
+// Wrong orange, NotAnswered grey, Answered (a typed answer, not judged) green.
+CardColour handedInColour(AnswerState state);
 
 class AnswerCardGrid : public QWidget
 {

@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -237,10 +238,11 @@ void ComputerExamForm::loadPaper(BankRequest<int, DrawnQuestions> paper)
     m_paper
         .onPart(this,
                 [this](DrawnQuestions drawn) { receiveComputerExamQuestion(drawn.queTypeId, std::move(drawn.questions)); })
-        .then(this, [this](int) { receiveComputerExamError(0); })
+        .then(this, [this](int) { paperDrawn(); })
         .orElse(this, [this](const BankError &error) {
+            // A paper drawn in part is run with what it has; the user is told that it is not whole.
             qCWarning(lcExam) << "\"" + error.text + "\"";
-            receiveComputerExamError(-1);
+            openPaper(&error);
         });
 }
 
@@ -269,7 +271,13 @@ void ComputerExamForm::startComputerExam(int level, ExamKind kind)
         const auto tables =
             kind == ExamKind::VideoComputerExam ? QuestionTables::Video : QuestionTables::Main;
         loadPaper(BankReader::instance().randomPaper(tables, paperSections()));
-    });
+    })
+        .orElse(this, [this, kind, level](const BankError &error) {
+            // Without the type table there are no sections to draw: the window says so.
+            qCWarning(lcExam) << error.text;
+            openSections(kind, level, {});
+            openPaper(&error);
+        });
 }
 
 void ComputerExamForm::startSimulatedExam(const QVector<ExamSectionData> &sections)
@@ -345,10 +353,11 @@ void ComputerExamForm::openFixedPaper(ExamKind kind, ExamPaperOf of, int id,
         loadPaper(draw(types));
     };
     m_fixedSections = BankReader::instance().fixedPaperSections(of, id);
-    m_fixedSections.then(this, open).orElse(this, [open](const BankError &error) {
-        // A paper whose sections cannot be read has none: the window says it found no questions.
+    m_fixedSections.then(this, open).orElse(this, [this, kind](const BankError &error) {
+        // A paper whose sections cannot be read has none: the window says that it could not be read.
         qCWarning(lcExam) << error.text;
-        open({});
+        openSections(kind, 0, {});
+        openPaper(&error);
     });
 }
 
@@ -380,9 +389,23 @@ void ComputerExamForm::receiveComputerExamQuestion(int type, QuestionRecords lis
     }
 }
 
-void ComputerExamForm::receiveComputerExamError(int ret)
+void ComputerExamForm::paperDrawn()
 {
-    Q_UNUSED(ret) // a paper drawn in part is run with what it has
+    openPaper(nullptr);
+}
+
+QString ComputerExamForm::paperNotReadText()
+{
+    return QStringLiteral("试卷未能从题库中读出，请稍后再试。");
+}
+
+QString ComputerExamForm::paperReadInPartText()
+{
+    return QStringLiteral("试卷没有全部读出，本次考试只含已读出的题目。");
+}
+
+void ComputerExamForm::openPaper(const BankError *failure)
+{
     if (!m_loading)
         return;
     m_loading = false;
@@ -440,11 +463,14 @@ void ComputerExamForm::receiveComputerExamError(int ret)
         m_paperDialog->setTypeDescriptions(descriptions);
         m_timer->start(1000);
         m_paperDialog->show();
+        if (failure)
+            UserNotice::show({paperReadInPartText(), nullptr, m_colour});
         return;
     }
-    m_emptyBox = UserNotice::show({m_kind == ExamKind::SimulatedRoom ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
-                                               : QStringLiteral("没有在数据库中获取到题目."),
-                                   nullptr, m_colour});
+    const QString empty = failure                              ? paperNotReadText()
+                          : m_kind == ExamKind::SimulatedRoom ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
+                                                              : QStringLiteral("没有在数据库中获取到题目.");
+    m_emptyBox = UserNotice::show({empty, nullptr, m_colour});
     // The window closes once the message is acknowledged.
     connect(m_emptyBox.data(), &QDialog::finished, this, &QWidget::close);
 }
@@ -657,16 +683,16 @@ void ComputerExamForm::score()
     ui->widget_cellform->showAnswer();
 
     for (int i = 0; i < m_sections.size() && i < m_cells.size(); ++i) {
-        // Right blue, not answered grey; wrong orange, and so is a typed answer: answered, but not
-        // judged right (the candidate compares it with the answer shown).
+        // The card shows what the score counts: right blue, wrong orange, not answered grey, and
+        // a typed answer, which the score does not judge (主观题), green: never as wrong, also
+        // where it reads as the answer (the candidate compares it with the answer shown).
         const QList<AnswerState> states = result.states.value(i);
-        for (int j = 0; j < states.size(); ++j) {
-            const AnswerState state = states.at(j);
-            m_cells.at(i)->setLabelState(j, state == AnswerState::Right         ? CardColour::Blue
-                                                : state == AnswerState::NotAnswered ? CardColour::Grey
-                                                                                    : CardColour::Orange);
-        }
+        for (int j = 0; j < states.size(); ++j)
+            m_cells.at(i)->setLabelState(j, handedInColour(states.at(j)));
     }
+    // The legend after hand-in names the four.
+    const QPixmap legend(QStringLiteral(":/machine/images/machine/ic_card_status2.png"));
+    ui->label->setFixedSize(legend.size());
     ui->label->setStyleSheet(QStringLiteral("border-image: url(:/machine/images/machine/ic_card_status2.png);"));
 
     m_scoreDialog = new ExamTipDialog(ExamTipDialog::Kind::Score, nullptr);

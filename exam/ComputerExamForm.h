@@ -83,8 +83,8 @@ public:
     void startTestSiteExam(int tagId, ExamKind kind);
 
     // Builds the card for a paper of these sections (kept by the window) without loading
-    // anything: the questions then arrive through receiveComputerExamQuestion and
-    // receiveComputerExamError. The openers use it before they ask the bank reader for the paper.
+    // anything: the questions then arrive through receiveComputerExamQuestion, and paperDrawn
+    // ends the paper. The openers use it before they ask the bank reader for the paper.
     void openSections(ExamKind kind, int level, QVector<ExamSectionData> sections);
 
     // The sections of a computer-based paper of the level (count, type, title, description),
@@ -129,6 +129,9 @@ public:
     // The question asked when the window is closed with answers before submission.
     ExamTipDialog *quitDialog() const { return m_quitDialog; }
     static QString quitQuestionText();
+    // What the user is told when the paper could not be read at all, or only in part.
+    static QString paperNotReadText();
+    static QString paperReadInPartText();
     HelpDialog *helpDialog() const { return m_help; }
     MyMessageBox *emptyPaperBox() const { return m_emptyBox; }
     QString lastRuleMessage() const { return m_lastRuleMessage; }
@@ -136,8 +139,8 @@ public:
 public slots:
     // One list of drawn questions of a type, added to the section of the type.
     void receiveComputerExamQuestion(int type, QuestionRecords list);
-    // The paper is drawn (0) or its drawing failed (-1; what was drawn stays).
-    void receiveComputerExamError(int ret);
+    // The paper is drawn whole: the exam starts (or the empty paper is told).
+    void paperDrawn();
     void receiveState(int id, AnswerState state, QString answer);
     void receiveComputerExam(int type, int id, QString number);
     void receiveNextSignal(int index);
@@ -160,6 +163,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The paper's drawing ended, whole or (failure) early: the sections without questions go
+    // and the exam starts with what was drawn, or the empty paper is told.
+    void openPaper(const BankError *failure);
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
     void beginOpening(ExamKind kind);

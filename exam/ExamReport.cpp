@@ -132,21 +132,20 @@ void ExamReport::store(const LearningRecord &record)
     const QString colour = Theme::current().color();
     BankRequest<Written> request = writer.saveLearningRecord(record);
     request.then(&writer, [self](const Written &) {
-               if (self)
-                   self->ended(0);
+               if (self && self->ended())
+                   emit self->saved();
            })
         .orElse(&writer, [self, colour](const BankError &error) {
             qCWarning(lcExam).noquote() << error.text;
             UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, colour});
-            if (self)
-                self->ended(-1);
+            if (self && self->ended())
+                emit self->notSaved(error);
         });
     writer.keepUntilEnded(std::move(request));
 }
 
-void ExamReport::ended(int result)
+bool ExamReport::ended()
 {
     --m_saving;
-    if (!m_going)
-        emit saved(result);
+    return !m_going;
 }

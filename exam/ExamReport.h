@@ -10,9 +10,9 @@
 // window may change or drop them as soon as it returns; writing the report and turning it into HTML run
 // on the report's own thread (core/BackgroundJob), one save after the other, and the bank
 // writer (core/BankWriter.h) stores the record, so the GUI thread is never kept waiting.
-// Where the end arrives: saved(result) on the GUI thread, 0 or -1, for each save. A save that
-// fails is logged with the data layer's text and told to the user in the program's words
-// (widgets/UserNotice.h); nothing else is told.
+// Where the end arrives: saved() or notSaved(failure) on the GUI thread, one of them for each
+// save. A save that fails is logged with the data layer's text and told to the user in the
+// program's words (widgets/UserNotice.h) where its failure arrives; nothing else is told.
 // When the object goes: its destructor waits for the reports being written and hands them to
 // the writer; failures are still told (not by the signal), so a record is never lost because
 // the exam window closed.
@@ -24,6 +24,7 @@
 
 #include <memory>
 
+#include "core/BankResult.h"
 #include "core/ExamSectionData.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
@@ -50,7 +51,9 @@ public:
     static QString countsText(const ExamRules::Score &score);
 
 signals:
-    void saved(int result);
+    void saved();
+    // The failure was told already.
+    void notSaved(const BankError &error);
 
 private:
     // One piece of the report: rich or plain text as it looks, or always plain.
@@ -64,7 +67,8 @@ private:
     static std::unique_ptr<QTextDocument> write(const QVector<Piece> &pieces);
     // Stores the record through the bank writer.
     void store(const LearningRecord &record);
-    void ended(int result);
+    // A save's end has come; false while the report goes (its end is then not signalled).
+    bool ended();
 
     BackgroundJob *m_jobs;
     int m_saving = 0; // saves asked whose end has not come

@@ -15,7 +15,6 @@
 #include "core/Kinds.h"
 #include "core/QuestionTypes.h"
 #include "core/PublicData.h"
-#include "core/SqliteClass.h"
 #include "exam/Logging.h"
 #include "exam/ComputerExamForm.h"
 #include "widgets/DialogStyles.h"
@@ -220,14 +219,15 @@ void SimulatedExamWidget::loadChapterTree()
     tree->setColumnWidth(Name, 350);
     m_tree = BankReader::instance().chapterTree();
     m_tree
-        .onPart(this,
-                [this](ChapterTreeLevel level) {
-                    receiveAllChapters(level.level, level.topIndex, level.childIndex, std::move(level.chapters));
-                })
-        .then(this, [this](int) { receiveAllChapters(4, 0, 0, {}); })
+        .onPart(this, [this](ChapterTreeLevel level) { addTreeLevel(level); })
+        .then(this, [this](int) { countTickedAtLoad(); })
         .orElse(this, [this](const BankError &error) {
+            // The walk ended early: what arrived stays, the page becomes usable and says so.
             qCWarning(lcExam) << error.text;
-            receiveTreeFailed(-1);
+            auto *note = new QTreeWidgetItem({QStringLiteral("章节读取失败，请重新打开题库后再试.")});
+            note->setFlags(Qt::NoItemFlags);
+            ui->treeWidget->addTopLevelItem(note);
+            countTickedAtLoad();
         });
 }
 
@@ -260,41 +260,33 @@ QTreeWidgetItem *SimulatedExamWidget::newItem(const ChapterRow &record, int leve
     return item;
 }
 
-void SimulatedExamWidget::receiveAllChapters(int index, int towindex, int threeindex, QVector<ChapterRow> datalist)
+void SimulatedExamWidget::addTreeLevel(const ChapterTreeLevel &level)
 {
     QTreeWidget *tree = ui->treeWidget;
-    if (index == 1) {
-        for (const ChapterRow &record : qAsConst(datalist))
+    switch (level.depth) {
+    case ChapterTreeLevel::Depth::TopChapters:
+        for (const ChapterRow &record : level.chapters)
             tree->addTopLevelItem(newItem(record, 1));
-    } else if (index == 2) {
-        if (QTreeWidgetItem *top = tree->topLevelItem(towindex)) {
-            for (const ChapterRow &record : qAsConst(datalist))
+        break;
+    case ChapterTreeLevel::Depth::Chapters:
+        if (QTreeWidgetItem *top = tree->topLevelItem(level.topIndex)) {
+            for (const ChapterRow &record : level.chapters)
                 top->addChild(newItem(record, 2));
             top->setExpanded(true);
         }
-    } else if (index == 3) {
-        QTreeWidgetItem *top = tree->topLevelItem(towindex);
-        if (QTreeWidgetItem *child = top ? top->child(threeindex) : nullptr) {
+        break;
+    case ChapterTreeLevel::Depth::Sections: {
+        QTreeWidgetItem *top = tree->topLevelItem(level.topIndex);
+        if (QTreeWidgetItem *child = top ? top->child(level.childIndex) : nullptr) {
             QList<QTreeWidgetItem *> items;
-            for (const ChapterRow &record : qAsConst(datalist))
+            for (const ChapterRow &record : level.chapters)
                 items << newItem(record, 3);
             child->addChildren(items);
             child->setExpanded(true);
         }
-    } else if (index == 4) {
-        countTickedAtLoad();
+        break;
     }
-}
-
-void SimulatedExamWidget::receiveTreeFailed(int result)
-{
-    if (result >= 0 || !m_loading)
-        return;
-    // The walk ended early: what arrived stays, the page becomes usable.
-    auto *note = new QTreeWidgetItem({QStringLiteral("章节读取失败，请重新打开题库后再试.")});
-    note->setFlags(Qt::NoItemFlags);
-    ui->treeWidget->addTopLevelItem(note);
-    countTickedAtLoad();
+    }
 }
 
 void SimulatedExamWidget::countTickedAtLoad()
@@ -304,17 +296,17 @@ void SimulatedExamWidget::countTickedAtLoad()
     m_counting = true;
     // One pass over the chapters stored as chosen, in the background.
     m_countAtLoad = BankReader::instance().chapterTypeCounts(m_tickedAtLoad);
-    m_countAtLoad.then(this, [this](const QMap<int, int> &counts) { countedAtLoad(counts, QString()); })
-        .orElse(this, [this](const BankError &error) { countedAtLoad({}, error.text); });
+    m_countAtLoad.then(this, [this](const QMap<int, int> &counts) { countedAtLoad(counts); })
+        .orElse(this, [this](const BankError &error) {
+            // The chapters stay ticked; only their questions are not counted in the totals.
+            qCWarning(lcExam).noquote() << error.text;
+            UserNotice::show(nullptr, QStringLiteral("已选章节的题目数量未能读取，请重新打开题库后再试.\n%1").arg(error.text), true);
+            countedAtLoad({});
+        });
 }
 
-void SimulatedExamWidget::countedAtLoad(const QMap<int, int> &counts, const QString &error)
+void SimulatedExamWidget::countedAtLoad(const QMap<int, int> &counts)
 {
-    if (!error.isEmpty()) {
-        // The chapters stay ticked; only their questions are not counted in the totals.
-        qCWarning(lcExam).noquote() << error;
-        UserNotice::show(nullptr, QStringLiteral("已选章节的题目数量未能读取，请重新打开题库后再试.\n%1").arg(error), true);
-    }
     m_treeCounted = true;
     if (m_typesRead)
         changeTotals(counts, 1);

@@ -31,7 +31,6 @@
 #include "core/Records.h"
 
 class QLineEdit;
-class BackgroundJob;
 class QTreeWidgetItem;
 class WaitingForm;
 
@@ -78,10 +77,6 @@ public:
     ComputerExamForm *lastExamWindow() const { return m_exam; }
 
 private slots:
-    // One level of the tree (1 top, 2 chapters, 3 sections; 4: the walk is over).
-    void receiveAllChapters(int index, int towindex, int threeindex, QVector<ChapterRow> datalist);
-    // The walk ended early (-1): what arrived stays.
-    void receiveTreeFailed(int result);
     void receiveItemClicked(QTreeWidgetItem *item, int column);
     void on_pushButton_startExam_clicked();
 
@@ -95,8 +90,12 @@ private:
     void buildTypeTable();
     void loadChapterTree();
     void fillTypeTable(const ExamTypeTable &types);
+    // One level of the chapter tree as the reader walks it.
+    void addTreeLevel(const ChapterTreeLevel &level);
+    // The walk is over (or ended early): the chapters ticked when the page was read are counted.
     void countTickedAtLoad();
-    void countedAtLoad(const QMap<int, int> &counts, const QString &error);
+    // The questions of the chapters ticked at load, by type (none when they could not be read).
+    void countedAtLoad(const QMap<int, int> &counts);
     // The page is usable once the type table is there and the chapters ticked at load are
     // counted.
     void finishLoadingWhenDone();

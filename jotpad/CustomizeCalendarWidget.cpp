@@ -6,8 +6,8 @@
 #include "jotpad/CalendarTableViewItem.h"
 #include "jotpad/MonthCellBuilder.h"
 #include "jotpad/Logging.h"
-#include "jotpad/PublicData.h"
-#include "jotpad/SqliteClass.h"
+#include "jotpad/JotpadState.h"
+#include "jotpad/NoteStore.h"
 
 #include <QAction>
 #include <QDebug>
@@ -34,8 +34,8 @@ CustomizeCalendarWidget::CustomizeCalendarWidget(QWidget *parent)
     ui->tableView->installEventFilter(this);
     ui->tableView->setMouseTracking(true);
 
-    if (SqliteClass::instance()->openStore(QStringLiteral("./NoteBook.db")) == -1)
-        qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
+    // Opened in its turn on the store's thread; a store that cannot be used is told by the window.
+    NoteStore::instance().open(QStringLiteral("./NoteBook.db"));
 }
 
 CustomizeCalendarWidget::~CustomizeCalendarWidget()
@@ -45,7 +45,7 @@ CustomizeCalendarWidget::~CustomizeCalendarWidget()
     delete m_monthMenu;
     QAbstractItemModel *model = ui->tableView->model();
     ui->tableView->setModel(nullptr);
-    PublicData::clearModel(model);
+    JotpadState::clearModel(model);
     delete ui;
 }
 
@@ -99,8 +99,8 @@ void CustomizeCalendarWidget::initMonthMenu()
                        "QMenu::item{font: 75 11pt \"微软雅黑\";border-bottom:1px solid #DBDBDB;"
                        "background-color: transparent;padding:5px 25px 5px 20px;margin:2px;}"
                        "QMenu::item:selected{background-color: rgba(%2);color:rgb(255,255,255);}")
-            .arg(PublicData::colorToString(PublicData::instance()->lightColor),
-                 PublicData::colorToString(PublicData::instance()->themeColor)));
+            .arg(JotpadState::colorToString(JotpadState::instance()->lightColor),
+                 JotpadState::colorToString(JotpadState::instance()->themeColor)));
     for (int i = 0; i < m_monthNames.size(); ++i) {
         QAction *action = m_monthMenu->addAction(m_monthNames.at(i));
         action->setData(i);
@@ -118,17 +118,25 @@ void CustomizeCalendarWidget::initCalendar()
 
 void CustomizeCalendarWidget::updateCurrentCellNoteCount()
 {
-    if (!m_lastClicked.isValid())
+    if (!m_lastClicked.isValid() || !cellAt(m_lastClicked))
         return;
-    auto *model = qobject_cast<QStandardItemModel *>(ui->tableView->model());
-    const int i = m_lastClicked.row() * kColumns + m_lastClicked.column();
-    if (!model || m_lastClicked.model() != model || i >= m_cells.size() || !cellAt(m_lastClicked))
-        return;
-    CellData cell = m_cells.at(i);
-    cell.noteCount = SqliteClass::instance()->countNotes(cell.date.toString(QStringLiteral("yyyyMMdd")));
-    m_cells[i] = cell;
-    model->setData(m_lastClicked, QVariant::fromValue(cell), Qt::UserRole); // the painted copy
-    ui->tableView->update(m_lastClicked);
+    const QPersistentModelIndex clicked = m_lastClicked;
+    const QDate date = cellAt(clicked)->date;
+    // Counted after what the note book asked to store; the cell takes the count if it is still
+    // shown when the count comes (the month may have changed meanwhile).
+    NoteStore::instance().countNotes(date.toString(QStringLiteral("yyyyMMdd")), this,
+                                     [this, clicked, date](const NoteResult<int> &count) {
+        auto *model = qobject_cast<QStandardItemModel *>(ui->tableView->model());
+        const int i = clicked.row() * kColumns + clicked.column();
+        if (!model || !clicked.isValid() || clicked.model() != model || i >= m_cells.size()
+            || m_cells.at(i).date != date)
+            return;
+        CellData cell = m_cells.at(i);
+        cell.noteCount = count.valueOr(-1);
+        m_cells[i] = cell;
+        model->setData(clicked, QVariant::fromValue(cell), Qt::UserRole); // the painted copy
+        ui->tableView->update(clicked);
+    });
 }
 
 void CustomizeCalendarWidget::receiveTrigered(int monthIndex)
@@ -351,7 +359,7 @@ void CustomizeCalendarWidget::fillTableView(QTableView *view, const QVector<Cell
         }
     }
     view->setModel(model);
-    PublicData::clearModel(oldModel);
+    JotpadState::clearModel(oldModel);
     // The keys start on the day the month is shown for.
     for (int i = 0; i < cells.size(); ++i) {
         if (cells.at(i).dayType == 0) {

@@ -1,7 +1,7 @@
 #include "jotpad/FindListViewDelegate.h"
 
 #include "jotpad/NoteRecord.h"
-#include "jotpad/PublicData.h"
+#include "jotpad/JotpadState.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -199,7 +199,7 @@ qreal FindListViewDelegate::drawRowText(QPainter *painter, QTextDocument *doc, c
 
 QString FindListViewDelegate::badgeText(const NoteRecord &note, Badge badge)
 {
-    const PublicData *data = PublicData::instance();
+    const JotpadState *data = JotpadState::instance();
     switch (badge) {
     case Level: {
         const QString level = listEntry(data->levelList, note.v6);
@@ -224,7 +224,7 @@ void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (row.userType() != qMetaTypeId<NoteRecord>())
         return;
     const NoteRecord note = row.value<NoteRecord>();
-    PublicData *data = PublicData::instance();
+    JotpadState *data = JotpadState::instance();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     QStyleOptionViewItem opt(option);

@@ -1,6 +1,7 @@
 #include "jotpad/MonthCellBuilder.h"
 
-#include "jotpad/SqliteClass.h"
+#include "jotpad/Logging.h"
+#include "jotpad/NoteStore.h"
 
 #include <QDebug>
 #include <QThreadPool>
@@ -43,6 +44,7 @@ void setColors(CellData &cell)
 MonthCellBuilder::MonthCellBuilder(QObject *parent)
     : QObject(parent)
     , m_pool(new QThreadPool(this))
+    , m_store(&NoteStore::instance())
 {
     m_pool->setMaxThreadCount(1);
     m_solarFestivals.insert(QStringLiteral("11"), QStringLiteral("元旦"));
@@ -118,8 +120,6 @@ void MonthCellBuilder::run()
         ret = -1;
         reason = QStringLiteral("invalid date");
     } else if (task == 1) {
-        // The counting runs on a connection of this thread.
-        SqliteClass::ThreadConnection connection;
         if (buildMonthCells(date, &cells) < 0)
             return; // asked to stop: nobody waits for the cells
     }
@@ -143,11 +143,8 @@ int MonthCellBuilder::buildMonthCells(const QDate &date, QVector<CellData> *cell
 
     QVector<CellData> built;
     built.reserve(42);
-    const LunarCalendarClass lunar;
-    SqliteClass *store = SqliteClass::instance();
+    QStringList days;
     for (int i = 0; i < 42; ++i) {
-        if (m_stop)
-            return -1;
         CellData cell;
         int n = 0;
         if (i < lead) {
@@ -165,7 +162,19 @@ int MonthCellBuilder::buildMonthCells(const QDate &date, QVector<CellData> *cell
         }
         cell.dayText = QString::number(n);
         setColors(cell);
-        cell.noteCount = store->countNotes(cell.date.toString(QStringLiteral("yyyyMMdd")));
+        days << cell.date.toString(QStringLiteral("yyyyMMdd"));
+        built.append(std::move(cell));
+    }
+    // The 42 counts in one operation of the store, in its turn after the writes asked before.
+    const NoteResult<QVector<int>> counts = m_store->countDays(days);
+    if (!counts)
+        qCWarning(lcJotpad).noquote() << "month cells: notes not counted:" << counts.failure().text;
+    const LunarCalendarClass lunar;
+    for (int i = 0; i < built.size(); ++i) {
+        if (m_stop)
+            return -1;
+        CellData &cell = built[i];
+        cell.noteCount = counts ? counts->value(i) : -1;
         LunarDayInfo info;
         const bool inRange = lunar.getLunarDayInfo(cell.date, &info);
         if (inRange) {
@@ -183,7 +192,6 @@ int MonthCellBuilder::buildMonthCells(const QDate &date, QVector<CellData> *cell
             }
         }
         cell.lunarInfo = std::move(info);
-        built.append(std::move(cell));
     }
     cells->append(built);
     return 0;

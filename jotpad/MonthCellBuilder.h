@@ -13,8 +13,11 @@ class QThreadPool;
 
 namespace jotpad {
 
+class NoteStore;
+
 // Builds the 42 day cells (six weeks, Monday first) of a month on a thread of its own (one
-// thread of a pool the builder owns; the builder stops and waits for it when it goes).
+// thread of a pool the builder owns; the builder stops and waits for it when it goes). The
+// notes of the days are counted by the note store in its turn (made first, on the GUI thread).
 class MonthCellBuilder : public QObject
 {
     Q_OBJECT
@@ -62,6 +65,7 @@ private:
     QVariant m_date;
     QVector<CellData> m_built;
     QMap<QString, QString> m_solarFestivals;
+    NoteStore *const m_store;
 };
 
 } // namespace jotpad

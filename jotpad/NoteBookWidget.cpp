@@ -4,10 +4,9 @@
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/FindListViewDelegate.h"
 #include "jotpad/Logging.h"
-#include "jotpad/PublicData.h"
-#include "jotpad/SqliteClass.h"
-#include "jotpad/StoreNotice.h"
-#include "platform/HandedOver.h"
+#include "jotpad/JotpadState.h"
+#include "jotpad/NoteClock.h"
+#include "jotpad/NoteStore.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,10 +14,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMenu>
-#include <QThreadPool>
+#include <QPointer>
 #include <QTimer>
-
-#include <functional>
 
 namespace jotpad {
 
@@ -56,7 +53,7 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     ui->splitter->setStretchFactor(0, 3);
     ui->splitter->setStretchFactor(1, 2);
     connect(ui->splitter, &QSplitter::splitterMoved, this, &NoteBookWidget::receivesplitterMoved);
-    PublicData *data = PublicData::instance();
+    JotpadState *data = JotpadState::instance();
     ui->comboBox_one->addItems(data->categoryList);
     ui->comboBox_two->addItems(data->levelList);
     ui->comboBox_iscomplete->addItems(data->completionList);
@@ -69,18 +66,16 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     m_storeTimer = new QTimer(this);
     m_storeTimer->setSingleShot(true);
     m_storeTimer->setInterval(kStorePauseMs);
-    connect(m_storeTimer, &QTimer::timeout, this, &NoteBookWidget::storeAfterPause);
-    m_storeThread = new QThreadPool(this);
-    m_storeThread->setMaxThreadCount(1);
+    connect(m_storeTimer, &QTimer::timeout, this, &NoteBookWidget::storeTypedText);
     // The program may end without closing this page first.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &NoteBookWidget::storeTypedText);
 }
 
 NoteBookWidget::~NoteBookWidget()
 {
-    storeTypedText(); // after the stores still running
+    storeTypedText(); // the store writes it after what it was asked before
     ui->listView->setModel(nullptr);
-    PublicData::clearModel(m_model);
+    JotpadState::clearModel(m_model);
     m_model = nullptr;
     delete m_levelMenu;
     delete m_categoryMenu;
@@ -141,11 +136,10 @@ int NoteBookWidget::rowOf(int id) const
 void NoteBookWidget::loadDayNotes(const CellData &cell)
 {
     m_day = cell.date;
-    finishStores();
-    QVector<NoteRecord> notes;
-    if (SqliteClass::instance()->queryDayNotes(m_day.toString(QStringLiteral("yyyyMMdd")), &notes,
-                                               QString::fromLatin1(kNoteKind)) == -1)
-        qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
+    storeTypedText(); // asked before the day is read, so the list shows it
+    // Read at once: the user waits for the list (a failure is told by the window).
+    QVector<NoteRecord> notes =
+        NoteStore::instance().dayNotes(m_day.toString(QStringLiteral("yyyyMMdd")), QString::fromLatin1(kNoteKind)).valueOr({});
     if (notes.isEmpty())
         notes.append(newNote(m_day));
     resetListModel(notes, true);
@@ -169,7 +163,7 @@ void NoteBookWidget::resetListModel(const QVector<NoteRecord> &notes, bool order
     ui->listView->setDragEnabled(orderedByNumber);
 
     // The old rows are freed only after the view has left their model.
-    PublicData::clearModel(oldModel);
+    JotpadState::clearModel(oldModel);
 }
 
 void NoteBookWidget::on_pushButton_return_clicked()
@@ -200,17 +194,20 @@ void NoteBookWidget::on_pushButton_delete_clicked()
         return;
     }
     const int id = idAt(current.row());
-    if (!noteOf(id)) {
+    const std::optional<NoteRecord> note = noteOf(id);
+    if (!note) {
         qCWarning(lcJotpad) << "data is empty";
         return;
     }
-    finishStores();
-    const std::optional<NoteRecord> note = noteOf(id);
-    if (!note)
-        return;
-    if (note->key != QLatin1String("0") && SqliteClass::instance()->deleteNote(note->key) == -1) {
-        qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
-        return;
+    const int row = current.row();
+    if (note->key != QLatin1String("0")) {
+        // The row goes at once; should the store fail to delete the note, it comes back to its
+        // place (the window tells why).
+        const QPointer<NoteListModel> list = m_model;
+        NoteStore::instance().deleteNote(note->key, this, [this, list, removed = *note, row](const NoteResult<void> &deleted) {
+            if (!deleted && list && list == m_model) // not when another list was shown meanwhile
+                m_model->insertRow(qMin(row, m_model->rowCount()), newRow(removed));
+        });
     }
     if (id == m_openId) {
         // What was typed into a deleted note is not stored afterwards.
@@ -260,7 +257,9 @@ void NoteBookWidget::openNoteAt(const QModelIndex &index)
         ui->textEdit->setText(note->v3);
     } else {
         ui->textEdit->clear();
-        note->key = note->v2 + QTime::currentTime().toString(QStringLiteral("hhmmsszzz"));
+        // A key of its own, from the store; never from the clock (two notes opened within one
+        // tick of it would share one).
+        note->key = NoteStore::instance().newNoteKey(m_day);
         // The invitation to add a note is no text of the note: the row shows what is typed.
         note->v3.clear();
         setNote(id, *note);
@@ -284,7 +283,7 @@ void NoteBookWidget::on_textEdit_textChanged()
         return;
     }
     if (note->v1.isEmpty()) {
-        note->v1 = QDateTime(m_day, QTime::currentTime()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+        note->v1 = QDateTime(m_day, NoteClock::now().time()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
         setNote(m_openId, *note);
         repaint(m_openId);
     }
@@ -310,87 +309,29 @@ bool NoteBookWidget::takeTypedText()
 
 void NoteBookWidget::storeTypedText()
 {
-    finishStores();
     if (takeTypedText())
         storeAndRepaint(m_openId);
 }
 
-void NoteBookWidget::storeAfterPause()
+void NoteBookWidget::storeEnded(const NoteResult<StoredNote> &stored)
 {
-    if (!takeTypedText())
-        return;
-    const int id = m_openId;
-    std::optional<NoteRecord> note = noteOf(id);
-    if (!note)
-        return;
-    // A placeholder that was never opened has no key of its own yet (see storeAndRepaint).
-    if (note->key == QLatin1String("0")) {
-        repaint(id);
-        return;
-    }
-    note->v2 = QString::fromLatin1(kNoteKind);
-    setNote(id, *note);
-    // The row shows the text at once; the write (with its disk syncs) does not hold the window.
-    repaint(id);
-    ++m_storesRunning;
-    // Both hand-overs go as HandedOver functions, so the race checker sees the order the pool
-    // and the event queue keep (platform/HandedOver.h).
-    m_storeThread->start(HandedOver<std::function<void()>>([this, copy = *note]() mutable {
-        SqliteClass *store = SqliteClass::instance();
-        StoreOutcome outcome;
-        outcome.key = copy.key;
-        outcome.failed = store->storeNote(&copy) == -1;
-        if (outcome.failed)
-            outcome.error = store->getLastError();
-        outcome.order = copy.v5;
-        // This widget waits for the thread before it goes (finishStores), so it is there.
-        QMetaObject::invokeMethod(
-            this, HandedOver<std::function<void()>>([this, outcome] { storeEnded(outcome); }), Qt::QueuedConnection);
-    }));
-}
-
-void NoteBookWidget::storeEnded(const StoreOutcome &outcome)
-{
-    --m_storesRunning;
-    if (!outcome.failed) {
-        // An insert numbered the note; the row may have left the list meanwhile.
-        for (int row = 0; row < rowCount(); ++row) {
-            std::optional<NoteRecord> note = noteAt(row);
-            if (note && note->key == outcome.key) {
-                note->v5 = outcome.order;
+    if (!stored)
+        return; // told by the window; the row keeps what was typed
+    // An insert numbered the note; the row may have left the list meanwhile.
+    for (int row = 0; row < rowCount(); ++row) {
+        std::optional<NoteRecord> note = noteAt(row);
+        if (note && note->key == stored->key) {
+            if (note->v5 != stored->order) {
+                note->v5 = stored->order;
                 setNote(idAt(row), *note);
-                break;
             }
+            break;
         }
-    }
-    tellStore(outcome.failed, outcome.error);
-}
-
-void NoteBookWidget::finishStores()
-{
-    if (m_storesRunning == 0)
-        return;
-    m_storeThread->waitForDone();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-}
-
-void NoteBookWidget::tellStore(bool failed, const QString &error)
-{
-    if (!failed) {
-        m_storeFailureTold = false;
-        return;
-    }
-    // The typed text stays in the editor (and in the record) for the user to copy.
-    qCWarning(lcJotpad) << error;
-    if (!m_storeFailureTold) {
-        m_storeFailureTold = true;
-        StoreNotice::show(window(), StoreNotice::storeText(error));
     }
 }
 
 void NoteBookWidget::storeAndRepaint(int id)
 {
-    finishStores();
     // A badge change of the open note stores what was typed with it.
     if (id == m_openId)
         takeTypedText();
@@ -401,9 +342,9 @@ void NoteBookWidget::storeAndRepaint(int id)
     // typed into, with the values set meanwhile.
     if (note->key != QLatin1String("0")) {
         note->v2 = QString::fromLatin1(kNoteKind);
-        const bool failed = SqliteClass::instance()->storeNote(&*note) == -1;
-        setNote(id, *note); // an insert numbered it
-        tellStore(failed, failed ? SqliteClass::instance()->getLastError() : QString());
+        setNote(id, *note);
+        // A copy goes to the store's thread, after what was asked before; the row shows the note at once.
+        NoteStore::instance().storeNote(*note, this, [this](const NoteResult<StoredNote> &stored) { storeEnded(stored); });
     }
     repaint(id);
 }
@@ -448,7 +389,7 @@ QMenu *NoteBookWidget::badgeMenu(int sendtype)
     if (menu)
         return menu;
     menu = new QMenu(this);
-    const QStringList &entries = sendtype == 2 ? PublicData::instance()->levelList : PublicData::instance()->categoryList;
+    const QStringList &entries = sendtype == 2 ? JotpadState::instance()->levelList : JotpadState::instance()->categoryList;
     for (int i = 1; i < entries.size(); ++i) {
         QAction *action = menu->addAction(entries.at(i));
         action->setData(i);
@@ -502,18 +443,17 @@ void NoteBookWidget::receiveComBoBoxChangeIndex(int index)
 
 void NoteBookWidget::queryNotes(int category, int level, int completion)
 {
-    finishStores();
-    QVector<NoteRecord> notes;
+    storeTypedText(); // asked before the search, so the search finds it
     const QString search = ui->lineEdit->text();
-    if (SqliteClass::instance()->queryNotes(search, &notes, category, level, completion) == -1)
-        qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
+    // Read at once: the user waits for the list (a failure is told by the window).
+    const QVector<NoteRecord> notes =
+        NoteStore::instance().findNotes(NoteFilter{search, category, level, completion}).valueOr({});
     resetListModel(notes, search.isEmpty());
 }
 
 // After a drag the stored notes of the list take their order numbers in the new order of the rows.
 void NoteBookWidget::saveListOrder()
 {
-    finishStores(); // an insert running numbers its note first
     QVector<int> stored; // row numbers
     QList<qlonglong> numbers;
     for (int row = 0; row < rowCount(); ++row) {
@@ -526,18 +466,35 @@ void NoteBookWidget::saveListOrder()
         }
     }
     std::sort(numbers.begin(), numbers.end());
+    QVector<NoteOrder> orders;
+    QVector<NoteOrder> before; // to put back should the store fail
     for (int i = 0; i < stored.size(); ++i) {
         std::optional<NoteRecord> note = noteOf(stored.at(i));
         const QString order = QString::number(numbers.at(i));
         if (!note || note->v5 == order)
             continue;
-        if (SqliteClass::instance()->setNoteOrder(note->key, order) == -1) {
-            qCWarning(lcJotpad) << SqliteClass::instance()->getLastError();
-            continue;
-        }
+        orders << NoteOrder{note->key, order};
+        before << NoteOrder{note->key, note->v5};
         note->v5 = order;
         setNote(stored.at(i), *note);
     }
+    if (orders.isEmpty())
+        return;
+    // All of them in one transaction, or none (the window tells why; the rows take back the
+    // numbers the store holds).
+    NoteStore::instance().setNoteOrders(orders, this, [this, before](const NoteResult<void> &saved) {
+        if (saved)
+            return;
+        for (const NoteOrder &order : before) {
+            for (int row = 0; row < rowCount(); ++row) {
+                std::optional<NoteRecord> note = noteAt(row);
+                if (note && note->key == order.key) {
+                    note->v5 = order.order;
+                    setNote(idAt(row), *note);
+                }
+            }
+        }
+    });
 }
 
 void NoteBookWidget::receivesplitterMoved(int pos, int index)

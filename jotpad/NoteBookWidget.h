@@ -1,6 +1,7 @@
 #pragma once
 #include "jotpad/CellData.h"
 #include "jotpad/NoteRecord.h"
+#include "jotpad/NoteStore.h"
 
 #include <QDate>
 #include <QModelIndex>
@@ -11,7 +12,6 @@
 
 class QMenu;
 class QStandardItem;
-class QThreadPool;
 class QTimer;
 
 namespace jotpad {
@@ -65,10 +65,9 @@ private slots:
     void on_pushButton_search_clicked();
     void on_pushButton_lookup_clicked();
     void saveListOrder();
-    // Stores what was typed into the open note since it was last stored.
+    // Stores what was typed into the open note since it was last stored (when typing pauses,
+    // and whenever the note is left).
     void storeTypedText();
-    // The same once typing pauses, off the GUI thread (see m_storeThread).
-    void storeAfterPause();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -78,24 +77,15 @@ private:
     void queryNotes(int category, int level, int completion);
     void openNoteAt(const QModelIndex &index);
     void closeEditor();
-    // Stores a note changed through the editor or a badge and repaints its row.
+    // Asks the store to store a note changed through the editor or a badge (a copy of it, after
+    // what was asked before) and repaints its row.
     void storeAndRepaint(int id);
     // Takes the editor's text into the open note when typing left it behind; true if it did.
     bool takeTypedText();
     void repaint(int id);
-    // What a store after a pause came to, on the GUI thread: the order number an insert gave
-    // the note, or the failure, told as a failed store is.
-    struct StoreOutcome {
-        QString key;
-        QString order;
-        QString error;
-        bool failed = false;
-    };
-    void storeEnded(const StoreOutcome &outcome);
-    void tellStore(bool failed, const QString &error);
-    // Waits for the stores after a pause still running and takes their outcomes, so that what
-    // the GUI thread reads or writes next comes after them. Called before every use of the store.
-    void finishStores();
+    // What a store came to, on the GUI thread: the order number an insert gave the note. (A
+    // failure is told by the window.)
+    void storeEnded(const NoteResult<StoredNote> &stored);
     // A new row holding the note, with a number of its own.
     QStandardItem *newRow(const NoteRecord &note);
     // The row of a row number, -1 when it is not in the list.
@@ -118,12 +108,6 @@ private:
     // when typing pauses and whenever the note is left.
     bool m_textChanged = false;
     QTimer *m_storeTimer = nullptr;
-    // One thread: the stores after a pause in typing, one after the other, each with a copy of
-    // the note (the HTML is taken on the GUI thread, the write and its disk syncs run there).
-    QThreadPool *m_storeThread = nullptr;
-    int m_storesRunning = 0;
-    // A failed store is told once, and again only after a store has succeeded in between.
-    bool m_storeFailureTold = false;
     QMenu *m_levelMenu = nullptr;
     QMenu *m_categoryMenu = nullptr;
 };

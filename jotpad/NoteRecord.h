@@ -9,7 +9,8 @@ namespace jotpad {
 // store hands out QVector<NoteRecord>, and each row of the note list holds a copy of its note.
 struct NoteRecord
 {
-    QString key;  // day "yyyyMMdd" + time of first opening "hhmmsszzz"; "0" for a placeholder
+    QString key;  // day "yyyyMMdd" + a number the store gives (older notes: the time of first opening,
+                  // "hhmmsszzz"); "0" for a placeholder
     QString v1;   // time stamp "yyyy-MM-dd hh:mm:ss:zzz"
     QString v2;   // record type, "006" for a note
     QString v3;   // the note's HTML

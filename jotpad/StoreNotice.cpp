@@ -1,7 +1,7 @@
 #include "jotpad/StoreNotice.h"
 
-#include "jotpad/PublicData.h"
-#include "jotpad/SqliteClass.h"
+#include "jotpad/JotpadState.h"
+#include "jotpad/NoteStore.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -11,35 +11,57 @@
 namespace jotpad {
 namespace StoreNotice {
 
-QString reason(const QString &error)
+QString reason(const NoteError &error)
 {
-    const QString lower = error.toLower();
-    if (lower.contains(QLatin1String("not a database")) || lower.contains(QLatin1String("malformed")))
+    switch (error.kind) {
+    case NoteFailure::Damaged:
         return QStringLiteral("文件已损坏");
-    if (lower.contains(QLatin1String("readonly")) || lower.contains(QLatin1String("read-only"))
-        || lower.contains(QLatin1String("read only")))
+    case NoteFailure::ReadOnly:
         return QStringLiteral("文件只读");
-    if (lower.contains(QLatin1String("full"))) {
+    case NoteFailure::DiskFull: {
         // The store's folder (NoteBook.db lies in the program folder, the current one).
-        const QString store = SqliteClass::instance()->databasePath();
+        const QString store = NoteStore::instance().path();
         const QString folder = store.isEmpty() ? QDir::currentPath() : QFileInfo(store).absolutePath();
         return QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(folder));
     }
-    if (lower.contains(QLatin1String("not open")))
+    case NoteFailure::NotOpen:
         return QStringLiteral("便签文件没有打开");
+    case NoteFailure::Busy:
+        return QStringLiteral("便签文件正被其他程序使用");
+    case NoteFailure::CannotOpen:
+    case NoteFailure::Other:
+        break;
+    }
     return QStringLiteral("文件无法打开或写入");
 }
 
-QString startText(const QString &error)
+QString startText(const NoteError &error)
 {
     return QStringLiteral("便签文件 NoteBook.db 无法使用（%1）。日历照常可看，但本次写下的便签不会被保存；"
                           "原文件没有改动。")
         .arg(reason(error));
 }
 
-QString storeText(const QString &error)
+QString storeText(const NoteError &error, bool inEditor)
 {
+    if (!inEditor)
+        return QStringLiteral("便签没有保存（%1）。").arg(reason(error));
     return QStringLiteral("便签没有保存（%1）。写下的内容仍在编辑框中，请先复制留存。").arg(reason(error));
+}
+
+QString deleteText(const NoteError &error)
+{
+    return QStringLiteral("便签没有删除（%1）。").arg(reason(error));
+}
+
+QString orderText(const NoteError &error)
+{
+    return QStringLiteral("便签的顺序没有保存（%1）。").arg(reason(error));
+}
+
+QString readText(const NoteError &error)
+{
+    return QStringLiteral("便签读取失败（%1）。").arg(reason(error));
 }
 
 QMessageBox *show(QWidget *parent, const QString &text)
@@ -47,7 +69,7 @@ QMessageBox *show(QWidget *parent, const QString &text)
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("便签"), text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    const QString theme = PublicData::colorToString(PublicData::instance()->themeColor);
+    const QString theme = JotpadState::colorToString(JotpadState::instance()->themeColor);
     box->setStyleSheet(QStringLiteral("QMessageBox{background-color:rgb(255,255,255);}"
                                       "QLabel{font: 10pt \"微软雅黑\";color:rgb(60,60,60);}"));
     // The button gets its own sheet: under a window with a style sheet of its own, the box's

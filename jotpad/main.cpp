@@ -1,7 +1,8 @@
-#include "jotpad/MainWidget.h"
+#include "jotpad/JotpadWindow.h"
 #include "platform/DesktopDefaults.h"
 #include "platform/FocusFrame.h"
-#include "jotpad/PublicData.h"
+#include "jotpad/JotpadState.h"
+#include "jotpad/NoteStore.h"
 #include "jotpad/StoreNotice.h"
 
 #include "platform/EndSignals.h"
@@ -37,13 +38,19 @@ int main(int argc, char *argv[])
     }
     // SIGTERM (the session's end) ends Jotpad as its own exit does: the open note is stored.
     EndSignals::install();
-    jotpad::MainWidget w;
-    QObject::connect(&instance, &SingleInstance::activationRequested, &w, [&w] {
+    int code = 0;
+    {
+        jotpad::JotpadWindow w;
+        QObject::connect(&instance, &SingleInstance::activationRequested, &w, [&w] {
+            w.show();
+            SingleInstance::bringToFront({&w});
+        });
         w.show();
-        SingleInstance::bringToFront({&w});
-    });
-    w.show();
-    if (EndSignals::received())
-        return 0;
-    return app.exec();
+        if (!EndSignals::received())
+            code = app.exec();
+    }
+    // The window's last writes (the open note, stored as the window goes) are in the store before
+    // the program ends.
+    jotpad::NoteStore::instance().finish();
+    return code;
 }

@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 
-#include "core/PublicData.h"
 #include "ui_PaperRowCell.h"
 #include "widgets/Theme.h"
 
@@ -64,7 +63,7 @@ void PaperRowCell::setHover(bool hover)
     if (hover == m_hover)
         return;
     m_hover = hover;
-    ui->widget->setStyleSheet(hover ? QString::fromLatin1(kHoverRow).arg(PublicData::getPublicData()->lightColor)
+    ui->widget->setStyleSheet(hover ? QString::fromLatin1(kHoverRow).arg(Theme::current().light())
                                     : QString::fromLatin1(kNormalRow));
 }
 

@@ -330,6 +330,9 @@ void ChapterPracticePage::buildSlice()
         ui->scrollArea->viewport()->repaint();
         ui->scrollAreaWidgetContents->setUpdatesEnabled(false);
         m_quietBuild = true;
+        // Painting the first screen is a slice of its own: the cells below it come in the next.
+        m_buildTimer->start();
+        return;
     }
     int cells = 0;
     // Showing a cell would lay the whole list out at once; the list is laid out once per slice.

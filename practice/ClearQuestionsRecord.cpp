@@ -79,10 +79,17 @@ void ClearQuestionsRecord::on_pushButton_save_clicked()
     ui->progressBar->show();
     m_clear = BankWriter::instance().clearRecords(m_cateId, RecordsToClear{answers, favourites, notes});
     m_clear.onPart(this, [this](ClearProgress progress) { receiveClearQuestions(progress.total, progress.done); })
-        .then(this, [this](int) { clearingEnded(0); })
+        .then(this, [this](int) {
+            setBusy(false);
+            close();
+        })
         .orElse(this, [this](const BankError &error) {
-            m_error = error.text;
-            clearingEnded(-1);
+            // Nothing of the section was cleared: the dialog stays, saying why, for another try.
+            qCWarning(lcPractice) << error.text;
+            setBusy(false);
+            ui->label_tishi->setText(error.text);
+            ui->progressBar->hide();
+            ui->label_tishi->show();
         });
     setBusy(true);
 }
@@ -101,19 +108,6 @@ void ClearQuestionsRecord::receiveClearQuestions(int max, int value)
 {
     ui->progressBar->setRange(0, max);
     ui->progressBar->setValue(value);
-}
-
-void ClearQuestionsRecord::clearingEnded(int ret)
-{
-    setBusy(false);
-    if (ret == -1) {
-        qCWarning(lcPractice) << m_error;
-        ui->label_tishi->setText(m_error);
-        ui->progressBar->hide();
-        ui->label_tishi->show();
-        return;
-    }
-    close();
 }
 
 void ClearQuestionsRecord::closeEvent(QCloseEvent *event)

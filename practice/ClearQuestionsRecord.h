@@ -36,7 +36,6 @@ public slots:
     void on_pushButton_cancel_clicked();
     void on_pushButton_exit_clicked();
     void receiveClearQuestions(int max, int value);
-    void clearingEnded(int ret);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -51,6 +50,5 @@ private:
     Ui::ClearQuestionsRecord *ui;
     int m_cateId = 0;
     BankRequest<int, ClearProgress> m_clear;
-    QString m_error; // the data layer's text of a failed clearing
     bool m_clearing = false;
 };

@@ -16,24 +16,23 @@ void DelegateCellModel::loadChildren(int cateId)
 {
     clear();
     m_load = BankReader::instance().chapterSections(cateId);
-    m_load.then(this, [this](QVector<ChapterRow> sections) { receiveSections(0, std::move(sections)); })
+    m_load
+        .then(this,
+              [this](QVector<ChapterRow> sections) {
+                  beginResetModel();
+                  m_records = std::move(sections);
+                  endResetModel();
+                  emit sectionsLoaded();
+              })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcPractice) << error.text;
-            receiveSections(-1, {});
+            emit sectionsNotRead(error);
         });
 }
 
 bool DelegateCellModel::isLoading() const
 {
     return m_load.isPending() || !m_updates.empty();
-}
-
-void DelegateCellModel::receiveSections(int result, QVector<ChapterRow> sections)
-{
-    beginResetModel();
-    m_records = std::move(sections);
-    endResetModel();
-    emit sectionsLoaded(result);
 }
 
 void DelegateCellModel::updateItem(int row)

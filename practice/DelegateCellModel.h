@@ -21,8 +21,8 @@ public:
     ~DelegateCellModel() override;
 
     // Empties the rows and reads the sections of the chapter (bank order) and their counts;
-    // they replace the rows when read (sectionsLoaded). A failed read is logged; the rows stay
-    // empty.
+    // they replace the rows when read (sectionsLoaded). A failed read is logged and announced
+    // (sectionsNotRead, the page tells it); the rows stay empty.
     void loadChildren(int cateId);
     // From loadChildren() until its rows are in, and while a row's counts are read again.
     bool isLoading() const;
@@ -41,11 +41,12 @@ public:
     static const ChapterRow *recordAt(const QModelIndex &index);
 
 signals:
-    // The rows of the last loadChildren() are in (result -1: the read failed).
-    void sectionsLoaded(int result);
+    // The rows of the last loadChildren() are in.
+    void sectionsLoaded();
+    // The sections of the last loadChildren() could not be read: the rows stay empty.
+    void sectionsNotRead(const BankError &error);
 
 private:
-    void receiveSections(int result, QVector<ChapterRow> sections);
     void replaceRow(int id, const ChapterRow &fresh);
 
     QVector<ChapterRow> m_records;

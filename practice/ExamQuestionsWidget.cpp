@@ -20,6 +20,7 @@
 #include "practice/QuestionCellDelegate.h"
 #include "core/Records.h"
 #include "widgets/Theme.h"
+#include "widgets/UserNotice.h"
 
 ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
     : QWidget(parent)
@@ -66,6 +67,9 @@ ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
     ui->listView_cell->installEventFilter(this);
     // The sections of a chapter come with a current one, so keys have a section to press also
     // where the list never gets a focus-in event (its window not active).
+    // The sections of a chapter that cannot be read: the list stays empty, and the user is told.
+    connect(m_cellModel, &DelegateCellModel::sectionsNotRead, this,
+            [] { UserNotice::show({sectionsNotReadText(), nullptr, Theme::current().color()}); });
     connect(m_cellModel, &DelegateCellModel::sectionsLoaded, this, [this] {
         if (!ui->listView_cell->currentIndex().isValid() && m_cellModel->getCount() > 0)
             ui->listView_cell->selectionModel()->setCurrentIndex(m_cellModel->index(0), QItemSelectionModel::NoUpdate);
@@ -350,4 +354,9 @@ bool ExamQuestionsWidget::eventFilter(QObject *watched, QEvent *event)
         ui->listView_cell->viewport()->update();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QString ExamQuestionsWidget::sectionsNotReadText()
+{
+    return QStringLiteral("本章的小节未能读出，请稍后再试。");
 }

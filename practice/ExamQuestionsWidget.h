@@ -33,6 +33,8 @@ class ExamQuestionsWidget : public QWidget
 public:
     explicit ExamQuestionsWidget(QWidget *parent = nullptr);
     ~ExamQuestionsWidget() override;
+    // What the user is told when a chapter's sections could not be read.
+    static QString sectionsNotReadText();
 
     // Every showing of the page: the first chooses the first chapter, later ones re-read the
     // sections used since.

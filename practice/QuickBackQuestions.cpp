@@ -17,6 +17,7 @@
 #include "core/BankReader.h"
 #include "reports/ViewReport.h"
 #include "widgets/Theme.h"
+#include "widgets/UserNotice.h"
 
 QuickBackQuestions::QuickBackQuestions(QWidget *parent)
     : QWidget(parent)
@@ -105,16 +106,22 @@ void QuickBackQuestions::indexTreeWidget(int id, QString name)
                       m_sectionModel->setItem(i, 0, item);
                       ui->tableView->setRowHeight(i, 40);
                   }
-                  emit sectionsShown(0);
+                  emit sectionsShown();
                   if (!isLoading())
                       emit readEnded();
               })
         .orElse(this, [this, id](const BankError &error) {
             qCWarning(lcPractice) << "quick recitation: the sections of chapter" << id << "could not be read:" << error.text;
-            emit sectionsShown(-1);
+            UserNotice::show({sectionsNotReadText(), nullptr, Theme::current().color()});
+            emit sectionsNotRead(error);
             if (!isLoading())
                 emit readEnded();
         });
+}
+
+QString QuickBackQuestions::sectionsNotReadText()
+{
+    return QStringLiteral("本章的小节未能读出，请稍后再试。");
 }
 
 bool QuickBackQuestions::isLoading() const

@@ -44,19 +44,23 @@ public:
     bool isLoading() const;
 
 signals:
-    // The sections of the chapter chosen last are shown (0), or could not be read (-1: the
-    // table stays empty; logged).
-    void sectionsShown(int result);
+    // The sections of the chapter chosen last are shown.
+    void sectionsShown();
+    // They could not be read: the table stays empty; logged and told (sectionsNotReadText).
+    void sectionsNotRead(const BankError &error);
     // A read ended and no other runs.
     void readEnded();
 
 public slots:
     void receiveViewClicked(QModelIndex index);
-    // The sections of a chapter; the read's result (0, or -1 when it failed).
     // Lists the sections of a chapter when they are read.
     void indexTreeWidget(int id, QString name);
     void receiveOpen(QModelIndex index);
     void on_tableView_doubleClicked(QModelIndex index);
+
+public:
+    // What the user is told when a chapter's sections could not be read.
+    static QString sectionsNotReadText();
 
 private:
     // Paints the skin of the theme (followed from the constructor on).

@@ -15,7 +15,7 @@
 namespace {
 const QString kMaskBase = QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask");
 
-// Icon base of each navigation id.
+// Icon base of each page, in the order of BankPages::all.
 const char *const kIcons[12] = {
     ":/QuestionsUI/images/QuestionsUI/homepage",        ":/QuestionsUI/images/QuestionsUI/examquestions",
     ":/QuestionsUI/images/QuestionsUI/errorquestions",  ":/QuestionsUI/images/QuestionsUI/collection",
@@ -59,9 +59,9 @@ QList<PushButton *> NavigationForm::formButtons() const
             ui->pushButton_kuaisubeiti, ui->pushButton_xuexibaogao,         ui->pushButton_ReadHtml};
 }
 
-PushButton *NavigationForm::button(int id) const
+PushButton *NavigationForm::button(BankPage page) const
 {
-    return formButtons().value(id);
+    return formButtons().value(BankPages::toButtonIndex(page));
 }
 
 QPushButton *NavigationForm::hoverButton() const
@@ -78,12 +78,20 @@ void NavigationForm::initButtons()
 {
     if (m_buttonsReady)
         return;
+    setUpButtons();
+    ui->pushButton_HomePage->click();
+}
+
+void NavigationForm::setUpButtons()
+{
+    if (m_buttonsReady)
+        return;
     m_buttonsReady = true;
     const QList<PushButton *> buttons = formButtons();
     for (int i = 0; i < buttons.size(); ++i) {
         PushButton *b = buttons.at(i);
         b->setPicName(kMaskBase, QString::fromLatin1(kIcons[i]));
-        b->setIndex(i);
+        b->setIndex(BankPages::toButtonIndex(BankPages::all[std::size_t(i)]));
         // Each page of the module is reached by Tab and opened with Space or Return; a bar
         // slid out comes back in when one of its buttons takes the focus.
         b->setFocusPolicy(Qt::StrongFocus);
@@ -95,13 +103,12 @@ void NavigationForm::initButtons()
     // The bar takes the skin with its buttons (and follows it from the constructor on).
     setStyleSheet(QStringLiteral("QWidget{border:0px;border-image: none;background-color: none;}"));
     applySkin();
-    ui->pushButton_HomePage->click();
 }
 
 void NavigationForm::applySkin()
 {
     for (PushButton *b : qAsConst(m_buttons))
-        b->setState(b->getIndex() == m_currentIndex ? 2 : 0);
+        b->setState(BankPages::fromButtonIndex(b->getIndex()) == m_selected ? 2 : 0);
     ui->widget_left->setStyleSheet(QStringLiteral("QWidget{border-image: none;\tbackground-color:rgba(%1);}")
                                        .arg(Theme::current().light()));
     m_picture = Theme::current().name();
@@ -134,25 +141,25 @@ void NavigationForm::clickExamQuestions()
     ui->pushButton_ExamQuestions->click();
 }
 
-void NavigationForm::showSelected(int id)
+void NavigationForm::showSelected(BankPage page)
 {
     for (PushButton *b : qAsConst(m_buttons))
-        b->setState(b->getIndex() == id ? 2 : 0);
-    m_currentIndex = id;
+        b->setState(BankPages::fromButtonIndex(b->getIndex()) == page ? 2 : 0);
+    m_selected = page;
 }
 
 void NavigationForm::receiveButtonSlot(PushButton *button)
 {
-    if (!button)
+    const std::optional<BankPage> page = button ? BankPages::fromButtonIndex(button->getIndex()) : std::nullopt;
+    if (!page)
         return;
-    const int index = button->getIndex();
-    if (index != m_currentIndex && m_currentIndex != -1) {
-        if (PushButton *previous = m_buttons.value(m_currentIndex))
+    if (m_selected && *page != *m_selected) {
+        if (PushButton *previous = this->button(*m_selected))
             previous->setState(0);
     }
     button->setState(2);
-    m_currentIndex = index;
-    emit sendClickedButtonId(index);
+    m_selected = page;
+    emit pageChosen(*page);
 }
 
 void NavigationForm::createTimeLines()

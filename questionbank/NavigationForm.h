@@ -1,7 +1,7 @@
 #pragma once
 // The navigation bar at the left edge of the question-bank module: twelve picture buttons, one
-// per page of the module (index = navigation id), of which the clicked one is marked selected
-// and announced (sendClickedButtonId). The bar slides in and out sideways in three steps; when
+// per page of the module (questionbank/BankPage.h; each button holds its page's number), of
+// which the clicked one is marked selected and announced (pageChosen). The bar slides in and out sideways in three steps; when
 // it is out only its 12-pixel strip with the expand arrow stays in view. The host places the
 // bar by hand and widens the room beside it from sendHoverIn / sendHoverOut (new x, step).
 //
@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
+
+#include "questionbank/BankPage.h"
 
 class PushButton;
 class QPushButton;
@@ -33,31 +36,33 @@ public:
     void initWidth();
     // Sets the buttons up and clicks the home-page button; once only.
     void initButtons();
+    // The same without the click (once only; initButtons then only clicks nothing).
+    void setUpButtons();
     // Keeps the expand arrow visible when the mouse leaves the bar (true) or hides it (false).
     void keepHoverButton(bool keep);
     void expand();
     void collapse();
     void clickHomePage();
     void clickExamQuestions();
-    // Shows the button of id selected (the others not) without sending its id.
-    void showSelected(int id);
+    // Shows the button of the page selected (the others not) without announcing it.
+    void showSelected(BankPage page);
 
-    int currentIndex() const { return m_currentIndex; }
+    // The page whose button is selected; none before the first click.
+    std::optional<BankPage> selectedPage() const { return m_selected; }
     bool isExpanded() const { return m_expanded; }
     bool isSliding() const { return m_sliding; }
     bool buttonsReady() const { return m_buttonsReady; }
     int slideWidth() const { return m_slideWidth; }
-    // The button of a navigation id (0 to 11).
-    PushButton *button(int id) const;
+    PushButton *button(BankPage page) const;
     QPushButton *hoverButton() const;
 
 signals:
-    void sendClickedButtonId(int id);
+    void pageChosen(BankPage page);
     void sendHoverIn(int x, int step);
     void sendHoverOut(int x, int step);
 
 public slots:
-    // A button of the bar was clicked: it is shown selected and its id sent.
+    // A button of the bar was clicked: it is shown selected and its page announced.
     void receiveButtonSlot(PushButton *button);
     void SLOTTimerHoverIn(int value);
     void SLOTTimerHoverOut(int value);
@@ -76,7 +81,7 @@ private:
     QList<PushButton *> formButtons() const;
 
     Ui::NavigationForm *ui;
-    int m_currentIndex = -1;
+    std::optional<BankPage> m_selected;
     QList<PushButton *> m_buttons;
     QPointer<QTimeLine> m_timeLineIn;
     QPointer<QTimeLine> m_timeLineOut;

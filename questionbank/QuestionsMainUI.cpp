@@ -72,12 +72,11 @@ void QuestionsMainUI::initModulePages()
     createNavigation();
 }
 
-// The module's pages by the navigation id the bar emits (refresh() opens the id again); the
-// ids are the bar's, so an id keeps its number. A kept page is made with the module's pages
+// The module's pages as the bar chooses them (refresh() opens the page again). A kept page is made with the module's pages
 // and stays; a page made per showing is made each time it is shown and goes when another
 // page comes.
 struct QuestionsMainUI::PageEntry {
-    int id;
+    BankPage shows;
     // The module's title bar shows above the page.
     bool title;
     // Made each time it is shown instead of with the module's pages.
@@ -96,7 +95,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
 {
     using M = QuestionsMainUI;
     static const QVector<PageEntry> table = {
-        {0, true, false,
+        {BankPage::Home, true, false,
          [](M &m) -> QWidget * {
              if (!m.m_homePage) {
                  m.m_homePage = new HomePageWidget;
@@ -107,7 +106,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
          },
          [](const M &m) -> QWidget * { return m.m_homePage; }, [](M &m) { m.m_homePage->initData(); },
          [](M &m) { m.m_homePage->closePage(); }},
-        {1, false, false,
+        {BankPage::ChapterList, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_examQuestions) {
                  m.m_examQuestions = new ExamQuestionsWidget;
@@ -117,7 +116,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              return m.m_examQuestions;
          },
          [](const M &m) -> QWidget * { return m.m_examQuestions; }, [](M &m) { m.m_examQuestions->initData(); }, nullptr},
-        {2, false, false,
+        {BankPage::WrongAnswers, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_errorQuestions)
                  m.m_errorQuestions = new ErrorQuestionWidget;
@@ -125,7 +124,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
          },
          [](const M &m) -> QWidget * { return m.m_errorQuestions; }, [](M &m) { m.m_errorQuestions->initData(); },
          [](M &m) { m.m_errorQuestions->clearData(); }},
-        {3, false, false,
+        {BankPage::Favourites, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_collection)
                  m.m_collection = new CollectionWidget;
@@ -133,7 +132,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
          },
          [](const M &m) -> QWidget * { return m.m_collection; }, [](M &m) { m.m_collection->initData(); },
          [](M &m) { m.m_collection->clearData(); }},
-        {4, false, false,
+        {BankPage::Notes, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_userText)
                  m.m_userText = new UserTextWidget;
@@ -141,28 +140,28 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
          },
          [](const M &m) -> QWidget * { return m.m_userText; }, [](M &m) { m.m_userText->initData(); },
          [](M &m) { m.m_userText->clearData(); }},
-        {5, false, false,
+        {BankPage::SimulatedExam, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_simulated)
                  m.m_simulated = new SimulatedExamWidget;
              return m.m_simulated;
          },
          [](const M &m) -> QWidget * { return m.m_simulated; }, nullptr, nullptr},
-        {6, false, false,
+        {BankPage::ComputerExam, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_computerExam)
                  m.m_computerExam = new ComputerExamWidget;
              return m.m_computerExam;
          },
          [](const M &m) -> QWidget * { return m.m_computerExam; }, nullptr, nullptr},
-        {7, false, false,
+        {BankPage::Search, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_find)
                  m.m_find = new FindQuestionWidget;
              return m.m_find;
          },
          [](const M &m) -> QWidget * { return m.m_find; }, nullptr, [](M &m) { m.m_find->clearData(); }},
-        {8, false, false,
+        {BankPage::Review, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_newKnow)
                  m.m_newKnow = new NewKnowWidget;
@@ -170,7 +169,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
          },
          [](const M &m) -> QWidget * { return m.m_newKnow; }, [](M &m) { m.m_newKnow->initData(); },
          [](M &m) { m.m_newKnow->clearData(); }},
-        {9, false, false,
+        {BankPage::QuickRecitation, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_quickBack)
                  m.m_quickBack = new QuickBackQuestions;
@@ -181,7 +180,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              m.m_quickBack->initData();
          },
          nullptr},
-        {10, false, false,
+        {BankPage::LearningReport, false, false,
          [](M &m) -> QWidget * {
              if (!m.m_learnReport)
                  m.m_learnReport = new LearnReportWidget;
@@ -197,7 +196,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              m.m_learnReport->setType(ExamKind::ComputerExam);
          },
          nullptr},
-        {11, false, true,
+        {BankPage::SkillPractice, false, true,
          [](M &m) -> QWidget * {
              m.m_skill = new ProxyReadHtmlWidget;
              m.m_skill->start();
@@ -213,6 +212,24 @@ void QuestionsMainUI::initFirstPage()
     makePage(pageTable().first());
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
     createNavigation();
+}
+
+void QuestionsMainUI::makeFirstPageInStages()
+{
+    // Each a stretch of its own: the home page's form, the bar with its eleven buttons and their
+    // pictures, the home page opened by the bar (laid out, its reads asked for).
+    QTimer::singleShot(0, this, [this] {
+        makePage(pageTable().first());
+        ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
+        QTimer::singleShot(0, this, [this] {
+            createNavigation(false);
+            QTimer::singleShot(0, this, [this] {
+                if (m_navigation && !m_navigation->selectedPage())
+                    m_navigation->clickHomePage(); // unless a page was opened meanwhile
+                emit firstPageMade();
+            });
+        });
+    });
 }
 
 bool QuestionsMainUI::allPagesMade() const
@@ -260,11 +277,11 @@ void QuestionsMainUI::createPages()
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
 }
 
-void QuestionsMainUI::createNavigation()
+void QuestionsMainUI::createNavigation(bool openHome)
 {
     if (!m_navigation) {
         m_navigation = new NavigationForm(this);
-        connect(m_navigation, &NavigationForm::sendClickedButtonId, this, &QuestionsMainUI::receiveNavigationButton);
+        connect(m_navigation, &NavigationForm::pageChosen, this, &QuestionsMainUI::choosePage);
         connect(m_navigation, &NavigationForm::sendHoverIn, this, &QuestionsMainUI::receiveHoverIn);
         connect(m_navigation, &NavigationForm::sendHoverOut, this, &QuestionsMainUI::receiveHoverOut);
     }
@@ -273,7 +290,10 @@ void QuestionsMainUI::createNavigation()
     m_navigation->raise();
     m_navigation->initWidth();
     m_navigation->expand();
-    m_navigation->initButtons();
+    if (openHome)
+        m_navigation->initButtons();
+    else
+        m_navigation->setUpButtons();
 }
 
 void QuestionsMainUI::refresh()
@@ -288,7 +308,7 @@ void QuestionsMainUI::refresh()
         receiveChapterPracticePage(row, m_chapterType, m_parentName);
         return;
     }
-    receiveButtonSlot(m_currentId);
+    showPage(m_shownPage);
 }
 
 bool QuestionsMainUI::hasUnrecordedAnswers() const
@@ -310,7 +330,7 @@ void QuestionsMainUI::hideSearchCompleter()
 void QuestionsMainUI::receiveVideoComputerExam(ExamKind kind)
 {
     for (const PageEntry &entry : pageTable()) {
-        if (entry.id == 6)
+        if (entry.shows == BankPage::ComputerExam)
             makePage(entry);
     }
     m_computerExam->setVideoComputerExam(kind);
@@ -352,7 +372,7 @@ void QuestionsMainUI::clearPageArea()
     }
 }
 
-void QuestionsMainUI::showPage(QWidget *page)
+void QuestionsMainUI::placePage(QWidget *page)
 {
     ui->verticalLayout_main->addWidget(page);
     page->show();
@@ -380,7 +400,7 @@ void QuestionsMainUI::closeSubForms()
     }
 }
 
-void QuestionsMainUI::receiveButtonSlot(int id)
+void QuestionsMainUI::showPage(BankPage shown)
 {
     // Keys that worked the page left go on in the page shown (a button of the navigation bar
     // keeps them).
@@ -398,10 +418,10 @@ void QuestionsMainUI::receiveButtonSlot(int id)
     }
     if (m_navigation)
         m_navigation->keepHoverButton(false);
-    m_currentId = id;
+    m_shownPage = shown;
 
     for (const PageEntry &entry : pageTable()) {
-        if (entry.id != id)
+        if (entry.shows != shown)
             continue;
         // A kept page not made yet (the module is being built in stages) is made now.
         QWidget *page = entry.perShowing ? entry.make(*this) : makePage(entry);
@@ -409,7 +429,7 @@ void QuestionsMainUI::receiveButtonSlot(int id)
             break;
         if (entry.title)
             ui->widget_title->show();
-        showPage(page);
+        placePage(page);
         if (entry.opened)
             entry.opened(*this);
         if (keysInPage)
@@ -419,20 +439,20 @@ void QuestionsMainUI::receiveButtonSlot(int id)
     closeSubForms();
 }
 
-void QuestionsMainUI::receiveNavigationButton(int id)
+void QuestionsMainUI::choosePage(BankPage page)
 {
     // The practice page with typed, unrecorded answers asks first; while it asks (and when the
     // user stays) the bar shows the page still shown.
     ChapterPracticePage *practice = m_practice && currentPage() == m_practice ? m_practice.data() : nullptr;
     if (!practice) {
-        receiveButtonSlot(id);
+        showPage(page);
         return;
     }
-    const int shown = m_currentId;
-    const bool left = practice->askBeforeLeaving([this, id] {
+    const BankPage shown = m_shownPage;
+    const bool left = practice->askBeforeLeaving([this, page] {
         if (m_navigation)
-            m_navigation->showSelected(id);
-        receiveButtonSlot(id);
+            m_navigation->showSelected(page);
+        showPage(page);
     });
     if (!left && m_navigation)
         m_navigation->showSelected(shown);
@@ -482,7 +502,7 @@ void QuestionsMainUI::receiveChapterPracticePage(const ChapterRow &data, Section
     m_practice = page;
     connect(page, &ChapterPracticePage::sendQuestionsFormCloseEvent, this, &QuestionsMainUI::receiveSingReturn);
     clearPageArea();
-    showPage(page);
+    placePage(page);
     if (m_carriedFirstRow >= 0) {
         page->keepState({m_carriedAnswers, m_carriedFirstRow});
         m_carriedAnswers.clear();
@@ -496,7 +516,7 @@ void QuestionsMainUI::receiveChapterPracticePage(const ChapterRow &data, Section
 void QuestionsMainUI::receiveSingReturn(PracticeExit exit)
 {
     if (exit == PracticeExit::BackToBank) {
-        receiveButtonSlot(1);
+        showPage(BankPage::ChapterList);
         return;
     }
     if (exit != PracticeExit::NextSection)

@@ -2,10 +2,8 @@
 // The question-bank module: the widget the main window shows for "题库". It holds the sliding
 // navigation bar at its left edge, a page area that shows one page at a time, a title bar
 // (above the home page only) and a contact bar. It owns the module's twelve pages and switches
-// them by the navigation id the bar emits (0 home, 1 chapter list, 2 wrong answers,
-// 3 favourites, 4 notes, 5 simulated exam, 6 computer-based exam, 7 search, 8 review by
-// period, 9 quick recitation, 10 learning report, 11 skill practice), opens chapter practice
-// in place of the page that asked for it and moves on to the next section or back.
+// them by the page the bar chooses (questionbank/BankPage.h), opens chapter practice in place of
+// the page that asked for it and moves on to the next section or back.
 //
 // The main window calls, once: setContactText and initModulePages (the bar is made usable and
 // opens the home page); later refresh after a synchronisation and hideSearchCompleter on mouse
@@ -13,10 +11,12 @@
 // The module refreshes itself when a restore puts another bank in place.
 //
 // A click of the user opens the module in stages instead, so that no turn of the event loop is
-// long: initFirstPage (the home page and the bar) in place of initModulePages, then, once the
-// module is shown, makeRemainingPages makes the other kept pages one per turn of the event loop.
-// A page asked for before its turn is made when it is shown; initModulePages makes the rest at
-// once.
+// long: the module's frame in the click's turn, then makeFirstPageInStages (the home page, the
+// bar and the home page opened, each in a turn of its own, then firstPageMade) or initFirstPage
+// (all at once) in place of
+// initModulePages, then, once the module is shown, makeRemainingPages makes the other kept pages
+// one per turn of the event loop. A page asked for before its turn is made when it is shown;
+// initModulePages makes the rest at once.
 //
 // The practice page and the skill-practice page are never deleted while one of their own
 // signals is being delivered: a page that goes is hidden and taken out of the page area at
@@ -34,6 +34,7 @@
 
 #include "core/Kinds.h"
 #include "practice/ReturnQuestionsDialog.h"
+#include "questionbank/BankPage.h"
 
 class CollectionWidget;
 class ErrorQuestionWidget;
@@ -65,6 +66,9 @@ public:
     void initModulePages();
     // The home page and the navigation bar only (see above).
     void initFirstPage();
+    // The same over the next three turns of the event loop: the home page in the first, the
+    // bar in the second, the home page opened beside it in the third; then firstPageMade.
+    void makeFirstPageInStages();
     // Makes the kept pages not made yet, one per turn of the event loop.
     void makeRemainingPages();
     // True once every kept page is made.
@@ -81,7 +85,9 @@ public:
     // The module's parts, for the main window's tests and the pages' owners.
     NavigationForm *navigation() const { return m_navigation; }
     QWidget *currentPage() const;
-    int currentId() const { return m_currentId; }
+    // The page shown last by showPage (chapter practice takes the place of the page it was
+    // opened from, which stays the page shown here).
+    BankPage shownPage() const { return m_shownPage; }
     bool isTitleShown() const;
     int roomWidth() const;
     HomePageWidget *homePage() const { return m_homePage; }
@@ -108,16 +114,20 @@ signals:
     // Asks the main window to restart the program (declared for the main window; the module
     // itself never asks).
     void sendMainWidget();
+    // makeFirstPageInStages is done: the home page is open beside the bar.
+    void firstPageMade();
 
 public slots:
     void receiveVideoComputerExam(ExamKind kind);
-    void receiveButtonSlot(int id);
+    // The page is shown in the page area (made when it is not made yet); what the page shown
+    // before listed goes, chapter practice shown goes.
+    void showPage(BankPage page);
     void receiveHoverIn(int max, int value);
     void receiveHoverOut(int max, int value);
     void receiveStartlearn();
     // A button of the navigation bar: its page is shown, after the practice page shown asks
     // when typed answers would be lost.
-    void receiveNavigationButton(int id);
+    void choosePage(BankPage page);
     void receiveChapterPracticePage(const ChapterRow &data, SectionEntry entry, QString twoclass);
     void receiveSingReturn(PracticeExit exit);
 
@@ -128,18 +138,19 @@ private:
     // The window's focus is nowhere shown or in the page area (not on the navigation bar).
     bool focusInPageArea() const;
     struct PageEntry;
-    // The module's pages by navigation id: how each is made, shown and left.
+    // The module's pages: how each is made, shown and left.
     static const QVector<PageEntry> &pageTable();
     void createPages();
     // Makes the kept page of the entry when it is not there yet (with the skin colour, once the
     // module has one) and returns it.
     QWidget *makePage(const PageEntry &entry);
     void makeNextPage();
-    void createNavigation();
+    // The navigation bar, made and slid in; with openHome its buttons open the home page.
+    void createNavigation(bool openHome = true);
     void closeSubForms();
     // Takes every page out of the page area and hides it.
     void clearPageArea();
-    void showPage(QWidget *page);
+    void placePage(QWidget *page);
     // Hides a page that goes, takes it out of the page area and deletes it later.
     static void retire(QWidget *page);
 
@@ -166,6 +177,6 @@ private:
     QHash<int, QString> m_carriedAnswers;
     int m_carriedFirstRow = -1;
     QString m_parentName;
-    int m_currentId = 0;
+    BankPage m_shownPage = BankPage::Home;
     bool m_makingPages = false; // makeRemainingPages is at work
 };

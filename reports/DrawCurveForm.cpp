@@ -107,7 +107,36 @@ QString DrawCurveForm::bucketKey(int code, const QDateTime &time)
     return twoDigits(time.date().month());
 }
 
+namespace {
+// The slot of an answer time under a period code, 1 … number of labels (0 for none): the slot
+// of bucketKey's label, found without making the label.
+int slotOf(int code, const QDateTime &time)
+{
+    if (!time.isValid())
+        return 0;
+    if (code <= 0)
+        return time.time().hour() + 1;
+    if (code == 1)
+        return time.date().dayOfWeek() % 7 + 1; // 周日 first
+    if (code == 2)
+        return time.date().day();
+    return time.date().month();
+}
+} // namespace
+
 QString DrawCurveForm::setData(int code, const QuestionRecords &questions)
+{
+    return count(code, questions.size(), [&questions](int i) -> const MainQuestion & { return questions.at(i); });
+}
+
+QString DrawCurveForm::setData(int code, const QuestionRecords &questions, const QVector<int> &positions)
+{
+    return count(code, positions.size(),
+                 [&questions, &positions](int i) -> const MainQuestion & { return questions.at(positions.at(i)); });
+}
+
+template <class At>
+QString DrawCurveForm::count(int code, int n, At at)
 {
     m_code = code;
     m_hasData = true;
@@ -123,17 +152,19 @@ QString DrawCurveForm::setData(int code, const QuestionRecords &questions)
     m_buckets << end;
     m_n = m_buckets.size();
 
-    QHash<QString, int> slotOf;
-    for (int i = 1; i + 1 < m_buckets.size(); ++i)
-        slotOf.insert(m_buckets.at(i).label, i);
-    for (const MainQuestion &group : questions) {
+    // Every answer counted by its slot's number (tens of thousands of them: no label made, no
+    // lookup by text).
+    const int slotCount = m_buckets.size() - 2;
+    QVector<Bucket> counted(slotCount + 1);
+    for (int i = 0; i < n; ++i) {
+        const MainQuestion &group = at(i);
         if (group.questions.isEmpty())
             continue;
         const QuestionData &question = group.questions.at(0);
-        const int slot = slotOf.value(bucketKey(code, question.userTime), -1);
-        if (slot < 0)
+        const int slot = slotOf(code, question.userTime);
+        if (slot < 1 || slot > slotCount)
             continue;
-        Bucket &bucket = m_buckets[slot];
+        Bucket &bucket = counted[slot];
         ++bucket.total;
         if (question.userStatus == AnswerState::Wrong)
             ++bucket.wrong;
@@ -145,7 +176,11 @@ QString DrawCurveForm::setData(int code, const QuestionRecords &questions)
     int right = 0;
     int wrong = 0;
     m_largest = 0;
-    for (const Bucket &bucket : qAsConst(m_buckets)) {
+    for (int slot = 1; slot <= slotCount; ++slot) {
+        Bucket &bucket = m_buckets[slot];
+        bucket.total = counted.at(slot).total;
+        bucket.right = counted.at(slot).right;
+        bucket.wrong = counted.at(slot).wrong;
         m_largest = qMax(m_largest, bucket.total);
         total += bucket.total;
         right += bucket.right;

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 #include "core/Records.h"
@@ -39,6 +40,8 @@ public:
     // Period code 0 today (per hour), 1 week (per weekday), 2 month (per day), 3 all (per
     // month). Returns "total,right,wrong" and repaints.
     QString setData(int code, const QuestionRecords &questions);
+    // The same for the records at the positions given (none copied).
+    QString setData(int code, const QuestionRecords &questions, const QVector<int> &positions);
 
     // The slot of an answer time under a period code ("" when it has none).
     static QString bucketKey(int code, const QDateTime &time);
@@ -60,6 +63,9 @@ protected:
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
+    // Counts n records, the i-th of them given by at(i), into the slots of the code.
+    template <class At>
+    QString count(int code, int n, At at);
     Ui::DrawCurveForm *ui;
     QString m_skinColor;
     QColor m_total;

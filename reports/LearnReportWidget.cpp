@@ -8,7 +8,6 @@
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 #include "reports/LearnReportCell.h"
 #include "reports/Logging.h"
 #include "reports/ViewReport.h"

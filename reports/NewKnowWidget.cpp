@@ -13,10 +13,10 @@
 #include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
-#include "core/SqliteClass.h"
 #include "reports/DrawCurveForm.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/Theme.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 enum Period { Today = 0, Week = 1, Month = 2, All = 3 };
@@ -68,6 +68,7 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     m_list->setRowToolTips(true);
     connect(m_list, &RecordList::recordLoaded, this, &NewKnowWidget::classifyQuestion);
     connect(m_list, &RecordList::loadFinished, this, &NewKnowWidget::finishLoad);
+    connect(m_list, &RecordList::loadFailed, this, &NewKnowWidget::loadFailed);
     table->setFocusPolicy(Qt::NoFocus);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -92,6 +93,11 @@ NewKnowWidget::NewKnowWidget(QWidget *parent)
     m_noAnswers->setStyleSheet(QStringLiteral("font: 12pt \"微软雅黑\";color: rgb(122, 122, 122);"));
     ui->verticalLayout_curve->addWidget(m_noAnswers);
     m_noAnswers->hide();
+    // The curve tab (its chart and the counts beside it) is brought up to date when it is shown.
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, [this] {
+        if (ui->tabWidget->currentWidget() == ui->tab_2)
+            updateCurve();
+    });
     Theme::follow(this, [this] { applySkin(); });
 }
 
@@ -127,8 +133,9 @@ ScrollAreaCellForm *NewKnowWidget::viewer() const
     return ui->widget_cell;
 }
 
-DrawCurveForm *NewKnowWidget::curve() const
+DrawCurveForm *NewKnowWidget::curve()
 {
+    updateCurve();
     return ui->widget_curve;
 }
 
@@ -148,8 +155,9 @@ QPushButton *NewKnowWidget::periodButton(int code) const
     }
 }
 
-QPushButton *NewKnowWidget::legendButton(int series) const
+QPushButton *NewKnowWidget::legendButton(int series)
 {
+    updateCurve();
     switch (series) {
     case 0:
         return ui->pushButton_doneLegend;
@@ -174,6 +182,7 @@ void NewKnowWidget::applySkin()
 void NewKnowWidget::dropLoaded()
 {
     m_loadEnded = false;
+    m_curveStale = false;
     m_noAnswers->hide();
     m_todayList.clear();
     m_weekList.clear();
@@ -220,13 +229,26 @@ void NewKnowWidget::classifyQuestion(int position)
         m_monthList << position;
 }
 
-void NewKnowWidget::finishLoad(int ret)
+QString NewKnowWidget::notReadText()
 {
+    return QStringLiteral("做题记录没有全部读出，列出的只是已读出的题目。");
+}
+
+void NewKnowWidget::loadFailed()
+{
+    UserNotice::show({notReadText(), nullptr, Theme::current().color()});
     if (m_list->records().isEmpty()) {
+        // Nothing to show: no period is chosen, no curve drawn.
         ui->widget_cell->hide();
-        if (ret == -1)
-            return;
+        return;
     }
+    finishLoad();
+}
+
+void NewKnowWidget::finishLoad()
+{
+    if (m_list->records().isEmpty())
+        ui->widget_cell->hide();
     // Every load ends on today's answers with "今日" selected (a period without answers says
     // so on the curve).
     m_loadEnded = true;
@@ -297,21 +319,33 @@ void NewKnowWidget::showPeriod(int code)
         m_list->showAll();
     else
         m_list->showPositions(code == Today ? m_todayList : code == Week ? m_weekList : m_monthList);
-    const QuestionRecords shown = m_list->shownRecords();
-
-    const QStringList counts = ui->widget_curve->setData(code, shown).split(QLatin1Char(','));
-    ui->pushButton_doneLegend->setText(QStringLiteral("已做总题数:%1").arg(counts.value(0)));
-    ui->pushButton_rightLegend->setText(QStringLiteral("正确题数:%1").arg(counts.value(1)));
-    ui->pushButton_wrongLegend->setText(QStringLiteral("错误题数:%1").arg(counts.value(2)));
+    // The curve tab counts the period's answers when it is shown (most showings of the page never
+    // show it; a period of all answers is tens of thousands of records).
+    m_curveStale = true;
+    if (ui->tabWidget->currentWidget() == ui->tab_2)
+        updateCurve();
 
     QTableView *table = ui->tableWidget;
     table->verticalHeader()->hide();
     table->horizontalHeader()->hide();
-    m_noAnswers->setVisible(shown.isEmpty());
-    if (shown.isEmpty()) {
+    const bool none = m_list->shownCount() == 0;
+    m_noAnswers->setVisible(none);
+    if (none) {
         ui->widget_cell->hide();
         return;
     }
     ui->widget_cell->show();
     m_list->showFirst();
+}
+
+void NewKnowWidget::updateCurve()
+{
+    if (!m_curveStale)
+        return;
+    m_curveStale = false;
+    const QStringList counts =
+        ui->widget_curve->setData(m_period, m_list->records(), m_list->shownPositions()).split(QLatin1Char(','));
+    ui->pushButton_doneLegend->setText(QStringLiteral("已做总题数:%1").arg(counts.value(0)));
+    ui->pushButton_rightLegend->setText(QStringLiteral("正确题数:%1").arg(counts.value(1)));
+    ui->pushButton_wrongLegend->setText(QStringLiteral("错误题数:%1").arg(counts.value(2)));
 }

@@ -2,7 +2,8 @@
 // Review by period (温故知新), page 8 of the question-bank module: every answered question of
 // the bank, listed for one period (today, within a week, within a month, all) with the
 // question the user clicks shown in the one-question viewer, the counts of the period on the
-// legend buttons and the answer curve (DrawCurveForm) of the same questions.
+// legend buttons and the answer curve (DrawCurveForm) of the same questions, both on the curve
+// tab and counted when it is shown.
 //
 // The list, the viewer and the loading are the shared cells/RecordList (as on the favourites,
 // wrong-answer and notes pages): each showing of the page loads anew in the page's own
@@ -43,15 +44,18 @@ public:
     // when the time is not readable.
     bool daysSinceAnswer(const QDateTime &time, int *days) const;
     static QString periodButtonStyle(bool selected, int position, const QString &colour);
+    // What the user is told when the answered questions could not all be read.
+    static QString notReadText();
 
-    // What the page shows (for the module and tests).
+    // What the page shows (for the module and tests). The curve tab's chart and legend are
+    // brought up to date when the tab is shown, or when asked for here.
     QTableView *table() const;
     ScrollAreaCellForm *viewer() const;
-    DrawCurveForm *curve() const;
+    DrawCurveForm *curve();
     // "该时间段内没有做题记录" in place of the viewer, shown for a period without answers.
     QLabel *noAnswersLabel() const { return m_noAnswers; }
     QPushButton *periodButton(int code) const;
-    QPushButton *legendButton(int series) const; // 0 total, 1 right, 2 wrong
+    QPushButton *legendButton(int series); // 0 total, 1 right, 2 wrong
     int period() const { return m_period; }
     int loadedCount() const;
     int shownCount() const;
@@ -69,8 +73,13 @@ private:
     void choosePeriod(int code);
     void showPeriod(int code);
     void classifyQuestion(int position);
-    void finishLoad(int ret);
+    // The load ended with every answered question: today's are shown.
+    void finishLoad();
+    // The load ended early: the user is told; what was read is shown as a whole load's.
+    void loadFailed();
     void dropLoaded();
+    // Counts the period shown into the curve and its legend, when they are out of date.
+    void updateCurve();
 
     Ui::NewKnowWidget *ui;
     RecordList *m_list = nullptr; // rows, viewer and the load of every answered question
@@ -83,4 +92,5 @@ private:
     QDate m_loadDay; // the current date when the running (or last) load started
     int m_period = -1;
     bool m_loadEnded = false; // the last load ended well (also with nothing answered)
+    bool m_curveStale = false; // the curve tab does not count the period shown yet
 };

@@ -323,17 +323,18 @@ void ViewReport::loadQuickQuestions(int cateId)
     ui->label->setText(QStringLiteral("\t正在载入试题…"));
     m_loading = true;
     m_loadEnded = false;
-    m_loadResult = 0;
-    m_loadError.clear();
+    m_loadFailure.reset();
 
     // A section still loading was given up above (stopQuickLoad): nothing of it reaches this
     // report.
     m_quickLoad = BankReader::instance().sectionGroups(cateId);
     m_quickLoad.onPart(this, [this](MainQuestion group) { receiveQuickQuestion(std::move(group)); })
-        .then(this, [this](int) { receiveSqliteClass(0); })
+        .then(this, [this](int) { quickLoadEnded(); })
         .orElse(this, [this](const BankError &error) {
-            m_loadError = error.text;
-            receiveSqliteClass(-1);
+            // Told once the groups read before it are written (finishQuickReport).
+            qCWarning(lcReports) << error.text;
+            m_loadFailure = error;
+            quickLoadEnded();
         });
 }
 
@@ -419,12 +420,11 @@ void ViewReport::composeSlice()
         finishQuickReport();
 }
 
-void ViewReport::receiveSqliteClass(int ret)
+void ViewReport::quickLoadEnded()
 {
     if (!m_loading)
         return;
     m_loadEnded = true;
-    m_loadResult = ret;
     if (m_groups.isEmpty() && !m_sliceTimer->isActive())
         finishQuickReport();
 }
@@ -433,10 +433,8 @@ void ViewReport::finishQuickReport()
 {
     m_loading = false;
     closeWaiting();
-    if (m_loadResult < 0) {
-    qCWarning(lcReports) << m_loadError;
+    if (m_loadFailure)
         UserNotice::show({QStringLiteral("本节试题未能全部读出，报告只列出已读出的试题。"), nullptr, m_skinColor});
-    }
     showOverlay(0);
     ui->label->setText(QStringLiteral("\t总题：%1题  ").arg(m_questionCount));
     ui->textEdit->moveCursor(QTextCursor::Start);

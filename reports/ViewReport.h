@@ -21,6 +21,7 @@
 #include <QTextCharFormat>
 #include <QVector>
 #include <QWidget>
+#include <optional>
 
 #include "core/BackgroundJob.h"
 #include "core/BankReader.h"
@@ -62,8 +63,6 @@ public slots:
     void receivecurrentCheckShowType(int index);
     void printOrder(QPrinter *printer);
     void receivecurrentIndexChanged(QString size);
-    // The section's groups have all arrived (0) or their read failed (-1).
-    void receiveSqliteClass(int ret);
     // One group of the section, kept until it is written.
     void receiveQuickQuestion(MainQuestion group);
 
@@ -115,6 +114,8 @@ private:
     void setTextAreaBackground(const QColor &colour);
     void composeGroup(ReportComposer &composer, const MainQuestion &group);
     void composeSlice();
+    // The section's groups have all arrived, or their read ended early (m_loadFailure).
+    void quickLoadEnded();
     void finishQuickReport();
     void stopQuickLoad();
     bool inTitleArea(const QPoint &pos) const;
@@ -148,8 +149,7 @@ private:
     QTimer *m_sliceTimer = nullptr;
     bool m_loading = false;
     bool m_loadEnded = false;
-    int m_loadResult = 0;
-    QString m_loadError; // the data layer's text of a failed load
+    std::optional<BankError> m_loadFailure; // the load ended early: told once the report is written
     QString m_composeFamily;
 
     // A long text on its way: the helper thread reading it, the text waiting for that thread,

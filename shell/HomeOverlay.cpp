@@ -46,7 +46,8 @@ void HomeOverlay::makeLowerPart(const QString &contactText)
     if (m_down)
         return;
     m_down = new HomePageDownUi(m_window);
-    connect(m_down, &HomePageDownUi::sendCellPressById, this, &HomeOverlay::tilePressed);
+    // A tile holds its number (shell/MainCommands.h).
+    connect(m_down, &HomePageDownUi::sendCellPressById, this, [this](int tile) { emit commandChosen(MainCommands::ofTile(tile)); });
     m_down->setContactText(contactText);
     m_down->hide();
 }
@@ -60,8 +61,8 @@ void HomeOverlay::show(const QString &contactText, const QStringList &menuTexts,
         if (tellFirstPaint)
             m_up->installEventFilter(this);
         m_up->initConfigMenu(0, menuTexts);
-        connect(m_up, &HomePageUpUi::sendConfigEntry, this, &HomeOverlay::menuEntry);
-        connect(m_up, &HomePageUpUi::sendButtonClickId, this, &HomeOverlay::idClicked);
+        connect(m_up, &HomePageUpUi::commandChosen, this, &HomeOverlay::commandChosen);
+        connect(m_up, &HomePageUpUi::moduleChosen, this, &HomeOverlay::moduleChosen);
         m_up->show();
     }
     m_hidden = false;

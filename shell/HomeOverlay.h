@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "shell/MainCommands.h"
+#include "shell/ModuleId.h"
+
 class HomePageDownUi;
 class HomePageUpUi;
 class QLayout;
@@ -50,11 +53,10 @@ public:
 
 signals:
     void firstPainted();
-    // The module tiles and the other buttons (navigation ids), the menu's entries, the tiles of
-    // its lower part (MainCommands).
-    void idClicked(int id);
-    void menuEntry(int entry);
-    void tilePressed(int tile);
+    // A module picture of its upper part.
+    void moduleChosen(ModuleId module);
+    // The other buttons and the menu's entries of its upper part, the tiles of its lower part.
+    void commandChosen(MainCommand command);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

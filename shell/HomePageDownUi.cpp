@@ -161,6 +161,9 @@ void HomePageDownUi::sendIndexUrlRequest(const QString &baseUrl, const QString &
 {
     if (!m_downloader) {
         m_downloader = new WebDownload;
+        // An empty reply or a web page is a reply of the service, read by the link list itself
+        // (logged, the buttons left as they are), not a network error that shows every button.
+        m_downloader->setRefusesNonData(false);
         connect(m_downloader, &WebDownload::sendUpdateDataProgress, this, &HomePageDownUi::receiveUpdateDataProgress);
         connect(m_downloader, &WebDownload::sendGetJsonFinish, this, &HomePageDownUi::receiveGetJsonFinish);
         connect(m_downloader, &WebDownload::sendNetworkError, this, &HomePageDownUi::receiveNetworkError);

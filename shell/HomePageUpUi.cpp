@@ -225,7 +225,7 @@ void HomePageUpUi::initConfigMenu(int, const QStringList &names)
     for (int i = 0; i < names.size(); ++i) {
         QAction *action = m_menu->addAction(names.at(i));
         action->setData(i);
-        connect(action, &QAction::triggered, this, [this, i] { emit sendConfigEntry(i); });
+        connect(action, &QAction::triggered, this, [this, i] { emit commandChosen(MainCommands::ofMenuEntry(i)); });
     }
     ui->pushButton_config->setMenu(m_menu);
     m_menu->setStyleSheet(menuStyle());
@@ -294,17 +294,18 @@ void HomePageUpUi::mouseDoubleClickEvent(QMouseEvent *event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
-void HomePageUpUi::on_pushButton_questionBank_clicked() { emit sendButtonClickId(1); }
-void HomePageUpUi::on_pushButton_predictedPapers_clicked() { emit sendButtonClickId(2); }
-void HomePageUpUi::on_pushButton_circledPapers_clicked() { emit sendButtonClickId(3); }
-void HomePageUpUi::on_pushButton_video_clicked() { emit sendButtonClickId(4); }
-void HomePageUpUi::on_pushButton_secretPapers_clicked() { emit sendButtonClickId(5); }
-void HomePageUpUi::on_pushButton_testSites_clicked() { emit sendButtonClickId(6); }
-void HomePageUpUi::on_pushButton_moreFunctions_clicked() { emit sendButtonClickId(7); }
-void HomePageUpUi::on_pushButton_yijianfankui_clicked() { emit sendButtonClickId(10); }
-void HomePageUpUi::on_pushButton_subjectName_clicked() { emit sendButtonClickId(11); }
-void HomePageUpUi::on_pushButton_chooseSubject_clicked() { emit sendButtonClickId(11); }
-void HomePageUpUi::on_pushButton_setExamTime_clicked() { emit sendButtonClickId(12); }
-void HomePageUpUi::on_pushButton_about_clicked() { emit sendButtonClickId(13); }
-void HomePageUpUi::on_pushButton_beifen_clicked() { emit sendButtonClickId(14); }
-void HomePageUpUi::on_pushButton_website_clicked() { emit sendButtonClickId(16); }
+void HomePageUpUi::on_pushButton_questionBank_clicked() { emit moduleChosen(ModuleId::Questions); }
+void HomePageUpUi::on_pushButton_predictedPapers_clicked() { emit moduleChosen(ModuleId::PredictedPapers); }
+void HomePageUpUi::on_pushButton_circledPapers_clicked() { emit moduleChosen(ModuleId::CircledPapers); }
+void HomePageUpUi::on_pushButton_video_clicked() { emit moduleChosen(ModuleId::Video); }
+void HomePageUpUi::on_pushButton_secretPapers_clicked() { emit moduleChosen(ModuleId::SecretPapers); }
+void HomePageUpUi::on_pushButton_testSites_clicked() { emit moduleChosen(ModuleId::TestSites); }
+void HomePageUpUi::on_pushButton_moreFunctions_clicked() { emit moduleChosen(ModuleId::MoreFunctions); }
+void HomePageUpUi::on_pushButton_yijianfankui_clicked() { emit commandChosen(MainCommand::Feedback); }
+void HomePageUpUi::on_pushButton_subjectName_clicked() { emit commandChosen(MainCommand::SubjectCatalogue); }
+void HomePageUpUi::on_pushButton_chooseSubject_clicked() { emit commandChosen(MainCommand::SubjectCatalogue); }
+void HomePageUpUi::on_pushButton_setExamTime_clicked() { emit commandChosen(MainCommand::ExamDate); }
+void HomePageUpUi::on_pushButton_about_clicked() { emit commandChosen(MainCommand::About); }
+void HomePageUpUi::on_pushButton_beifen_clicked() { emit commandChosen(MainCommand::Backup); }
+// The button of the data repair's picture (its designer name is older than its picture).
+void HomePageUpUi::on_pushButton_website_clicked() { emit commandChosen(MainCommand::Repair); }

@@ -3,7 +3,8 @@
 // to the main window), the edition's logos, the installed subject, the exam countdown, one
 // picture button per module of the bank (with fillers when there are few) and the feedback
 // button. The exam date of the countdown comes from the bank reader; the first paint does not
-// wait for it. It decides nothing itself: every button becomes a navigation id for the main window.
+// wait for it. It decides nothing itself: every button names the module it opens or the command
+// it stands for (shell/MainCommands.h), and the main window acts on it.
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,8 @@
 #include <QWidget>
 
 #include "core/BankReader.h"
+#include "shell/MainCommands.h"
+#include "shell/ModuleId.h"
 
 class QMenu;
 
@@ -25,8 +28,8 @@ public:
     explicit HomePageUpUi(QWidget *parent = nullptr);
     ~HomePageUpUi() override;
 
-    // The settings menu on the menu button: one action per name, its index as data; choosing
-    // one sends sendConfigEntry with its index. The integer is not used.
+    // The settings menu on the menu button: one action per name (MainCommands::menuTexts), its
+    // index as data; choosing one sends the command of that entry. The integer is not used.
     void initConfigMenu(int, const QStringList &names);
     void setExamTimeText(const QString &text);
     // The controls that take Tab, in their order (shown or not).
@@ -37,9 +40,10 @@ public:
     static void prepareBackground();
 
 signals:
-    void sendButtonClickId(int id);
-    // An entry of the settings menu was chosen: its index in the names given to initConfigMenu.
-    void sendConfigEntry(int entry);
+    // A module picture was clicked.
+    void moduleChosen(ModuleId module);
+    // A button past the modules or an entry of the settings menu was chosen.
+    void commandChosen(MainCommand command);
 
 private slots:
     void on_pushButton_questionBank_clicked();

@@ -7,22 +7,21 @@ struct Row {
     MainCommand command;
     const char *name;
     const char *menuText; // null: not in the menu
-    int tile;             // -1: no tile
-    int navigationId;     // -1: no navigation id
+    int tile;             // the number a tile holds; -1: no tile
 };
 
 // The table of MainCommands.h; the menu entries in their order.
 const Row kRows[] = {
-    {MainCommand::SubjectCatalogue, "SubjectCatalogue", "切换科目", 4, 11},
-    {MainCommand::Backup, "Backup", "数据备份", -1, 14},
-    {MainCommand::Feedback, "Feedback", "意见反馈", -1, 10},
-    {MainCommand::About, "About", "关于软件", -1, 13},
-    {MainCommand::Repair, "Repair", "数据修复", 3, 16},
-    {MainCommand::Synchronise, "Synchronise", "数据同步", 5, -1},
-    {MainCommand::OnLineCurriculum, "OnLineCurriculum", nullptr, 0, -1},
-    {MainCommand::OnLineInformation, "OnLineInformation", nullptr, 1, -1},
-    {MainCommand::ExamDate, "ExamDate", nullptr, -1, 12},
-    {MainCommand::WebSite, "WebSite", nullptr, -1, 15},
+    {MainCommand::SubjectCatalogue, "SubjectCatalogue", "切换科目", 4},
+    {MainCommand::Backup, "Backup", "数据备份", -1},
+    {MainCommand::Feedback, "Feedback", "意见反馈", -1},
+    {MainCommand::About, "About", "关于软件", -1},
+    {MainCommand::Repair, "Repair", "数据修复", 3},
+    {MainCommand::Synchronise, "Synchronise", "数据同步", 5},
+    {MainCommand::OnLineCurriculum, "OnLineCurriculum", nullptr, 0},
+    {MainCommand::OnLineInformation, "OnLineInformation", nullptr, 1},
+    {MainCommand::ExamDate, "ExamDate", nullptr, -1},
+    {MainCommand::WebSite, "WebSite", nullptr, -1},
 };
 
 template <class Match>
@@ -55,11 +54,6 @@ MainCommand MainCommands::ofMenuEntry(int entry)
 MainCommand MainCommands::ofTile(int tile)
 {
     return find([tile](const Row &row) { return tile >= 0 && row.tile == tile; });
-}
-
-MainCommand MainCommands::ofNavigationId(int id)
-{
-    return find([id](const Row &row) { return id >= 0 && row.navigationId == id; });
 }
 
 QString MainCommands::name(MainCommand command)

@@ -75,26 +75,18 @@ MainWidget::MainWidget(QWidget *parent)
 
 MainWidget::~MainWidget()
 {
-    delete m_pages;
-    delete m_home;
-    delete m_titleBar;
-    delete m_dialogs;
-    delete m_sync;
-    delete m_skinDialog;
-    delete m_fadeOut;
+    // The parts, pages and dialogs are the window's children and go with it.
     delete ui;
 }
 
 void MainWidget::readSettings()
 {
     PublicIniData::getPublicIniData()->readIni(QStringLiteral("Config.ini"));
-    PublicData *data = PublicData::getPublicData();
     ConfigIni ini;
     m_contactText = ini.value(ConfigKeys::Contact1).toString();
     m_programVersion = ini.value(ConfigKeys::VersionProgram).toString();
-    data->version = m_programVersion;
     m_dbFolder = ini.value(ConfigKeys::DBPath).toString();
-    data->dbPath = m_dbFolder;
+    StartUpController::takeStoredSettings();
     m_packageUrl = ini.value(ConfigKeys::DownLoadUrl).toString();
     m_skin = new SkinController(this);
     m_skin->load();
@@ -105,13 +97,12 @@ void MainWidget::readSettings()
         m_dbFolder = kDataFolder;
 }
 
-int MainWidget::initStartUp()
+void MainWidget::initStartUp()
 {
     m_startUp->setBankFolder(m_dbFolder);
-    m_startUp->setSynchronisationOffered(!ui->pushButton->isHidden());
+    m_startUp->setSynchronisationOffered(!ui->pushButton_synchronise->isHidden());
     m_startUp->start();
     m_dbFolder = m_startUp->bankFolder();
-    return 0;
 }
 
 void MainWidget::connectStartUp()
@@ -133,25 +124,25 @@ void MainWidget::connectStartUp()
         if (layout())
             layout()->activate();
     });
-    connect(startUp, &StartUpController::bankFailed, this, [this, startUp](const QString &reason) {
+    connect(startUp, &StartUpController::bankFailed, this, [this, startUp](const BankError &failure) {
         UserNotice::Notice notice;
-        notice.text = reason;
+        notice.text = failure.text;
         notice.centred = true;
         UserNotice::showAndWait(notice);
-        m_repair->bankFailed(startUp->bankFolder(), reason);
+        m_repair->bankFailed(startUp->bankFolder(), failure);
     });
     connect(startUp, &StartUpController::modulesAbsent, m_titleBar, &TitleBar::hideModules);
     connect(startUp, &StartUpController::bankOpened, this, [this] {
-        ui->checkBox->setChecked(PublicData::getPublicData()->isDataSynchronization);
+        ui->checkBox_autoSynchronise->setChecked(PublicData::getPublicData()->isDataSynchronization);
         // The home screen comes first. The question-bank module stays selected in the
         // navigation but is built when it is first shown (a click on its tile or button), so
         // the window paints at once instead of after the whole module is made.
-        m_titleBar->select(1);
+        m_titleBar->select(ModuleId::Questions);
         show();
         showHomePage();
     });
     connect(startUp, &StartUpController::synchronisationWanted, this,
-            [this] { m_sync->open(ui->checkBox->isChecked(), true); });
+            [this] { m_sync->open(ui->checkBox_autoSynchronise->isChecked(), true); });
 }
 
 void MainWidget::connectFlows()
@@ -175,21 +166,19 @@ void MainWidget::connectFlows()
     connect(m_dialogs, &MainDialogs::bankChosen, this, &MainWidget::receiveCurrentDBPath);
     connect(m_dialogs, &MainDialogs::exitConfirmed, this, &MainWidget::closeMainWidget);
     connect(m_pages, &ModulePages::restartWanted, this, restart);
-    const auto runTile = [this](int tile) { run(MainCommands::ofTile(tile)); };
-    connect(m_pages, &ModulePages::tilePressed, this, runTile);
-    connect(m_home, &HomeOverlay::tilePressed, this, runTile);
-    connect(m_home, &HomeOverlay::menuEntry, this, [this](int entry) { run(MainCommands::ofMenuEntry(entry)); });
-    connect(m_home, &HomeOverlay::idClicked, this, &MainWidget::openModule);
+    connect(m_pages, &ModulePages::commandChosen, this, &MainWidget::run);
+    connect(m_home, &HomeOverlay::commandChosen, this, &MainWidget::run);
+    connect(m_home, &HomeOverlay::moduleChosen, this, &MainWidget::openModule);
     connect(m_home, &HomeOverlay::firstPainted, this,
             [this] { QTimer::singleShot(0, m_titleBar, &TitleBar::loadPictures); });
     connect(m_titleBar, &TitleBar::moduleClicked, this, &MainWidget::openModule);
-    connect(m_titleBar, &TitleBar::menuEntry, this, [this](int entry) { run(MainCommands::ofMenuEntry(entry)); });
-    connect(m_sync, &SyncSession::toolTipChanged, ui->pushButton, &QWidget::setToolTip);
+    connect(m_titleBar, &TitleBar::commandChosen, this, &MainWidget::run);
+    connect(m_sync, &SyncSession::toolTipChanged, ui->pushButton_synchronise, &QWidget::setToolTip);
     connect(m_sync, &SyncSession::pagesReloadWanted, this, [this] {
         if (m_pages->madeQuestions())
             m_pages->madeQuestions()->refresh();
     });
-    connect(m_sync, &SyncSession::automaticOffWanted, this, [this] { ui->checkBox->setChecked(false); });
+    connect(m_sync, &SyncSession::automaticOffWanted, this, [this] { ui->checkBox_autoSynchronise->setChecked(false); });
     connect(m_sync, &SyncSession::exitGoesOn, this, &MainWidget::closeWidget);
     connect(m_sync, &SyncSession::repairWanted, this, [this] { m_dialogs->openRepair(true); });
 }
@@ -245,61 +234,61 @@ bool MainWidget::focusNextPrevChild(bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
-void MainWidget::openModule(int id)
+void MainWidget::openModule(ModuleId module)
 {
-    m_openingId = -1;
-    if (m_navLocked || !ModulePages::hasPage(id) || m_pages->madePage(id)) {
-        receiveButtonSlot(id);
+    m_opening.reset();
+    if (m_navLocked || !ModulePages::hasPage(module) || m_pages->madePage(module)) {
+        showModule(module);
         return;
     }
-    // Made in this turn, shown in the next.
-    if (id == 1)
-        m_pages->questions(true);
-    else
-        m_pages->page(id);
-    m_openingId = id;
-    QTimer::singleShot(0, this, [this, id] {
-        if (m_openingId != id)
+    m_opening = module;
+    const auto showMade = [this, module] {
+        if (m_opening != module)
             return; // another choice came in between
-        m_openingId = -1;
-        receiveButtonSlot(id);
-        if (id == 1 && m_pages->madeQuestions())
+        m_opening.reset();
+        showModule(module);
+        if (module == ModuleId::Questions && m_pages->madeQuestions())
             m_pages->madeQuestions()->makeRemainingPages();
-    });
+    };
+    // Made in this turn, shown in the next; the question-bank module's frame in this turn, its
+    // home page and bar over the next turns (QuestionsMainUI::makeFirstPageInStages), shown in
+    // the turn after them.
+    if (module == ModuleId::Questions) {
+        connect(m_pages->questions(true), &QuestionsMainUI::firstPageMade, this, showMade, Qt::QueuedConnection);
+        return;
+    }
+    m_pages->page(module);
+    QTimer::singleShot(0, this, showMade);
 }
 
-void MainWidget::receiveButtonSlot(int id)
+void MainWidget::showModule(ModuleId module)
 {
     if (m_navLocked)
         return;
-    m_openingId = -1;
+    m_opening.reset();
     // The skin chooser belongs to the page it was opened over.
     if (m_skinDialog)
         m_skinDialog->close();
-    const bool hasPage = ModulePages::hasPage(id);
-    if (ModulePages::button(id)) {
-        if (id == m_currentModule && m_currentModule != 4 && !m_home->isMade())
-            return;
-        m_titleBar->loadPictures(); // the title bar comes into view
-        m_titleBar->select(id);
-        m_currentModule = id;
-        // The home screen slides over the page that is there.
-        if (hasPage)
-            clearPageArea();
-    }
+    const bool hasPage = ModulePages::hasPage(module);
+    if (module == m_currentModule && m_currentModule != ModuleId::Video && !m_home->isMade())
+        return;
+    m_titleBar->loadPictures(); // the title bar comes into view
+    m_titleBar->select(module);
+    m_currentModule = module;
+    // The home screen slides over the page that is there.
+    if (hasPage)
+        clearPageArea();
 
     m_navLocked = true;
     if (hasPage) {
-        QWidget *page = m_pages->page(id);
+        QWidget *page = m_pages->page(module);
         ui->verticalLayout_Main->addWidget(page, 0, Qt::Alignment());
         page->show();
-        m_pages->shown(id);
+        m_pages->shown(module);
         // Opening a module page slides the home screen away.
         m_home->slideAway(page);
-    } else if (id == 0) {
-        showHomePage();
     } else {
-        run(MainCommands::ofNavigationId(id));
+        showHomePage();
     }
     m_navLocked = false;
 }
@@ -325,7 +314,7 @@ void MainWidget::run(MainCommand command)
         m_dialogs->openRepair(false);
         break;
     case MainCommand::Synchronise:
-        on_pushButton_clicked();
+        on_pushButton_synchronise_clicked();
         break;
     case MainCommand::ExamDate:
         // A new dialog for every opening, with the stored date once it is read.
@@ -390,8 +379,9 @@ void MainWidget::on_pushButton_exit_clicked()
 void MainWidget::closeMainWidget()
 {
     m_sync->setExiting(true);
-    if (ui->checkBox->isChecked() && !ui->pushButton->isHidden() && !PublicData::getPublicData()->subjectCode.isEmpty())
-        on_pushButton_clicked();
+    if (ui->checkBox_autoSynchronise->isChecked() && !ui->pushButton_synchronise->isHidden()
+        && !PublicData::getPublicData()->subjectCode.isEmpty())
+        on_pushButton_synchronise_clicked();
     else
         closeWidget();
 }
@@ -399,7 +389,7 @@ void MainWidget::closeMainWidget()
 void MainWidget::closeWidget()
 {
     if (!m_fadeOut) {
-        m_fadeOut = new QPropertyAnimation(this, "windowOpacity");
+        m_fadeOut = new QPropertyAnimation(this, "windowOpacity", this);
         connect(m_fadeOut, &QPropertyAnimation::finished, this, &QWidget::close);
     }
     m_fadeOut->stop();
@@ -415,14 +405,14 @@ void MainWidget::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void MainWidget::on_pushButton_clicked()
+void MainWidget::on_pushButton_synchronise_clicked()
 {
-    m_sync->open(ui->checkBox->isChecked());
+    m_sync->open(ui->checkBox_autoSynchronise->isChecked());
 }
 
-void MainWidget::on_checkBox_clicked()
+void MainWidget::on_checkBox_autoSynchronise_clicked()
 {
-    PublicData::getPublicData()->setDataSynchronization(ui->checkBox->isChecked());
+    PublicData::getPublicData()->setDataSynchronization(ui->checkBox_autoSynchronise->isChecked());
 }
 
 void MainWidget::setSingleInstance(SingleInstance *instance)

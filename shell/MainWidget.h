@@ -15,11 +15,13 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "core/Kinds.h"
 #include "core/ModuleSet.h"
 #include "shell/HomeOverlay.h"
 #include "shell/MainCommands.h"
+#include "shell/ModuleId.h"
 #include "shell/SyncFlow.h"
 
 class ExamDateController;
@@ -49,8 +51,8 @@ public:
     explicit MainWidget(QWidget *parent = nullptr);
     ~MainWidget() override;
 
-    // Start-up: 0 in every case (the window is up, or the subject catalogue is open instead).
-    int initStartUp();
+    // Start-up: the window is up afterwards, or the subject catalogue is open instead.
+    void initStartUp();
     // The subject catalogue in place of the main window.
     void showSelectSubjectsDialog();
     // Starts a new instance of the program (same arguments, same working folder) and ends this
@@ -66,14 +68,15 @@ public:
 public slots:
     // The updater's hand-over (StartUpController::takeOverUpdater), also before its time.
     void takeOverUpdater();
-    // A navigation id: a module (0–7, ModulePages) is selected and its page shown, the home
-    // screen slid in or away; an id past the modules runs its command (MainCommands).
-    void receiveButtonSlot(int id);
-    // A click on a module button of the title bar or a tile of the home screen: a module page
-    // not made yet is made in this turn of the event loop and shown (receiveButtonSlot) in the
-    // next, so that neither keeps input waiting long; the question-bank module then makes its
-    // other pages one per turn. Any other id goes to receiveButtonSlot at once.
-    void openModule(int id);
+    // The module is selected and its page shown (made when it is not made yet), the home screen
+    // slid away; Home slides the home screen in over the page shown.
+    void showModule(ModuleId module);
+    // A click on a module button of the title bar or a module picture of the home screen: a
+    // module page not made yet is made in this turn of the event loop and shown (showModule) in
+    // the next, so that neither keeps input waiting long; the question-bank module makes its frame
+    // in this turn, its home page and bar over the next turns, is shown after them and then makes
+    // its other pages one per turn. A module made already is shown at once.
+    void openModule(ModuleId module);
     // Does a command of the menu, the tiles and the home screen's buttons (MainCommands.h).
     void run(MainCommand command);
     // A skin chosen (SkinDialog): the window, its menus and every page made take it.
@@ -89,8 +92,10 @@ private slots:
     void on_pushButton_min_clicked();
     void on_pushButton_max_clicked();
     void on_pushButton_exit_clicked();
-    void on_pushButton_clicked();
-    void on_checkBox_clicked();
+    // 数据同步: synchronises now.
+    void on_pushButton_synchronise_clicked();
+    // 自动同步: the synchronisation at start and at exit switched on or off (stored).
+    void on_checkBox_autoSynchronise_clicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -123,7 +128,7 @@ private:
     QString m_contactText;
     QString m_programVersion;
 
-    // The parts the window composes.
+    // The parts the window composes, its children.
     StartUpController *m_startUp = nullptr;
     SkinController *m_skin = nullptr;
     ExamDateController *m_examDate = nullptr;
@@ -134,10 +139,11 @@ private:
     TitleBar *m_titleBar = nullptr;
     SyncSession *m_sync = nullptr;
 
-    // Navigation state.
-    int m_currentModule = 4;
+    // Navigation state. Choosing the module selected again does nothing until the home screen
+    // is made, but for the video module, the one selected at construction.
+    ModuleId m_currentModule = ModuleId::Video;
     bool m_navLocked = false;
-    int m_openingId = -1; // a module openModule made, to be shown in the next turn
+    std::optional<ModuleId> m_opening; // a module openModule made, to be shown once made
 
     MainDialogs *m_dialogs = nullptr;
     QPointer<SkinDialog> m_skinDialog;

@@ -7,30 +7,60 @@
 #include "video/VideoMainUi.h"
 
 namespace {
-const ModulePages::Button kButtons[ModulePages::kModules] = {
-    {0, "button_HomePage", QT_TRANSLATE_NOOP("MainWidget", "首页"), QColor(214, 250, 178), 5},
-    {1, "button_Questions", QT_TRANSLATE_NOOP("MainWidget", "题库"), QColor(228, 229, 179), 1},
-    {2, "button_predictedPaper", QT_TRANSLATE_NOOP("MainWidget", "押题"), QColor(249, 240, 152), 2},
-    {3, "button_circledPaper", QT_TRANSLATE_NOOP("MainWidget", "圈题"), QColor(249, 240, 152), 8},
-    {4, "button_Video", QT_TRANSLATE_NOOP("MainWidget", "视频"), QColor(214, 250, 178), 3},
-    {5, "button_secretPaper", QT_TRANSLATE_NOOP("MainWidget", "密卷"), QColor(214, 250, 178), 4},
-    {6, "button_ReadTestSites", QT_TRANSLATE_NOOP("MainWidget", "考点"), QColor(160, 252, 216), 7},
-    {7, "button_moreFunctions", QT_TRANSLATE_NOOP("MainWidget", "更多"), QColor(214, 250, 178), 6},
+// In the order of ModuleIds::all.
+const ModulePages::Button kButtons[ModuleIds::all.size()] = {
+    {ModuleId::Home, "button_HomePage", QT_TRANSLATE_NOOP("MainWidget", "首页"), QColor(214, 250, 178), 5},
+    {ModuleId::Questions, "button_Questions", QT_TRANSLATE_NOOP("MainWidget", "题库"), QColor(228, 229, 179), 1},
+    {ModuleId::PredictedPapers, "button_predictedPaper", QT_TRANSLATE_NOOP("MainWidget", "押题"), QColor(249, 240, 152), 2},
+    {ModuleId::CircledPapers, "button_circledPaper", QT_TRANSLATE_NOOP("MainWidget", "圈题"), QColor(249, 240, 152), 8},
+    {ModuleId::Video, "button_Video", QT_TRANSLATE_NOOP("MainWidget", "视频"), QColor(214, 250, 178), 3},
+    {ModuleId::SecretPapers, "button_secretPaper", QT_TRANSLATE_NOOP("MainWidget", "密卷"), QColor(214, 250, 178), 4},
+    {ModuleId::TestSites, "button_ReadTestSites", QT_TRANSLATE_NOOP("MainWidget", "考点"), QColor(160, 252, 216), 7},
+    {ModuleId::MoreFunctions, "button_moreFunctions", QT_TRANSLATE_NOOP("MainWidget", "更多"), QColor(214, 250, 178), 6},
 };
 
+// The place of a module in the tables of this file.
+std::size_t slot(ModuleId module)
+{
+    return static_cast<std::size_t>(module);
+}
 } // namespace
 
-// How the page of an id is made (it follows the skin of the theme by itself) and what is done
+QString ModuleIds::name(ModuleId module)
+{
+    switch (module) {
+    case ModuleId::Home:
+        return QStringLiteral("Home");
+    case ModuleId::Questions:
+        return QStringLiteral("Questions");
+    case ModuleId::PredictedPapers:
+        return QStringLiteral("PredictedPapers");
+    case ModuleId::CircledPapers:
+        return QStringLiteral("CircledPapers");
+    case ModuleId::Video:
+        return QStringLiteral("Video");
+    case ModuleId::SecretPapers:
+        return QStringLiteral("SecretPapers");
+    case ModuleId::TestSites:
+        return QStringLiteral("TestSites");
+    case ModuleId::MoreFunctions:
+        return QStringLiteral("MoreFunctions");
+    }
+    return QString();
+}
+
+// How the page of a module is made (it follows the skin of the theme by itself) and what is done
 // each time it has been shown.
 struct ModulePages::Maker {
     QWidget *(*make)(ModulePages &pages);
     void (*shown)(QWidget *page) = nullptr;
 };
 
-const ModulePages::Maker *ModulePages::maker(int id)
+const ModulePages::Maker *ModulePages::maker(ModuleId module)
 {
     using P = ModulePages;
-    static const Maker makers[kModules - 1] = {
+    // In the order of ModuleIds::all, without Home.
+    static const Maker makers[ModuleIds::all.size() - 1] = {
         {[](P &p) { return p.makeQuestions(false); }},
         {[](P &) -> QWidget * { return new PaperPage(ExamKind::PredictedPaper); }},
         {[](P &) -> QWidget * { return new PaperPage(ExamKind::CircledPaper); }},
@@ -40,35 +70,37 @@ const ModulePages::Maker *ModulePages::maker(int id)
         {[](P &) -> QWidget * { return new ReadTestSitesUi; }},
         {[](P &p) { return p.makeMoreFunctions(); }},
     };
-    return hasPage(id) ? &makers[id - 1] : nullptr;
+    return hasPage(module) ? &makers[slot(module) - 1] : nullptr;
 }
 
-const ModulePages::Button *ModulePages::button(int id)
+const ModulePages::Button &ModulePages::button(ModuleId module)
 {
-    return id >= 0 && id < kModules ? &kButtons[id] : nullptr;
+    return kButtons[slot(module)];
 }
 
-int ModulePages::idOf(Module module)
+ModuleId ModulePages::moduleOf(Module module)
 {
     switch (module) {
     case Module::QuestionBank:
-        return 1;
+        return ModuleId::Questions;
     case Module::PredictedPapers:
-        return 2;
+        return ModuleId::PredictedPapers;
     case Module::CircledPapers:
-        return 3;
+        return ModuleId::CircledPapers;
     case Module::Video:
-        return 4;
+        return ModuleId::Video;
     case Module::SecretPapers:
-        return 5;
+        return ModuleId::SecretPapers;
     case Module::TestSites:
-        return 6;
+        return ModuleId::TestSites;
     }
-    return -1;
+    Q_UNREACHABLE();
+    return ModuleId::Home;
 }
 
 ModulePages::ModulePages(QWidget *window)
-    : m_window(window)
+    : QObject(window)
+    , m_window(window)
 {
 }
 
@@ -78,38 +110,40 @@ ModulePages::~ModulePages()
         delete page.data();
 }
 
-QWidget *ModulePages::page(int id)
+QWidget *ModulePages::page(ModuleId module)
 {
-    const Maker *make = maker(id);
+    const Maker *make = maker(module);
     if (!make)
         return nullptr;
-    if (!m_pages[id])
-        m_pages[id] = make->make(*this);
-    return m_pages[id];
+    QPointer<QWidget> &page = m_pages[slot(module)];
+    if (!page)
+        page = make->make(*this);
+    return page;
 }
 
-QWidget *ModulePages::madePage(int id) const
+QWidget *ModulePages::madePage(ModuleId module) const
 {
-    return hasPage(id) ? m_pages[id].data() : nullptr;
+    return hasPage(module) ? m_pages[slot(module)].data() : nullptr;
 }
 
-void ModulePages::shown(int id)
+void ModulePages::shown(ModuleId module)
 {
-    const Maker *make = maker(id);
+    const Maker *make = maker(module);
     if (make && make->shown)
-        make->shown(page(id));
+        make->shown(page(module));
 }
 
 QuestionsMainUI *ModulePages::questions(bool staged)
 {
-    if (!m_pages[1])
-        m_pages[1] = makeQuestions(staged);
+    QPointer<QWidget> &page = m_pages[slot(ModuleId::Questions)];
+    if (!page)
+        page = makeQuestions(staged);
     return madeQuestions();
 }
 
 QuestionsMainUI *ModulePages::madeQuestions() const
 {
-    return static_cast<QuestionsMainUI *>(m_pages[1].data());
+    return static_cast<QuestionsMainUI *>(m_pages[slot(ModuleId::Questions)].data());
 }
 
 QWidget *ModulePages::makeQuestions(bool staged)
@@ -120,7 +154,7 @@ QWidget *ModulePages::makeQuestions(bool staged)
     connect(questions, &QuestionsMainUI::sendMainWidget, this, &ModulePages::restartWanted);
     questions->setContactText(m_contactText);
     if (staged)
-        questions->initFirstPage();
+        questions->makeFirstPageInStages();
     else
         questions->initModulePages();
     return questions;
@@ -137,6 +171,7 @@ QWidget *ModulePages::makeVideo()
 QWidget *ModulePages::makeMoreFunctions()
 {
     auto *more = new MoreFunctionsPage(m_window);
-    connect(more, &MoreFunctionsPage::sendCellPress, this, &ModulePages::tilePressed);
+    // A tile holds its number (shell/MainCommands.h).
+    connect(more, &MoreFunctionsPage::sendCellPress, this, [this](int tile) { emit commandChosen(MainCommands::ofTile(tile)); });
     return more;
 }

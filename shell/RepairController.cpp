@@ -7,12 +7,12 @@ RepairController::RepairController(QObject *parent)
 {
 }
 
-void RepairController::bankFailed(const QString &bankFolder, const QString &reason)
+void RepairController::bankFailed(const QString &bankFolder, const BankError &failure)
 {
     // A bank whose first page is damaged does not open at all: 数据修复 is offered at once (the
     // home screen and its tile need an open bank).
-    m_offer = BankFiles::mayBeDamagedBank(bankFolder + QStringLiteral("/DarezedAD.db"))
-              && reason.contains(QStringLiteral("数据修复"));
+    m_offer = failure.kind() == BankError::Kind::Damaged
+              && BankFiles::mayBeDamagedBank(bankFolder + QStringLiteral("/DarezedAD.db"));
 }
 
 bool RepairController::takeOffer()

@@ -4,10 +4,12 @@
 // the main window owns one controller, opens the dialog when it is wanted and connects the
 // dialog's end to repaired(); a test drives the controller alone.
 //
-//   bankFailed(folder, reason)  the bank of folder did not open: when its file may be a bank
-//                               with a damaged first page (BankFiles::mayBeDamagedBank) and
-//                               the reason told the user points to 数据修复, the repair is
-//                               offered over the subject catalogue: takeOffer() is true once.
+//   bankFailed(folder, failure) the bank of folder did not open: when its file may be a bank
+//                               with a damaged first page (BankFiles::mayBeDamagedBank) and the
+//                               failure is of a damaged bank (BankError::Kind::Damaged: its
+//                               pages did not read, the words told the user point to 数据修复),
+//                               the repair is offered over the subject catalogue: takeOffer()
+//                               is true once.
 //   repaired()                  the repair is done: restartWanted() (the program starts again
 //                               on the repaired bank; the main window asks first when typed
 //                               answers are not recorded).
@@ -17,13 +19,15 @@
 #include <QObject>
 #include <QString>
 
+#include "core/BankResult.h"
+
 class RepairController : public QObject
 {
     Q_OBJECT
 public:
     explicit RepairController(QObject *parent = nullptr);
 
-    void bankFailed(const QString &bankFolder, const QString &reason);
+    void bankFailed(const QString &bankFolder, const BankError &failure);
     // True once after a bankFailed that offers the repair.
     bool takeOffer();
     void repaired();

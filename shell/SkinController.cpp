@@ -1,6 +1,5 @@
 #include "shell/SkinController.h"
 
-#include "core/PublicData.h"
 #include "core/PublicIniData.h"
 
 namespace {
@@ -20,15 +19,7 @@ SkinController::SkinController(QObject *parent)
 
 const Skin &SkinController::load()
 {
-    PublicData *data = PublicData::getPublicData();
-    const QString stored = ConfigIni().value(ConfigKeys::SkinImage).toString();
-    m_skin.name = data->knownSkinName(stored);
-    const SkinColors *colors = data->skinTable.value(m_skin.name);
-    m_skin.color = colors->mainColor;
-    m_skin.light = colors->lightColor;
-    data->skinName = m_skin.name;
-    data->mainColor = m_skin.color;
-    data->lightColor = m_skin.light;
+    m_skin = Theme::knownSkin(ConfigIni().value(ConfigKeys::SkinImage).toString());
     Theme::current().use(m_skin);
     return m_skin;
 }
@@ -36,9 +27,6 @@ const Skin &SkinController::load()
 void SkinController::choose(const Skin &skin)
 {
     m_skin = skin;
-    PublicData *data = PublicData::getPublicData();
-    data->lightColor = skin.light;
-    data->skinColor = skin.color;
     writeSetting(ConfigKeys::SkinColor, skin.color);
     writeSetting(ConfigKeys::SkinImage, skin.name);
     Theme::current().use(skin);

@@ -3,13 +3,13 @@
 // the user chooses (SkinDialog). The main window owns one; the pages follow the theme it sets
 // (widgets/Theme); a test drives it alone.
 //
-//   load()     "QuestionCell/SkinImage" → the skin (a name the skin table does not know, or
-//              none, is its first skin) with its main and light colour; PublicData's skinName,
-//              mainColor and lightColor take it, and the theme uses it. Nothing is written.
-//   choose(s)  PublicData's skinColor and lightColor take it; "QuestionCell/SkinColor" and
-//              "QuestionCell/SkinImage" are written when they change (each write replaces
-//              Config.ini and syncs it: a failed write is told by Config.ini's own handler);
-//              then the theme uses it and skinChanged(s).
+//   load()     "QuestionCell/SkinImage" → the skin of the theme's table (a name the table does
+//              not know, or none, is its first skin) with its main and light colour; the theme
+//              uses it. Nothing is written.
+//   choose(s)  "QuestionCell/SkinColor" and "QuestionCell/SkinImage" are written when they
+//              change (each write replaces Config.ini and syncs it: a failed write is told by
+//              Config.ini's own handler); then the theme uses it and skinChanged(s).
+// The theme is the skin's one home: nothing else keeps it.
 
 #include <QObject>
 #include <QString>

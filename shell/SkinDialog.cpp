@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "core/PublicData.h"
+#include "widgets/Theme.h"
 #include "widgets/FramelessDialog.h"
 
 namespace {
@@ -26,16 +26,15 @@ SkinDialog::SkinDialog(QWidget *parent)
     FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
     ui->pushButton_custom->hide();
 
-    const PublicData *data = PublicData::getPublicData();
     QPushButton *const buttons[] = {ui->pushButton_skinBlue, ui->pushButton_skinGreen, ui->pushButton_skinPink, ui->pushButton_skinBack,
                                     ui->pushButton_skin5, ui->pushButton_skin6, ui->pushButton_skin7, ui->pushButton_skin8};
     for (int n = 1; n <= 8; ++n) {
-        const SkinColors *skin = data->skinTable.value(skinOfButton(n));
+        const std::optional<Skin> skin = Theme::skinNamed(skinOfButton(n));
         if (!skin)
             continue;
         buttons[n - 1]->setStyleSheet(QStringLiteral("QPushButton{border:0px;border-image: none;background-color: rgba(%1);}"
                                                      "QPushButton:hover{border:1px solid  rgb(255, 85, 127);}")
-                                          .arg(skin->mainColor));
+                                          .arg(skin->color));
     }
 }
 
@@ -46,9 +45,8 @@ SkinDialog::~SkinDialog()
 
 void SkinDialog::choose(int n)
 {
-    const SkinColors *skin = PublicData::getPublicData()->skinTable.value(skinOfButton(n));
-    if (skin)
-        emit sendSkinDialogColor(skinOfButton(n), skin->mainColor, skin->lightColor);
+    if (const std::optional<Skin> skin = Theme::skinNamed(skinOfButton(n)))
+        emit sendSkinDialogColor(skin->name, skin->color, skin->light);
 }
 
 void SkinDialog::on_pushButton_skinBlue_clicked() { choose(1); }

@@ -112,7 +112,7 @@ StartUpController::Result StartUpController::start()
     const BankResult<> opened = openBankFiles(m_folder);
     if (!opened) {
         // The bank file stays as it is: the user's records may still be recovered from it.
-        emit bankFailed(QStringLiteral("[Error:]") + opened.error());
+        emit bankFailed(BankError{QStringLiteral("[Error:]") + opened.error(), opened.code()});
         emit catalogueWanted();
         return Result::Catalogue;
     }
@@ -137,6 +137,14 @@ void StartUpController::prepareConfiguredBank()
         return;
     prepareBank(folder);
     g_preparedFolder = folder;
+}
+
+void StartUpController::takeStoredSettings()
+{
+    PublicData *data = PublicData::getPublicData();
+    ConfigIni ini;
+    data->version = ini.value(ConfigKeys::VersionProgram).toString();
+    data->dbPath = ini.value(ConfigKeys::DBPath).toString();
 }
 
 QString StartUpController::takeOverDiscInstallation()
@@ -219,8 +227,6 @@ void StartUpController::readEditionSettings()
         QString contact = ini.value(keys->contact1Key).toString();
         contact.replace(QLatin1Char('\t'), QLatin1Char('\n'));
         edition.setContactText(contact);
-        if (data->mainColor.isEmpty())
-            data->mainColor = QStringLiteral("95,182,2,255");
     }
 }
 
@@ -233,7 +239,7 @@ BankResult<> StartUpController::openBankFiles(const QString &folder)
     SqliteClass *db = SqliteClass::getSqliteClass();
     const SqliteClass::OpenResult opened = db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     if (!opened)
-        return BankResult<>::failure(opened.error);
+        return opened.failure();
     // Without its question types a page shows a question without its type's name and score.
     const BankResult<> types = db->loadQuestionTypes();
     if (!types)

@@ -7,8 +7,10 @@
 // start() runs on the GUI thread and emits, in this order, one of:
 //   catalogueWanted()                                    no usable bank in the configured folder
 //                                                        or in "./data"
-//   bankOpening(), bankFailed(reason), catalogueWanted() the bank did not open (the file stays
-//                                                        as it is: its records may be recovered)
+//   bankOpening(), bankFailed(failure), catalogueWanted() the bank did not open (the file
+//                                                        stays as it is: its records may be
+//                                                        recovered); failure: the words told
+//                                                        and the open's result code
 //   bankOpening(), modulesAbsent(modules), bankOpened() [, synchronisationWanted()]
 // bankOpening() comes while the key of the bank is derived on the other thread: what needs no
 // bank is done then. The slots connected run before start() goes on (bankFailed may wait for
@@ -52,6 +54,10 @@ public:
     // and not only from start() on. start() of that folder then takes that open over.
     static void prepareConfiguredBank();
 
+    // The program's version and the configured bank folder of Config.ini (Version/PROGRAM,
+    // Data/DBPath) into PublicData, where the request header, the about box and start() read
+    // them. The main window calls it once, when it reads its settings.
+    static void takeStoredSettings();
     // A disc installation ("subject.ini" beside the program, not taken over yet) names the bank
     // folder once: it becomes Data/DBPath and is returned; otherwise an empty text.
     static QString takeOverDiscInstallation();
@@ -85,7 +91,7 @@ private:
 signals:
     void catalogueWanted();
     void bankOpening();
-    void bankFailed(const QString &reason);
+    void bankFailed(const BankError &failure);
     void modulesAbsent(Modules absent);
     void bankOpened();
     void synchronisationWanted();

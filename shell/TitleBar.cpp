@@ -51,8 +51,8 @@ TitleBar::TitleBar(QWidget *window, QWidget *bar)
         const char *name;
         const char *toolTip;
     } controls[] = {{"pushButton_skin", "换肤"}, {"pushButton_config", "菜单"}, {"pushButton_min", "最小化"},
-                    {"pushButton_max", "最大化"}, {"pushButton_exit", "退出"},  {"checkBox", nullptr},
-                    {"pushButton", nullptr}};
+                    {"pushButton_max", "最大化"}, {"pushButton_exit", "退出"},  {"checkBox_autoSynchronise", nullptr},
+                    {"pushButton_synchronise", nullptr}};
     for (const auto &control : controls) {
         auto *widget = window->findChild<QWidget *>(QLatin1String(control.name));
         widget->setFocusPolicy(Qt::NoFocus);
@@ -61,7 +61,7 @@ TitleBar::TitleBar(QWidget *window, QWidget *bar)
     }
     // The synchronisation button's white caption is no colour for the tool tip that tells of a
     // failed synchronisation at start: its form's declarations go to the button alone.
-    QWidget *sync = window->findChild<QWidget *>(QStringLiteral("pushButton"));
+    QWidget *sync = window->findChild<QWidget *>(QStringLiteral("pushButton_synchronise"));
     sync->setStyleSheet(QStringLiteral("QPushButton{%1}QToolTip{color: rgb(34, 34, 34);background-color: rgb(255, 255, 255);"
                                        "border: 1px solid rgb(200, 200, 200);font: 10pt \"微软雅黑\";}")
                             .arg(sync->styleSheet()));
@@ -76,10 +76,9 @@ TitleBar::~TitleBar()
     delete m_menu;
 }
 
-NavigateButton *TitleBar::buttonOf(int id) const
+NavigateButton *TitleBar::buttonOf(ModuleId module) const
 {
-    const ModulePages::Button *button = ModulePages::button(id);
-    return button ? m_window->findChild<NavigateButton *>(QString::fromLatin1(button->name)) : nullptr;
+    return m_window->findChild<NavigateButton *>(QString::fromLatin1(ModulePages::button(module).name));
 }
 
 void TitleBar::makeButtons()
@@ -92,23 +91,24 @@ void TitleBar::makeButtons()
     for (int i = 0; i < texts.size(); ++i) {
         auto *action = new QAction(texts.at(i), m_window);
         action->setData(i);
-        connect(action, &QAction::triggered, this, [this, i] { emit menuEntry(i); });
+        connect(action, &QAction::triggered, this, [this, i] { emit commandChosen(MainCommands::ofMenuEntry(i)); });
         m_menu->addAction(action);
     }
     m_window->findChild<QPushButton *>(QStringLiteral("pushButton_config"))->setMenu(m_menu);
     // Captions and plates now; the animation strips (eight large pictures) once the first
     // screen is painted: the home screen covers the title bar at start.
-    for (int id = 0; id < ModulePages::kModules; ++id) {
-        NavigateButton *button = buttonOf(id);
+    for (ModuleId module : ModuleIds::all) {
+        NavigateButton *button = buttonOf(module);
         m_buttons.append(button);
-        button->init(caption(*ModulePages::button(id)), ModulePages::button(id)->plate, QString(), QString(), QString());
-        button->setIndex(id);
+        button->init(caption(ModulePages::button(module)), ModulePages::button(module).plate, QString(), QString(), QString());
+        // The button holds its module's number (its enter and leave signals carry it).
+        button->setIndex(ModuleIds::toButtonIndex(module));
         // The module buttons take Tab and open their module with Space or Return.
         button->setFocusPolicy(Qt::StrongFocus);
         FocusFrame::pressOnReturn(button);
-        connect(button, &NavigateButton::clicked, this, [this, button] {
-            qCDebug(lcShell) << "button:" << button->getIndex();
-            emit moduleClicked(button->getIndex());
+        connect(button, &NavigateButton::clicked, this, [this, module] {
+            qCDebug(lcShell) << "button:" << ModuleIds::name(module);
+            emit moduleClicked(module);
         });
     }
 }
@@ -118,20 +118,23 @@ void TitleBar::loadPictures()
     if (m_picturesLoaded)
         return;
     m_picturesLoaded = true;
-    for (int id = 0; id < ModulePages::kModules; ++id) {
-        const ModulePages::Button &entry = *ModulePages::button(id);
-        buttonOf(id)->init(caption(entry), entry.plate, QString(),
-                           QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(entry.strip), QString());
-        buttonOf(id)->setSelected(id == m_selected);
+    for (ModuleId module : ModuleIds::all) {
+        const ModulePages::Button &entry = ModulePages::button(module);
+        buttonOf(module)->init(caption(entry), entry.plate, QString(),
+                               QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(entry.strip), QString());
+        buttonOf(module)->setSelected(module == m_selected);
     }
     m_bar->setStyleSheet(barStyle(m_color, true));
 }
 
-void TitleBar::select(int id)
+void TitleBar::select(ModuleId module)
 {
-    m_selected = id;
-    for (NavigateButton *button : qAsConst(m_buttons))
-        button->setSelected(button->getIndex() == id);
+    m_selected = module;
+    for (ModuleId each : ModuleIds::all) {
+        NavigateButton *button = buttonOf(each);
+        if (m_buttons.contains(button))
+            button->setSelected(each == module);
+    }
 }
 
 void TitleBar::hideModules(Modules absent)
@@ -140,7 +143,7 @@ void TitleBar::hideModules(Modules absent)
                           Module::TestSites, Module::CircledPapers}) {
         if (!absent.testFlag(module))
             continue;
-        NavigateButton *button = buttonOf(ModulePages::idOf(module));
+        NavigateButton *button = buttonOf(ModulePages::moduleOf(module));
         button->hide();
         m_buttons.removeAll(button);
     }

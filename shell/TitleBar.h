@@ -9,8 +9,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include "core/ModuleSet.h"
+#include "shell/MainCommands.h"
+#include "shell/ModuleId.h"
 
 class NavigateButton;
 class QMenu;
@@ -32,24 +35,25 @@ public:
     // first paint, or when the bar is first needed).
     void loadPictures();
     bool picturesLoaded() const { return m_picturesLoaded; }
-    void select(int id);
+    void select(ModuleId module);
     void hideModules(Modules absent);
     void setSkin(const Skin &skin);
     void setMaximised(bool maximised);
 
 signals:
-    void moduleClicked(int id);
-    void menuEntry(int entry);
+    void moduleClicked(ModuleId module);
+    // An entry of the settings menu.
+    void commandChosen(MainCommand command);
 
 private:
-    NavigateButton *buttonOf(int id) const;
+    NavigateButton *buttonOf(ModuleId module) const;
 
     QWidget *const m_window;
     QWidget *const m_bar;
     QList<NavigateButton *> m_buttons; // the module buttons shown
     QMenu *m_menu = nullptr;
     QString m_color; // the skin's colour of the bar
-    int m_selected = -1;
+    std::optional<ModuleId> m_selected;
     bool m_made = false;
     bool m_picturesLoaded = false;
 };

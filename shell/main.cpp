@@ -46,7 +46,9 @@ int main(int argc, char *argv[])
         // dialog open over them comes first.
         SingleInstance::bringToFront(window.isVisible() ? QWidgetList{&window} : QApplication::topLevelWidgets());
     });
-    if (window.initStartUp() == -1 || EndSignals::received())
+    window.initStartUp();
+    // The session ended while the window was made: nothing more is started.
+    if (EndSignals::received())
         return 0;
     const int code = app.exec();
     // Every write the pages asked for is in the bank before the windows go; what they write

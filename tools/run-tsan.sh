@@ -29,8 +29,18 @@
 # hand-overs look like races; tests/tsan-qt.supp names the Qt functions where each such report
 # was read and found to be one. Neither pass sees a race inside Qt's own code on memory Qt
 # keeps for itself without the C library (a plain member of a Qt object written out of line).
-#   SD_TSAN_QT_TESTS="a b" the second pass's tests (default: the job owner's, the bank reader's and
-#                          the bank writer's)
+#   SD_TSAN_QT_TESTS="a b" the second pass's tests (default: the job owner's, the bank reader's,
+#                          the bank writer's and the report window's). Not the synchronisation's:
+#                          there this pass reports Qt's own network threads' hand-overs (about 190
+#                          in a run, nearly all on the threads Qt starts for HTTP, D-Bus and the
+#                          bearer, where none of our code runs), which no suppression can name
+#                          without hiding a Qt value raced by our own code too.
+#
+# Canaries above the data layer: tst_sync and tst_viewreport hold a race of each kind on
+# purpose (their tsanCanary, run with SD_TSAN_CANARY=plain|qvalue; skipped otherwise) between a
+# thread of their layer's work (the import's progress on the writer's thread, the quick report's
+# read on the reader's thread) and the GUI thread, in their own programs with everything those
+# load: the first pass must report the plain one, the second pass both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -53,12 +63,18 @@ rm -rf "$logs"
 mkdir -p "$logs"
 export SD_TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$root/tests/tsan.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
 
+# Whether the reports written to <log>.<pid> hold one. grep reads the files itself: a pipe from
+# cat into grep -q fails under pipefail when grep stops at its match before cat has written all.
+reported() { # <log>
+  grep -qs '^WARNING: ThreadSanitizer:' "$1".*
+}
+
 # The canaries: each case must be reported.
 canary=$root/build-tsan/tests/core/tsan_canary
 missed=0
 for case in plain job destroyed vector unrelated; do
   TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
-  if ! cat "$logs/canary.$case.tsan".* 2>/dev/null | grep -q '^WARNING: ThreadSanitizer:'; then
+  if ! reported "$logs/canary.$case.tsan"; then
     echo "The race checker missed the race of tsan_canary $case: its options or suppressions hide our own races."
     missed=$((missed + 1))
   fi
@@ -66,13 +82,41 @@ done
 export SD_TSAN_QT_OPTIONS="suppressions=$root/tests/tsan-qt.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
 for case in plain job destroyed vector unrelated qvalue; do
   TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$logs/canary-qt.$case.tsan" "$canary" "$case" >"$logs/canary-qt.$case.out" 2>&1 || true
-  if ! cat "$logs/canary-qt.$case.tsan".* 2>/dev/null | grep -q '^WARNING: ThreadSanitizer:'; then
+  if ! reported "$logs/canary-qt.$case.tsan"; then
     echo "The second pass missed the race of tsan_canary $case: tests/tsan-qt.supp hides our own races."
     missed=$((missed + 1))
   fi
 done
+
+# The canaries of the layers above the data layer: one test function run in the test's own
+# program, with the environment and folder CTest gives it.
+run_layer_canary() { # <test> <kind> <options> <log>
+  local test=$1 kind=$2 options=$3 log=$4
+  local command
+  command=$(ctest --test-dir build-tsan -R "^${test}\$" --show-only=json-v1 | python3 -c '
+import json, shlex, sys
+test = json.load(sys.stdin)["tests"][0]
+props = {p["name"]: p["value"] for p in test.get("properties", [])}
+print(" ".join(["cd", shlex.quote(props.get("WORKING_DIRECTORY", ".")), "&&", "env"]
+               + [shlex.quote(e) for e in props.get("ENVIRONMENT", [])]
+               + [shlex.quote(a) for a in test["command"]] + ["tsanCanary"]))')
+  (export SD_TSAN_CANARY="$kind" TSAN_OPTIONS="$options log_path=$log"; eval "$command") >"${log%.tsan}.out" 2>&1 || true
+  if ! reported "$log"; then
+    echo "The race checker missed the $kind canary of $test ($log)."
+    return 1
+  fi
+}
+layerCanaries=0
+for test in tst_sync tst_viewreport; do
+  run_layer_canary "$test" plain "$SD_TSAN_OPTIONS" "$logs/canary.$test.plain.tsan" || missed=$((missed + 1))
+  for kind in plain qvalue; do
+    run_layer_canary "$test" "$kind" "$SD_TSAN_QT_OPTIONS" "$logs/canary-qt.$test.$kind.tsan" || missed=$((missed + 1))
+  done
+  layerCanaries=$((layerCanaries + 3))
+done
 [ "$missed" -eq 0 ] || exit 1
-echo "The race checker reports each of the 5 canary races, and its second pass each of the 6."
+echo "The race checker reports each of the 5 canary races, and its second pass each of the 6;"
+echo "the canaries of the synchronisation and the report window: $layerCanaries of $layerCanaries reported (plain: both passes, Qt value: the second)."
 
 # One ctest run per test and repetition; each writes its reports to files of its own.
 run_one() {
@@ -99,7 +143,7 @@ done
 echo "ThreadSanitizer reports: $total in ${#tests[@]} tests x $repeat runs; failed runs: $failures (logs in $logs)"
 
 # The second pass: the threaded tests, once each, with Qt's C-library calls checked.
-read -r -a qtTests <<<"${SD_TSAN_QT_TESTS:-tst_backgroundjob tst_data_reader tst_data_writer}"
+read -r -a qtTests <<<"${SD_TSAN_QT_TESTS:-tst_backgroundjob tst_data_reader tst_data_writer tst_viewreport}"
 qtTotal=0
 for name in "${qtTests[@]}"; do
   out=$logs/qt.$name

@@ -11,11 +11,16 @@
 #include <QFileInfo>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <cstdio>
+
+#include <cstring>
 
 namespace {
 
 const QString kFailed = QStringLiteral("视频下载失败");
+// Why a .part cannot be continued; the download starts over.
+const QString kOtherVersion =
+    QStringLiteral("已下载的部分与服务器上的视频文件不一致(文件可能已经更新),不能接着下载,将重新下载整个文件.");
+const QString kLongerThanFile = QStringLiteral("已下载的部分比服务器上的视频文件还长,不能接着下载,将重新下载整个文件.");
 
 bool isWebAddress(const QUrl &url)
 {
@@ -36,6 +41,21 @@ bool parseContentRange(const QByteArray &header, qint64 *first, qint64 *length)
     return true;
 }
 
+// "bytes */L" of a 416 → L; -1 when the header is not of that form.
+qint64 unsatisfiedLength(const QByteArray &header)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*bytes\\s+\\*/(\\d+)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(header));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// A web page (a portal's login or error page) where the lesson was asked for, in the words
+// every client uses for it.
+QString webPageMessage()
+{
+    return WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, 200), kFailed);
+}
+
 qint64 contentLength(const QNetworkReply *reply)
 {
     const QVariant v = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -52,6 +72,16 @@ LessonDownloader::LessonDownloader(QObject *parent)
 LessonDownloader::~LessonDownloader()
 {
     release();
+}
+
+QString LessonDownloader::validatorPath(const QString &partialPath)
+{
+    return partialPath + QStringLiteral(".validator");
+}
+
+QString LessonDownloader::freshPath(const QString &partialPath)
+{
+    return partialPath + QStringLiteral(".new");
 }
 
 int LessonDownloader::downloadFile(const QString &url, const QString &folder)
@@ -78,29 +108,101 @@ int LessonDownloader::downloadFile(const QString &url, const QString &folder)
     m_targetPath = folder + QLatin1Char('/') + m_fileName;
     m_partialPath = folder + QLatin1Char('/') + VideoFiles::partialName(m_fileName);
 
+    // A whole body left by a run that ended before it replaced the .part was shorter than it.
+    QFile::remove(freshPath(m_partialPath));
     m_file.setFileName(m_partialPath);
     m_createdPartial = !m_file.exists();
-    m_offset = m_createdPartial ? 0 : m_file.size();
+    m_partSize = m_createdPartial ? 0 : m_file.size();
     if (!m_file.open(m_createdPartial ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append)) {
         m_errorText = QStringLiteral("[Error]open:[%1] fail.").arg(m_partialPath);
         m_userMessage = QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath));
         return -1;
     }
     m_busy = true;
+    m_target = Target::Part;
     m_checked = false;
+    m_rangeSent = false;
     m_expectedTotal = -1;
     m_queriedLength = -1;
-    m_restartPending = false;
     m_rangeComplete = false;
+    m_overlap.clear();
+    m_overlapSeen = 0;
+    m_taken = 0;
+    m_answered = Validator();
+    m_kept = Validator();
 
-    if (m_offset == 0) {
-        sendGet();
+    if (m_partSize == 0) {
+        m_offset = 0;
+        sendGet(QByteArray(), QByteArray());
         return 0;
     }
-    // A resume: ask the full length first.
+    // A resume: the validator of the file the .part began with, then the full length.
+    m_kept = readValidator();
     m_lengthReply = WebRequest::head(m_manager, WebRequest::request(m_requestUrl, WebRequest::Headers::Product));
     connect(m_lengthReply, &QNetworkReply::finished, this, [this, reply = m_lengthReply.data()] { lengthQueryFinished(reply); });
     return 0;
+}
+
+LessonDownloader::Validator LessonDownloader::validatorOf(const QNetworkReply *reply)
+{
+    // A weak ETag ("W/...") may stand for other bytes: If-Range takes only a strong one.
+    const QByteArray etag = reply->rawHeader("ETag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/"))
+        return Validator{"ETag", etag};
+    const QByteArray modified = reply->rawHeader("Last-Modified").trimmed();
+    if (!modified.isEmpty())
+        return Validator{"Last-Modified", modified};
+    return Validator();
+}
+
+LessonDownloader::Validator LessonDownloader::readValidator() const
+{
+    QFile file(validatorPath(m_partialPath));
+    if (!file.exists())
+        return Validator();
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 4096) {
+        qCWarning(lcMedia) << "video validator not read:" << file.fileName() << file.errorString();
+        return Validator();
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const Validator kept{lines.value(0).trimmed(), lines.value(1).trimmed()};
+    if ((kept.header != "ETag" && kept.header != "Last-Modified") || kept.value.isEmpty()) {
+        qCWarning(lcMedia) << "video validator not understood:" << file.fileName();
+        return Validator();
+    }
+    return kept;
+}
+
+bool LessonDownloader::storeValidator(const Validator &validator)
+{
+    // Replaced whole, synced, renamed and the folder synced: it survives a power cut as the
+    // .part does, or is the one before.
+    const QString path = validatorPath(m_partialPath);
+    QFile temp(path + QStringLiteral(".tmp"));
+    QString why;
+    const bool written = temp.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && DurableFile::write(temp, validator.header + '\n' + validator.value + '\n', &why)
+        && DurableFile::syncFile(temp, &why);
+    temp.close();
+    if (!written || !DurableFile::replace(temp.fileName(), path, &why)) {
+        qCWarning(lcMedia) << "video validator not stored:" << path << (why.isEmpty() ? temp.errorString() : why);
+        QFile::remove(temp.fileName());
+        return false;
+    }
+    return true;
+}
+
+bool LessonDownloader::removeValidator()
+{
+    const QString path = validatorPath(m_partialPath);
+    if (!QFileInfo::exists(path))
+        return true;
+    QString why;
+    if (!QFile::remove(path) || !DurableFile::syncFolder(QFileInfo(path).absolutePath(), &why)) {
+        qCWarning(lcMedia) << "video validator not removed:" << path << why;
+        return false;
+    }
+    return true;
 }
 
 void LessonDownloader::lengthQueryFinished(QNetworkReply *reply)
@@ -120,7 +222,7 @@ void LessonDownloader::lengthQueryFinished(QNetworkReply *reply)
         // Many servers refuse HEAD (403 or 405 for signed addresses): the Range GET asks again,
         // and its answer decides.
         qCDebug(lcMedia) << "video length query refused:" << status << reply->url().adjusted(QUrl::RemoveQuery);
-        sendGet();
+        sendRangeGet();
         return;
     }
     if (!outcome.ok()) {
@@ -129,29 +231,69 @@ void LessonDownloader::lengthQueryFinished(QNetworkReply *reply)
         return;
     }
     // A length counts only from an answer that is a file: not a web page (a portal's login),
-    // not an empty answer. The .part is never cut on this word: the Range GET's Content-Range
-    // says where the file stands.
+    // not an empty answer. It never finishes the lesson, nor cuts the .part: the Range GET's
+    // answer says where the file stands.
     const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
     const qint64 length = contentLength(reply);
-    if (status < 200 || status > 299 || type.startsWith(QLatin1String("text/html")) || length <= 0) {
-        sendGet();
-        return;
-    }
-    m_queriedLength = length;
-    if (m_offset == length) {
-        m_expectedTotal = length;
-        completeDownload();
-        return;
-    }
-    sendGet();
+    if (status >= 200 && status <= 299 && !type.startsWith(QLatin1String("text/html")) && length > 0)
+        m_queriedLength = length;
+    sendRangeGet();
 }
 
-void LessonDownloader::sendGet()
+void LessonDownloader::sendRangeGet()
+{
+    m_overlap.clear();
+    m_overlapSeen = 0;
+    if (m_kept.isValid()) {
+        // The server sends the rest only while it has the same file; another one comes whole.
+        m_offset = m_partSize;
+        sendGet("bytes=" + QByteArray::number(m_offset) + '-', m_kept.value);
+        return;
+    }
+    // No validator: the last bytes of the .part are asked again and compared before anything
+    // is appended.
+    const qint64 overlap = qMin<qint64>(kOverlapBytes, m_partSize);
+    QFile part(m_partialPath);
+    if (part.open(QIODevice::ReadOnly) && part.seek(m_partSize - overlap))
+        m_overlap = part.read(overlap);
+    if (m_overlap.size() != overlap) {
+        qCWarning(lcMedia) << "video part not read:" << m_partialPath << part.errorString();
+        fail(QStringLiteral("无法读取视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
+        return;
+    }
+    m_offset = m_partSize - overlap;
+    sendGet("bytes=" + QByteArray::number(m_offset) + '-', QByteArray());
+}
+
+void LessonDownloader::startOver(const QString &reason)
+{
+    if (m_reply) {
+        WebRequest::discard(m_reply, this);
+        m_reply = nullptr;
+    }
+    if (m_fresh.isOpen())
+        m_fresh.close();
+    QFile::remove(freshPath(m_partialPath));
+    m_overlap.clear();
+    m_overlapSeen = 0;
+    m_target = m_partSize > 0 ? Target::Fresh : Target::Part;
+    m_offset = 0;
+    qCWarning(lcMedia) << "video download starts over:" << m_url.adjusted(QUrl::RemoveQuery) << reason;
+    emit sendDownloadRestarted(reason);
+    if (!m_busy)
+        return; // stopped meanwhile
+    sendGet(QByteArray(), QByteArray());
+}
+
+void LessonDownloader::sendGet(const QByteArray &range, const QByteArray &ifRange)
 {
     QNetworkRequest request = WebRequest::request(m_requestUrl);
-    if (m_offset > 0) {
+    m_rangeSent = !range.isEmpty();
+    if (m_rangeSent) {
         request.setRawHeader("Connection", "Keep-Alive");
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
+        request.setRawHeader("Range", range);
+        if (!ifRange.isEmpty())
+            request.setRawHeader("If-Range", ifRange);
     }
     connectGet(WebRequest::get(m_manager, request, WebRequest::Reading::Stream));
 }
@@ -159,6 +301,10 @@ void LessonDownloader::sendGet()
 void LessonDownloader::connectGet(QNetworkReply *reply)
 {
     m_reply = reply;
+    m_checked = false;
+    m_rangeComplete = false;
+    m_answered = Validator();
+    m_taken = 0;
     // Each handler is told which request spoke: one that is no longer the pending one is ignored.
     connect(reply, &QNetworkReply::finished, this, [this, reply] { httpFinished(reply); });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { httpReadyRead(reply); });
@@ -180,55 +326,95 @@ bool LessonDownloader::checkAnswer()
     if (status >= 300 && status <= 399)
         return true; // a redirect Qt refused: the reply's error tells which kind, at its end
     m_checked = true;
-    if (status == 416 && m_offset > 0) {
-        // Nothing after the .part: the Content-Range tells the file's length.
-        qint64 length = -1;
-        const QByteArray range = reply->rawHeader("Content-Range").trimmed();
-        if (range.startsWith("bytes */"))
-            length = range.mid(8).toLongLong();
-        if (length == m_offset || (length <= 0 && m_queriedLength == m_offset)) {
-            m_expectedTotal = m_offset;
-            m_rangeComplete = true;
-            return true;
-        }
-        fail(QStringLiteral("视频下载失败:服务器返回的数据范围不正确."));
-        return false;
-    }
+    m_answered = validatorOf(reply);
+    if (m_rangeSent)
+        return checkRangeAnswer(status);
     if (status < 200 || status >= 300) {
-        fail(WebRequest::message(WebRequest::ofStatus(status), kFailed));
+        fail(WebRequest::message(WebRequest::ofAnswer(reply), kFailed));
         return false;
     }
     const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
     if (type.startsWith(QLatin1String("text/html"))) {
-        fail(QStringLiteral("视频下载失败:服务器返回的不是视频文件."));
+        fail(webPageMessage());
         return false;
     }
-    if (m_offset > 0) {
-        if (status == 206) {
-            qint64 first = -1, length = -1;
-            if (!parseContentRange(reply->rawHeader("Content-Range"), &first, &length) || first != m_offset) {
-                fail(QStringLiteral("视频下载失败:服务器返回的数据范围不正确."));
-                return false;
-            }
-            m_expectedTotal = length;
-        } else {
-            // The server ignores Range and sends the whole file: it replaces the .part once its
-            // first bytes show a file (httpReadyRead), not before.
-            m_restartPending = true;
-            m_expectedTotal = m_queriedLength >= 0 ? m_queriedLength : contentLength(reply);
+    // Where the length query gave a length, the file must have it, whatever this answer says.
+    m_expectedTotal = m_queriedLength >= 0 ? m_queriedLength : contentLength(reply);
+    if (m_target == Target::Part) {
+        // The first answer of a new .part: its validator is kept before any of the body comes,
+        // so a resume can tell whether the server still has the same file.
+        if (m_answered.isValid() ? !storeValidator(m_answered) : !removeValidator()) {
+            failWrite(validatorPath(m_partialPath));
+            return false;
         }
-    } else {
-        // Where the length query gave a length, the file must have it, whatever this answer says.
-        m_expectedTotal = m_queriedLength >= 0 ? m_queriedLength : contentLength(reply);
     }
+    return true;
+}
+
+bool LessonDownloader::checkRangeAnswer(int status)
+{
+    QNetworkReply *reply = m_reply;
+    if (status == 416) {
+        // Nothing after the range asked for: the Content-Range tells the file's length. Only
+        // the .part's own length makes it the whole file.
+        const qint64 length = unsatisfiedLength(reply->rawHeader("Content-Range"));
+        if (length == m_partSize) {
+            m_expectedTotal = m_partSize;
+            m_rangeComplete = true;
+            return true;
+        }
+        startOver(length >= 0 && length < m_partSize ? kLongerThanFile : kOtherVersion);
+        return false;
+    }
+    if (status < 200 || status >= 300) {
+        fail(WebRequest::message(WebRequest::ofAnswer(reply), kFailed));
+        return false;
+    }
+    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
+    if (type.startsWith(QLatin1String("text/html"))) {
+        fail(webPageMessage());
+        return false;
+    }
+    if (status == 206) {
+        qint64 first = -1, length = -1;
+        if (!parseContentRange(reply->rawHeader("Content-Range"), &first, &length) || first != m_offset) {
+            fail(QStringLiteral("视频下载失败:服务器返回的数据范围不正确."));
+            return false;
+        }
+        // A part of another file (a server that does not heed If-Range) or of a shorter one
+        // cannot continue the .part.
+        const QByteArray now = m_kept.isValid() ? reply->rawHeader(m_kept.header).trimmed() : QByteArray();
+        if (!now.isEmpty() && now != m_kept.value) {
+            startOver(kOtherVersion);
+            return false;
+        }
+        if (length >= 0 && length < m_partSize) {
+            startOver(kLongerThanFile);
+            return false;
+        }
+        m_expectedTotal = length;
+        return true;
+    }
+    // The whole file came instead of the rest (a server that ignores Range, or If-Range found
+    // another file): it goes to a file of its own and replaces the .part only once it is
+    // longer or complete.
+    const QByteArray now = m_kept.isValid() ? reply->rawHeader(m_kept.header).trimmed() : QByteArray();
+    if (!now.isEmpty() && now != m_kept.value) {
+        qCWarning(lcMedia) << "video changed on the server:" << m_url.adjusted(QUrl::RemoveQuery);
+        emit sendDownloadRestarted(kOtherVersion);
+        if (!m_busy || reply != m_reply)
+            return false;
+    }
+    m_target = Target::Fresh;
+    m_offset = 0;
+    m_overlap.clear();
+    m_expectedTotal = m_queriedLength >= 0 ? m_queriedLength : contentLength(reply);
     return true;
 }
 
 bool LessonDownloader::startsLikeHtml()
 {
     // Servers that send an error page as a 200 without saying so in Content-Type.
-    if ((m_offset > 0 && !m_restartPending) || m_file.size() > (m_restartPending ? m_offset : 0))
-        return false;
     const QByteArray head = m_reply->peek(64).trimmed().toLower();
     return head.startsWith("<!doctype html") || head.startsWith("<html");
 }
@@ -245,32 +431,86 @@ void LessonDownloader::httpReadyRead(QNetworkReply *reply)
         m_reply->readAll(); // the 416's own page
         return;
     }
-    if (startsLikeHtml()) {
-        fail(QStringLiteral("视频下载失败:服务器返回的不是视频文件."));
+    // The first bytes of a body that begins the file.
+    if (m_offset == 0 && m_taken == 0 && startsLikeHtml()) {
+        fail(webPageMessage());
         return;
     }
-    if (m_restartPending) {
-        // The whole file came instead of the rest: what was on disk is replaced by it.
-        if (!m_file.resize(0) || !m_file.seek(0)) {
-            fail(QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
-            return;
+    take(m_reply->readAll());
+}
+
+bool LessonDownloader::take(QByteArray data)
+{
+    m_taken += data.size();
+    if (m_overlapSeen < m_overlap.size()) {
+        // The bytes asked again: the .part continues only when they are its own.
+        const int n = qMin(data.size(), m_overlap.size() - m_overlapSeen);
+        if (memcmp(data.constData(), m_overlap.constData() + m_overlapSeen, size_t(n)) != 0) {
+            startOver(kOtherVersion);
+            return false;
         }
-        m_restartPending = false;
-        m_offset = 0;
+        m_overlapSeen += n;
+        data.remove(0, n);
+        if (data.isEmpty())
+            return true;
     }
-    const QByteArray data = m_reply->readAll();
-    if (!DurableFile::write(m_file, data)) {
+    if (m_target == Target::Fresh && !m_fresh.isOpen()) {
+        m_fresh.setFileName(freshPath(m_partialPath));
+        if (!m_fresh.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            failWrite(m_fresh.fileName());
+            return false;
+        }
+    }
+    QFile &file = m_target == Target::Fresh ? m_fresh : m_file;
+    if (!DurableFile::write(file, data)) {
         // A full disk keeps what came so far (the .part) for a resume once there is room.
-        fail(DurableFile::isDiskFull(DurableFile::lastErrorNumber())
-                 ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
-                 : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
-        return;
+        failWrite(file.fileName());
+        return false;
     }
+    if (m_target == Target::Fresh && m_taken > m_partSize)
+        return promoteFresh();
+    return true;
+}
+
+bool LessonDownloader::promoteFresh()
+{
+    // The whole body is synced before it takes the .part's name; the .part loses its validator
+    // first, so a power cut leaves either file without one (then checked by its bytes), never
+    // with the other file's.
+    QString why;
+    if (!DurableFile::syncFile(m_fresh, &why)) {
+        qCWarning(lcMedia) << "video file not synced:" << m_fresh.fileName() << why;
+        failWrite(m_fresh.fileName());
+        return false;
+    }
+    m_fresh.close();
+    if (!removeValidator()) {
+        failWrite(validatorPath(m_partialPath));
+        return false;
+    }
+    m_file.close();
+    if (!DurableFile::replace(freshPath(m_partialPath), m_partialPath, &why)) {
+        qCWarning(lcMedia) << "video file not replaced:" << m_partialPath << why;
+        failWrite(m_partialPath);
+        return false;
+    }
+    m_target = Target::Part;
+    m_partSize = 0;
+    m_file.setFileName(m_partialPath);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        failWrite(m_partialPath);
+        return false;
+    }
+    if (m_answered.isValid() && !storeValidator(m_answered)) {
+        failWrite(validatorPath(m_partialPath));
+        return false;
+    }
+    return true;
 }
 
 void LessonDownloader::updateDataReadProgress(QNetworkReply *reply, qint64 current, qint64 total)
 {
-    if (!m_reply || reply != m_reply || !checkAnswer() || !m_checked)
+    if (!m_reply || reply != m_reply || !checkAnswer() || !m_checked || reply != m_reply)
         return;
     emit sendUpdateDataProgress(current, total, m_offset);
 }
@@ -298,7 +538,6 @@ void LessonDownloader::httpFinished(QNetworkReply *reply)
         // A redirect's own body went nowhere (checkAnswer waits for the final answer).
         reply->disconnect(this);
         reply->deleteLater();
-        m_checked = false;
         connectGet(next);
         return;
     }
@@ -310,6 +549,8 @@ void LessonDownloader::httpFinished(QNetworkReply *reply)
     if (m_reply->error() != QNetworkReply::NoError) {
         // An HTTP error whose status was not looked at yet.
         const bool answered = m_checked || !checkAnswer();
+        if (m_reply != reply)
+            return; // started over
         if (m_busy && m_rangeComplete) {
             completeDownload(); // a 416 saying the .part is the whole file
             return;
@@ -326,29 +567,27 @@ void LessonDownloader::httpFinished(QNetworkReply *reply)
     }
     if (m_reply->bytesAvailable() > 0)
         httpReadyRead(m_reply);
-    if (!m_busy)
+    if (!m_busy || m_reply != reply)
         return;
-    // The content is on the disk before the rename makes it the lesson; otherwise a power cut
-    // could leave the lesson's name on an empty file.
-    QString why;
-    if (!DurableFile::syncFile(m_file, &why)) {
-        qCWarning(lcMedia) << "video file not synced:" << m_partialPath << why;
-        fail(DurableFile::isDiskFull(DurableFile::lastErrorNumber())
-                 ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
-                 : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
+    if (m_overlapSeen < m_overlap.size()) {
+        // The answer ended inside the bytes asked again: cut off before the rest.
+        WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
+        cut.error = QNetworkReply::RemoteHostClosedError;
+        failNetwork(cut);
         return;
     }
-    if (m_restartPending || m_file.size() == 0) {
+    // What the file holds once this body is in: the .part, or the whole body beside it.
+    const qint64 size = m_target == Target::Fresh ? m_taken : m_file.size();
+    if (size == 0) {
         // A complete answer without a body: not a broken connection, and nothing on disk changes.
         qCWarning(lcMedia) << "video download: empty answer:" << m_url.adjusted(QUrl::RemoveQuery);
         fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Empty, 200), kFailed));
         return;
     }
-    if (m_expectedTotal >= 0 && m_file.size() != m_expectedTotal) {
-        qCWarning(lcMedia) << "video download incomplete:" << m_url.adjusted(QUrl::RemoveQuery) << m_file.size() << "of" << m_expectedTotal;
+    if (m_expectedTotal >= 0 && size != m_expectedTotal) {
+        qCWarning(lcMedia) << "video download incomplete:" << m_url.adjusted(QUrl::RemoveQuery) << size << "of" << m_expectedTotal;
         const qint64 announced = contentLength(m_reply);
-        if (m_queriedLength >= 0 && m_file.size() < m_queriedLength && announced >= 0
-            && m_file.size() == m_offset + announced) {
+        if (m_queriedLength >= 0 && size < m_queriedLength && announced >= 0 && size == m_offset + announced) {
             // The answer ended where its own length said, short of the length query's: the
             // prefix stays for a resume.
             fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Incomplete, 200), kFailed));
@@ -359,6 +598,17 @@ void LessonDownloader::httpFinished(QNetworkReply *reply)
         WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
         cut.error = QNetworkReply::RemoteHostClosedError;
         failNetwork(cut);
+        return;
+    }
+    // A complete whole body not longer than the .part is the file all the same.
+    if (m_target == Target::Fresh && !promoteFresh())
+        return;
+    // The content is on the disk before the rename makes it the lesson; otherwise a power cut
+    // could leave the lesson's name on an empty file.
+    QString why;
+    if (!DurableFile::syncFile(m_file, &why)) {
+        qCWarning(lcMedia) << "video file not synced:" << m_partialPath << why;
+        failWrite(m_partialPath);
         return;
     }
     m_expectedTotal = m_file.size();
@@ -384,8 +634,17 @@ void LessonDownloader::completeDownload()
         emit sendDownloadFailed(m_userMessage);
         return;
     }
+    // The validator went with the .part (one left over is replaced by the next download's).
+    QFile::remove(validatorPath(m_partialPath));
     qCDebug(lcMedia) << "video downloaded:" << m_targetPath << size;
     emit sendDownloadFinished(m_targetPath);
+}
+
+void LessonDownloader::failWrite(const QString &path)
+{
+    fail(DurableFile::isDiskFull(DurableFile::lastErrorNumber())
+             ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
+             : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(path)));
 }
 
 void LessonDownloader::fail(const QString &message)
@@ -425,11 +684,19 @@ void LessonDownloader::release()
     m_lengthReply = nullptr;
     if (m_file.isOpen())
         m_file.close();
+    if (m_fresh.isOpen())
+        m_fresh.close();
+    // A whole body that did not get past the .part goes; the .part stays as it was.
+    if (m_target == Target::Fresh && !m_partialPath.isEmpty())
+        QFile::remove(freshPath(m_partialPath));
+    m_target = Target::Part;
     m_busy = false;
 }
 
 void LessonDownloader::removeEmptyPartial()
 {
-    if (!m_partialPath.isEmpty() && QFileInfo(m_partialPath).exists() && QFileInfo(m_partialPath).size() == 0)
+    if (!m_partialPath.isEmpty() && QFileInfo(m_partialPath).exists() && QFileInfo(m_partialPath).size() == 0) {
         QFile::remove(m_partialPath);
+        QFile::remove(validatorPath(m_partialPath));
+    }
 }

@@ -6,15 +6,29 @@
 // The bytes grow in "<name>.part" beside the lesson file "<name>" (the last element of the
 // address); only a complete, checked download is renamed to the lesson file, so an error page,
 // a cut transfer or a server's wrong answer never becomes a lesson. A stopped or failed
-// download keeps its ".part" and the next downloadFile() of the same address continues behind
-// it ("Range: bytes=N-"; a 206 whose Content-Range starts at N is appended, a 416 whose
-// Content-Range gives N as the length finishes it, a 200 from a server that ignores Range
-// replaces the prefix once its first bytes show a file, anything else fails and keeps the
-// prefix). Before a resume a HEAD asks the full length (with the product headers), so a finished
-// ".part" is not fetched again. The ".part" is never cut on the HEAD's word: its length counts
-// only from an answer that is a file (not a web page, not empty), and a refused HEAD (403, 405)
-// goes on with the Range GET. Where the length query gave a length, the finished file must
-// have it. A complete answer without a body is told as empty, not as a broken connection.
+// download keeps its ".part" and the next downloadFile() of the same address continues it, but
+// only when the server still has the same file:
+//
+// - The validator of the answer that began the ".part" (its strong ETag, else its
+//   Last-Modified) is kept beside it in "<name>.part.validator", written durably before any of
+//   the body. A resume sends "Range: bytes=N-" with "If-Range: <validator>"; a 206 whose
+//   Content-Range starts at N (and whose own validator, if it gives one, is the same) is
+//   appended. Without a validator the resume asks for the last kOverlapBytes of the ".part"
+//   again and appends only once they are the same bytes.
+// - Before a resume a HEAD asks the full length (with the product headers). Its length never
+//   finishes a lesson: a lesson is whole after a complete body, or after a 416 whose
+//   Content-Range "bytes */L" gives the ".part"'s own length. The ".part" is never cut on the
+//   HEAD's word: its length counts only from an answer that is a file (not a web page, not
+//   empty), a refused HEAD (403, 405) goes on with the Range GET, and where it gave a length the
+//   finished file must have it (a whole answer that ends short of it stays a ".part").
+// - A ".part" of another version (a new validator, bytes that differ, a 206 of another file) or
+//   longer than the file (a 416 of a shorter length) cannot be continued: the download starts
+//   over and sendDownloadRestarted() tells why.
+// - A whole body (a 200 to the Range request, or the start over) goes to "<name>.part.new" and
+//   replaces the ".part" (synced, renamed, the folder synced, the new validator kept) only once
+//   it is longer than the ".part" or complete; a whole body cut short before that leaves the
+//   ".part" as it was.
+// A complete answer without a body is told as empty, not as a broken connection.
 //
 // Every download ends with exactly one of sendDownloadFinished, sendNetworkError or
 // sendDownloadFailed, or with stopDownload() (no signal). Only http and https addresses are
@@ -36,6 +50,10 @@ class LessonDownloader : public QObject
 {
     Q_OBJECT
 public:
+    // The bytes before a ".part"'s end asked for again, to see that it is the same file, when
+    // no validator was kept.
+    static constexpr int kOverlapBytes = 16 * 1024;
+
     explicit LessonDownloader(QObject *parent = nullptr);
     ~LessonDownloader() override;
 
@@ -53,6 +71,9 @@ public:
     // Path of the lesson file and of its partial file for the last downloadFile().
     QString targetPath() const { return m_targetPath; }
     QString partialPath() const { return m_partialPath; }
+    // The files that go with a partial file: the kept validator and a whole body being fetched.
+    static QString validatorPath(const QString &partialPath);
+    static QString freshPath(const QString &partialPath);
 
 signals:
     // Bytes received by the running reply, bytes it will send (-1 unknown), and the bytes
@@ -64,8 +85,22 @@ signals:
     void sendDownloadFailed(const QString &message);
     // The lesson file is complete at path.
     void sendDownloadFinished(const QString &path);
+    // The ".part" cannot be continued (another version of the file, or longer than it): the
+    // download goes on from the start; the message says why, in the user's words.
+    void sendDownloadRestarted(const QString &message);
 
 private:
+    // Where a validator comes from: a strong ETag, else Last-Modified.
+    struct Validator {
+        QByteArray header; // "ETag" or "Last-Modified"; empty: none
+        QByteArray value;
+        bool isValid() const { return !header.isEmpty() && !value.isEmpty(); }
+    };
+    static Validator validatorOf(const QNetworkReply *reply);
+    Validator readValidator() const;
+    bool storeValidator(const Validator &validator);
+    bool removeValidator();
+
     // The handlers of a request's signals, told which request spoke (the length query, the
     // GET): one that is no longer the pending request is ignored.
     void lengthQueryFinished(QNetworkReply *reply);
@@ -74,18 +109,31 @@ private:
     void updateDataReadProgress(QNetworkReply *reply, qint64 current, qint64 total);
     void slotError(QNetworkReply *reply, QNetworkReply::NetworkError error);
 
-    void sendGet();
+    // The GET that continues the .part (Range, and If-Range or the overlap).
+    void sendRangeGet();
+    // The GET of the whole file; reason (when not empty) is told: the .part cannot be continued.
+    void startOver(const QString &reason);
+    void sendGet(const QByteArray &range, const QByteArray &ifRange);
     // Makes reply the pending GET (a first request or a redirect's next hop).
     void connectGet(QNetworkReply *reply);
-    // Looks at the status and headers of the GET once; false when the download was failed.
+    // Looks at the status and headers of the GET once; false when the download was failed or
+    // started over.
     bool checkAnswer();
+    bool checkRangeAnswer(int status);
     bool startsLikeHtml();
+    // Writes what came to where it goes; false when the download was failed or started over.
+    bool take(QByteArray data);
+    // The whole body replaces the .part (it is longer, or complete).
+    bool promoteFresh();
     void completeDownload();
+    void failWrite(const QString &path);
     void fail(const QString &message);
     void failNetwork(const WebRequest::Outcome &outcome);
-    // Drops the replies without signals, closes the file (keeping it); busy is cleared.
+    // Drops the replies without signals, closes the files (keeping the .part); busy is cleared.
     void release();
     void removeEmptyPartial();
+
+    enum class Target { Part, Fresh }; // where the body goes: after the .part, or a file of its own
 
     QUrl m_url;
     QUrl m_requestUrl;
@@ -96,14 +144,22 @@ private:
     QString m_fileName;
     QString m_targetPath;
     QString m_partialPath;
-    QFile m_file;
+    QFile m_file;  // the .part, open for appending while the body goes there
+    QFile m_fresh; // a whole body while it is shorter than the .part
+    Target m_target = Target::Part;
     bool m_createdPartial = false;
     bool m_checked = false;
     QString m_errorText;
     QString m_userMessage;
-    qint64 m_offset = 0;
+    qint64 m_partSize = 0;  // the .part's length when the download began
+    qint64 m_offset = 0;    // where the pending GET's body starts in the file
+    bool m_rangeSent = false;
+    Validator m_kept;       // the validator kept beside the .part
+    Validator m_answered;   // the validator of the pending GET's answer
+    QByteArray m_overlap;   // the .part's last bytes, to be sent again first (no validator)
+    int m_overlapSeen = 0;  // how many of them came and matched
+    qint64 m_taken = 0;     // bytes of the pending GET's body taken so far
     qint64 m_expectedTotal = -1;
     qint64 m_queriedLength = -1; // the length query's answer (-1: none that is a file's)
-    bool m_restartPending = false; // a 200 to a Range GET: its body replaces the .part once it shows a file
-    bool m_rangeComplete = false;  // a 416 whose Content-Range says the .part is the whole file
+    bool m_rangeComplete = false; // a 416 whose Content-Range says the .part is the whole file
 };

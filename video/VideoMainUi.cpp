@@ -23,8 +23,6 @@ VideoMainUi::VideoMainUi(QWidget *parent)
 {
     ui->setupUi(this);
     ui->label_title->setText(PublicData::getPublicData()->subjectTitle);
-    // The report page's return button (the page tells which module it lists).
-    connect(ui->widget_report, &LearnReportWidget::sendReturn, this, &VideoMainUi::receiveReturn);
     ui->stackedWidget->setCurrentIndex(0);
     initTabButtons();
     Theme::follow(this, [this] { applySkin(); });
@@ -46,6 +44,20 @@ PushButton *VideoMainUi::tabButton(int id) const
 bool VideoMainUi::isReportShown() const
 {
     return ui->stackedWidget->currentIndex() == 1;
+}
+
+LearnReportWidget *VideoMainUi::reportPage()
+{
+    // Most showings of the module never open its reports: the page (a report view with its
+    // editor and combo boxes) is made when it is first wanted.
+    if (!m_report) {
+        m_report = new LearnReportWidget(ui->page_2);
+        m_report->setObjectName(QStringLiteral("widget_report"));
+        ui->verticalLayout_4->addWidget(m_report);
+        // Its return button (the page tells which module it lists).
+        connect(m_report, &LearnReportWidget::sendReturn, this, &VideoMainUi::receiveReturn);
+    }
+    return m_report;
 }
 
 void VideoMainUi::initTabButtons()
@@ -96,7 +108,7 @@ void VideoMainUi::chooseTab(int id, PushButton *button)
         emit sendVideoComputerExam(ExamKind::VideoComputerExam);
     } else if (id == 3) {
         m_currentId = 3;
-        ui->widget_report->setType(ExamKind::VideoComputerExam);
+        reportPage()->setType(ExamKind::VideoComputerExam);
         ui->stackedWidget->setCurrentIndex(1);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The video section of the main window (navigation id 4): a column of four tabs (introduction,
 // lessons, the computer-based exam of the video module, its reports) beside the content area.
-// The introduction and lesson pages are created on first choice and kept.
+// The introduction, lesson and report pages are created on first choice and kept.
 
 #include <QList>
 #include <QString>
@@ -12,6 +12,7 @@
 namespace Ui {
 class VideoMainUi;
 }
+class LearnReportWidget;
 class PushButton;
 class VideoFilesUi;
 class VideoHomePageUi;
@@ -28,6 +29,8 @@ public:
     VideoHomePageUi *homePage() const { return m_homePage; }
     PushButton *tabButton(int id) const;
     bool isReportShown() const;
+    // The reports tab's page, made when first wanted.
+    LearnReportWidget *reportPage();
 
 signals:
     // The exam of the video module (ExamKind::VideoComputerExam) is asked for; the question-bank
@@ -49,4 +52,5 @@ private:
     int m_currentId = -1;
     VideoFilesUi *m_lessonPage = nullptr;
     VideoHomePageUi *m_homePage = nullptr;
+    LearnReportWidget *m_report = nullptr; // a child of the report tab once made
 };

@@ -1,7 +1,6 @@
 #include "video/VideoTableWidgetCell.h"
 
 #include "core/BankWriter.h"
-#include "core/PublicData.h"
 #include "video/LessonDownloader.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"
@@ -242,6 +241,10 @@ void VideoTableWidgetCell::startDownload()
                 &VideoTableWidgetCell::receiveDownloadFailed);
         connect(m_downloader, &LessonDownloader::sendDownloadFinished, this,
                 &VideoTableWidgetCell::receiveDownloadFinished);
+        // The download goes on from the start: the user learns why the bar went back.
+        connect(m_downloader, &LessonDownloader::sendDownloadRestarted, this, [](const QString &message) {
+            UserNotice::showShared(VideoFiles::noticeGroup(), message);
+        });
     }
     if (m_downloader->isBusy()) {
         UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在下载"));
@@ -523,7 +526,7 @@ void VideoTableWidgetCell::mousePressEvent(QMouseEvent *event)
 
 void VideoTableWidgetCell::enterEvent(QEvent *event)
 {
-    ui->widget_row->setStyleSheet(kRowHoverStyle.arg(PublicData::getPublicData()->lightColor));
+    ui->widget_row->setStyleSheet(kRowHoverStyle.arg(Theme::current().light()));
     QWidget::enterEvent(event);
 }
 

@@ -61,7 +61,7 @@ QString treeStyle(const QString &, Tree tree)
 
 QString progressBarStyle()
 {
-    return QString::fromUtf8(kProgressBar).arg(PublicData::lightenColor(PublicData::getPublicData()->skinColor));
+    return QString::fromUtf8(kProgressBar).arg(PublicData::lightenColor(Theme::current().color()));
 }
 
 void applyFocusFrame()

@@ -20,15 +20,6 @@ NavigateButton::~NavigateButton()
     delete m_leaveAnimation;
 }
 
-QList<QPixmap> NavigateButton::cutStrip(const QPixmap &strip)
-{
-    QList<QPixmap> frames;
-    const int width = strip.width() / kFrames;
-    for (int i = 0; i < kFrames; ++i)
-        frames.append(strip.isNull() ? QPixmap() : strip.copy(i * width, 0, width, strip.height()));
-    return frames;
-}
-
 QVariantAnimation *NavigateButton::makeAnimation()
 {
     auto *animation = new QVariantAnimation;
@@ -46,8 +37,8 @@ void NavigateButton::init(const QString &text, const QColor &color, const QStrin
     m_enterAnimation = nullptr;
     delete m_leaveAnimation;
     m_leaveAnimation = nullptr;
-    m_enterFrames.clear();
-    m_leaveFrames.clear();
+    m_enterStrip = QPixmap();
+    m_leaveStrip = QPixmap();
 
     m_selected = false;
     m_text = text;
@@ -62,14 +53,14 @@ void NavigateButton::init(const QString &text, const QColor &color, const QStrin
     m_leaveIndex = kFrames - 1;
     m_plateName = plateName;
 
-    m_enterFrames = cutStrip(enter);
+    m_enterStrip = enter;
     m_frameHeight = enter.height();
     m_frameWidth = enter.width() / kFrames;
     m_enterAnimation = makeAnimation();
     connect(m_enterAnimation, &QVariantAnimation::valueChanged, this, &NavigateButton::entervaluechange);
 
     if (!leaveStrip.isEmpty()) {
-        m_leaveFrames = cutStrip(leave);
+        m_leaveStrip = leave;
         m_leaveAnimation = makeAnimation();
         connect(m_leaveAnimation, &QVariantAnimation::valueChanged, this, &NavigateButton::leavevaluechange);
     }
@@ -126,7 +117,7 @@ void NavigateButton::leaveEvent(QEvent *event)
     if (!m_outside)
         emit sendButtonLeave(m_index);
     m_outside = true;
-    if (m_leaveAnimation && !m_leaveFrames.isEmpty() && m_leaveAnimation->state() != QAbstractAnimation::Running)
+    if (m_leaveAnimation && m_leaveAnimation->state() != QAbstractAnimation::Running)
         m_leaveAnimation->start();
     QPushButton::leaveEvent(event);
 }
@@ -148,15 +139,11 @@ void NavigateButton::paintEvent(QPaintEvent *)
     font.setWeight(75);
     painter.setFont(font);
 
-    QPixmap frame;
-    if (m_hovering)
-        frame = m_enterFrames.value(m_enterIndex);
-    else if (!m_leaveFrames.isEmpty())
-        frame = m_leaveFrames.value(m_leaveIndex);
-    else
-        frame = m_enterFrames.value(m_enterIndex);
-    if (!frame.isNull())
-        painter.drawPixmap(frameRect, frame);
+    const bool leaving = !m_hovering && m_leaveAnimation; // a leave strip was given
+    const QPixmap &strip = leaving ? m_leaveStrip : m_enterStrip;
+    const int frame = leaving ? m_leaveIndex : m_enterIndex;
+    if (!strip.isNull() && m_frameWidth > 0)
+        painter.drawPixmap(frameRect, strip, QRect(frame * m_frameWidth, 0, m_frameWidth, m_frameHeight));
 
     painter.drawText(QRect(QPoint(0, m_frameHeight + kPlateY), rect().bottomRight()), Qt::AlignCenter, m_text);
 

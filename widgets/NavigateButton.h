@@ -1,9 +1,9 @@
 #pragma once
-// A module button of the main window's title bar: an animated picture cut from a strip of 25
-// frames, the module name below it, an optional rounded colour plate and a veil when selected.
+// A module button of the main window's title bar: an animated picture, one of the 25 frames of a
+// strip (drawn from the strip itself, not from copies of its frames), the module name below it,
+// an optional rounded colour plate and a veil when selected.
 
 #include <QColor>
-#include <QList>
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
@@ -41,13 +41,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static QList<QPixmap> cutStrip(const QPixmap &strip);
     QVariantAnimation *makeAnimation();
 
     QVariantAnimation *m_enterAnimation = nullptr;
     QVariantAnimation *m_leaveAnimation = nullptr;
-    QList<QPixmap> m_enterFrames;
-    QList<QPixmap> m_leaveFrames;
+    QPixmap m_enterStrip; // null: no picture
+    QPixmap m_leaveStrip; // given (it may be null) when there is a leave animation
     QString m_plateName;
     int m_enterIndex = 0;
     int m_leaveIndex = 0;

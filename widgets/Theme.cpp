@@ -1,16 +1,39 @@
 #include "widgets/Theme.h"
 
-#include "core/PublicData.h"
 #include "widgets/PracticeColors.h"
 
-Theme::Theme()
+const QVector<Skin> &Theme::skins()
 {
-    PublicData *data = PublicData::getPublicData();
-    m_skin.name = PublicData::firstSkinName();
-    if (const SkinColors *colors = data->skinTable.value(m_skin.name)) {
-        m_skin.color = colors->mainColor;
-        m_skin.light = colors->lightColor;
+    static const QVector<Skin> table = {
+        {QStringLiteral("blue"), QStringLiteral("95,182,2,255"), QStringLiteral("239,245,233,255")},
+        {QStringLiteral("green"), QStringLiteral("39,153,250,255"), QStringLiteral("239,246,252,255")},
+        {QStringLiteral("pink"), QStringLiteral("255,127,167,255"), QStringLiteral("254,242,245,255")},
+        {QStringLiteral("back"), QStringLiteral("53,53,53,255"), QStringLiteral("244,244,244,255")},
+        {QStringLiteral("skin_5"), QStringLiteral("0, 159, 168,255"), QStringLiteral("236,245,246,255")},
+        {QStringLiteral("skin_6"), QStringLiteral("251,65,65,255"), QStringLiteral("250,245,245,255")},
+        {QStringLiteral("skin_7"), QStringLiteral("0, 126, 138,255"), QStringLiteral("0, 126, 138,30")},
+        {QStringLiteral("skin_8"), QStringLiteral("0, 123, 168,255"), QStringLiteral("0, 123, 168,30")},
+    };
+    return table;
+}
+
+std::optional<Skin> Theme::skinNamed(const QString &name)
+{
+    for (const Skin &skin : skins()) {
+        if (skin.name == name)
+            return skin;
     }
+    return std::nullopt;
+}
+
+Skin Theme::knownSkin(const QString &name)
+{
+    return skinNamed(name).value_or(skins().first());
+}
+
+Theme::Theme()
+    : m_skin(skins().first())
+{
 }
 
 Theme &Theme::current()

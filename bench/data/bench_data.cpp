@@ -429,7 +429,9 @@ QHash<int, ChapterRow> rawAllChapterCounts(Raw &raw)
            "+ 4 * coalesce(userStatus != '0', 0), userTime from tQue where rowid > ? order by rowid limit ?",
            [&](sqlite3_stmt *s) {
                const int flags = sqlite3_column_int(s, 3);
-               tally.addQuestion(SqlText::columnValue(s, 1), SqlText::columnValue(s, 2), flags & 1, flags & 2, flags & 4, SqlText::columnValue(s, 4));
+               const bool timed = (flags & 1) && (flags & 4);
+               tally.addQuestion(SqlText::columnValue(s, 1), SqlText::columnValue(s, 2), flags & 1, flags & 2, flags & 4,
+                                 timed ? SqlText::columnValue(s, 4) : QVariant());
            });
     return tally.result();
 }

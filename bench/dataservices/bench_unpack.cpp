@@ -24,6 +24,7 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -91,10 +92,25 @@ void settle(const QString &dir)
     }
 }
 
+// CPU time of the whole process: the syncs wait for the disk (and for what other programs left
+// unwritten on the same file system), which the wall time holds and this does not.
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 struct Run {
     qint64 ms = 0;
+    double cpuMs = 0;
     qint64 longestStall = 0;
     bool ok = false;
+};
+
+struct FloorRun {
+    qint64 ms = 0;
+    double cpuMs = 0;
 };
 
 Run installOnce(const QString &dir)
@@ -118,30 +134,35 @@ Run installOnce(const QString &dir)
             std::fprintf(stderr, "install failed: %s\n", qPrintable(detail));
         loop.quit();
     });
+    const double cpu0 = processCpuMs();
     clock.start();
     tick.start();
     timer.start();
     installer.start();
     loop.exec();
     run.ms = clock.elapsed();
+    run.cpuMs = processCpuMs() - cpu0;
     timer.stop();
     return run;
 }
 
-qint64 floorOnce(const QString &dir)
+FloorRun floorOnce(const QString &dir)
 {
     const QString target = dir + "/floor";
     QDir(target).removeRecursively();
     settle(dir);
+    FloorRun run;
     QElapsedTimer clock;
+    const double cpu0 = processCpuMs();
     clock.start();
     JlCompress::extractDir(dir + "/package.zip", target);
     JlCompress::extractDir(target + "/images.zip", target);
     QFile::remove(target + "/images.zip");
     settle(target);
-    const qint64 ms = clock.elapsed();
+    run.ms = clock.elapsed();
+    run.cpuMs = processCpuMs() - cpu0;
     QDir(target).removeRecursively();
-    return ms;
+    return run;
 }
 } // namespace
 
@@ -174,11 +195,11 @@ int main(int argc, char **argv)
                 parser.value("images").toInt());
 
     const int runs = parser.value("runs").toInt();
-    QList<double> ratios;
+    QList<double> ratios, cpuRatios;
     bool allOk = true;
     for (int i = 0; i < runs; ++i) {
         Run run;
-        qint64 floor = 0;
+        FloorRun floor;
         if (i % 2 == 0) {
             run = installOnce(dir);
             floor = floorOnce(dir);
@@ -187,16 +208,20 @@ int main(int argc, char **argv)
             run = installOnce(dir);
         }
         allOk = allOk && run.ok;
-        ratios << double(run.ms) / double(floor);
-        std::printf("run %d (%s first): install %lld ms (%s), longest GUI-thread stall %lld ms; floor (unzip + one sync) "
-                    "%lld ms; ratio %.2f\n",
-                    i + 1, i % 2 == 0 ? "install" : "floor", run.ms, run.ok ? "ok" : "FAILED", run.longestStall, floor,
-                    ratios.last());
+        ratios << double(run.ms) / double(floor.ms);
+        cpuRatios << run.cpuMs / floor.cpuMs;
+        std::printf("run %d (%s first): install %lld ms (%s), CPU %.0f ms, longest GUI-thread stall %lld ms; floor (unzip "
+                    "+ one sync) %lld ms, CPU %.0f ms; ratio %.2f, of the CPU %.2f\n",
+                    i + 1, i % 2 == 0 ? "install" : "floor", run.ms, run.ok ? "ok" : "FAILED", run.cpuMs,
+                    run.longestStall, floor.ms, floor.cpuMs, ratios.last(), cpuRatios.last());
         std::fflush(stdout);
     }
     std::sort(ratios.begin(), ratios.end());
+    std::sort(cpuRatios.begin(), cpuRatios.end());
     if (!ratios.isEmpty())
-        std::printf("median ratio %.2f (%lld runs)\n", ratios.at(ratios.size() / 2), qint64(ratios.size()));
+        std::printf("median ratio %.2f, of the CPU %.2f (%lld runs; the install's CPU holds the GUI thread's 1 ms "
+                    "timer)\n",
+                    ratios.at(ratios.size() / 2), cpuRatios.at(cpuRatios.size() / 2), qint64(ratios.size()));
     QDir(dir + "/data").removeRecursively();
     return allOk ? 0 : 1;
 }

@@ -123,7 +123,7 @@ int main(int argc, char **argv)
             });
         }
         runUntil([&] { return delivered == int(sizeof kPaper / sizeof kPaper[0]); });
-        QTimer::singleShot(0, w, [w] { w->receiveComputerExamError(0); });
+        QTimer::singleShot(0, w, [w] { w->paperDrawn(); });
         runUntil([&] { return !w->isLoading(); });
         // The card laid out and painted to its end.
         bool painted = false;

@@ -6,11 +6,11 @@
 //       note of 100,000 characters, against the same day with that note at 200 characters
 #include "GuiStretch.h"
 #include "jotpad/MonthCellBuilder.h"
-#include "jotpad/MainWidget.h"
+#include "jotpad/JotpadWindow.h"
 #include "jotpad/LunarCalendarClass.h"
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/NoteBookWidget.h"
-#include "jotpad/SqliteClass.h"
+#include "jotpad/NoteStore.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -27,29 +27,69 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace jotpad;
 
 namespace {
 
-// One turn of the event loop at a time until nothing is left to do for a while; the longest
-// turn in milliseconds (what a keystroke arriving meanwhile would wait at most).
-double runEventLoopFor(int ms)
+// Opens the store at path and waits until it has: true when it can be used.
+bool openStore(const QString &path)
+{
+    NoteStore &store = NoteStore::instance();
+    store.open(path);
+    store.finish();
+    QCoreApplication::sendPostedEvents(&store, QEvent::MetaCall);
+    if (store.openFailure()) {
+        std::printf("store: %s\n", qPrintable(store.openFailure()->text));
+        return false;
+    }
+    return true;
+}
+
+// Puts the note in the store in place of a stored one of the same key, and waits for it.
+void replaceNote(const NoteRecord &note)
+{
+    NoteStore::instance().deleteNote(note.key);
+    NoteStore::instance().storeNote(note);
+    NoteStore::instance().finish();
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The longest turn of the event loop (what a keystroke arriving meanwhile would wait at most)
+// and the most CPU time of the GUI thread in one turn (its own work: on a busy machine the
+// wall time also holds the wait for a core).
+struct Turns {
+    double longestMs = 0;
+    double mostCpuMs = 0;
+};
+
+// One turn of the event loop at a time until nothing is left to do for a while.
+Turns runEventLoopFor(int ms)
 {
     QElapsedTimer total;
     total.start();
-    double longest = 0;
+    Turns turns;
     while (total.elapsed() < ms) {
         QElapsedTimer turn;
         turn.start();
+        const double cpu = threadCpuMs();
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
-        longest = qMax(longest, turn.nsecsElapsed() / 1e6);
+        turns.mostCpuMs = qMax(turns.mostCpuMs, threadCpuMs() - cpu);
+        turns.longestMs = qMax(turns.longestMs, turn.nsecsElapsed() / 1e6);
     }
-    return longest;
+    return turns;
 }
 
 struct Typing {
-    double median = 0, max = 0, afterPause = 0;
+    double median = 0, max = 0;
+    Turns afterPause;
 };
 
 // Opens the note of the given length in the note book and types 20 characters into it, one
@@ -57,8 +97,6 @@ struct Typing {
 // handled it and repainted (the event loop is run dry after each).
 Typing typeInto(int length, int paragraph)
 {
-    using namespace jotpad;
-    SqliteClass *store = SqliteClass::instance();
     const QDate day(2024, 3, 5);
     NoteRecord note;
     note.key = QStringLiteral("20240305090000%1").arg(length % 1000, 3, 10, QChar('0'));
@@ -76,8 +114,7 @@ Typing typeInto(int length, int paragraph)
     note.v3 = text;
     note.v4 = note.v8 = QStringLiteral("0");
     note.v6 = note.v7 = QStringLiteral("1");
-    store->deleteNote(note.key);
-    store->storeNote(&note);
+    replaceNote(note);
 
     NoteBookWidget book;
     book.resize(650, 450);
@@ -118,10 +155,8 @@ Typing typeInto(int length, int paragraph)
 void typingFigures()
 {
     QTemporaryDir dir;
-    if (jotpad::SqliteClass::instance()->openStore(dir.filePath(QStringLiteral("NoteBook.db"))) != 0) {
-        std::printf("store: %s\n", qPrintable(jotpad::SqliteClass::instance()->getLastError()));
+    if (!openStore(dir.filePath(QStringLiteral("NoteBook.db"))))
         return;
-    }
     struct Case {
         int length, paragraph;
         const char *what;
@@ -130,8 +165,9 @@ void typingFigures()
                           Case{200, 0, "in one paragraph"}}) {
         const Typing t = typeInto(c.length, c.paragraph);
         std::printf("typing 20 characters into a note of %d characters %s: keystroke median %.1f ms, longest %.1f ms; "
-                    "longest event-loop turn in the 3 s after typing (the store after the pause) %.1f ms\n",
-                    c.length, c.what, t.median, t.max, t.afterPause);
+                    "longest event-loop turn in the 3 s after typing (the store after the pause) %.1f ms, most CPU "
+                    "in one turn %.1f ms\n",
+                    c.length, c.what, t.median, t.max, t.afterPause.longestMs, t.afterPause.mostCpuMs);
     }
 }
 
@@ -145,8 +181,7 @@ void storeDayNote(const QString &key, const QString &text)
     note.v3 = text;
     note.v4 = note.v8 = QStringLiteral("0");
     note.v6 = note.v7 = QStringLiteral("1");
-    SqliteClass::instance()->deleteNote(note.key);
-    SqliteClass::instance()->storeNote(&note);
+    replaceNote(note);
 }
 
 // A note's text of that length: sentences in one paragraph (paragraph 0) or in lines of about
@@ -179,17 +214,14 @@ void dayFigures(int rounds)
 {
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    SqliteClass *store = SqliteClass::instance();
-    if (store->openStore(dir.filePath(QStringLiteral("NoteBook.db"))) != 0) {
-        std::printf("store: %s\n", qPrintable(store->getLastError()));
+    if (!openStore(dir.filePath(QStringLiteral("NoteBook.db"))))
         return;
-    }
     GuiStretch::install();
     const QDate day(2024, 3, 5);
     for (int i = 0; i < 4; ++i)
         storeDayNote(QStringLiteral("2024030508000000%1").arg(i), QStringLiteral("第%1条便签：复习计划").arg(i));
     const QString longKey = QStringLiteral("20240305090000000");
-    MainWidget window;
+    JotpadWindow window;
     window.resize(900, 600);
     window.show();
     runEventLoopFor(300);
@@ -254,7 +286,118 @@ void dayFigures(int rounds)
                     c.what, longWall.at(m), longStretch.at(m), longCpu.at(m), longStretch.last(), shortWall.at(m),
                     shortStretch.at(m), ratio.at(m), ratio.first(), ratio.last(), rounds);
     }
-    store->deleteNote(longKey);
+    NoteStore::instance().deleteNote(longKey);
+    NoteStore::instance().finish();
+}
+
+// Fills the store at path with count notes over the given number of days from 2020-01-01 (key
+// day + number), on a connection of its own, in one transaction.
+void fillStore(const QString &path, int count, int days)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill");
+        db.setDatabaseName(path);
+        db.open();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare("insert into ConfigTable (Key,V1,V2,V3,V4,V5,V6,V7,V8) values(?,?,?,?,?,?,?,?,?)");
+        const QDate start(2020, 1, 1);
+        for (int i = 0; i < count; ++i) {
+            const QDate day = start.addDays(i % days);
+            q.addBindValue(day.toString("yyyyMMdd") + QString("%1").arg(i, 9, 10, QChar('0')));
+            q.addBindValue(day.toString("yyyy-MM-dd") + " 10:00:00:000");
+            q.addBindValue("006");
+            q.addBindValue(QString("<html><body><p>note %1</p></body></html>").arg(i));
+            q.addBindValue("1");
+            q.addBindValue(QString::number(i + 1));
+            q.addBindValue("1");
+            q.addBindValue("1");
+            q.addBindValue("0");
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase("fill");
+}
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+// The reads the note book waits for on the GUI thread: a day's list and a search; and the same
+// read asked right after a write (the store of a note of 100,000 characters, as when a search
+// follows a pause in typing): the GUI thread waits for the write too. Wall and GUI-thread CPU
+// time, medians.
+void readFigures(const QString &what, const QString &search, int rounds)
+{
+    NoteStore &store = NoteStore::instance();
+    QVector<double> dayWall, dayCpu, findWall, findCpu, afterWall;
+    int found = 0;
+    NoteRecord longNote;
+    longNote.key = QStringLiteral("20240305090000000");
+    longNote.v1 = QStringLiteral("2024-03-05 09:00:00:000");
+    longNote.v2 = QStringLiteral("006");
+    longNote.v4 = longNote.v8 = QStringLiteral("0");
+    longNote.v6 = longNote.v7 = QStringLiteral("1");
+    const QString sentence = QStringLiteral("今天复习了脾胃病证的辨证论治，记下要点。");
+    while (longNote.v3.size() < 100000)
+        longNote.v3 += sentence;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        double cpu = threadCpuMs();
+        t.start();
+        found += store.dayNotes(QDate(2020, 1, 1).addDays(r).toString("yyyyMMdd")).valueOr({}).size();
+        dayWall << t.nsecsElapsed() / 1e6;
+        dayCpu << threadCpuMs() - cpu;
+        cpu = threadCpuMs();
+        t.restart();
+        found += store.findNotes(NoteFilter{search, 0, 0, 0}).valueOr({}).size();
+        findWall << t.nsecsElapsed() / 1e6;
+        findCpu << threadCpuMs() - cpu;
+        longNote.v3[r % 100] = QChar('a' + r % 26);
+        t.restart();
+        store.storeNote(longNote);
+        found += store.dayNotes(QStringLiteral("20240305")).valueOr({}).size();
+        afterWall << t.nsecsElapsed() / 1e6;
+    }
+    store.deleteNote(longNote.key);
+    store.finish();
+    QCoreApplication::sendPostedEvents(&store, QEvent::MetaCall);
+    std::printf("%s: a day's notes %.2f ms (GUI CPU %.2f ms); search \"%s\" %.2f ms (GUI CPU %.2f ms); "
+                "a day's notes asked right after the store of a note of 100,000 characters %.2f ms; medians of %d [%d]\n",
+                qPrintable(what), median(dayWall), median(dayCpu), qPrintable(search), median(findWall), median(findCpu),
+                median(afterWall), rounds, found);
+}
+
+// A write as the note book asks it: what the ask costs the GUI thread, and how long until its
+// result is back on it (the write with its disk syncs on the store's thread).
+void writeFigures(int rounds)
+{
+    NoteStore &store = NoteStore::instance();
+    QVector<double> ask, roundTrip;
+    QObject page;
+    for (int r = 0; r < rounds; ++r) {
+        NoteRecord note;
+        note.key = store.newNoteKey(QDate(2024, 3, 6));
+        note.v1 = QStringLiteral("2024-03-06 09:00:00:000");
+        note.v2 = QStringLiteral("006");
+        note.v3 = QStringLiteral("<p>第%1条便签：复习计划</p>").arg(r);
+        note.v4 = note.v8 = QStringLiteral("0");
+        note.v6 = note.v7 = QStringLiteral("1");
+        bool done = false;
+        QElapsedTimer t;
+        t.start();
+        store.storeNote(note, &page, [&done](const NoteResult<StoredNote> &) { done = true; });
+        ask << t.nsecsElapsed() / 1e3;
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        roundTrip << t.nsecsElapsed() / 1e6;
+    }
+    std::printf("storeNote: the ask %.1f us on the GUI thread; its result back on the GUI thread after %.2f ms "
+                "(the insert and its disk syncs on the store's thread); medians of %d\n",
+                median(ask), median(roundTrip), rounds);
 }
 
 } // namespace
@@ -303,34 +446,31 @@ int main(int argc, char *argv[])
 
     // 2. A month build with noteCount notes in the store.
     QTemporaryDir dir;
-    SqliteClass *store = SqliteClass::instance();
-    if (store->openStore(dir.filePath("NoteBook.db")) != 0) {
-        std::printf("store: %s\n", qPrintable(store->getLastError()));
+    const QString path = dir.filePath("NoteBook.db");
+    if (!openStore(path))
         return 1;
-    }
+    NoteStore &store = NoteStore::instance();
     {
         QElapsedTimer timer;
         timer.start();
-        QSqlDatabase db = QSqlDatabase::database();
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare("insert into ConfigTable (Key,V1,V2,V3,V4,V5,V6,V7,V8) values(?,?,?,?,?,?,?,?,?)");
-        const QDate start(2020, 1, 1);
-        for (int i = 0; i < noteCount; ++i) {
-            const QDate day = start.addDays(i % 1827);  // five years, about 55 notes a day
-            q.addBindValue(day.toString("yyyyMMdd") + QString("%1").arg(i, 9, 10, QChar('0')));
-            q.addBindValue(day.toString("yyyy-MM-dd") + " 10:00:00:000");
-            q.addBindValue("006");
-            q.addBindValue(QString("<html><body><p>note %1</p></body></html>").arg(i));
-            q.addBindValue("1");
-            q.addBindValue(QString::number(i + 1));
-            q.addBindValue("1");
-            q.addBindValue("1");
-            q.addBindValue("0");
-            q.exec();
-        }
-        db.commit();
-        std::printf("store: %d notes inserted in %.0f ms\n", noteCount, timer.nsecsElapsed() / 1e6);
+        fillStore(path, noteCount, 1827); // five years, about 55 notes a day
+        std::printf("store: %d notes inserted in %.0f ms (one transaction, a connection of its own)\n", noteCount,
+                    timer.nsecsElapsed() / 1e6);
+    }
+    {
+        // As at a start: the open reads the largest key number (for the keys of new notes) on the
+        // store's thread; timed here from the ask until it has ended.
+        QElapsedTimer timer;
+        timer.start();
+        if (!openStore(path))
+            return 1;
+        std::printf("open of a store of %d notes, on the store's thread (the largest key number read with it): %.1f ms\n",
+                    noteCount, timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        QString key;
+        for (int i = 0; i < 1000; ++i)
+            key = store.newNoteKey(QDate(2024, 3, 5));
+        std::printf("newNoteKey on the GUI thread: %.2f us a key [%s]\n", timer.nsecsElapsed() / 1e3 / 1000, qPrintable(key));
     }
     {
         MonthCellBuilder builder;
@@ -357,21 +497,32 @@ int main(int argc, char *argv[])
             received.clear();
         }
         const double threaded = timer.nsecsElapsed() / 1e6 / rounds;
-        std::printf("month build (42 cells, %d notes): %.2f ms on the calling thread, %.2f ms as a worker run "
-                    "(thread start, own connection) [%d]\n", noteCount, direct, threaded, total);
+        std::printf("month build (42 cells, %d notes, counted in one operation of the store): %.2f ms from the calling "
+                    "thread, %.2f ms as a worker run (thread start, the store's turn, signal) [%d]\n",
+                    noteCount, direct, threaded, total);
     }
     {
         QElapsedTimer timer;
         timer.start();
         int n = 0;
         for (int r = 0; r < rounds * 42; ++r)
-            n += store->countNotes(QDate(2021, 6, 1).addDays(r % 365).toString("yyyyMMdd"));
-        std::printf("countNotes: %.1f us per day [%d]\n", timer.nsecsElapsed() / 1e3 / (rounds * 42), n);
-        QVector<NoteRecord> notes;
-        timer.restart();
-        store->queryNotes("note 9999", &notes, 0, 0, 0);
-        std::printf("queryNotes search over %d notes: %.1f ms, %d hits\n", noteCount, timer.nsecsElapsed() / 1e6,
-                    int(notes.size()));
+            n += store.countNotes(QDate(2021, 6, 1).addDays(r % 365).toString("yyyyMMdd")).valueOr(0);
+        std::printf("countNotes, synchronous (to the store's thread and back): %.1f us per day [%d]\n",
+                    timer.nsecsElapsed() / 1e3 / (rounds * 42), n);
+    }
+    readFigures(QStringLiteral("%1 notes").arg(noteCount), QStringLiteral("note 9999"), rounds);
+    writeFigures(rounds);
+
+    // The same reads over a store of a thousand notes.
+    {
+        QTemporaryDir small;
+        const QString smallPath = small.filePath("NoteBook.db");
+        if (!openStore(smallPath))
+            return 1;
+        fillStore(smallPath, 1000, 200);
+        if (!openStore(smallPath))
+            return 1;
+        readFigures(QStringLiteral("1000 notes"), QStringLiteral("note 999"), rounds);
     }
     return 0;
 }

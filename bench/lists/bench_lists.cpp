@@ -1,14 +1,15 @@
-// Times, on the large synthetic bank (50,000 questions) and through the real pages, offscreen:
+// Times, on the large synthetic bank (50,000 questions, or --questions N in the same proportions)
+// and through the real pages, offscreen:
 //  1. the search page: a one-character search ("脾", a hit in nearly every question), from the
 //     click on the search button to the first hits painted and to the last row listed;
-//  2. review by period with 20,000 answered questions: from initData (the page shown) to the
+//  2. review by period with 20,000 answered questions (two fifths of the bank): from initData (the page shown) to the
 //     today view listed and painted;
 // with the peak memory of each (VmHWM, reset before each run) and the longest stretch in which
 // the GUI thread did not return to its event loop (with its CPU time). The page's search runs in
 // turn with its floor, the data layer's search alone (every hit read and kept, as the page keeps
 // them), round by round, each after the frees of the last search are done, and the ratio is
 // printed.
-// Usage: bench_lists [--bank DIR] [--repeats N]
+// Usage: bench_lists [--bank DIR] [--repeats N] [--questions N]
 
 #include <QApplication>
 #include <QDir>
@@ -129,10 +130,21 @@ int main(int argc, char **argv)
     QTemporaryDir temp;
     const QString folder = BenchCommon::programFolder(args, temp.path());
     BenchCommon::writeConfig();
-    if (!BenchCommon::openSyntheticBank(folder, BankBuilder::SyntheticSize()))
+    // The bank: the default synthetic bank, or one of --questions N in its proportions (four
+    // options per question, a chapter per 83 questions), as the scale benchmark builds them.
+    BankBuilder::SyntheticSize size;
+    const int sizeAt = args.indexOf(QStringLiteral("--questions"));
+    if (sizeAt > 0 && sizeAt + 1 < args.size()) {
+        size.questions = args.at(sizeAt + 1).toInt();
+        size.options = 4 * size.questions;
+        size.chapters = qMax(21, size.questions * 600 / 50000);
+        size.journalRows = size.questions * 2 / 5;
+    }
+    const int answeredCount = size.questions * 2 / 5;
+    if (!BenchCommon::openSyntheticBank(folder, size))
         return 1;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+    Theme::current().use(Theme::knownSkin(QStringLiteral("blue")));
     out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
     if (!GuiStretch::install())
         out << "(the event loop is not glib's: no GUI-thread stretches measured)\n";
@@ -146,7 +158,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         auto *view = page.resultView();
         const QString keyword = QStringLiteral("脾");
-        QVector<double> first, last, lastCpu, lastGuiCpu, peak, stall, stallCpu, mostCpu, clear;
+        QVector<double> first, last, lastCpu, lastGuiCpu, peak, stall, stallCpu, mostCpu, clear, clearCpu;
         QVector<double> alone, aloneCpu, ratio, ratioCpu;
         int hits = 0;
         // Each side starts with the machine as the user's next search finds it after a pause:
@@ -159,9 +171,10 @@ int main(int argc, char **argv)
             // The page: from the click on the search button to the last row listed.
             QElapsedTimer clearClock;
             clearClock.start();
+            const double clearCpu0 = guiCpuMs();
             phase("search: page switch");
             page.clearData(); // a page switch with the last search's rows listed
-            const double clearMs = clearClock.nsecsElapsed() / 1e6;
+            const double clearMs = clearClock.nsecsElapsed() / 1e6, clearCpuMs = guiCpuMs() - clearCpu0;
             settle();
             QElapsedTimer clock;
             PaintWatch watch;
@@ -206,6 +219,7 @@ int main(int argc, char **argv)
             if (i == 0)
                 continue; // the first round warms the caches
             clear << clearMs;
+            clearCpu << clearCpuMs;
             first << watch.at;
             last << end;
             lastCpu << cpu;
@@ -221,7 +235,7 @@ int main(int argc, char **argv)
         }
         // Clicks on hits with every hit listed: the question shown in the viewer (the first
         // click also opens the viewer beside the list).
-        QVector<double> clicks, clickStalls;
+        QVector<double> clicks, clickStalls, clickStallCpu;
         {
             page.clearData();
             page.on_btnSearch_clicked();
@@ -249,6 +263,7 @@ int main(int argc, char **argv)
                 else
                     clicks << ms;
                 clickStalls << GuiStretch::longest().wallMs;
+                clickStallCpu << GuiStretch::longest().mostCpuMs;
             }
             page.clearData();
             QCoreApplication::processEvents();
@@ -291,11 +306,13 @@ int main(int argc, char **argv)
         out << line(QStringLiteral("  most CPU time of one GUI-thread stretch"), figures(mostCpu));
         out << line(QStringLiteral("  click on a hit to the question shown and painted"), figures(clicks));
         out << line(QStringLiteral("  longest GUI-thread stretch of a click on a hit"), figures(clickStalls));
-        out << line(QStringLiteral("  new search with 50,000 hits listed: the click"), figures(newSearch));
+        out << line(QStringLiteral("    most CPU time of one stretch"), figures(clickStallCpu));
+        out << line(QStringLiteral("  new search with all hits listed: the click"), figures(newSearch));
         out << line(QStringLiteral("  new search with the last one's hits queued: the click"),
                     figures(newSearchQueued));
         out << line(QStringLiteral("  peak memory (VmHWM)"), figures(peak), QStringLiteral("MB"));
         out << line(QStringLiteral("  page switch (clearData) with all hits listed"), figures(clear));
+        out << line(QStringLiteral("    its CPU time"), figures(clearCpu));
         const BenchCommon::Figures r = figures(ratio), rc = figures(ratioCpu);
         out << QStringLiteral("  ratio page / data layer (click to last row listed / search alone), wall: median %1 "
                               "(min %2, max %3); ratio of medians %4 (target 1.5)\n")
@@ -310,7 +327,7 @@ int main(int argc, char **argv)
         page.clearData();
     }
 
-    // 2. Review with 20,000 answered questions, a tenth of them today.
+    // 2. Review with two fifths of the questions answered (20,000 of 50,000), a tenth of them today.
     {
         const QDateTime now = QDateTime::currentDateTime();
         auto transaction = std::make_unique<SqlLock>(db); // held from begin to commit
@@ -322,30 +339,25 @@ int main(int argc, char **argv)
         };
         bool ok = step(db->beginTransaction());
         {
-            SqlLock lock(db);
-            QSqlQuery q(db->database());
-            ok = ok && step(db->runQuery(q, QStringLiteral("update tQue set userStatus='0', userTime=''")));
+            ok = ok && step(db->execSql(QStringLiteral("update tQue set userStatus='0', userTime=''")));
         }
         QList<int> ids;
         {
-            SqlLock lock(db);
-            QSqlQuery q(db->database());
-            if (db->runQuery(q, QStringLiteral("select queId from tQue where IsDel != '1' order by queId limit 20000"))) {
-                while (q.next())
-                    ids << q.value(0).toInt();
+            if (BankResult<BankStatement> q = db->run(QStringLiteral("select queId from tQue where IsDel != '1' order by queId limit ?"),
+                                                      {answeredCount})) {
+                while (q->next())
+                    ids << q->value(0).toInt();
             }
         }
         for (int i = 0; ok && i < ids.size(); ++i) {
             const QDateTime t = now.addDays(-(i % 10 == 0 ? 0 : i % 60)).addSecs(-(i % 3600));
-            SqlLock lock(db);
-            QSqlQuery q(db->database());
-            ok = step(db->runQuery(q, QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
-                                   {i % 3 ? QStringLiteral("3") : QStringLiteral("2"),
-                                    t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)}));
+            ok = step(db->execSql(QStringLiteral("update tQue set userStatus=?, userTime=? where queId=?"),
+                                  {i % 3 ? QStringLiteral("3") : QStringLiteral("2"),
+                                   t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz")), ids.at(i)}));
         }
         ok = ok && step(db->commitTransaction());
-        if (!ok || ids.size() < 20000) {
-            out << "cannot mark 20,000 questions answered: " << failure << "\n";
+        if (!ok || ids.size() < answeredCount) {
+            out << "cannot mark " << answeredCount << " questions answered: " << failure << "\n";
             return 1;
         }
         transaction.reset();
@@ -370,15 +382,19 @@ int main(int argc, char **argv)
         page.resize(1000, 700);
         page.show();
         QCoreApplication::processEvents();
-        QVector<double> today, todayCpu, todayGuiCpu, all, allStalls, peak, stall, firstRecords, clear;
+        QVector<double> today, todayCpu, todayGuiCpu, all, allStalls, allStallCpu, peak, stall, stallCpu, firstRecords,
+            clear, clearCpu;
         int loaded = 0, shown = 0;
         for (int i = 0; i <= repeats; ++i) {
             QElapsedTimer clearClock;
             clearClock.start();
+            const double clearCpu0 = guiCpuMs();
             phase("review: page switch");
-            page.clearData(); // a page switch with all 20,000 listed
-            if (i > 0)
+            page.clearData(); // a page switch with all answered questions listed
+            if (i > 0) {
                 clear << clearClock.nsecsElapsed() / 1e6;
+                clearCpu << guiCpuMs() - clearCpu0;
+            }
             QCoreApplication::processEvents();
             resetPeak();
             GuiStretch::restart();
@@ -403,6 +419,7 @@ int main(int argc, char **argv)
             shown = page.shownCount();
             const double loadPeak = peakMb();
             const double loadStall = GuiStretch::longest().wallMs;
+            const double loadStallCpu = GuiStretch::longest().mostCpuMs;
             QCoreApplication::processEvents();
             GuiStretch::restart();
             QElapsedTimer allClock;
@@ -414,6 +431,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             const double allStall = GuiStretch::longest().wallMs;
+            const double allCpu = GuiStretch::longest().mostCpuMs;
             if (i == 0)
                 continue;
             today << ms;
@@ -421,8 +439,10 @@ int main(int argc, char **argv)
             todayGuiCpu << guiCpu;
             all << allMs;
             allStalls << allStall;
+            allStallCpu << allCpu;
             peak << qMax(loadPeak, peakMb());
             stall << loadStall;
+            stallCpu << loadStallCpu;
         }
         out << "review: " << loaded << " answered, " << shown << " today\n";
         out << line(QStringLiteral("  initData to the first record received"), figures(firstRecords));
@@ -430,9 +450,12 @@ int main(int argc, char **argv)
         out << line(QStringLiteral("    CPU time of the process meanwhile"), figures(todayCpu));
         out << line(QStringLiteral("    CPU time of the GUI thread meanwhile"), figures(todayGuiCpu));
         out << line(QStringLiteral("  longest GUI-thread stretch during the load"), figures(stall));
+        out << line(QStringLiteral("    most CPU time of one stretch"), figures(stallCpu));
         out << line(QStringLiteral("  click on \"全部\" to all rows painted"), figures(all));
         out << line(QStringLiteral("  longest GUI-thread stretch of the click on \"全部\""), figures(allStalls));
+        out << line(QStringLiteral("    most CPU time of one stretch"), figures(allStallCpu));
         out << line(QStringLiteral("  page switch (clearData) with all listed"), figures(clear));
+        out << line(QStringLiteral("    its CPU time"), figures(clearCpu));
         out << line(QStringLiteral("  peak memory (VmHWM)"), figures(peak), QStringLiteral("MB"));
     }
     return 0;

@@ -4,7 +4,8 @@
 // "lost" with the reason. See README.md; trials.py drives it.
 //
 //   powercut prepare <path> <folder>   folder for a path: answers, notes, config, jotpadconfig,
-//                                      install, lesson, backup, restore, repair, damagedrepair
+//                                      install, lesson, backup, restore, repair, damagedrepair,
+//                                      settingsrepair, firstpagerepair
 //   powercut run <path> <folder>       the saving loop (killed by the trial)
 //   powercut check <path> <folder> <acknowledged>
 
@@ -37,8 +38,8 @@
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/SubjectPackage.h"
 #include "jotpad/NoteRecord.h"
-#include "jotpad/PublicData.h"
-#include "jotpad/SqliteClass.h"
+#include "jotpad/JotpadState.h"
+#include "jotpad/NoteStore.h"
 #include "video/LessonDownloader.h"
 
 namespace {
@@ -224,24 +225,73 @@ int checkAnswers(const QString &folder, int acknowledged)
 }
 
 // --- Jotpad notes ----------------------------------------------------------------------------
+// As the note book stores: each note inserted when typing pauses, then typed on and stored again
+// while its first store may still run; the operations are asked of the note store a few ahead and
+// acknowledged as their results arrive on the GUI thread (operation 2j + 1 inserts note j,
+// 2j + 2 updates it). The store of a fresh folder numbers the keys from 1.
+const int kNotesAhead = 4;
+
+QString noteKey(int j)
+{
+    return QStringLiteral("20260101%1").arg(j + 1, 9, 10, QLatin1Char('0'));
+}
+
+QString noteText(int j, bool typedOn)
+{
+    return typedOn ? QStringLiteral("note %1, typed on").arg(j) : QStringLiteral("note %1").arg(j);
+}
+
 int runNotes(const QString &folder)
 {
-    jotpad::SqliteClass *store = jotpad::SqliteClass::instance();
-    if (store->openStore(folder + QStringLiteral("/NoteBook.db")) != 0)
-        return result(QStringLiteral("cannot open"));
-    for (int i = 0; i < 100000; ++i) {
-        jotpad::NoteRecord note;
-        note.key = QStringLiteral("20260101%1").arg(i, 9, 10, QLatin1Char('0'));
-        note.v1 = QStringLiteral("2026-01-01 10:00:00:000");
-        note.v2 = QStringLiteral("006");
-        note.v3 = QStringLiteral("note %1").arg(i);
-        note.v4 = note.v6 = note.v7 = QStringLiteral("1");
-        note.v8 = QStringLiteral("0");
-        if (store->storeNote(&note) != 0)
-            return result(QStringLiteral("save failed: ") + store->getLastError());
-        ack(i + 1);
-    }
-    return 0;
+    jotpad::NoteStore &store = jotpad::NoteStore::instance();
+    QObject page;
+    int acknowledged = 0;
+    int asked = 0;
+    std::function<void()> askNext;
+    const auto stored = [&](int operation, const jotpad::NoteResult<jotpad::StoredNote> &r) {
+        if (!r) {
+            result(QStringLiteral("save failed: ") + r.failure().text);
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (operation != acknowledged + 1) {
+            result(QStringLiteral("out of order: %1 after %2").arg(operation).arg(acknowledged));
+            QCoreApplication::exit(1);
+            return;
+        }
+        acknowledged = operation;
+        ack(operation);
+        askNext();
+    };
+    askNext = [&] {
+        while (asked < acknowledged + kNotesAhead) {
+            const int operation = ++asked;
+            const int j = (operation - 1) / 2;
+            jotpad::NoteRecord note;
+            // A new note takes its key from the store, as the note book's do.
+            note.key = operation % 2 == 1 ? store.newNoteKey(QDate(2026, 1, 1)) : noteKey(j);
+            note.v1 = QStringLiteral("2026-01-01 10:00:00:000");
+            note.v2 = QStringLiteral("006");
+            note.v3 = noteText(j, operation % 2 == 0);
+            note.v4 = note.v6 = note.v7 = QStringLiteral("1");
+            note.v8 = QStringLiteral("0");
+            if (note.key != noteKey(j)) {
+                result(QStringLiteral("unexpected key %1 for note %2").arg(note.key).arg(j));
+                QCoreApplication::exit(1);
+                return;
+            }
+            store.storeNote(note, &page, [&stored, operation](const jotpad::NoteResult<jotpad::StoredNote> &r) { stored(operation, r); });
+        }
+    };
+    store.open(folder + QStringLiteral("/NoteBook.db"), &page, [&askNext](const jotpad::NoteResult<void> &opened) {
+        if (!opened) {
+            result(QStringLiteral("cannot open: ") + opened.failure().text);
+            QCoreApplication::exit(1);
+            return;
+        }
+        askNext();
+    });
+    return QCoreApplication::exec();
 }
 
 int checkNotes(const QString &folder, int acknowledged)
@@ -253,12 +303,28 @@ int checkNotes(const QString &folder, int acknowledged)
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok"))
         return result(QStringLiteral("corrupt store"));
-    QSqlQuery n(db);
-    if (!n.exec(QStringLiteral("select count(*) from ConfigTable where V2 = '006'")) || !n.next())
+    for (int operation = 1; operation <= acknowledged; ++operation) {
+        const int j = (operation - 1) / 2;
+        if (operation % 2 == 1 && operation + 1 <= acknowledged)
+            continue; // its update is acknowledged too: looked at with it
+        QSqlQuery n(db);
+        n.prepare(QStringLiteral("select V3 from ConfigTable where Key = ? and V2 = '006'"));
+        n.addBindValue(noteKey(j));
+        if (!n.exec())
+            return result(QStringLiteral("corrupt: no table"));
+        if (!n.next())
+            return result(QStringLiteral("lost: note %1 (operation %2 of %3)").arg(j).arg(operation).arg(acknowledged));
+        const QString text = n.value(0).toString();
+        // An insert acknowledged alone may be followed by its update on disk; an acknowledged
+        // update must be there.
+        if (text != noteText(j, true) && (operation % 2 == 0 || text != noteText(j, false)))
+            return result(QStringLiteral("lost: note %1 reads \"%2\" (operation %3 of %4)").arg(j).arg(text).arg(operation).arg(acknowledged));
+    }
+    QSqlQuery count(db);
+    if (!count.exec(QStringLiteral("select count(*) from ConfigTable")) || !count.next())
         return result(QStringLiteral("corrupt: no table"));
-    const int count = n.value(0).toInt();
-    if (count < acknowledged)
-        return result(QStringLiteral("lost: %1 notes of %2").arg(count).arg(acknowledged));
+    if (count.value(0).toInt() < (acknowledged + 1) / 2)
+        return result(QStringLiteral("lost: %1 notes of %2").arg(count.value(0).toInt()).arg((acknowledged + 1) / 2));
     return result(QStringLiteral("ok"));
 }
 
@@ -290,7 +356,7 @@ int runJotpadConfig(const QString &folder)
 {
     QDir::setCurrent(folder);
     for (int i = 1; i < 100000; ++i) {
-        if (!jotpad::PublicData::writeConfig(QStringLiteral("Trial/Counter"), QString::number(i)))
+        if (!jotpad::JotpadState::writeConfig(QStringLiteral("Trial/Counter"), QString::number(i)))
             return result(QStringLiteral("write failed"));
         ack(i);
     }
@@ -509,7 +575,8 @@ int checkRestore(const QString &folder, int acknowledged)
 // The user's bank (kQuestions questions, question 1 answered) is repaired again and again with
 // a package of kQuestions + 20 questions from a loopback server; each repair told as done is
 // acknowledged.
-const char kRepairData[] = "data/ZY";
+// firstpagerepair's bank lies where the catalogue installs a subject, and so says its subject.
+QString g_repairData = QStringLiteral("data/ZY");
 
 bool makeRepairBank(const QString &folder, int questions, bool answered)
 {
@@ -530,8 +597,8 @@ bool makeRepairBank(const QString &folder, int questions, bool answered)
 
 int prepareRepair(const QString &folder)
 {
-    if (!makeRepairBank(folder + QLatin1Char('/') + kRepairData, kQuestions, true)
-        || !switchToWal(folder + QLatin1Char('/') + kRepairData + QStringLiteral("/DarezedAD.db")))
+    if (!makeRepairBank(folder + QLatin1Char('/') + g_repairData, kQuestions, true)
+        || !switchToWal(folder + QLatin1Char('/') + g_repairData + QStringLiteral("/DarezedAD.db")))
         return 1;
     QTemporaryDir temp;
     if (!makeRepairBank(temp.path(), kQuestions + 20, false) || !switchToWal(temp.filePath(QStringLiteral("DarezedAD.db"))))
@@ -541,26 +608,36 @@ int prepareRepair(const QString &folder)
     return ZipFixtures::writeFile(folder + QStringLiteral("/package.zip"), package) ? 0 : 1;
 }
 
-int runRepair(const QString &folder)
+// damagedSubject: the bank cannot say its subject (settingsrepair, firstpagerepair) and the
+// program read nothing of it at start: the repair finds it elsewhere (the backup's goods, whose
+// package information links to ZY1; the folder's name).
+int runRepair(const QString &folder, bool damagedSubject)
 {
     QDir::setCurrent(folder);
     auto *server = new TestHttpServer;
     if (!server->start())
         return result(QStringLiteral("no server"));
-    server->route("GET", QStringLiteral("/mobi/verDb.php"), TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
-    server->route("GET", QStringLiteral("/installnew_ZY1.zip"),
-                  TestHttpServer::Reply::file(ZipFixtures::readFile(folder + QStringLiteral("/package.zip"))));
+    server->route("GET", QStringLiteral("/mobi/verDb.php"),
+                  damagedSubject ? TestHttpServer::Reply::json("{\"downlink\":\"" + server->baseUrl().toUtf8() + "/install_ZY1.zip\"}")
+                                 : TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
+    // The banks are synthetic: their own settings name the subject SYN01 (the backup's, where
+    // the bank's own do not read).
+    for (const QString &name : {QStringLiteral("/installnew_ZY1.zip"), QStringLiteral("/installnew_SYN01.zip")})
+        server->route("GET", name, TestHttpServer::Reply::file(ZipFixtures::readFile(folder + QStringLiteral("/package.zip"))));
     {
         ConfigIni ini;
         ini.setValue(QStringLiteral("WebServices/ApiHost"), server->baseUrl());
         ini.setValue(QStringLiteral("WebServices/DownloadHost"), server->baseUrl());
     }
-    PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
-    if (SqliteClass::getSqliteClass()->openDatabase(QLatin1String(kRepairData), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
+    if (!damagedSubject)
+        PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
+    if (SqliteClass::getSqliteClass()->openDatabase(g_repairData, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened
+        && !damagedSubject)
         return result(QStringLiteral("cannot open"));
     auto count = std::make_shared<int>(0);
     std::function<void()> next = [&next, count] {
-        if (!switchToWal(QLatin1String(kRepairData) + QStringLiteral("/DarezedAD.db"))) {
+        if (BankFiles::probeBankFile(g_repairData + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey())
+            && !switchToWal(g_repairData + QStringLiteral("/DarezedAD.db"))) {
             result(QStringLiteral("switch to WAL failed"));
             qApp->exit(1);
             return;
@@ -580,7 +657,7 @@ int runRepair(const QString &folder)
 
 int checkRepair(const QString &folder, int acknowledged)
 {
-    const QString data = folder + QLatin1Char('/') + kRepairData;
+    const QString data = folder + QLatin1Char('/') + g_repairData;
     const QString live = data + QStringLiteral("/DarezedAD.db");
     // Opened as the program opens it (a journal left by the cut is rolled back), then checked.
     if (fileValue(live, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"))
@@ -608,7 +685,7 @@ int prepareDamagedRepair(const QString &folder)
 {
     if (prepareRepair(folder) != 0)
         return 1;
-    const QString data = folder + QLatin1Char('/') + kRepairData;
+    const QString data = folder + QLatin1Char('/') + g_repairData;
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
         return 1;
@@ -634,7 +711,7 @@ int prepareDamagedRepair(const QString &folder)
 
 int checkDamagedRepair(const QString &folder, int acknowledged)
 {
-    const QString data = folder + QLatin1Char('/') + kRepairData;
+    const QString data = folder + QLatin1Char('/') + g_repairData;
     const QString live = data + QStringLiteral("/DarezedAD.db");
     const QByteArray damaged = ZipFixtures::readFile(folder + QStringLiteral("/damaged.orig"));
     const QStringList kept = QDir(data).entryList({QStringLiteral("DarezedAD-damaged-*.db")});
@@ -652,13 +729,79 @@ int checkDamagedRepair(const QString &folder, int acknowledged)
     return checkRepair(folder, acknowledged);
 }
 
+// --- repair of a bank that cannot say its subject ------------------------------------------
+// settingsrepair: as damagedrepair, the page overwritten being the root of sysConfig (the bank
+// opens, its settings do not read), with a backup beside it that knows the subject's goods.
+// firstpagerepair: the first page overwritten (the bank does not open, nothing of it reads), in
+// the catalogue's folder of the subject (data/installnew_ZY1), without a backup.
+int prepareSubjectlessRepair(const QString &folder, bool firstPage)
+{
+    if (prepareRepair(folder) != 0)
+        return 1;
+    const QString data = folder + QLatin1Char('/') + g_repairData;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
+        return 1;
+    int page = 1;
+    int pageSize = 0;
+    {
+        QSqlQuery q(db->database());
+        if (!firstPage && q.exec(QStringLiteral("select rootpage from sqlite_master where name = 'sysConfig'")) && q.next())
+            page = q.value(0).toInt();
+        if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
+            pageSize = q.value(0).toInt();
+    }
+    db->closeDatabase();
+    QFile bank(data + QStringLiteral("/DarezedAD.db"));
+    if (!firstPage && !QFile::copy(bank.fileName(), data + QStringLiteral("/BKDarezedAD.db")))
+        return 1;
+    if ((!firstPage && page < 2) || pageSize < 512 || !bank.open(QIODevice::ReadWrite) || !bank.seek(qint64(page - 1) * pageSize)
+        || bank.write(QByteArray(pageSize, char(0xA5))) != pageSize)
+        return 1;
+    bank.close();
+    if (BankFiles::checkBankFile(bank.fileName(), SqliteClass::bankKey()))
+        return 1;
+    return ZipFixtures::writeFile(folder + QStringLiteral("/damaged.orig"), ZipFixtures::readFile(bank.fileName())) ? 0 : 1;
+}
+
+// As checkDamagedRepair; nothing of a bank whose first page is gone can be read, so the
+// repaired bank is the package's with no answer of the user.
+int checkFirstPageRepair(const QString &folder, int acknowledged)
+{
+    const QString data = folder + QLatin1Char('/') + g_repairData;
+    const QString live = data + QStringLiteral("/DarezedAD.db");
+    const QByteArray damaged = ZipFixtures::readFile(folder + QStringLiteral("/damaged.orig"));
+    const QStringList kept = QDir(data).entryList({QStringLiteral("DarezedAD-damaged-*.db")});
+    for (const QString &name : kept) {
+        if (ZipFixtures::readFile(data + QLatin1Char('/') + name) != damaged)
+            return result(QStringLiteral("corrupt: the damaged bank kept aside (%1) is not the damaged bank").arg(name));
+    }
+    if (ZipFixtures::readFile(live) == damaged) {
+        if (acknowledged > 0)
+            return result(QStringLiteral("lost: the repair told as done is not there (the damaged bank)"));
+        return result(QStringLiteral("ok (the damaged bank, %1 kept aside)").arg(kept.size()));
+    }
+    if (kept.isEmpty())
+        return result(QStringLiteral("lost: the damaged bank was replaced and not kept aside"));
+    if (fileValue(live, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"))
+        return result(QStringLiteral("corrupt bank"));
+    const int questions = fileValue(live, QStringLiteral("select count(*) from tQue")).toInt();
+    if (questions != kQuestions + 20)
+        return result(QStringLiteral("corrupt: %1 questions").arg(questions));
+    const QString backup = data + QStringLiteral("/BKDarezedAD.db");
+    if (QFileInfo(backup).isFile() && fileValue(backup, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"))
+        return result(QStringLiteral("corrupt backup"));
+    return result(QStringLiteral("ok (%1 questions)").arg(questions));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    if (qEnvironmentVariableIsEmpty("POWERCUT_LOG")) // the program's log, to look into a run
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: powercut prepare|run|check <path> <folder> [acknowledged]\n");
@@ -668,6 +811,8 @@ int main(int argc, char **argv)
     const QString path = args.at(2);
     const QString folder = QDir(args.at(3)).absolutePath();
     const int acknowledged = args.size() > 4 ? args.at(4).toInt() : 0;
+    if (path == QLatin1String("firstpagerepair"))
+        g_repairData = QStringLiteral("data/installnew_ZY1");
     if (action == QLatin1String("prepare")) {
         QDir().mkpath(folder);
         if (path == QLatin1String("answers"))
@@ -680,8 +825,14 @@ int main(int argc, char **argv)
         }
         if (path == QLatin1String("install"))
             return prepareInstall(folder);
-        if (path == QLatin1String("notes")) // the store as Jotpad leaves it at its first start
-            return jotpad::SqliteClass::instance()->openStore(folder + QStringLiteral("/NoteBook.db")) == 0 ? 0 : 1;
+        if (path == QLatin1String("notes")) { // the store as Jotpad leaves it at its first start
+            bool opened = false;
+            jotpad::NoteStore::instance().open(folder + QStringLiteral("/NoteBook.db"), nullptr,
+                                               [&opened](const jotpad::NoteResult<void> &r) { opened = r.ok(); });
+            jotpad::NoteStore::instance().finish();
+            QCoreApplication::sendPostedEvents();
+            return opened ? 0 : 1;
+        }
         if (path == QLatin1String("backup"))
             return makeBank(folder, QStringLiteral("bank")) && switchToWal(folder + QStringLiteral("/DarezedAD.db")) ? 0 : 1;
         if (path == QLatin1String("restore"))
@@ -690,6 +841,8 @@ int main(int argc, char **argv)
             return prepareRepair(folder);
         if (path == QLatin1String("damagedrepair"))
             return prepareDamagedRepair(folder);
+        if (path == QLatin1String("settingsrepair") || path == QLatin1String("firstpagerepair"))
+            return prepareSubjectlessRepair(folder, path == QLatin1String("firstpagerepair"));
         return 0; // lesson: an empty folder
     }
     if (action == QLatin1String("run")) {
@@ -710,7 +863,9 @@ int main(int argc, char **argv)
         if (path == QLatin1String("restore"))
             return runRestore(folder);
         if (path == QLatin1String("repair") || path == QLatin1String("damagedrepair"))
-            return runRepair(folder);
+            return runRepair(folder, false);
+        if (path == QLatin1String("settingsrepair") || path == QLatin1String("firstpagerepair"))
+            return runRepair(folder, true);
     }
     if (action == QLatin1String("check")) {
         if (path == QLatin1String("answers"))
@@ -729,8 +884,10 @@ int main(int argc, char **argv)
             return checkRestore(folder, acknowledged);
         if (path == QLatin1String("repair"))
             return checkRepair(folder, acknowledged);
-        if (path == QLatin1String("damagedrepair"))
+        if (path == QLatin1String("damagedrepair") || path == QLatin1String("settingsrepair"))
             return checkDamagedRepair(folder, acknowledged);
+        if (path == QLatin1String("firstpagerepair"))
+            return checkFirstPageRepair(folder, acknowledged);
     }
     std::fprintf(stderr, "unknown %s %s\n", qPrintable(action), qPrintable(path));
     return 2;

@@ -50,10 +50,10 @@ int scalar(const QString &statement, const QVariantList &values = {})
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, statement, values) || !q.next())
+    BankResult<BankStatement> q = db->run(statement, values);
+    if (!q || !q->next())
         return -1;
-    return q.value(0).toInt();
+    return q->value(0).toInt();
 }
 
 // Notes the time of the first paint of the page's question list once armed.
@@ -121,7 +121,7 @@ int main(int argc, char **argv)
     if (!BenchCommon::openSyntheticBank(folder, BankBuilder::SyntheticSize(), fortySections))
         return 1;
     SqliteClass *db = SqliteClass::getSqliteClass();
-    PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+    Theme::current().use(Theme::knownSkin(QStringLiteral("blue")));
     out << "Qt " << qVersion() << ", " << QThread::idealThreadCount() << " cores, " << repeats << " repeats\n";
     // How long the GUI thread stays away from its event loop (GuiStretch.h): the longest a
     // click or a keystroke waits before the program sees it, and the GUI thread's CPU time then.
@@ -138,7 +138,7 @@ int main(int argc, char **argv)
     {
         // First opening: a new page shown, initData (the first chapter chosen), until its
         // sections are listed and painted; the longest GUI-thread stretch meanwhile.
-        QVector<double> opened, stretches;
+        QVector<double> opened, stretches, stretchCpu;
         for (int i = 0; i <= repeats; ++i) {
             phase("chapter list: first opening");
             GuiStretch::restart();
@@ -153,19 +153,23 @@ int main(int argc, char **argv)
             page.findChild<QListView *>(QStringLiteral("listView_cell"))->viewport()->repaint();
             const double ms = t.nsecsElapsed() / 1e6;
             const double longest = GuiStretch::longest().wallMs;
+            const double longestCpu = GuiStretch::longest().mostCpuMs;
             phase("chapter list: first opening, sections painted");
             if (i > 0) { // the first one warms the caches
                 opened << ms;
                 stretches << longest;
+                stretchCpu << longestCpu;
             } else {
                 out << line(QStringLiteral("chapter list, first opening, cold (page made to sections painted)"),
                             figures({ms}));
                 out << line(QStringLiteral("chapter list, first opening, cold, longest GUI-thread stretch"),
                             figures({longest}));
+                out << line(QStringLiteral("  most CPU time of one stretch"), figures({longestCpu}));
             }
         }
         out << line(QStringLiteral("chapter list, first opening (page made to sections painted)"), figures(opened));
         out << line(QStringLiteral("chapter list, first opening, longest GUI-thread stretch"), figures(stretches));
+        out << line(QStringLiteral("  most CPU time of one stretch"), figures(stretchCpu));
     }
     {
         ExamQuestionsWidget page;
@@ -197,7 +201,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
         };
-        QVector<double> times, stretches;
+        QVector<double> times, stretches, stretchCpu;
         for (int i = 0; i <= repeats; ++i) {
             click(1); // another chapter first, so every timed click loads the list afresh
             waitForSections(page);
@@ -212,14 +216,17 @@ int main(int argc, char **argv)
             if (i > 0) { // the first one warms the caches
                 times << ms;
                 stretches << GuiStretch::longest().wallMs;
+                stretchCpu << GuiStretch::longest().mostCpuMs;
             }
         }
         out << "sections listed: " << page.sectionModel()->getCount() << " (" << page.chapterName() << ")\n";
         out << line(QStringLiteral("chapter list, 40 sections, click to cells painted"), figures(times));
         out << line(QStringLiteral("chapter list, 40 sections, longest GUI-thread stretch"), figures(stretches));
+        out << line(QStringLiteral("  most CPU time of one stretch"), figures(stretchCpu));
     }
 
     // 2. Turning pages of 50 questions (and, for comparison, of 5).
+    phase("set-up: the section with the most questions");
     const int leaf = scalar(QStringLiteral("select b.cateId from tCateList b, tQue a where a.cateListId = b.cateListId "
                                            "and a.IsDel != '1' group by b.cateId order by count(*) desc limit 1"));
     for (const int size : {50, 5}) {
@@ -238,7 +245,9 @@ int main(int argc, char **argv)
         GuiStretch::restart();
         QElapsedTimer setUp;
         setUp.start();
-        ChapterPracticePage page;
+        // Made and deleted later, as the module does with its pages.
+        QPointer<ChapterPracticePage> round = new ChapterPracticePage;
+        ChapterPracticePage &page = *round;
         Theme::current().useColor(kSkin);
         page.resize(1000, 700);
         page.show();
@@ -272,7 +281,7 @@ int main(int argc, char **argv)
         }
         auto *down = page.findChild<QPushButton *>(QStringLiteral("pushButton_down"));
         auto *up = page.findChild<QPushButton *>(QStringLiteral("pushButton_up"));
-        QVector<double> next, previous, firstScreen, stretches;
+        QVector<double> next, previous, firstScreen, stretches, stretchCpu;
         int nextCells = 0, previousCells = 0;
         // One turn: the click, the first cells on screen (laid out and painted), then every
         // cell of the page built, laid out and painted.
@@ -281,30 +290,34 @@ int main(int argc, char **argv)
         // The question list's paints and its cells' resizes, through the application's filter.
         watch.contents = page.findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents"));
         qApp->installEventFilter(&watch);
-        auto turn = [&](QPushButton *button, double *first, double *longest) {
+        auto turn = [&](QPushButton *button, double *first, double *longest, double *longestCpu) {
             QElapsedTimer t;
             t.start();
             watch.clock = &t;
             watch.at = -1;
             watch.awaitedFirst = button == down ? page.lastNumber() + 1 : qMax(1, page.firstNumber() - size);
             GuiStretch::restart();
+            phase(button == down ? "practice page: next page" : "practice page: previous page");
             QTest::mouseClick(button, Qt::LeftButton);
             waitForPage(page);
+            phase("practice page: page built");
             *longest = GuiStretch::longest().wallMs;
+            *longestCpu = GuiStretch::longest().mostCpuMs;
             *first = watch.at;
             return t.nsecsElapsed() / 1e6;
         };
         for (int i = 0; i <= repeats; ++i) {
-            double first = 0, ignored = 0, longestNext = 0, longestPrevious = 0;
-            const double forward = turn(down, &first, &longestNext);
+            double first = 0, ignored = 0, longestNext = 0, longestPrevious = 0, cpuNext = 0, cpuPrevious = 0;
+            const double forward = turn(down, &first, &longestNext, &cpuNext);
             nextCells = page.cells().size();
-            const double backward = turn(up, &ignored, &longestPrevious);
+            const double backward = turn(up, &ignored, &longestPrevious, &cpuPrevious);
             previousCells = page.cells().size();
             if (i > 0) {
                 next << forward;
                 previous << backward;
                 firstScreen << first;
                 stretches << longestNext << longestPrevious;
+                stretchCpu << cpuNext << cpuPrevious;
             }
         }
         out << "section " << leaf << " with " << total << " questions, " << size << " per page; next page " << nextCells
@@ -314,14 +327,26 @@ int main(int argc, char **argv)
         out << line(pages + QStringLiteral("next page, click to all cells built"), figures(next));
         out << line(pages + QStringLiteral("previous page, click to all cells built"), figures(previous));
         out << line(pages + QStringLiteral("longest GUI-thread stretch per turn"), figures(stretches));
+        out << line(pages + QStringLiteral("  most CPU time of one stretch per turn"), figures(stretchCpu));
         out << "over all turns: " << watch.paints << " paints of the question list, " << watch.resizes
             << " resizes of cells\n";
+        qApp->removeEventFilter(&watch);
+        // The page of this round goes as the module lets a page go (timed in 3. below).
+        phase("leaving the page of the round: deleteLater");
+        page.hide();
+        page.deleteLater();
+        while (round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (round)
+                QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        }
+        phase("leaving the page of the round: gone");
     }
 
     // 3. Leaving a page of 50 questions: the module deletes it later (deleteLater); from then
     // until it is gone, the longest GUI-thread stretch and the time.
     {
-        QVector<double> gone, stretches;
+        QVector<double> gone, stretches, stretchCpu;
         int cells = 0;
         for (int i = 0; i <= repeats; ++i) {
             std::optional<ChapterRow> record = db->chapters().statistics(leaf).valueOr({});
@@ -354,11 +379,13 @@ int main(int argc, char **argv)
             if (i > 0) {
                 gone << ms;
                 stretches << GuiStretch::longest().wallMs;
+                stretchCpu << GuiStretch::longest().mostCpuMs;
             }
         }
         out << "leaving a page of " << cells << " cells\n";
         out << line(QStringLiteral("50 per page: deleteLater to the page gone"), figures(gone));
         out << line(QStringLiteral("50 per page: longest GUI-thread stretch until the page is gone"), figures(stretches));
+        out << line(QStringLiteral("  most CPU time of one stretch"), figures(stretchCpu));
     }
     out.flush();
     db->closeDatabase();

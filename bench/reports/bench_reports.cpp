@@ -317,6 +317,7 @@ int main(int argc, char **argv)
             ExamReport exam;
             bool saved = false;
             QObject::connect(&exam, &ExamReport::saved, [&saved] { saved = true; });
+            QObject::connect(&exam, &ExamReport::notSaved, [&saved] { saved = true; });
             probe.reset();
             QElapsedTimer clock;
             clock.start();

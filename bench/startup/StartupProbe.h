@@ -1,8 +1,10 @@
 #pragma once
 // What the start-up benchmark reads in each program it starts: the time from the moment the
 // driver started the process (its CLOCK_MONOTONIC reading in SD_START_NS) to the end of the
-// first paint of a window, and the resident memory a moment later. Printed on one line:
-//   first-paint-ms <ms> rss-kib <KiB> libraries <count>
+// first paint of a window, the CPU time the process used until then (all its threads, the
+// loader's work before main() included: on a busy machine the wall time mostly measures the
+// wait for a core, this does not), and the resident memory a moment later. Printed on one line:
+//   first-paint-ms <ms> rss-kib <KiB> libraries <count> cpu-ms <ms>
 // then the program quits. With SD_QUIT_AT_PAINT set it quits right after the first paint (for
 // profiling what comes before it).
 
@@ -35,6 +37,7 @@ protected:
             // The paint of the whole window ends before the event loop takes the next event.
             QTimer::singleShot(0, this, [this] {
                 m_firstPaintMs = sinceStart();
+                m_firstPaintCpuMs = processCpuMs();
                 QTimer::singleShot(qEnvironmentVariableIsSet("SD_QUIT_AT_PAINT") ? 0 : 1500, this,
                                    [this] { finish(); });
             });
@@ -49,6 +52,12 @@ private:
         clock_gettime(CLOCK_MONOTONIC, &ts);
         const double now = ts.tv_sec * 1e9 + ts.tv_nsec;
         return (now - qEnvironmentVariable("SD_START_NS").toDouble()) / 1e6;
+    }
+    static double processCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
     }
     static QByteArray statusField(const QByteArray &name)
     {
@@ -75,12 +84,13 @@ private:
     }
     void finish()
     {
-        std::printf("first-paint-ms %.1f rss-kib %s libraries %d\n", m_firstPaintMs, statusField("VmRSS").constData(),
-                    libraryCount());
+        std::printf("first-paint-ms %.1f rss-kib %s libraries %d cpu-ms %.1f\n", m_firstPaintMs,
+                    statusField("VmRSS").constData(), libraryCount(), m_firstPaintCpuMs);
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }
 
     bool m_seen = false;
     double m_firstPaintMs = 0;
+    double m_firstPaintCpuMs = 0;
 };

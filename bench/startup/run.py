@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Starts studydesk (on the demo bank), Jotpad and two plain Qt windows (one of the main
-window's size, one of 400 x 300) in turn, several rounds, and prints the medians of the time to
-the end of the first paint and of the resident memory 1.5 s later, with the ratios to the plain
-window of the main window's size (the median of the ratios of each round) and to the small one.
+window's size, one of 400 x 300; both without Qt's OpenGL integration, as the two programs) in
+turn, several rounds, and prints the medians of the time to the end of the first paint, of the
+CPU time the process used until then (the figure that holds on a busy machine: the wall time
+there is mostly the wait for a core and for the X server) and of the resident memory 1.5 s
+later, with the ratios to the plain window of the main window's size (the median of the ratios
+of each round) and to the small one.
 
     python3 bench/startup/run.py BUILD_DIR [ROUNDS] [--before OTHER_BUILD_DIR]
 
@@ -44,7 +47,8 @@ try:
         else:
             shutil.copy(os.path.join(build, 'bench', 'startup', exe), folder)
 
-    results = {p[0]: {'paint': [], 'rss': [], 'libs': [], 'ratio': [], 'small': []} for p in programs}
+    results = {p[0]: {'paint': [], 'rss': [], 'libs': [], 'ratio': [], 'small': [], 'cpu': [], 'cpuratio': [],
+                      'cpusmall': []} for p in programs}
     for r in range(rounds + 1):
         order = programs if r % 2 == 0 else list(reversed(programs))
         figures = {}
@@ -56,25 +60,29 @@ try:
             if not line:
                 sys.exit('%s printed no figures: %s' % (name, out))
             f = line[0].split()
-            figures[name] = (float(f[1]), int(f[3]) / 1024, int(f[5]))
+            figures[name] = (float(f[1]), int(f[3]) / 1024, int(f[5]), float(f[7]) if len(f) > 7 else float('nan'))
         if r == 0:
             continue  # the first round fills the file cache
         for name, _, _ in programs:
-            paint, rss, libs = figures[name]
+            paint, rss, libs, cpu = figures[name]
             results[name]['paint'].append(paint)
+            results[name]['cpu'].append(cpu)
+            results[name]['cpuratio'].append(cpu / figures['plain window'][3])
+            results[name]['cpusmall'].append(cpu / figures['plain 400x300'][3])
             results[name]['rss'].append(rss)
             results[name]['libs'].append(libs)
             results[name]['ratio'].append(paint / figures['plain window'][0])
             results[name]['small'].append(paint / figures['plain 400x300'][0])
     rss0 = statistics.median(results['plain window']['rss'])
-    print('%-16s %14s %8s %10s %14s %8s %10s' % ('program', 'first paint', 'ratio', 'to small', 'memory', 'ratio',
-                                                  'libraries'))
+    print('%-16s %14s %8s %10s %14s %8s %10s %14s %8s %10s' % (
+        'program', 'first paint', 'ratio', 'to small', 'its CPU', 'ratio', 'to small', 'memory', 'ratio', 'libraries'))
     for name, _, _ in programs:
         r = results[name]
         rss = statistics.median(r['rss'])
-        print('%-16s %11.1f ms %8.2f %10.2f %11.1f MB %8.2f %10d' % (
+        print('%-16s %11.1f ms %8.2f %10.2f %11.1f ms %8.2f %10.2f %11.1f MB %8.2f %10d' % (
             name, statistics.median(r['paint']), statistics.median(r['ratio']), statistics.median(r['small']),
+            statistics.median(r['cpu']), statistics.median(r['cpuratio']), statistics.median(r['cpusmall']),
             rss, rss / rss0, max(r['libs'])))
-    print('%d rounds; first-paint ratios: median of the ratios of each round' % rounds)
+    print('%d rounds; ratios: median of the ratios of each round; CPU: the process\'s until its first paint' % rounds)
 finally:
     shutil.rmtree(folder, ignore_errors=True)

@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 
 #include "StartupProbe.h"
-#include "jotpad/MainWidget.h"
+#include "jotpad/JotpadWindow.h"
 #include "platform/DesktopDefaults.h"
 
 int main(int argc, char *argv[])
@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     StartupProbe::install();
     Q_INIT_RESOURCE(jotpad_resources);
     DesktopDefaults::apply();
-    jotpad::MainWidget w;
+    jotpad::JotpadWindow w;
     w.show();
     return app.exec();
 }

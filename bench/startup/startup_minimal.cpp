@@ -1,6 +1,8 @@
 // The floors of the start-up benchmark: a plain Qt Widgets window of the main window's size,
 // with a label, built with the same Qt; with the argument "small" a plain window of 400 × 300
-// with the same label.
+// with the same label. They skip what both programs skip: Qt's OpenGL integration of the X
+// connection (the rule of platform/DesktopDefaults, set here without linking that layer, which
+// a plain window does not load).
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -8,6 +10,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     StartupProbe::install();
     QWidget window;

@@ -19,6 +19,7 @@
 #include "GuiStretch.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "shell/MainWidget.h"
+#include "shell/ModulePages.h"
 #include "shell/StartUpController.h"
 #include "shell/StudyApplication.h"
 #include "widgets/NavigateButton.h"
@@ -81,37 +82,35 @@ int main(int argc, char *argv[])
     // The bank's key derivation runs while the window is made.
     StartUpController::prepareConfiguredBank();
     MainWidget window;
-    if (window.initStartUp() == -1)
-        return 1;
+    window.initStartUp();
 
     const auto questions = [&window] { return window.findChild<QuestionsMainUI *>(); };
     QList<Step> steps;
-    steps.append({QStringLiteral("题库 (the home screen's tile)"), [&window] { window.openModule(1); }});
+    steps.append({QStringLiteral("题库 (the home screen's tile)"), [&window] { window.openModule(ModuleId::Questions); }});
     const QStringList pages = {QStringLiteral("章节练习"), QStringLiteral("错题"), QStringLiteral("收藏"),
                                QStringLiteral("笔记"), QStringLiteral("模拟考试"), QStringLiteral("机考"),
                                QStringLiteral("试题查找"), QStringLiteral("阶段复习"), QStringLiteral("快速背题"),
                                QStringLiteral("学习报告")};
-    for (int id = 1; id <= pages.size(); ++id) {
-        steps.append({QStringLiteral("题库: %1").arg(pages.at(id - 1)), [questions, id] {
+    for (int i = 0; i < pages.size(); ++i) {
+        const BankPage page = BankPages::all[std::size_t(i) + 1];
+        steps.append({QStringLiteral("题库: %1").arg(pages.at(i)), [questions, page] {
                           if (QuestionsMainUI *module = questions())
-                              module->receiveButtonSlot(id);
+                              module->showPage(page);
                       }});
     }
     steps.append({QStringLiteral("题库: 首页"), [questions] {
                       if (QuestionsMainUI *module = questions())
-                          module->receiveButtonSlot(0);
+                          module->showPage(BankPage::Home);
                   }});
     // The other modules the bank holds, by their buttons in the title bar.
     const QStringList modules = {QStringLiteral("押题"), QStringLiteral("圈题"), QStringLiteral("视频"),
                                  QStringLiteral("密卷"), QStringLiteral("考点"), QStringLiteral("更多")};
-    QList<NavigateButton *> buttons = window.findChildren<NavigateButton *>();
-    std::sort(buttons.begin(), buttons.end(),
-              [](NavigateButton *a, NavigateButton *b) { return a->getIndex() < b->getIndex(); });
-    for (NavigateButton *button : buttons) {
-        const int id = button->getIndex();
-        if (id < 2 || button->isHidden())
+    for (std::size_t i = 2; i < ModuleIds::all.size(); ++i) {
+        const ModuleId module = ModuleIds::all[i];
+        auto *button = window.findChild<NavigateButton *>(QString::fromLatin1(ModulePages::button(module).name));
+        if (!button || button->isHidden())
             continue;
-        steps.append({modules.value(id - 2, QString::number(id)), [&window, id] { window.openModule(id); }});
+        steps.append({modules.value(int(i) - 2, ModuleIds::name(module)), [&window, module] { window.openModule(module); }});
     }
 
     steps.prepend({QStringLiteral("(nothing: the home screen after the start)"), [] {}});

@@ -16,7 +16,6 @@ int main(int argc, char *argv[])
     // The bank's key derivation runs while the window is made.
     StartUpController::prepareConfiguredBank();
     MainWidget window;
-    if (window.initStartUp() == -1)
-        return 1;
+    window.initStartUp();
     return app.exec();
 }

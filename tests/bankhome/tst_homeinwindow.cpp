@@ -59,10 +59,10 @@ private slots:
         QVERIFY2(BankFixture::copyTemplate(BankFixture::buildDemo, program.path("data/ZYYS"), &error), qPrintable(error));
         {
             MainWidget w;
-            QCOMPARE(w.initStartUp(), 0);
+            w.initStartUp();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             // The question-bank module is made when it is first shown.
-            w.receiveButtonSlot(1);
+            w.showModule(ModuleId::Questions);
             // The first start tidies the demo bank once (a job of its dialog), and it keeps
             // every question.
             auto *bankModule = w.findChild<QuestionsMainUI *>();
@@ -93,14 +93,14 @@ private slots:
             QVERIFY(db->answers().saveAnswer(first, QStringLiteral("B"), AnswerState::Right, journalCode(JournalKind::Answer)).ok());
             QTest::qWait(20); // on purpose: the second answer's time (in milliseconds) is later
             QVERIFY(db->answers().saveAnswer(other, QStringLiteral("A"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
-            module->navigation()->button(0)->click();
+            module->navigation()->button(BankPage::Home)->click();
             QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), TestSupport::kWaitGuardMs);
             auto *table = home->findChild<QTableWidget *>("tableWidget");
             QCOMPARE(table->rowCount(), 2);
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：2"));
             QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("今天已经学习过了，真勤快!"));
             // "题库" on the home screen slides the module up into view.
-            emit w.findChild<HomePageUpUi *>()->sendButtonClickId(1);
+            emit w.findChild<HomePageUpUi *>()->moduleChosen(ModuleId::Questions);
             QTRY_VERIFY_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);
             QTRY_COMPARE_WITH_TIMEOUT(module->navigation()->x(), 1, TestSupport::kWaitGuardMs);
             QTRY_VERIFY_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->isHidden(), TestSupport::kWaitGuardMs); // the home screen's slide ended
@@ -126,7 +126,7 @@ private slots:
             QCOMPARE(module->practicePage()->sectionId(), otherSection);
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(module->practicePage()));
             QTRY_VERIFY_WITH_TIMEOUT(!module->practicePage()->isLoading(), 10000);
-            module->navigation()->button(0)->click();
+            module->navigation()->button(BankPage::Home)->click();
             QTRY_COMPARE_WITH_TIMEOUT(module->currentPage(), static_cast<QWidget *>(home), TestSupport::kWaitGuardMs);
             QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), TestSupport::kWaitGuardMs);
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：0"));

@@ -13,6 +13,7 @@
 #include "BankHomeFixture.h"
 #include "DataFixture.h"
 #include "EventWait.h"
+#include "SeenColours.h"
 #include "ShellTestTools.h"
 #include "bankhome/HomePageTableCell.h"
 #include "bankhome/HomePageWidget.h"
@@ -221,6 +222,40 @@ private slots:
         QCOMPARE(table(page)->rowCount(), 11);
     }
 
+    // The list's rows are made a few per turn of the event loop, the page loading until the
+    // last; a row chosen meanwhile sends its own chapter, the rows made stay and no more come.
+    void rowsMadeOverTurns()
+    {
+        Bank bank;
+        const QDateTime base(QDate(2026, 1, 1), QTime(9, 0, 0));
+        for (int n = 1; n <= 15; ++n)
+            QVERIFY(BankHomeFixture::addPractisedChapter(n, base.addSecs(3600 * n)) > 0);
+        HomePageWidget page;
+        QList<int> chosen;
+        connect(&page, &HomePageWidget::chapterChosen, this,
+                [&](const ChapterRow &data, SectionEntry, QString) { chosen << data.id; });
+        page.initData();
+        // Some rows made, not all, while the page still loads.
+        QVERIFY(TestSupport::waitUntil([&] { return table(page)->rowCount() > 0; }));
+        QVERIFY(page.isLoading());
+        const int made = table(page)->rowCount();
+        QVERIFY2(made < 11, qPrintable(QString::number(made)));
+        // The newest chapter is the first row (chapter 15's section, id 1015).
+        row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
+        QCOMPARE(chosen, QList<int>{1015});
+        QVERIFY(loaded(page));
+        QCOMPARE(table(page)->rowCount(), made);
+        // Until the next refresh the rows do nothing.
+        row(page, made - 1)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
+        QCOMPARE(chosen, QList<int>{1015});
+        // Left alone, the whole list is made, the last row its oldest chapter.
+        page.initData();
+        QVERIFY(loaded(page));
+        QCOMPARE(table(page)->rowCount(), 11);
+        row(page, 10)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
+        QCOMPARE(chosen, (QList<int>{1015, 1005}));
+    }
+
     void rowTextIsOneEscapedLine()
     {
         Bank bank;
@@ -356,6 +391,21 @@ private slots:
         QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("HomePageWidget: counts:")));
     }
 
+    // The chapters practised last cannot be read: the study state says so, not that nothing was
+    // practised yet.
+    void recentChaptersReadFails()
+    {
+        Bank bank;
+        QVERIFY(BankHomeFixture::addPractisedChapter(1, QDateTime::currentDateTime().addDays(-5)) > 0);
+        QVERIFY(DataFixture::exec(QStringLiteral("alter table tCate rename to gone"))); // the counts read tQue alone
+        ShellTestTools::LogCatcher log;
+        HomePageWidget page;
+        page.initData();
+        QVERIFY(loaded(page));
+        QCOMPARE(text(&page, "label_studystate"), HomePageWidget::recentNotReadText());
+        QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("HomePageWidget: continue-learning list:")));
+    }
+
     // The page goes while its counts and list are read: nothing reaches it.
     void pageGoneBeforeItsCounts()
     {
@@ -468,13 +518,21 @@ private slots:
         Bank bank;
         QVERIFY(BankHomeFixture::addPractisedChapter(1, QDateTime::currentDateTime()) > 0);
         HomePageWidget page;
+        page.resize(900, 560);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
         page.initData();
         QVERIFY(loaded(page));
-        Theme::current().useColor(QStringLiteral("53,100,200,255"));
+        Theme::current().use({Theme::current().name(), QStringLiteral("53,100,200,255"), QStringLiteral("210,225,250,255")});
         QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"))
                     ->styleSheet()
                     .contains(QStringLiteral("background-color: rgba(73,120,200,255)")));
-        QCOMPARE(table(page)->styleSheet(), DialogStyles::tableWidgetStyle(QStringLiteral("53,100,200,255")));
+        // A chosen row of the list is seen in the skin's light colour.
+        QTableWidget *list = table(page);
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        QCOMPARE(SeenColours::count(SeenColours::grab(list->viewport()), QColor(210, 225, 250), 2, first), 0);
+        list->selectRow(0);
+        QVERIFY(SeenColours::count(SeenColours::grab(list->viewport()), QColor(210, 225, 250), 2, first) > first.width());
         QVERIFY(row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->styleSheet().contains(QStringLiteral("53,100,200,255")));
     }
 

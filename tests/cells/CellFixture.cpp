@@ -131,48 +131,47 @@ MainQuestion loadGroup(int cateListId)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
-    QSqlQuery q(db->database());
-    const BankResult<> read =
-        db->runQuery(q, QStringLiteral("select queTypeId, publicQueText, cateId from tCateList where cateListId=?"), {cateListId});
-    if (!read || !q.next()) {
-        qWarning() << "no group" << cateListId << read.error();
+    BankResult<BankStatement> q =
+        db->run(QStringLiteral("select queTypeId, publicQueText, cateId from tCateList where cateListId=?"), {cateListId});
+    if (!q || !q->next()) {
+        qWarning() << "no group" << cateListId << q.error();
         return MainQuestion();
     }
     MainQuestion group;
     group.cateListId = cateListId;
-    group.queTypeId = q.value(0).toInt();
-    group.publicQueText = q.value(1).toString();
-    group.cateId = q.value(2).toInt();
+    group.queTypeId = q->value(0).toInt();
+    group.publicQueText = q->value(1).toString();
+    group.cateId = q->value(2).toInt();
     group.typeInfo = db->questionType(group.queTypeId);
 
-    QSqlQuery qq(db->database());
-    if (!db->runQuery(qq,
-                      QStringLiteral("select queId, queText, answer, prompt, userAnswer, userFav, userNote, userStatus from tQue "
-                                     "where cateListId=? and IsDel != '1' order by ord"),
-                      {cateListId}))
+    BankResult<BankStatement> qq =
+        db->run(QStringLiteral("select queId, queText, answer, prompt, userAnswer, userFav, userNote, userStatus from tQue "
+                               "where cateListId=? and IsDel != '1' order by ord"),
+                {cateListId});
+    if (!qq)
         qWarning() << "the group's questions could not be read";
-    while (qq.next()) {
+    while (qq && qq->next()) {
         QuestionData question;
         question.publicQueText = group.publicQueText;
         question.cateListId = cateListId;
-        question.queId = qq.value(0).toInt();
-        question.queText = qq.value(1).toString();
-        question.answer = qq.value(2).toString();
-        question.prompt = qq.value(3).toString();
-        question.userAnswer = qq.value(4).toString();
-        question.userFav = qq.value(5).toString() == QLatin1String("1");
-        question.userNote = qq.value(6).toString();
-        question.userStatus = answerStateFromStored(qq.value(7).toInt());
-        QSqlQuery qo(db->database());
-        if (!db->runQuery(qo, QStringLiteral("select optId, optName, optText from tQueOpt where queId=? order by optId"),
-                          {question.queId}))
+        question.queId = qq->value(0).toInt();
+        question.queText = qq->value(1).toString();
+        question.answer = qq->value(2).toString();
+        question.prompt = qq->value(3).toString();
+        question.userAnswer = qq->value(4).toString();
+        question.userFav = qq->value(5).toString() == QLatin1String("1");
+        question.userNote = qq->value(6).toString();
+        question.userStatus = answerStateFromStored(qq->value(7).toInt());
+        BankResult<BankStatement> qo =
+            db->run(QStringLiteral("select optId, optName, optText from tQueOpt where queId=? order by optId"), {question.queId});
+        if (!qo)
             qWarning() << "the question's options could not be read";
-        while (qo.next()) {
+        while (qo && qo->next()) {
             OptionData option;
-            option.optId = qo.value(0).toInt();
+            option.optId = qo->value(0).toInt();
             option.queId = question.queId;
-            option.optName = qo.value(1).toString();
-            option.optText = qo.value(2).toString();
+            option.optName = qo->value(1).toString();
+            option.optText = qo->value(2).toString();
             question.options.append(std::move(option));
         }
         group.questions.append(std::move(question));

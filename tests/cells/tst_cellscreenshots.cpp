@@ -51,14 +51,13 @@ int findGroup(int type, const QString &fragment = QString())
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
-    QSqlQuery q(db->database());
     const QString pattern = QLatin1Char('%') + fragment + QLatin1Char('%');
-    const BankResult<> read = db->runQuery(q,
+    BankResult<BankStatement> q = db->run(
                  QStringLiteral("select l.cateListId from tCateList l join tQue q on q.cateListId = l.cateListId "
                                 "where l.queTypeId = ? and (q.queText like ? or exists (select 1 from tQueOpt o "
                                 "where o.queId = q.queId and o.optText like ?)) order by l.cateListId limit 1"),
                  {type, pattern, pattern});
-    return read && q.next() ? q.value(0).toInt() : -1;
+    return q && q->next() ? q->value(0).toInt() : -1;
 }
 
 bool drawsGlyphs(const QWidget *w, const QString &text)
@@ -242,9 +241,25 @@ private slots:
         Theme::current().useColor(kSkin);
         cell->setData(ExamKind::PredictedPaper, QStringLiteral("31"), 31, g, CellMode::Exam);
         cell->rows().at(0)->answerBox()->setCurrentIndex(1);
+        const QString given = cell->rows().at(0)->answerBox()->currentText();
         cell->showAnswer();
-        grabHost(QStringLiteral("matching-exam-handed-in"));
+        const QImage image = grabHost(QStringLiteral("matching-exam-handed-in"));
+        QVERIFY(colourCount(image) > 10);
         checkTexts(cell);
+        // Handed in: every row shows its right answer, keeps the answer given and takes no other,
+        // by the mouse or by a letter.
+        QVERIFY(!cell->rows().isEmpty());
+        for (B1CellOptionForm *row : cell->rows()) {
+            QVERIFY(row->isAnswerShown());
+            auto *right = row->findChild<QLabel *>(QStringLiteral("label_rightAnswer"));
+            QVERIFY(right && right->isVisible());
+            QVERIFY2(right->text().startsWith(QStringLiteral("正确答案: ")) && right->text().size() > 6, qPrintable(right->text()));
+            QVERIFY(!row->acceptsAnswers());
+            QVERIFY(!row->answerBox()->isEnabled());
+            QVERIFY(!row->pressLetter(Qt::Key_B));
+        }
+        QCOMPARE(cell->rows().at(0)->answerBox()->currentIndex(), 1);
+        QCOMPARE(cell->rows().at(0)->answerBox()->currentText(), given);
     }
 
     void yesNoCell()

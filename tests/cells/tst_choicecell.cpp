@@ -39,12 +39,12 @@ QStringList journalAnswers(int queId)
     QStringList rows;
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, QStringLiteral("select userStatus, userAnswer from tQueLog where queId=? and type='001' order by lsh"),
-                      {queId}))
+    BankResult<BankStatement> q =
+        db->run(QStringLiteral("select userStatus, userAnswer from tQueLog where queId=? and type='001' order by lsh"), {queId});
+    if (!q)
         return {QStringLiteral("(the journal could not be read)")};
-    while (q.next())
-        rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    while (q->next())
+        rows << q->value(0).toString() + QLatin1Char('|') + q->value(1).toString();
     return rows;
 }
 } // namespace

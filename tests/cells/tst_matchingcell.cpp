@@ -145,6 +145,7 @@ private slots:
         QVERIFY(c->rows().at(0)->isAnswerShown());
         pick(c, 1, QStringLiteral("C"));
         pick(c, 1, kPlaceholder);
+        QVERIFY(BankFixture::settleWrites()); // both picks' saves are in the bank, in order
         QCOMPARE(userStatus(8), QStringLiteral("0"));
     }
 

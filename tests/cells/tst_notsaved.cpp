@@ -15,6 +15,7 @@
 #include "core/AnswerStore.h"
 #include "BankFixture.h"
 #include "CellFixture.h"
+#include "TestSupport.h"
 #include "cells/BLANKCellForm.h"
 #include "cells/CellCommon.h"
 #include "cells/QuestionAnswerCellForm.h"
@@ -233,35 +234,71 @@ private slots:
             sqlite3_busy_timeout(*static_cast<sqlite3 *const *>(handle.constData()), 100);
         }
         const BankResult<QString> saved = db->answers().saveAnswer(1, QStringLiteral("A"), AnswerState::Answered, journalCode(JournalKind::Answer));
-        const QString error = QStringLiteral("[Error:]") + saved.error(); // as the writer tells it
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         QVERIFY(!saved.ok());
         QCOMPARE(saved.code() & 0xff, SQLITE_BUSY);
-        QCOMPARE(CellCommon::notSavedMessage(error),
+        QCOMPARE(CellCommon::notSavedMessage(saved.bankError(), m_bank.folder()),
                  QStringLiteral("答题记录没有保存：题库正被其他程序使用，请关闭该程序后再试。练习可以继续，但本页的答案不会被记住。"));
     }
 
+    // A bank in a folder this user may not write: the journal beside it cannot be made, so the
+    // answer is not saved, and the user is told that the folder cannot be written and why
+    // (not "read-only or a full disk").
+    void unwritableFolderIsToldAsSuch()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        db->closeDatabase();
+        db->database().setConnectOptions(QString());
+        QCOMPARE(db->openDatabase(m_bank.folder(), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        QVERIFY(db->loadQuestionTypes().ok());
+        m_host.reset(new QWidget);
+        m_host->resize(800, 900);
+        const Made made = make(QStringLiteral("choice"), page(m_host.get()));
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        const QVariant before = scalar(QStringLiteral("select userStatus from tQue where queId=?"), {made.queId});
+        {
+            TestSupport::UnwritableFolder unwritable(m_bank.folder(), QFileInfo(m_bank.folder()).absolutePath());
+            QVERIFY(unwritable.isValid());
+            made.act();
+            QVERIFY(BankFixture::settleWrites());
+            QVERIFY(made.judged());
+            const QList<MyMessageBox *> shown = notices(m_host.get());
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first()->message(),
+                     QStringLiteral("答题记录没有保存：题库文件夹无法写入（没有写入%1的权限）。练习可以继续，但本页的答案不会被记住。")
+                         .arg(QDir::toNativeSeparators(QFileInfo(m_bank.folder()).absoluteFilePath())));
+        }
+        QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=?"), {made.queId}), before);
+        QCOMPARE(journalRows(made.queId, journalCode(JournalKind::Answer)), 0);
+    }
+
+    // What the user is told is decided by the failure's code, never by its words.
     void reason_data()
     {
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("read-only") << QStringLiteral("[Error:]attempt to write a readonly database")
-                                   << QStringLiteral("题库文件是只读的，无法写入");
-        QTest::newRow("disk full") << QStringLiteral("[Error:]database or disk is full")
-                                   << QStringLiteral("磁盘已满，题库文件无法写入");
-        QTest::newRow("held by another program") << QStringLiteral("[Error:]update tQue set userAnswer = ?:database is locked Unable to fetch row")
-                                                 << QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
-        QTest::newRow("a table held by another connection") << QStringLiteral("[Error:]database table is locked")
-                                                            << QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
-        QTest::newRow("other") << QStringLiteral("[Error:]disk I/O error")
-                               << QStringLiteral("题库文件无法写入（只读或磁盘已满）");
+        const QString held = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
+        QTest::newRow("read-only") << SQLITE_READONLY << QStringLiteral("题库文件是只读的，无法写入");
+        QTest::newRow("read-only, a journal to roll back") << (SQLITE_READONLY | (3 << 8))
+                                                            << QStringLiteral("题库文件是只读的，无法写入");
+        QTest::newRow("no permission") << SQLITE_PERM << QStringLiteral("题库文件是只读的，无法写入");
+        QTest::newRow("disk full") << SQLITE_FULL << QStringLiteral("磁盘已满，题库文件无法写入");
+        QTest::newRow("held by another program") << SQLITE_BUSY << held;
+        QTest::newRow("a table held by another connection") << SQLITE_LOCKED << held;
+        QTest::newRow("damaged") << SQLITE_CORRUPT << QStringLiteral("题库文件已损坏，请使用“数据修复”修复题库");
+        QTest::newRow("not a bank") << SQLITE_NOTADB << QStringLiteral("题库文件已损坏，请使用“数据修复”修复题库");
+        QTest::newRow("other") << SQLITE_IOERR << QStringLiteral("题库文件无法写入");
+        QTest::newRow("no code") << -1 << QStringLiteral("题库文件无法写入");
     }
     void reason()
     {
-        QFETCH(QString, error);
+        QFETCH(int, code);
         QFETCH(QString, reason);
-        QCOMPARE(CellCommon::notSavedMessage(error),
+        // Words that would mislead a reading of the text.
+        const BankError error{QStringLiteral("update tQue:database or disk is full, database is locked, readonly"), code};
+        QCOMPARE(CellCommon::notSavedMessage(error, m_bank.folder()),
                  QStringLiteral("答题记录没有保存：%1。练习可以继续，但本页的答案不会被记住。").arg(reason));
     }
 };

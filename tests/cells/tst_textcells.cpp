@@ -14,6 +14,7 @@
 #include "cells/BLANKCellForm.h"
 #include "BankFixture.h"
 #include "CellFixture.h"
+#include "SeenColours.h"
 #include "core/Records.h"
 #include "cells/WrittenAnswerCellForm.h"
 #include "core/SqliteClass.h"
@@ -83,7 +84,14 @@ private slots:
         QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请简要回答。\n"));
         QCOMPARE(label(c, "label_rightAnswer")->text(), QStringLiteral("正确答案: 要点一||要点二")); // not split
         QVERIFY(button(c, "pushButton_error")->isHidden());
-        QCOMPARE(c->answerBox()->styleSheet(), QStringLiteral("border:1px solid rgba(0, 159, 168,255);"));
+        // The answer box is framed in the skin colour, and takes a new skin.
+        const auto frame = [c] {
+            const QImage seen = SeenColours::grab(c->answerBox());
+            return seen.pixelColor(0, seen.height() / 2);
+        };
+        QVERIFY2(SeenColours::alike(frame(), QColor(0, 159, 168), 1), qPrintable(frame().name()));
+        Theme::current().useColor(QStringLiteral("251,65,65,255"));
+        QVERIFY2(SeenColours::alike(frame(), QColor(251, 65, 65), 1), qPrintable(frame().name()));
     }
 
     void showAnswer_data()

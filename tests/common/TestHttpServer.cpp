@@ -121,7 +121,11 @@ private:
         QByteArray body = reply.body;
         QList<QPair<QByteArray, QByteArray>> headers = reply.headers;
         const QByteArray range = request.header("range");
-        if (!range.isEmpty() && reply.honourRange && status == 200) {
+        // If-Range: the range holds only for the same file (its ETag, else its Last-Modified).
+        const QByteArray ifRange = request.header("if-range");
+        const bool sameFile = ifRange.isEmpty() || (!reply.etag.isEmpty() && ifRange == reply.etag)
+            || (!reply.lastModified.isEmpty() && ifRange == reply.lastModified);
+        if (!range.isEmpty() && reply.honourRange && status == 200 && sameFile) {
             static const QRegularExpression pattern(QStringLiteral("^bytes=(\\d+)-(\\d*)$"));
             const QRegularExpressionMatch m = pattern.match(QString::fromLatin1(range));
             if (m.hasMatch()) {
@@ -144,10 +148,17 @@ private:
         }
         if (!reply.location.isEmpty())
             headers << qMakePair(QByteArray("Location"), reply.location);
+        if (!reply.etag.isEmpty() && status != 416)
+            headers << qMakePair(QByteArray("ETag"), reply.etag);
+        if (!reply.lastModified.isEmpty() && status != 416)
+            headers << qMakePair(QByteArray("Last-Modified"), reply.lastModified);
 
         QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
         out += "Content-Type: " + reply.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        if (reply.chunked)
+            out += "Transfer-Encoding: chunked\r\n";
+        else if (!reply.closeDelimited)
+            out += "Content-Length: " + QByteArray::number(body.size() + reply.fillSize) + "\r\n";
         if (!reply.honourRange)
             out += "Accept-Ranges: none\r\n";
         else
@@ -155,18 +166,46 @@ private:
         for (const auto &h : headers)
             out += h.first + ": " + h.second + "\r\n";
         const bool cut = reply.cutAfter >= 0 && reply.cutAfter < body.size();
-        if (cut)
+        // A body ended by the close: the connection goes once it is sent, whole or not.
+        const bool close = cut || (reply.closeDelimited && request.method != "HEAD");
+        if (close)
             out += "Connection: close\r\n";
         out += "\r\n";
-        const QByteArray sent = request.method == "HEAD" ? QByteArray() : (cut ? body.left(reply.cutAfter) : body);
+        QByteArray sent = request.method == "HEAD" ? QByteArray() : (cut ? body.left(reply.cutAfter) : body);
+        if (reply.chunked && request.method != "HEAD") {
+            // Pieces of the chunk size (or 64 KiB) each framed as a chunk; a cut body lacks the
+            // last, empty chunk.
+            const int size = reply.chunkSize > 0 ? reply.chunkSize : 64 * 1024;
+            QByteArray framed;
+            framed.reserve(sent.size() + sent.size() / size * 12 + 16);
+            for (int at = 0; at < sent.size(); at += size) {
+                const int n = qMin(size, sent.size() - at);
+                framed += QByteArray::number(n, 16) + "\r\n";
+                framed.append(sent.constData() + at, n);
+                framed += "\r\n";
+            }
+            if (!cut && reply.fillSize == 0)
+                framed += "0\r\n\r\n";
+            sent = framed;
+        }
+        if (reply.fillSize > 0 && request.method != "HEAD") {
+            // A body too large to hold: its spaces are made as the connection takes them.
+            m_socket->write(out + sent);
+            m_fillLeft = reply.fillSize;
+            m_fillChunked = reply.chunked;
+            m_fillClose = close;
+            QObject::connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { fill(); });
+            fill();
+            return;
+        }
         if (reply.chunkSize > 0 && !sent.isEmpty()) {
             m_socket->write(out);
             m_socket->flush();
-            sendPiece(sent, 0, reply.chunkSize, reply.chunkDelayMs, cut, reply.pauseAfter, reply.pauseMs);
+            sendPiece(sent, 0, reply.chunkSize, reply.chunkDelayMs, close, reply.pauseAfter, reply.pauseMs);
             return;
         }
         m_socket->write(out + sent);
-        finish(cut);
+        finish(close);
     }
 
     // Sends body from offset on, one piece per turn, then finishes the reply; once pauseAfter
@@ -190,6 +229,28 @@ private:
         });
     }
 
+    // Writes the next spaces of a made body while the connection holds less than a megabyte.
+    void fill()
+    {
+        if (m_fillLeft <= 0)
+            return;
+        static const QByteArray spaces(64 * 1024, ' ');
+        while (m_fillLeft > 0 && m_socket->bytesToWrite() < 1024 * 1024 && m_socket->state() == QAbstractSocket::ConnectedState) {
+            const int n = int(qMin<qint64>(spaces.size(), m_fillLeft));
+            if (m_fillChunked)
+                m_socket->write(QByteArray::number(n, 16) + "\r\n" + spaces.left(n) + "\r\n");
+            else
+                m_socket->write(spaces.constData(), n);
+            m_fillLeft -= n;
+        }
+        if (m_fillLeft == 0) {
+            if (m_fillChunked)
+                m_socket->write("0\r\n\r\n");
+            QObject::disconnect(m_socket, &QTcpSocket::bytesWritten, this, nullptr);
+            finish(m_fillClose);
+        }
+    }
+
     void finish(bool cut)
     {
         if (cut) {
@@ -207,6 +268,9 @@ private:
     QByteArray m_buffer;
     bool m_busy = false;
     bool m_readScheduled = false;
+    qint64 m_fillLeft = 0; // spaces of a made body still to send
+    bool m_fillChunked = false;
+    bool m_fillClose = false;
 };
 
 // Hands every accepted connection over as a server-side TLS socket (encrypted before the
@@ -306,6 +370,31 @@ bool TestTls::make(QString *error)
     key = QSslKey(readAll(dir.filePath(QStringLiteral("server.key"))), QSsl::Ec, QSsl::Pem);
     if (authority.isNull() || certificate.isNull() || key.isNull()) {
         *error = QStringLiteral("the certificates made by openssl cannot be read");
+        return false;
+    }
+    return true;
+}
+
+bool TestTls::makeSelfSigned(QString *error)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    if (!openssl(dir.path(),
+                 {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                  QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                  QStringLiteral("-keyout"), QStringLiteral("self.key"), QStringLiteral("-out"), QStringLiteral("self.pem"),
+                  QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                  QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")},
+                 error))
+        return false;
+    authority = QSslCertificate();
+    certificate = QSslCertificate(readAll(dir.filePath(QStringLiteral("self.pem"))), QSsl::Pem);
+    key = QSslKey(readAll(dir.filePath(QStringLiteral("self.key"))), QSsl::Ec, QSsl::Pem);
+    if (certificate.isNull() || key.isNull()) {
+        *error = QStringLiteral("the certificate made by openssl cannot be read");
         return false;
     }
     return true;

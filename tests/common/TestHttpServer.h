@@ -12,11 +12,16 @@
 // A reply can come with a status, headers, a delay, a body cut off after some bytes (the
 // announced length stays that of the whole body), a body sent slowly in pieces, a redirect, and
 // byte ranges (206 and 416, or a server that ignores Range and sends the whole body with 200),
-// or no answer at all (silence()). setReadPace() makes it read what clients send slowly.
+// or no answer at all (silence()). Its body may go without an announced length: chunked, or
+// ended by closing the connection. With a validator (ETag, Last-Modified) it heeds If-Range:
+// a Range whose If-Range is not the file's gets the whole body. setReadPace() makes it read
+// what clients send slowly.
 //
 // startTls() makes it an https server with a certificate for 127.0.0.1 that TestTls makes at
 // test time (with the openssl command) and signs by a private certificate authority; a client
 // reaches it once TestTls::trust() has added that authority to the default SSL configuration.
+// TestTls::makeSelfSigned() makes a certificate that signs itself instead, which no client
+// trusts.
 
 #include <QByteArray>
 #include <QList>
@@ -43,6 +48,8 @@ struct TestTls {
     QSslKey key;
     // False, with the reason, when the openssl command is missing or fails.
     bool make(QString *error);
+    // A certificate for 127.0.0.1 that signs itself (no authority: nobody trusts it).
+    bool makeSelfSigned(QString *error);
     // Every request made after this trusts the authority (QSslConfiguration's default).
     void trust() const;
 };
@@ -76,6 +83,11 @@ public:
         int chunkDelayMs = 0;    // ... with this pause between them (a slow, streaming server)
         int pauseAfter = -1;     // with pieces: once this many body bytes went out ...
         int pauseMs = 0;         // ... wait this long before the next piece
+        bool chunked = false;    // no Content-Length: "Transfer-Encoding: chunked"
+        bool closeDelimited = false; // no Content-Length: the body ends when the connection closes
+        qint64 fillSize = 0;     // > 0: this many spaces follow the body, made as they are sent
+        QByteArray etag;         // sent as ETag with the body (and heeded in If-Range)
+        QByteArray lastModified; // sent as Last-Modified with the body (and heeded in If-Range)
 
         static Reply text(const QByteArray &body, int status = 200);
         static Reply json(const QByteArray &body, int status = 200);

@@ -2,10 +2,69 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TestSupport {
+
+namespace {
+const uid_t kNobody = 65534;
+} // namespace
+
+UnwritableFolder::UnwritableFolder(const QString &folder, const QString &top)
+    : m_folder(QFileInfo(folder).absoluteFilePath())
+{
+    const QString root = QFileInfo(top).absoluteFilePath();
+    if (!m_folder.startsWith(root))
+        return;
+    const auto keep = [this](const QString &path, unsigned mode) {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        m_modes.prepend({path, unsigned(st.st_mode & 07777)});
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    const bool asRoot = ::geteuid() == 0;
+    // Where the test works as another user, it must still reach the folder.
+    if (asRoot) {
+        QString path = m_folder;
+        QStringList passable;
+        while ((path = QFileInfo(path).absolutePath()).startsWith(root) && path.size() >= root.size()) {
+            passable.prepend(path);
+            if (path == root)
+                break;
+        }
+        for (const QString &p : qAsConst(passable)) {
+            struct stat st;
+            if (::stat(QFile::encodeName(p).constData(), &st) != 0 || !keep(p, (st.st_mode & 07777) | 0055))
+                return;
+        }
+    }
+    if (!keep(m_folder, 0555))
+        return;
+    if (asRoot) {
+        if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)
+            return;
+        m_switchedUser = true;
+    }
+    const QByteArray name = QFile::encodeName(m_folder);
+    m_valid = ::faccessat(AT_FDCWD, name.constData(), R_OK | X_OK, AT_EACCESS) == 0
+        && ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0;
+}
+
+UnwritableFolder::~UnwritableFolder()
+{
+    if (m_switchedUser) {
+        if (::seteuid(0) != 0 || ::setegid(0) != 0)
+            qFatal("UnwritableFolder: cannot become root again");
+    }
+    for (const auto &mode : qAsConst(m_modes))
+        ::chmod(QFile::encodeName(mode.first).constData(), mode.second);
+}
 
 namespace {
 // Messages come from any thread (a warning of the bank writer's thread, say) while a test sets

@@ -39,6 +39,29 @@ bool copyTree(const QString &from, const QString &to);
 // n lettered options whose texts are the prefix followed by the letter.
 QList<QPair<QString, QString>> letterOptions(int n, const QString &prefix);
 
+// While it lives, this process may not make or change files in folder, as a user who lacks the
+// right to write it: the folder's mode is 0555 and, where the test runs as root (whom modes do
+// not stop), the process works as the user "nobody" (its effective user and group, in every
+// thread), with the folder's parents up to the first other than its own top made passable.
+// Undone when it goes.
+class UnwritableFolder
+{
+public:
+    // top: the folder the test made (a temporary one) that holds folder.
+    UnwritableFolder(const QString &folder, const QString &top);
+    ~UnwritableFolder();
+    UnwritableFolder(const UnwritableFolder &) = delete;
+    UnwritableFolder &operator=(const UnwritableFolder &) = delete;
+    // False when it could not be arranged (the test should fail).
+    bool isValid() const { return m_valid; }
+
+private:
+    QString m_folder;
+    QList<QPair<QString, unsigned>> m_modes; // the modes to put back
+    bool m_switchedUser = false;
+    bool m_valid = false;
+};
+
 // Folder of the source tree and of the build (set by the test runner).
 QString sourceDir();
 QString binaryDir();

@@ -104,6 +104,38 @@ ssize_t allowed(int fd, size_t count, long long offset)
     return ssize_t(fits);
 }
 
+// The observer of writes, and the folder it watches (canonical, with a trailing '/').
+std::atomic<bool> g_observing{false};
+std::mutex g_observerLock;
+std::string g_observedFolder;
+FullDisk::WriteObserver g_observer;
+thread_local bool t_inObserver = false;
+
+void observe(int fd)
+{
+    if (!g_observing.load(std::memory_order_acquire) || t_inObserver)
+        return;
+    char link[64];
+    char path[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    if (n <= 0)
+        return;
+    path[n] = '\0';
+    FullDisk::WriteObserver observer;
+    {
+        std::lock_guard<std::mutex> lock(g_observerLock);
+        if (std::strncmp(path, g_observedFolder.c_str(), g_observedFolder.size()) != 0)
+            return;
+        observer = g_observer;
+    }
+    if (!observer)
+        return;
+    t_inObserver = true;
+    observer(QString::fromLocal8Bit(path));
+    t_inObserver = false;
+}
+
 template <typename Call>
 ssize_t limited(int fd, size_t count, long long offset, Call call)
 {
@@ -116,6 +148,13 @@ ssize_t limited(int fd, size_t count, long long offset, Call call)
     const ssize_t done = call(size_t(n));
     if (done > 0 && lock.owns_lock() && below(fd))
         g_written += done;
+    if (done > 0) {
+        const int saved = errno;
+        if (lock.owns_lock())
+            lock.unlock();
+        observe(fd);
+        errno = saved;
+    }
     return done;
 }
 
@@ -166,6 +205,15 @@ void refuseWith(int errorNumber, bool once)
 void lift()
 {
     g_on.store(false, std::memory_order_release);
+}
+
+void observeWrites(const QString &folder, WriteObserver observer)
+{
+    std::lock_guard<std::mutex> lock(g_observerLock);
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    g_observedFolder = QFile::encodeName(canonical.isEmpty() ? folder : canonical).toStdString() + '/';
+    g_observer = std::move(observer);
+    g_observing.store(bool(g_observer), std::memory_order_release);
 }
 
 qint64 written()

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace FullDisk {
 
 // From now on, the files below folder (resolved through links) may take bytes more than now.
@@ -22,6 +24,13 @@ qint64 written();
 // comes back right after that refusal (the limit is lifted, as when another program removes a
 // file just then).
 void refuseWith(int errorNumber, bool once = false);
+
+// Calls observer after each write (write, pwrite) that wrote something to a file below folder,
+// with the file's path, on the writing thread; writes the observer makes itself are not
+// observed. Whether a limit is set or not. An empty observer stops it. For a test that acts
+// between the writes of a copy (another program commits after its first chunk, say).
+using WriteObserver = std::function<void(const QString &path)>;
+void observeWrites(const QString &folder, WriteObserver observer);
 
 // Lifts the limit when it goes out of scope.
 struct Limit {

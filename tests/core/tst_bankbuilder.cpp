@@ -12,10 +12,10 @@ namespace {
 int count(const QString &sql)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, sql) || !q.next())
+    BankResult<BankStatement> q = db->run(sql);
+    if (!q || !q->next())
         return -1;
-    return q.value(0).toInt();
+    return q->value(0).toInt();
 }
 } // namespace
 
@@ -96,22 +96,32 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from ytCate where H_type = 1 and proType = 4")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from ytQue")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from vCateList where cateId = 1")), 1);
-        QSqlQuery q(db->database());
-        QVERIFY(db->runQuery(q, QStringLiteral("select optText from tQueOpt where optId = 2")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("体温>38.5℃ 50% it's | 含竖线"));
-        QVERIFY(db->runQuery(q, QStringLiteral("select prompt from tQue where queId = 1")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("解析\\n第二行"));
+        {
+            BankResult<BankStatement> q = db->run(QStringLiteral("select optText from tQueOpt where optId = 2"));
+            QVERIFY(q);
+            QVERIFY(q->next());
+            QCOMPARE(q->value(0).toString(), QStringLiteral("体温>38.5℃ 50% it's | 含竖线"));
+        }
+        {
+            BankResult<BankStatement> q = db->run(QStringLiteral("select prompt from tQue where queId = 1"));
+            QVERIFY(q);
+            QVERIFY(q->next());
+            QCOMPARE(q->value(0).toString(), QStringLiteral("解析\\n第二行"));
+        }
         // Positions the loaders read by.
-        QVERIFY(db->runQuery(q, QStringLiteral("select * from vCateList")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(2).toString(), QStringLiteral("第一讲"));
-        QCOMPARE(q.value(6).toString(), QStringLiteral("https://video.example.com/1.mp4"));
-        QVERIFY(db->runQuery(q, QStringLiteral("select * from tQueType where queTypeId = 1")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(5).toInt(), 5);
-        q.finish();
+        {
+            BankResult<BankStatement> q = db->run(QStringLiteral("select * from vCateList"));
+            QVERIFY(q);
+            QVERIFY(q->next());
+            QCOMPARE(q->value(2).toString(), QStringLiteral("第一讲"));
+            QCOMPARE(q->value(6).toString(), QStringLiteral("https://video.example.com/1.mp4"));
+        }
+        {
+            BankResult<BankStatement> q = db->run(QStringLiteral("select * from tQueType where queTypeId = 1"));
+            QVERIFY(q);
+            QVERIFY(q->next());
+            QCOMPARE(q->value(5).toInt(), 5);
+        }
         db->closeDatabase();
     }
 

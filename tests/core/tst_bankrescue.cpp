@@ -16,6 +16,8 @@
 #include "core/BankRescue.h"
 #include "core/DurableFile.h"
 #include "core/BankFiles.h"
+#include "core/AnswerStore.h"
+#include "core/Kinds.h"
 #include "core/SqliteClass.h"
 
 namespace {
@@ -58,6 +60,23 @@ bool buildBank(const QString &folder, bool user)
         && b.setUser(QStringLiteral("13800000000"), QStringLiteral("110101199001010011"))
         && b.exec(QStringLiteral("CREATE INDEX sd_tQue_userStatus ON tQue (userStatus, IsDel)"));
     return ok && b.finish();
+}
+
+// Runs one statement on the bank file at path with a connection of the test's own.
+bool execOn(const QString &path, const QString &statement)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+    ok = ok && sqlite3_exec(db, keying, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_free(keying);
+    char *error = nullptr;
+    ok = ok && sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK;
+    if (error)
+        qWarning("%s: %s", qPrintable(statement), error);
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return ok;
 }
 
 QByteArray readFile(const QString &path)
@@ -385,6 +404,117 @@ private slots:
         if (!outcome.keptAt.isEmpty())
             QCOMPARE(readFile(outcome.keptAt), m_user);
         QCOMPARE(left.size(), room > 3000 ? 2 : 1);
+    }
+
+    // The journal's serials go on above every serial the damaged bank handed out, also above
+    // its largest row that can still be read (rows at the end deleted, or on a lost page): the
+    // next answer saved in the repaired bank gets a serial above them, so the synchronisation
+    // (which sends the rows above the serial it sent last) never takes it for one already sent.
+    void journalSerialsGoOnAboveTheDamagedBank()
+    {
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(writeFile(live, m_user));
+        QVERIFY(execOn(live, "update sqlite_sequence set seq = 500 where name = 'tQueLog'"));
+        {
+            Bank b(live);
+            QList<QStringList> rows;
+            QVERIFY(b.rows("select max(lsh) from tQueLog", &rows));
+            QCOMPARE(rows.first().first(), QStringLiteral("1:%1").arg(kJournal));
+        }
+        const QString target = dir.filePath("DarezedAD.db.repair");
+        const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, target);
+        QCOMPARE(outcome.result, BankFileResult::Done);
+
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->openDatabase(target, SqliteClass::bankKey(), SqliteClass::BankAt::File).state, SqliteClass::OpenState::Opened);
+        const BankResult<QString> saved = db->answers().saveAnswer(3, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer));
+        db->closeDatabase();
+        QVERIFY2(saved, qPrintable(saved.error()));
+        Bank repaired(target);
+        QList<QStringList> rows;
+        QVERIFY(repaired.rows("select lsh from tQueLog where userAnswer = 'C'", &rows));
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows.first().first().section(':', 1).toLongLong() > 500, qPrintable(rows.first().first()));
+    }
+
+    // A question the user never answered is no record of the user, however its columns store
+    // their nothing: the "0" of a status or favourite (as text or as a number), NULL, an empty
+    // text. Only the answered questions are rescued and counted.
+    void unansweredQuestionsAreNoRecords_data()
+    {
+        QTest::addColumn<QString>("nothing");
+        QTest::newRow("the text 0") << "'0'";
+        QTest::newRow("the number 0") << "0";
+        QTest::newRow("NULL") << "NULL";
+        QTest::newRow("an empty text") << "''";
+    }
+    void unansweredQuestionsAreNoRecords()
+    {
+        QFETCH(QString, nothing);
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(writeFile(live, m_user));
+        // Questions above 120 not answered: none of them has a note (the long note is on 100).
+        QVERIFY(execOn(live, QStringLiteral("update tQue set userStatus = %1, userAnswer = %1, userTime = %1, userNote = %1, "
+                                            "userFav = %1 where queId > 120").arg(nothing)));
+        const QString target = dir.filePath("DarezedAD.db.repair");
+        const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, target);
+        QCOMPARE(outcome.result, BankFileResult::Done);
+        QVERIFY(!outcome.someLost);
+        QCOMPARE(outcome.rescued, qint64(m_all.count() - (kQuestions - 120)));
+        // The package's questions the user never answered are the package's as they were.
+        Bank repaired(target);
+        QList<QStringList> rows;
+        QVERIFY(repaired.rows("select count(*) from tQue where queId > 120 and userStatus = '0' and userFav = '0' "
+                              "and userAnswer is null and userNote is null", &rows));
+        QCOMPARE(rows.first().first(), QStringLiteral("1:%1").arg(kQuestions + 5 - 120));
+    }
+
+    // A journal left beside the scratch file by a writer killed in the middle of a commit (an
+    // earlier repair's) belongs to a file that is no more: the rescue's new bank, copied to the
+    // same name, is whole and holds the user's records, never that journal played back into it.
+    void staleJournalBesideTheTarget()
+    {
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(writeFile(live, m_user));
+        const QString target = dir.filePath("DarezedAD.db.repair");
+        QVERIFY(writeFile(target, m_user));
+        {
+            // A writer whose changes no longer fit its cache: its journal is written and synced,
+            // and some pages of the file are already overwritten when it is killed.
+            sqlite3 *writer = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(target).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+            sqlite3_exec(writer, keying, nullptr, nullptr, nullptr);
+            sqlite3_free(keying);
+            QCOMPARE(sqlite3_exec(writer, "PRAGMA cache_size = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(writer, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(writer, "update tQue set userNote = hex(randomblob(300))", nullptr, nullptr, nullptr), SQLITE_OK);
+            QVERIFY(QFileInfo(target + "-journal").size() > 0);
+            QVERIFY(QFile::copy(target, dir.filePath("killed.db")));
+            QVERIFY(QFile::copy(target + "-journal", dir.filePath("killed.db-journal")));
+            sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(writer);
+        }
+        QVERIFY(QFile::remove(target) && QFile::rename(dir.filePath("killed.db"), target));
+        QVERIFY(QFile::rename(dir.filePath("killed.db-journal"), target + "-journal"));
+
+        const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, target);
+        QCOMPARE(outcome.result, BankFileResult::Done);
+        {
+            const BankResult<> checked = BankFiles::checkBankFile(target, SqliteClass::bankKey());
+            QVERIFY2(checked, qPrintable(checked.error()));
+        }
+        QCOMPARE(outcome.rescued, qint64(m_all.count()));
+        Bank repaired(target);
+        QList<QStringList> rows;
+        QVERIFY(repaired.rows("select count(*) from tQueLog", &rows));
+        QCOMPARE(rows.first().first(), QStringLiteral("1:%1").arg(kJournal));
+        rows.clear();
+        QVERIFY(repaired.rows("select value from sysConfig where key = 'sysTypeGoods'", &rows));
+        QCOMPARE(rows.value(0).value(0), QStringLiteral("3:ZY"));
     }
 
     // Two rescues in one second keep both damaged copies.

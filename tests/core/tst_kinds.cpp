@@ -1,8 +1,10 @@
 // What the stored numbers of the named kinds mean: an answer state written to the bank and read
 // back, the bank's counts of each stored code, the module code of a learning record, the kinds
-// of journal row and the edition code of Config.ini.
+// of journal row and the edition code of Config.ini; and the kind of a failure of the bank,
+// decided by the database's result code.
 
 #include <QtTest>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -19,6 +21,8 @@
 #include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
+
+#include <sqlcipher/sqlite3.h>
 
 Q_DECLARE_METATYPE(JournalKind)
 
@@ -43,10 +47,10 @@ bool buildBank(const QString &folder, QString *error)
 QString text(const QString &sql, const QVariantList &values = {})
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, sql, values) || !q.next())
+    BankResult<BankStatement> q = db->run(sql, values);
+    if (!q || !q->next())
         return QStringLiteral("<none>");
-    return q.value(0).toString();
+    return q->value(0).toString();
 }
 
 bool exec(const QString &sql, const QVariantList &values = {})
@@ -63,6 +67,8 @@ AnswerState loadedState(int queId)
     return q->userStatus;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(BankError::Kind)
 
 class tst_Kinds : public QObject
 {
@@ -293,6 +299,81 @@ private slots:
                 QVERIFY2(text(QStringLiteral("select coalesce(%1, '') from tQueLog where queId = 1").arg(other)).isEmpty(),
                          qPrintable(other));
         }
+    }
+    // A failure's kind comes from its result code, the extended codes with their primary one's;
+    // several codes mean one thing to the user. No code (-1) is no kind.
+    void failureKinds_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<BankError::Kind>("kind");
+        const struct {
+            const char *name;
+            int code;
+            BankError::Kind kind;
+        } rows[] = {
+            {"no code", -1, BankError::Kind::Other},
+            {"SQLITE_ERROR", 1, BankError::Kind::Other},
+            {"SQLITE_PERM", 3, BankError::Kind::ReadOnly},
+            {"SQLITE_BUSY", 5, BankError::Kind::Busy},
+            {"SQLITE_BUSY_SNAPSHOT", 5 | (2 << 8), BankError::Kind::Busy},
+            {"SQLITE_LOCKED", 6, BankError::Kind::Busy},
+            {"SQLITE_LOCKED_SHAREDCACHE", 6 | (1 << 8), BankError::Kind::Busy},
+            {"SQLITE_READONLY", 8, BankError::Kind::ReadOnly},
+            {"SQLITE_READONLY_ROLLBACK", 8 | (3 << 8), BankError::Kind::ReadOnly},
+            {"SQLITE_IOERR", 10, BankError::Kind::Other},
+            {"SQLITE_IOERR_WRITE", 10 | (3 << 8), BankError::Kind::Other},
+            {"SQLITE_CORRUPT", 11, BankError::Kind::Damaged},
+            {"SQLITE_FULL", 13, BankError::Kind::DiskFull},
+            {"SQLITE_CANTOPEN", 14, BankError::Kind::CannotOpen},
+            {"SQLITE_NOTADB", 26, BankError::Kind::Damaged},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << row.code << row.kind;
+    }
+    void failureKinds()
+    {
+        QFETCH(int, code);
+        QFETCH(BankError::Kind, kind);
+        QCOMPARE(BankError::kindOf(code), kind);
+        // The words do not decide it.
+        QCOMPARE((BankError{QStringLiteral("database or disk is full; attempt to write a readonly database"), code}.kind()), kind);
+    }
+
+    // The failures of the bank itself carry the code their kind is read from.
+    void failuresOfTheBankHaveTheirKind_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<BankError::Kind>("kind");
+        QTest::newRow("a connection that may not write") << "query only" << BankError::Kind::ReadOnly;
+        QTest::newRow("another connection holds the bank") << "held" << BankError::Kind::Busy;
+    }
+    void failuresOfTheBankHaveTheirKind()
+    {
+        QFETCH(QString, cause);
+        QFETCH(BankError::Kind, kind);
+        sqlite3 *other = nullptr;
+        if (cause == "query only") {
+            QVERIFY(db->execSql(QStringLiteral("pragma query_only = 1")).ok());
+        } else {
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(db->getDataDir() + "/DarezedAD.db").constData(), &other,
+                                     SQLITE_OPEN_READWRITE, nullptr),
+                     SQLITE_OK);
+            char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+            sqlite3_exec(other, keying, nullptr, nullptr, nullptr);
+            sqlite3_free(keying);
+            QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            SqlLock lock(db);
+            sqlite3_busy_timeout(*static_cast<sqlite3 *const *>(db->database().driver()->handle().constData()), 50);
+        }
+        const BankResult<QString> saved = db->answers().saveAnswer(1, QStringLiteral("A"), AnswerState::Answered,
+                                                                   journalCode(JournalKind::Answer));
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        QVERIFY(db->execSql(QStringLiteral("pragma query_only = 0")).ok());
+        QVERIFY(!saved.ok());
+        QCOMPARE(saved.bankError().kind(), kind);
     }
 };
 

@@ -136,11 +136,12 @@ private slots:
             QVERIFY(loaded.wait(10000));
         SqliteClass *db = SqliteClass::getSqliteClass();
         QCOMPARE(db->openDatabase(m_dir.filePath(QStringLiteral("ours")), StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
-        QSqlQuery q(db->database());
-        QVERIFY(db->runQuery(q, QStringLiteral("select count(*) from tQueType")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 1);
-        q.finish();
+        {
+            BankResult<BankStatement> q = db->run(QStringLiteral("select count(*) from tQueType"));
+            QVERIFY(q);
+            QVERIFY(q->next());
+            QCOMPARE(q->value(0).toInt(), 1);
+        }
         db->closeDatabase();
     }
 };

@@ -267,10 +267,10 @@ private slots:
         // Bound values with quotes.
         QVERIFY(db->execSql(QStringLiteral("insert into sysConfig (key, value, memo) values (?, ?, ?)"),
                              {QStringLiteral("k'1"), QStringLiteral("v\"'2"), QStringLiteral("")}).ok());
-        QSqlQuery q(db->database());
-        QVERIFY(db->runQuery(q, QStringLiteral("select value from sysConfig where key = ?"), {QStringLiteral("k'1")}));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("v\"'2"));
+        BankResult<BankStatement> q = db->run(QStringLiteral("select value from sysConfig where key = ?"), {QStringLiteral("k'1")});
+        QVERIFY(q);
+        QVERIFY(q->next());
+        QCOMPARE(q->value(0).toString(), QStringLiteral("v\"'2"));
     }
 
     // A failure belongs to the call that met it: another thread's failures, before and while

@@ -31,15 +31,15 @@ protected:
         while (!stop) {
             for (int group = 1; group <= 40 && !stop; ++group) {
                 SqlLock lock(db);
-                QSqlQuery q(db->database());
-                if (!db->runQuery(q, QStringLiteral("select q.queId, q.queText, q.userStatus, o.optName, o.optText "
-                                                    "from tQue q left join tQueOpt o on o.queId = q.queId "
-                                                    "where q.cateListId = ? order by q.queId, o.optId"),
-                                  {group})) {
+                BankResult<BankStatement> q = db->run(QStringLiteral("select q.queId, q.queText, q.userStatus, o.optName, o.optText "
+                                                                     "from tQue q left join tQueOpt o on o.queId = q.queId "
+                                                                     "where q.cateListId = ? order by q.queId, o.optId"),
+                                                      {group});
+                if (!q) {
                     ++failures;
                     continue;
                 }
-                while (q.next())
+                while (q->next())
                     ++rowsSeen;
             }
             ++rounds;
@@ -114,11 +114,12 @@ private slots:
         QCOMPARE(b.failures.load(), 0);
         QVERIFY(a.rowsSeen > 0 && b.rowsSeen > 0);
 
-        QSqlQuery q(db->database());
-        QVERIFY(db->runQuery(q, QStringLiteral("select count(*) from tQueLog")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), size.journalRows + writes);
-        q.finish();
+        {
+            BankResult<BankStatement> q = db->run(QStringLiteral("select count(*) from tQueLog"));
+            QVERIFY(q);
+            QVERIFY(q->next());
+            QCOMPARE(q->value(0).toInt(), size.journalRows + writes);
+        }
         db->closeDatabase();
         QVERIFY2(trap.caught().isEmpty(), qPrintable(trap.caught().join(QLatin1Char('\n'))));
     }

@@ -144,10 +144,10 @@ QVariant scalar(const QString &statement, const QVariantList &values)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, statement, values) || !q.next())
+    BankResult<BankStatement> q = db->run(statement, values);
+    if (!q || !q->next())
         return QVariant();
-    return q.value(0);
+    return q->value(0);
 }
 
 namespace {
@@ -160,8 +160,9 @@ void addTwoRowsEach(const char *callColumn, const char *namedColumn, const QVect
     QTest::addColumn<QString>(namedColumn);
     QTest::addColumn<bool>("closed");
     for (const CallRow &c : calls) {
-        QTest::addRow("%s, %s", c.call, firstTag) << c.call << c.named << firstClosed;
-        QTest::addRow("%s, %s", c.call, secondTag) << c.call << c.named << !firstClosed;
+        const char *closedNamed = c.namedWhenClosed ? c.namedWhenClosed : c.named;
+        QTest::addRow("%s, %s", c.call, firstTag) << c.call << (firstClosed ? closedNamed : c.named) << firstClosed;
+        QTest::addRow("%s, %s", c.call, secondTag) << c.call << (firstClosed ? c.named : closedNamed) << !firstClosed;
     }
 }
 } // namespace

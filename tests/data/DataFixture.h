@@ -75,6 +75,8 @@ struct FailureCase {
 struct CallRow {
     const char *call;
     const char *named; // the statement its failure starts with, or the table its failure names
+    // The same of a closed bank, where the call's first statement is another one (null: named).
+    const char *namedWhenClosed = nullptr;
 };
 // Columns call, statement (what the failure starts with), closed (else the tables are
 // dropped); rows "<call>, closed bank" and "<call>, tables dropped".

@@ -2,15 +2,20 @@
 // clearing, re-grading and the user record.
 
 #include <QtTest>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <functional>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "DeliveryLog.h"
+#include "EventWait.h"
 #include "core/Account.h"
 #include "core/AnswerStore.h"
+#include "core/BankWriter.h"
 #include "core/PublicData.h"
 #include "core/SettingStore.h"
 #include "core/SqliteClass.h"
@@ -162,6 +167,77 @@ private slots:
         // The connection is usable afterwards (no transaction left open).
         QVERIFY(exec(QStringLiteral("drop trigger refuse")));
         QVERIFY(db->answers().saveFavourite(1, true).ok());
+    }
+
+    // A commit that fails after its statements ran (another program reads the bank, so the
+    // commit cannot take the write lock, SQLITE_BUSY): the save is told as failed, of the kind
+    // "held by another program", and neither the question nor the journal changed; the
+    // connection takes the next save. The same through the bank's writer, as the pages ask.
+    void refusedCommitLeavesNothing_data()
+    {
+        QTest::addColumn<int>("what"); // 0 answer, 1 note, 2 favourite, 3 answer through the writer
+        QTest::newRow("answer") << 0;
+        QTest::newRow("note") << 1;
+        QTest::newRow("favourite") << 2;
+        QTest::newRow("answer, through the bank's writer") << 3;
+    }
+    void refusedCommitLeavesNothing()
+    {
+        QFETCH(int, what);
+        const QString state = QStringLiteral("select ifnull(userStatus,'') || '|' || ifnull(userAnswer,'') || '|' || "
+                                             "ifnull(userNote,'') || '|' || ifnull(userFav,'') from tQue where queId=1");
+        const QString questionBefore = scalar(state).toString();
+        const int journalBefore = scalar(QStringLiteral("select count(*) from tQueLog")).toInt();
+        // Another program in the middle of a read.
+        sqlite3 *reader = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_bank.folder() + "/DarezedAD.db").constData(), &reader,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+        sqlite3_exec(reader, keying, nullptr, nullptr, nullptr);
+        sqlite3_free(keying);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; select count(*) from tQue;", nullptr, nullptr, nullptr), SQLITE_OK);
+        {
+            SqlLock lock(db);
+            sqlite3_busy_timeout(*static_cast<sqlite3 *const *>(db->database().driver()->handle().constData()), 100);
+        }
+        BankError failure;
+        bool failed = false;
+        if (what == 3) {
+            QObject page;
+            bool ended = false;
+            BankRequest<SavedAnswer> saved = BankWriter::instance().saveAnswer(1, QStringLiteral("B"), AnswerState::Right);
+            saved.then(&page, [&](const SavedAnswer &) { ended = true; })
+                .orElse(&page, [&](const BankError &error) {
+                    ended = true;
+                    failed = true;
+                    failure = error;
+                });
+            QVERIFY(TestSupport::waitUntil([&] { return ended; }));
+        } else {
+            BankResult<> result = BankResult<>::success();
+            if (what == 0) {
+                const BankResult<QString> saved = db->answers().saveAnswer(1, QStringLiteral("B"), AnswerState::Right,
+                                                                           journalCode(JournalKind::Answer));
+                result = saved ? BankResult<>::success() : BankResult<>(saved.bankError());
+            } else if (what == 1) {
+                result = db->answers().saveNote(1, QStringLiteral("笔记"));
+            } else {
+                result = db->answers().saveFavourite(1, true);
+            }
+            failed = !result.ok();
+            failure = result.bankError();
+        }
+        sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        QVERIFY2(failed, "a commit that failed was told as saved");
+        QVERIFY2(failure.text.contains(QStringLiteral("COMMIT:")), qPrintable(failure.text)); // the writer puts "[Error:]" before
+        QCOMPARE(failure.kind(), BankError::Kind::Busy);
+        QCOMPARE(scalar(state).toString(), questionBefore);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from tQueLog")).toInt(), journalBefore);
+        // Nothing of the failed transaction is left open.
+        QVERIFY(db->answers().saveFavourite(1, true).ok());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from tQueLog")).toInt(), journalBefore + 1);
     }
 
     void applySyncRecord_data()

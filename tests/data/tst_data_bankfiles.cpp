@@ -5,10 +5,12 @@
 #include <QtTest>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlcipher/sqlite3.h>
 
 #include "DataFixture.h"
+#include "FullDisk.h"
 #include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 
@@ -156,6 +158,47 @@ private slots:
         c.startsWith = expected;
         c.onFailure = [&](const Came &came) { QCOMPARE(came.code, kind); };
         DataFixture::failsThenSucceeds(c);
+    }
+
+    // copyBankReplacing (the repair's copy of the merged bank to the backup) reads the bank
+    // under its read lock: another program that tries to commit between the copy's chunks
+    // (here one that empties and compacts the bank, so that a copy taken across its commit
+    // could not be whole) waits for the copy, which is one state of the bank and passes the
+    // integrity check.
+    void copyReadsOneStateOfTheBank()
+    {
+        // A bank of several chunks.
+        QVERIFY(DataFixture::exec(QStringLiteral("create table padding (data blob)")));
+        for (int i = 0; i < 48; ++i)
+            QVERIFY(DataFixture::exec(QStringLiteral("insert into padding values (randomblob(65536))")));
+        db->closeDatabase();
+        QVERIFY(QFileInfo(live()).size() > 3 * (1 << 20));
+        const QString copy = inFolder(QStringLiteral("copy.db"));
+        sqlite3 *other = openKeyed(live());
+        QVERIFY(other);
+        int tried = -1;
+        FullDisk::observeWrites(m_bank.folder(), [&](const QString &path) {
+            if (tried != -1 || !path.endsWith(QLatin1String("copy.db.part")))
+                return;
+            // After the copy's first chunk: no wait for the lock, the commit is tried once.
+            sqlite3_busy_timeout(other, 0);
+            tried = sqlite3_exec(other, "delete from padding where rowid % 2 = 0; VACUUM", nullptr, nullptr, nullptr);
+        });
+        const BankFileOutcome copied = BankFiles::copyBankReplacing(live(), copy);
+        FullDisk::observeWrites(QString(), {});
+        sqlite3_close(other);
+        QVERIFY2(copied, qPrintable(copied.error));
+        QVERIFY2(tried != -1, "the copy was not seen writing");
+        QCOMPARE(tried & 0xff, SQLITE_BUSY); // the other program waits for the copy
+        const BankResult<> checked = BankFiles::checkBankFile(copy, SqliteClass::bankKey());
+        QVERIFY2(checked, qPrintable(checked.error()));
+        sqlite3 *copyRead = openKeyed(copy);
+        sqlite3_stmt *s = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(copyRead, "select count(*) from padding", -1, &s, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(s), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(s, 0), 48);
+        sqlite3_finalize(s);
+        sqlite3_close(copyRead);
     }
 
     // A copy hands on the state of the bank it copied; the value a setting holds is the

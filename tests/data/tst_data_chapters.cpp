@@ -2,6 +2,9 @@
 // the exam guide, key-point tags and the indexes made when the bank opens.
 
 #include <QtTest>
+#include <QSqlDriver>
+
+#include <sqlcipher/sqlite3.h>
 
 #include "BankFixture.h"
 #include "DataFixture.h"
@@ -97,19 +100,54 @@ private slots:
         QVERIFY(none->isEmpty());
     }
 
+    // Whether queId and cateId are row ids is looked at once per open. A look that fails is the
+    // read's failure, told as such, and is not kept as "no row-id keys": once the table reads
+    // again, the look is made again and the grouped pass is used.
+    void rowIdKeysLookThatFailsIsTold()
+    {
+        // tQue as a view of a table that is not there: its columns cannot be looked at.
+        QVERIFY(exec(QStringLiteral("alter table tQue rename to tQue_kept")));
+        QVERIFY(exec(QStringLiteral("create view tQue as select * from tQue_missing")));
+        const BankResult<QVector<ChapterRow>> failed = db->chapters().childrenWithCounts(2);
+        QVERIFY(!failed);
+        QVERIFY2(failed.error().startsWith(QStringLiteral("PRAGMA table_info(tQue):")), qPrintable(failed.error()));
+        QVERIFY2(failed.error().contains(QStringLiteral("tQue_missing")), qPrintable(failed.error()));
+        QCOMPARE(failed.code(), 1);
+
+        QVERIFY(exec(QStringLiteral("drop view tQue")));
+        QVERIFY(exec(QStringLiteral("alter table tQue_kept rename to tQue")));
+        const BankResult<QVector<ChapterRow>> read = db->chapters().childrenWithCounts(2);
+        QVERIFY2(read, qPrintable(read.error()));
+        QCOMPARE(field(*read, [](const ChapterRow &r) { return r.questions; }), QStringList({"5", "3"}));
+        // The grouped pass ran: its statement is among those the connection has prepared.
+        const QVariant handle = db->database().driver()->handle();
+        QVERIFY(handle.isValid());
+        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+        bool grouped = false;
+        for (sqlite3_stmt *statement = sqlite3_next_stmt(connection, nullptr); statement;
+             statement = sqlite3_next_stmt(connection, statement))
+            grouped = grouped || QString::fromUtf8(sqlite3_sql(statement)).contains(QStringLiteral("group by c.cateId"));
+        QVERIFY(grouped);
+    }
+
     // Every chapter's counts from the one pass over the groups and the questions equal the
     // per-chapter statements: deleted questions, a chapter without groups, a group without
-    // questions, missing states and flags and, where queId is a plain column, repeated ids.
+    // questions, missing states and flags and, where queId is a plain column, repeated ids;
+    // with ids of the size of a bank's row ids and with ids far beyond them (kept apart by the
+    // pass).
     void allChapterCountsEqualPerChapter_data()
     {
         QTest::addColumn<bool>("rowIds");
-        QTest::newRow("row ids") << true;
-        QTest::newRow("plain key columns, repeated ids") << false;
+        QTest::addColumn<bool>("farIds");
+        QTest::newRow("row ids") << true << false;
+        QTest::newRow("plain key columns, repeated ids") << false << false;
+        QTest::newRow("plain key columns, repeated far ids") << false << true;
     }
 
     void allChapterCountsEqualPerChapter()
     {
         QFETCH(bool, rowIds);
+        QFETCH(bool, farIds);
         // A chapter without groups (10) and one whose group has no question (11).
         QVERIFY(exec(QStringLiteral("insert into tCate (cateId, cateName, faId, ord, choose) values "
                                     "(10, '空章', 2, 10, 0), (11, '空组', 2, 11, 0)")));
@@ -136,6 +174,11 @@ private slots:
             QVERIFY(exec(copy, {sub3Group, QStringLiteral("0"), QStringLiteral("0"), QVariant(), 2}));
             QVERIFY(exec(copy, {sub3Group, QStringLiteral("0"), QStringLiteral("0"), QVariant(), 5}));
             QCOMPARE(scalar(QStringLiteral("select count(*) from tQue where queId in (1, 2, 5, 7)")).toInt(), 8);
+        }
+        if (farIds) {
+            // Question ids far past any bank's row ids, group ids negative and far below them.
+            QVERIFY(exec(QStringLiteral("update tQue set queId = queId * 1000000007, cateListId = -cateListId - 5000000000")));
+            QVERIFY(exec(QStringLiteral("update tCateList set cateListId = -cateListId - 5000000000")));
         }
         ChapterStore chapters = db->chapters();
         const BankResult<QHash<int, ChapterRow>> all = chapters.allChapterCounts();
@@ -463,7 +506,8 @@ private slots:
             {"questionText", "select queText from tQue where queId =?:"},
             {"lastSiblingId", "select faId from tCate where cateId =? ORDER BY ord :"},
             {"nextSection", "select faId from tCate where cateId =? ORDER BY ord :"},
-            {"childrenWithCounts", "select c.cateId, c.cateName, c.choose, "},
+            // On a closed bank the look whether queId and cateId are row ids fails first, told.
+            {"childrenWithCounts", "select c.cateId, c.cateName, c.choose, ", "PRAGMA table_info(tQue):"},
             {"childrenWithChoice", "select c.cateId,c.cateName,c.choose,(select count(cateId) from tCate k where"},
             {"children", "select cateId, cateName from tCate where faId = ? order by ord:"},
             {"countAllQuestions", "select count(queId) from tQue where IsDel != '1' :"},

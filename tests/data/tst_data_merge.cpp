@@ -16,6 +16,8 @@
 #include "core/MergeStore.h"
 #include "core/SqliteClass.h"
 
+#include <sqlcipher/sqlite3.h>
+
 namespace {
 const QByteArray kBlob("\x00\x01'\"%\xff", 6);
 const QString kText = QStringLiteral("它's \"引号\" 50% _下划线_");
@@ -71,6 +73,31 @@ bool makePackage(const QString &folder, int questions = 6)
         && b.addConfig(QStringLiteral("sysTypeISN"), QStringLiteral("[NEW]"))
         && b.exec(QStringLiteral("insert into sysRegInfo (regKey, userName) values ('9', '包里的')"));
     return ok && b.finish();
+}
+
+// A keyed connection of the test's own (a tool's) on the bank file at path.
+sqlite3 *keyed(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+    sqlite3_exec(db, keying, nullptr, nullptr, nullptr);
+    sqlite3_free(keying);
+    return db;
+}
+
+// The first column of the first row, "<none>" where there is none.
+QString text(sqlite3 *db, const char *statement)
+{
+    sqlite3_stmt *s = nullptr;
+    QString value = QStringLiteral("<none>");
+    if (sqlite3_prepare_v2(db, statement, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    return value;
 }
 
 QVariant one(const QString &statement, const QVariantList &values = {})
@@ -221,6 +248,45 @@ private slots:
         QVERIFY2(next, qPrintable(next.error()));
         QCOMPARE(next.error(), QString());
         db->closeDatabase();
+    }
+
+    // A package a tool left in WAL mode, its last commit still in its -wal (the tool killed
+    // before its checkpoint): the merge takes that commit, and the package is put back in the
+    // rollback journal, with no -wal left beside it.
+    void packageInWalModeIsPutBack()
+    {
+        QVERIFY(makePackage(m_package));
+        const QString package = m_package + "/DarezedAD.db";
+        const QString held = m_package + "/held.db";
+        {
+            sqlite3 *tool = keyed(package);
+            QVERIFY(tool);
+            QCOMPARE(text(tool, "PRAGMA journal_mode=WAL"), QStringLiteral("wal"));
+            QCOMPARE(sqlite3_exec(tool, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(tool, "update tQue set queText = '只在WAL里' where queId = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+            // What a power cut or kill -9 leaves: the file and its -wal as they are now.
+            QVERIFY(QFile::copy(package, held));
+            QVERIFY(QFile::copy(package + "-wal", held + "-wal"));
+            sqlite3_close(tool);
+        }
+        QVERIFY(QFile::remove(package) && QFile::rename(held, package));
+        QFile::remove(package + "-wal");
+        QVERIFY(QFile::rename(held + "-wal", package + "-wal"));
+        QVERIFY(QFileInfo(package + "-wal").size() > 0);
+
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const BankResult<> merged = db->merge().mergeDatabases(m_target + "/DarezedAD.db", package);
+        QVERIFY2(merged, qPrintable(merged.error()));
+        QCOMPARE(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File).state,
+                 SqliteClass::OpenState::Opened);
+        QCOMPARE(one(QStringLiteral("select queText from tQue where queId = 2")).toString(), QStringLiteral("只在WAL里"));
+        db->closeDatabase();
+        QVERIFY(!QFileInfo::exists(package + "-wal"));
+        sqlite3 *after = keyed(package);
+        QVERIFY(after);
+        QCOMPARE(text(after, "PRAGMA journal_mode"), QStringLiteral("delete"));
+        QCOMPARE(text(after, "select queText from tQue where queId = 2"), QStringLiteral("只在WAL里"));
+        sqlite3_close(after);
     }
 
     // The bank writer runs the merge: its steps, then its result last.

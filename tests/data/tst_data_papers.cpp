@@ -249,7 +249,7 @@ private slots:
         QVERIFY(exec(QStringLiteral("alter table tQueOpt rename to gone")));
         DeliveryLog delivery;
         PaperStore papers = db->papers();
-        BankResult<int> result = 0;
+        BankResult<int> result(0);
         if (source == QLatin1String("groups"))
             result = papers.selectRandomGroups(QuestionTables::Main, 5, 3, delivery);
         else if (source == QLatin1String("questions"))

@@ -151,8 +151,9 @@ void start(Request &r, Page &p, Call call, int value, const QString &text)
         r.tree
             .onPart(&p,
                     [&p](ChapterTreeLevel level) {
+                        // Depth as the level's number: 1 top chapters, 2 chapters, 3 sections.
                         p.log << QStringLiteral("tree %1 %2 %3 x%4")
-                                     .arg(level.level)
+                                     .arg(int(level.depth) + 1)
                                      .arg(level.topIndex)
                                      .arg(level.childIndex)
                                      .arg(level.chapters.size());

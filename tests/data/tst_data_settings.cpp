@@ -203,6 +203,8 @@ private slots:
             {"setExamCount", {}, "update tQueType set exam_count=?  where queTypeId=?"},
             {"setCategoryChosen", {}, "update tCate set choose=? where cateId=?"},
             {"updateUserPhone", {}, "update sysRegInfo set userTel = ? where "},
+            // Its serial is read first (a read the bank allows), then the insert is refused.
+            {"saveLearningRecord", record, "InsertExamTable:"},
         };
         for (const auto &w : writes) {
             QTest::addRow("%s, healthy bank", w.write) << w.write << w.setup << w.statement << true;
@@ -226,6 +228,9 @@ private slots:
             {"setExamCount", [this] { return db->chapters().setExamCount(1, 20); }},
             {"setCategoryChosen", [this] { return db->chapters().setCategoryChosen(3, ChapterChoice::State::PartlyChosen); }},
             {"updateUserPhone", [this] { return db->answers().updateUserPhone(QStringLiteral("13700002222"), QStringLiteral("1")); }},
+            {"saveLearningRecord", [this] {
+                 return db->settings().saveLearningRecord(report(ExamKind::ComputerExam, QStringLiteral("r"), QStringLiteral("1/1/0")));
+             }},
         };
         QVERIFY(writes.contains(write));
         if (!setup.isEmpty())

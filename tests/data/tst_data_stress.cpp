@@ -1,15 +1,21 @@
 // Stress: several pages' requests run the data layer's loaders over and over through the bank
-// reader while the GUI thread saves answers, notes and favourites on the same connection; some
-// requests are dropped half-way. Every run must succeed, every write land, every record be freed
-// exactly once (the sanitizer build checks), and Qt must not warn about threads.
+// reader while a page writes answers, notes, favourites and clearings through the bank writer, as
+// the program does (on the writer's thread, a few writes in flight, the next asked when one
+// ends); some reads are dropped half-way. The reader's threads and the writer's thread use the
+// connection at once, and results are handed to the GUI thread from both: every run must
+// succeed, every write land, every record be freed exactly once (the sanitizer build checks),
+// Qt must not warn about threads, and the race checker (tools/run-tsan.sh) must find no race in
+// those hand-overs.
 
 #include <QtTest>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include "core/AnswerStore.h"
+#include <vector>
+
 #include "BankBuilder.h"
+#include "EventWait.h"
 #include "core/BankReader.h"
+#include "core/BankWriter.h"
 #include "core/Kinds.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
@@ -131,6 +137,79 @@ public:
     }
 };
 
+// A page that writes as a user answers: a few writes in flight, the next one asked when one
+// ends, until it is told to stop. Every write's token is kept until its end has come.
+class WritingPage : public QObject
+{
+public:
+    explicit WritingPage(int questions, int sections)
+        : m_questions(questions)
+        , m_sections(sections)
+    {
+    }
+    std::function<void(int made)> afterWrite; // runs after each write's end
+    int asked = 0;
+    int made = 0;
+    int failures = 0;
+    int journalRows = 0; // answers, notes and favourites add one each; a clearing none
+    int inFlight = 0;
+    bool stopping = false;
+
+    void start(int writesAtOnce)
+    {
+        for (int i = 0; i < writesAtOnce; ++i)
+            askNext();
+    }
+
+private:
+    void askNext()
+    {
+        if (stopping)
+            return;
+        BankWriter &writer = BankWriter::instance();
+        const int step = ++asked;
+        const int queId = 1 + (step * 37) % m_questions;
+        ++inFlight;
+        const auto failed = [this](const BankError &error) {
+            qWarning() << "write failed:" << error.text;
+            ++failures;
+            ended();
+        };
+        if (step % 40 == 0) {
+            BankRequest<int, ClearProgress> r = writer.clearRecords(40 + step % m_sections, RecordsToClear{false, true, false});
+            r.onPart(this, [](ClearProgress) {}).then(this, [this](int) { ended(); }).orElse(this, failed);
+            m_clearings.add(std::move(r));
+        } else if (step % 3 == 0) {
+            BankRequest<SavedAnswer> r = writer.saveAnswer(queId, QStringLiteral("A'<B>"), AnswerState::Wrong);
+            r.then(this, [this](const SavedAnswer &) { ++journalRows; ended(); }).orElse(this, failed);
+            m_answers.add(std::move(r));
+        } else if (step % 3 == 1) {
+            BankRequest<SavedNote> r = writer.saveNote(queId, QStringLiteral("笔记%1").arg(step));
+            r.then(this, [this](const SavedNote &) { ++journalRows; ended(); }).orElse(this, failed);
+            m_notes.add(std::move(r));
+        } else {
+            BankRequest<SavedFavourite> r = writer.saveFavourite(queId, step % 2 == 1);
+            r.then(this, [this](const SavedFavourite &) { ++journalRows; ended(); }).orElse(this, failed);
+            m_favourites.add(std::move(r));
+        }
+    }
+    void ended()
+    {
+        --inFlight;
+        ++made;
+        if (afterWrite)
+            afterWrite(made);
+        askNext();
+    }
+
+    const int m_questions;
+    const int m_sections;
+    WriteTokens<SavedAnswer> m_answers;
+    WriteTokens<SavedNote> m_notes;
+    WriteTokens<SavedFavourite> m_favourites;
+    WriteTokens<int, ClearProgress> m_clearings;
+};
+
 } // namespace
 
 class tst_DataStress : public QObject
@@ -165,41 +244,29 @@ private slots:
         for (Page *p : pages)
             p->startNext();
 
-        int writes = 0;
-        int writeFailures = 0;
-        int step = 0;
-        QElapsedTimer clock;
-        clock.start();
         auto allDone = [&] {
             for (Page *p : pages)
                 if (!p->done())
                     return false;
             return true;
         };
-        while (!allDone() && clock.elapsed() < 240000) {
-            ++step;
-            const int queId = 1 + (step * 37) % size.questions;
-            BankResult<> r = BankResult<>::success();
-            if (step % 3 == 0)
-                r = db->answers().saveAnswer(queId, QStringLiteral("A'<B>"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok()
-                        ? BankResult<>::success()
-                        : BankResult<>::failure(QStringLiteral("answer not saved"));
-            else if (step % 3 == 1)
-                r = db->answers().saveNote(queId, QStringLiteral("笔记%1").arg(step));
-            else
-                r = db->answers().saveFavourite(queId, step % 2 == 1);
-            ++writes;
-            if (!r.ok())
-                ++writeFailures;
-            if (step % 25 == 0) // now and then a page moves on before its load ends
-                pages.at((step / 25) % pages.size())->abandonAndRestart();
-            QCoreApplication::processEvents();
-        }
-        QVERIFY(allDone());
+        // The writes go on while the pages read; now and then a page moves on before its load
+        // ends. Once every page is done, no new write is asked.
+        WritingPage writing(size.questions, size.chapters / 3);
+        writing.afterWrite = [&](int made) {
+            if (made % 25 == 0 && !allDone())
+                pages.at((made / 25) % pages.size())->abandonAndRestart();
+            if (allDone())
+                writing.stopping = true;
+        };
+        writing.start(4);
+        QVERIFY(TestSupport::waitUntil([&] { return allDone() && writing.stopping && writing.inFlight == 0; }, 240000));
+        QVERIFY(BankWriter::instance().finish(60000));
         QVERIFY(BankReader::instance().waitForIdle(60000));
-        QCoreApplication::processEvents();
+        TestSupport::drainEvents();
 
-        QCOMPARE(writeFailures, 0);
+        QCOMPARE(writing.failures, 0);
+        QVERIFY(writing.made > 0);
         int records = 0;
         int abandoned = 0;
         for (Page *p : pages) {
@@ -208,14 +275,14 @@ private slots:
             abandoned += p->abandoned;
         }
         QVERIFY(records > 0);
-        qDebug() << "writes" << writes << "records" << records << "abandoned runs" << abandoned;
+        qDebug() << "writes" << writing.made << "records" << records << "abandoned runs" << abandoned;
         QVERIFY(db->execSql(QStringLiteral("select 1")).ok());
-        SqlLock lock(db);
-        QSqlQuery q(db->database());
-        QVERIFY(q.exec(QStringLiteral("select count(*) from tQueLog")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), size.journalRows + writes);
-        q.finish();
+        {
+            BankResult<BankStatement> q = db->run(QStringLiteral("select count(*) from tQueLog"));
+            QVERIFY(q);
+            QVERIFY(q->next());
+            QCOMPARE(q->value(0).toInt(), size.journalRows + writing.journalRows);
+        }
         qDeleteAll(pages);
         db->closeDatabase();
         QVERIFY2(trap.caught().isEmpty(), qPrintable(trap.caught().join(QLatin1Char('\n'))));

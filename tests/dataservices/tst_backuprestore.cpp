@@ -40,7 +40,10 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;
@@ -50,6 +53,27 @@ using RepairBanks::OtherConnection;
 namespace {
 const char kChildVariable[] = "SD_RESTORE_CHILD";
 const char kBackupChildVariable[] = "SD_BACKUP_CHILD";
+const char kWalWriterVariable[] = "SD_WAL_WRITER_CHILD";
+
+// Another program with the bank at path open in WAL mode: switches it, commits a change (left
+// in the -wal: no checkpoint), says "ready" and stays until it is killed.
+int walWriterForever(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return 1;
+    char *keying = sqlite3_mprintf("PRAGMA key = %Q", SqliteClass::bankKey().toUtf8().constData());
+    sqlite3_exec(db, keying, nullptr, nullptr, nullptr);
+    sqlite3_free(keying);
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(db, "update tQue set userAnswer = 'W'", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
 
 // A subject with one question (id returned through queId); padding makes the file larger.
 bool makeSubject(const QString &folder, int paddingKb = 0, int *queId = nullptr)
@@ -154,8 +178,11 @@ int restoreForever(const QString &folder)
     ChildKill::reportReady();
     // Killed at a random point of one of them: what each came to is not the question (the
     // parent looks at the bank that is left).
-    for (int i = 0;; ++i)
-        static_cast<void>(db->files().restoreBank(folder + (i % 2 ? QStringLiteral("/one.db") : QStringLiteral("/two.db"))));
+    for (int i = 0;; ++i) {
+        const BankFileOutcome restored = db->files().restoreBank(folder + (i % 2 ? QStringLiteral("/one.db") : QStringLiteral("/two.db")));
+        if (i == 0 && restored)
+            ChildKill::reportStep("restored");
+    }
 }
 } // namespace
 
@@ -448,6 +475,128 @@ private slots:
         db->closeDatabase();
         QCOMPARE(readFile(live()), liveBefore);
         QVERIFY(BankFiles::probeBankFile(live(), SqliteClass::bankKey()));
+    }
+
+    // In a data folder this user may not write, the backup and the restore say so (the reason
+    // the copy met, with the folder), and leave the live bank and the backup as they were.
+    void unwritableDataFolder_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message"); // %1: the data folder
+        QTest::newRow("backup") << "backup" << "备份失败!没有写入%1的权限";
+        QTest::newRow("restore") << "restore" << "还原失败,没有写入%1的权限";
+    }
+    void unwritableDataFolder()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        const QByteArray oldBackup = readFile(backup());
+        const QByteArray liveBefore = readFile(live());
+        openDialog();
+        {
+            TestSupport::UnwritableFolder unwritable(m_data, m_program->path());
+            QVERIFY(unwritable.isValid());
+            if (action == "backup") {
+                press("pushButton_databk");
+            } else {
+                press("pushButton_Reduction");
+                confirm(true);
+            }
+            QVERIFY(waitIdle());
+        }
+        QCOMPARE(m_dialog->statusText(), message.arg(QDir::toNativeSeparators(QFileInfo(m_data).absoluteFilePath())));
+        QCOMPARE(readFile(backup()), oldBackup);
+        QCOMPARE(readFile(live()), liveBefore);
+        QVERIFY(db->isOpen());
+        QCOMPARE(answerOf(m_queId), QStringLiteral("D"));
+    }
+
+    // A live bank that does not read at all (its first page overwritten) is what a restore is
+    // for: the backup takes its place. Not so where a -wal with frames lies beside it by the
+    // time the bank would be replaced: another program had the bank open in WAL mode with
+    // commits in its -wal (its key taken before the damage) and died while the restore copied
+    // the backup; those commits are not in the file, and the -wal would be played back into
+    // the restored bank. The restore is refused as a change made meanwhile, and the bank and
+    // its -wal stay as they are.
+    void restoreOverABankThatDoesNotRead_data()
+    {
+        QTest::addColumn<bool>("walWriter");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the first page overwritten") << false << "还原:";
+        QTest::newRow("the first page overwritten, a WAL writer dies during the restore")
+            << true << "还原失败，还原期间题库被其他程序修改过，题库没有改变，请重新尝试.";
+    }
+    void restoreOverABankThatDoesNotRead()
+    {
+        QFETCH(bool, walWriter);
+        QFETCH(QString, message);
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("D"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
+        db->closeDatabase();
+        QProcess writer;
+        if (walWriter) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QLatin1String(kWalWriterVariable), live());
+            writer.setProcessEnvironment(env);
+            writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            writer.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY(TestSupport::waitUntil([&] { return writer.canReadLine() || writer.state() == QProcess::NotRunning; }));
+            QCOMPARE(writer.readLine().trimmed(), QByteArray("ready"));
+            QVERIFY(QFileInfo(live() + "-wal").size() > 0);
+        }
+        {
+            QFile f(live());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(QByteArray(1024, char(0xA5))), qint64(1024));
+        }
+        QVERIFY(!BankFiles::probeBankFile(live(), SqliteClass::bankKey()));
+        QVERIFY(!db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder));
+        const QByteArray liveBefore = readFile(live());
+        const QByteArray walBefore = readFile(live() + "-wal");
+        std::atomic<bool> killed{false};
+        if (walWriter) {
+            // The writer dies once the copy of the backup is written (it held the bank's -wal
+            // open until then, so no connection of the restore could checkpoint it).
+            const pid_t pid = pid_t(writer.processId());
+            DurableFile::setSyncObserverForTesting([pid, &killed](char kind, const QString &path) {
+                if (kind != 'f' || !path.endsWith(QLatin1String(".restore")) || killed.exchange(true))
+                    return;
+                ::kill(pid, SIGKILL);
+                // Its locks go with it: until then it is not gone.
+                for (int i = 0; i < 3000 && ::kill(pid, 0) == 0; ++i) {
+                    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+                    if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
+                        break;
+                    QThread::msleep(10);
+                }
+            });
+        }
+
+        openDialog();
+        press("pushButton_Reduction");
+        confirm(true);
+        QVERIFY(waitIdle());
+        DurableFile::setSyncObserverForTesting({});
+        if (walWriter) {
+            QVERIFY(killed.load());
+            QVERIFY(writer.state() == QProcess::NotRunning || writer.waitForFinished(30000));
+        }
+        QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
+        if (!walWriter) {
+            QVERIFY(db->isOpen());
+            QCOMPARE(answerOf(m_queId), QString()); // the backup's state
+            const BankResult<> checked = BankFiles::checkBankFile(live(), SqliteClass::bankKey());
+            QVERIFY2(checked, qPrintable(checked.error()));
+            return;
+        }
+        QCOMPARE(readFile(live()), liveBefore);
+        QCOMPARE(readFile(live() + "-wal"), walBefore);
+        QVERIFY(!QFile::exists(live() + ".restore"));
     }
 
     // A live bank that does not pass the integrity check is not told as backed up: the old
@@ -803,8 +952,12 @@ private slots:
         const QStringList lanes = copyLanes(5);
         QSet<QString> seen;
         int round = 0;
+        // One lane's kills counted from the child's word that its first restore is through, so
+        // that restores are done however busy the machine (a restore's own time, measured here,
+        // does not hold the child's disk syncs beside other programs' writes); the others' from
+        // its "ready", so that most land inside a restore.
         while (round < 20 || (!seen.contains("A") && !seen.contains("B") && round < 40)) {
-            QVERIFY(ChildKill::runAndKillEach(kChildVariable, runsIn(lanes), spreadMs));
+            QVERIFY(ChildKill::runAndKillEach(kChildVariable, runsIn(lanes, 1, "restored"), spreadMs));
             for (const QString &lane : lanes) {
                 QVERIFY2(BankFiles::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
                 QCOMPARE(db->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
@@ -887,6 +1040,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet(kBackupChildVariable)) {
         QCoreApplication app(argc, argv);
         return backupForever(qEnvironmentVariable(kBackupChildVariable));
+    }
+    if (qEnvironmentVariableIsSet(kWalWriterVariable)) {
+        QCoreApplication app(argc, argv);
+        return walWriterForever(qEnvironmentVariable(kWalWriterVariable));
     }
     QApplication app(argc, argv);
     tst_BackupRestore test;

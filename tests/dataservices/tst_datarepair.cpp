@@ -35,6 +35,9 @@
 #include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataRecoveryWidget.h"
+#include "dataservices/SelectSubjectCell.h"
+#include "dataservices/SelectSubjectsDialog.h"
+#include "ShellTestTools.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
 
@@ -124,6 +127,57 @@ private:
     QPointer<DataRecoveryWidget> m_dialog;
 
     QString live() const { return m_program->path("data/ZY/DarezedAD.db"); }
+
+    // The user's bank in folder (of the program folder), damaged ("settings": the page of its
+    // sysConfig overwritten; "first page": its first page), opened as the program would, and a
+    // new repair dialog on it; knows says what else knows the subject ("backup": a backup
+    // beside it; "config": Config.ini's package of a direct install). Nothing of the bank was
+    // read at start. The damaged bytes, or nothing when it could not be arranged.
+    QByteArray damageBankIn(const QString &folder, const QString &damage, const QString &knows)
+    {
+        ShellFixtures::resetPublicData();
+        const QString data = m_program->path(folder);
+        QDir().mkpath(data);
+        const QString bank = data + "/DarezedAD.db";
+        QFile::remove(m_program->path("data/ZY/BKDarezedAD.db"));
+        if (!writeFile(bank, m_userBank) || (knows == "backup" && !writeFile(data + "/BKDarezedAD.db", m_userBank)))
+            return QByteArray();
+        QMap<QString, QString> config{{"WebServices/ApiHost", m_server.baseUrl()}, {"WebServices/DownloadHost", m_server.baseUrl()}};
+        if (knows == "config")
+            config.insert("DownLoadUrl/Url", m_server.baseUrl() + "/install_ZY1.zip");
+        if (!m_program->writeConfig(config))
+            return QByteArray();
+        // The package information: for a subject known by its goods only, the link of ZY1.
+        m_server.route("GET", "/mobi/verDb.php",
+                       TestHttpServer::Reply::json("{\"downlink\":\"" + m_server.baseUrl().toUtf8() + "/install_ZY1.zip\"}"));
+        const QByteArray catalogue = "[{\"name\":\"医师\",\"address\":[{\"DQname\":\"全国\",\"subject\":[{\"Subname\":"
+                                     "\"中医执业医师\",\"downlink\":\"" + m_server.baseUrl().toUtf8() + "/install_ZY1.zip\"}]}]}]";
+        m_server.route("GET", "/courseMenu/cataData.php", TestHttpServer::Reply::json(catalogue));
+        m_server.route("GET", "/mobi/verData_Brisa.php", TestHttpServer::Reply::json(catalogue));
+
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
+            return QByteArray();
+        const int page = damage == "settings" ? scalar("select rootpage from sqlite_master where name = 'sysConfig'").toInt() : 1;
+        const int pageSize = scalar("PRAGMA page_size").toInt();
+        db->closeDatabase();
+        if (page < 1 || pageSize < 512)
+            return QByteArray();
+        {
+            QFile f(bank);
+            if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(page - 1) * pageSize)
+                || f.write(QByteArray(pageSize, char(0xA5))) != pageSize)
+                return QByteArray();
+        }
+        const bool opens = db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state == SqliteClass::OpenState::Opened;
+        if (opens != (damage == "settings"))
+            return QByteArray();
+        delete m_dialog;
+        m_dialog = new DataRecoveryWidget;
+        m_dialog->init(false);
+        m_dialog->show();
+        return readFile(bank);
+    }
     QString backup() const { return m_program->path("data/ZY/BKDarezedAD.db"); }
     QPushButton *mainButton() const { return m_dialog->findChild<QPushButton *>("pushButton_startdatarecovery"); }
 
@@ -339,6 +393,94 @@ private slots:
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("PRAGMA integrity_check"), QStringLiteral("ok"));
         QVERIFY(!QFile::exists(live() + ".repair"));
+    }
+
+    // A damaged bank that cannot say its subject is repaired all the same: its settings' page
+    // overwritten (it opens, its settings do not read) or its first page (it does not open), the
+    // program having read nothing of it at start. The subject comes from where else it is
+    // known: the backup beside it, Config.ini (the package of a direct install into "data"), the
+    // catalogue's folder "installnew_<code>"; where nothing knows it, the user picks it from the
+    // subject catalogue. The package of ZY1 is fetched, the records that still read go into it
+    // and the damaged file is kept aside.
+    void subjectOfADamagedBank_data()
+    {
+        QTest::addColumn<QString>("damage"); // "settings" or "first page"
+        QTest::addColumn<QString>("folder"); // the subject's folder in the program folder
+        QTest::addColumn<QString>("knows");  // "backup", "config", "folder", "nothing" (picked)
+        QTest::newRow("settings unreadable, the backup knows") << "settings" << "data/ZY" << "backup";
+        QTest::newRow("settings unreadable, the folder knows") << "settings" << "data/installnew_ZY1" << "folder";
+        QTest::newRow("settings unreadable, picked from the catalogue") << "settings" << "data/ZY" << "nothing";
+        QTest::newRow("first page damaged, Config.ini knows") << "first page" << "data" << "config";
+        QTest::newRow("first page damaged, the folder knows") << "first page" << "data/installnew_ZY1" << "folder";
+        QTest::newRow("first page damaged, picked from the catalogue") << "first page" << "data/ZYYS" << "nothing";
+    }
+    void subjectOfADamagedBank()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, folder);
+        QFETCH(QString, knows);
+        const QByteArray damaged = damageBankIn(folder, damage, knows);
+        QVERIFY(!damaged.isEmpty());
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        if (knows == "nothing") {
+            SelectSubjectsDialog *picker = nullptr;
+            QVERIFY(TestSupport::waitUntil([&] {
+                const QList<SelectSubjectsDialog *> shown = ShellTestTools::topLevels<SelectSubjectsDialog>();
+                picker = shown.isEmpty() ? nullptr : shown.first();
+                return picker && !picker->treeRows().isEmpty();
+            }));
+            QCOMPARE(m_dialog->statusText(), QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目."));
+            QCOMPARE(picker->loadMode(), SelectSubjectsDialog::Load::Pick);
+            SelectSubjectCell *row = picker->treeRows().first();
+            QPushButton *pick = row->findChild<QPushButton *>(QStringLiteral("pushButton_save"));
+            QCOMPARE(pick->text(), QStringLiteral("选择"));
+            QVERIFY(row->findChild<QPushButton *>(QStringLiteral("pushButton_deletesubject"))->isHidden());
+            pick->click();
+        }
+        QVERIFY2(TestSupport::waitUntil([&] { return finished.size() == 1 || (m_dialog->stage() == 0 && !m_dialog->isBusy()
+                                                                                && m_dialog->statusText().contains(QStringLiteral("失败"))); }),
+                 qPrintable(m_dialog->statusText()));
+        QVERIFY2(finished.size() == 1, qPrintable(m_dialog->statusText()));
+        QCOMPARE(m_dialog->stage(), 2);
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("[数据修复完成]题库文件已损坏")), qPrintable(m_dialog->statusText()));
+        QCOMPARE(m_server.requestsTo("/installnew_ZY1.zip").size(), 1);
+        const auto info = m_server.requestsTo("/mobi/verDb.php");
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.first().query.queryItemValue("dir1"), knows == "backup" ? QStringLiteral("ZY") : QString());
+        const QString data = m_program->path(folder);
+        const QStringList kept = QDir(data).entryList({"DarezedAD-damaged-*.db"});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(readFile(data + "/" + kept.first()), damaged);
+        const BankResult<> checked = BankFiles::checkBankFile(data + "/DarezedAD.db", SqliteClass::bankKey());
+        QVERIFY2(checked, qPrintable(checked.error()));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->isOpen());
+        QCOMPARE(db->getDataDir(), data);
+        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
+        QCOMPARE(scalar("select value from sysConfig where key = 'sysTypeGoods'"), QStringLiteral("ZY"));
+    }
+
+    // The catalogue closed without a subject picked: told, nothing fetched, the bank as it was.
+    void noSubjectPicked()
+    {
+        const QByteArray damaged = damageBankIn(QStringLiteral("data/ZYYS"), QStringLiteral("first page"), QStringLiteral("nothing"));
+        QVERIFY(!damaged.isEmpty());
+        mainButton()->click();
+        SelectSubjectsDialog *picker = nullptr;
+        QVERIFY(TestSupport::waitUntil([&] {
+            const QList<SelectSubjectsDialog *> shown = ShellTestTools::topLevels<SelectSubjectsDialog>();
+            picker = shown.isEmpty() ? nullptr : shown.first();
+            return picker && !picker->treeRows().isEmpty();
+        }));
+        picker->findChild<QPushButton *>(QStringLiteral("pushButton_exit"))->click();
+        QVERIFY(TestSupport::waitUntil([&] { return m_dialog->statusText() != QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目."); }));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("没有选择科目，修复没有开始，请重新尝试."));
+        QCOMPARE(m_dialog->stage(), 0);
+        QCOMPARE(mainButton()->text(), QStringLiteral("重新尝试"));
+        QVERIFY(m_server.requestsTo("/mobi/verDb.php").isEmpty());
+        QVERIFY(m_server.requestsTo("/installnew_ZY1.zip").isEmpty());
+        QCOMPARE(readFile(m_program->path("data/ZYYS/DarezedAD.db")), damaged);
     }
 
     // Failures: told, back to ready, live bank and backup byte-identical.

@@ -71,6 +71,29 @@ void closeNextMessage(QString *text)
         closeNextMessage(text);
     });
 }
+// Closes every message box as soon as it shows (a box that waits for its answer too), keeping
+// the texts in the order they came, for as long as it lives. A box that comes while the test
+// waits for the one before it is closed all the same.
+class MessageCloser
+{
+public:
+    MessageCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (MyMessageBox *box : topLevels<MyMessageBox>()) {
+                if (box->isVisible()) {
+                    texts << box->findChild<QLabel *>(QStringLiteral("label_message"))->text();
+                    box->close();
+                }
+            }
+        });
+        m_timer.start(20);
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
 } // namespace
 
 class tst_Feedback : public QObject
@@ -253,16 +276,19 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("ret");
         QTest::addColumn<QString>("msg");
-        const QString bad = QStringLiteral("提交失败:服务器的回复无法识别,请联系客服.");
+        // Each kind in the words every client uses for it.
+        const QString bad = QStringLiteral("提交失败:服务器返回的内容无法读取,请联系客服.");
+        const QString webPage = QStringLiteral("提交失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.");
+        const QString empty = QStringLiteral("提交失败:服务器返回的内容是空的,请稍后重试.");
         const QString serverFault = QStringLiteral("提交失败:服务器出现故障(错误 500),请稍后重试.");
         // The server took the request and closed the connection: it may have stored it.
         const QString network = QStringLiteral("提交失败:与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
         QTest::newRow("refused with message") << QByteArray(R"({"status":1,"msg":"m"})") << 200 << "" << 1 << "m";
         QTest::newRow("accepted, status as text") << QByteArray(R"({"status":"0"})") << 200 << "" << 0 << "";
         QTest::newRow("refused, status as text") << QByteArray(R"({"status":"1","msg":"请勿重复提交"})") << 200 << "" << 1 << "请勿重复提交";
-        QTest::newRow("html") << QByteArray("<html><body>ok</body></html>") << 200 << "" << -1 << bad;
+        QTest::newRow("html") << QByteArray("<html><body>ok</body></html>") << 200 << "" << -1 << webPage;
         QTest::newRow("text") << QByteArray("success") << 200 << "" << -1 << bad;
-        QTest::newRow("empty") << QByteArray() << 200 << "" << -1 << bad;
+        QTest::newRow("empty") << QByteArray() << 200 << "" << -1 << empty;
         QTest::newRow("script") << QByteArray("alert(1)") << 200 << "" << -1 << bad;
         QTest::newRow("object without status") << QByteArray(R"({"msg":"x"})") << 200 << "" << -1 << bad;
         QTest::newRow("array") << QByteArray(R"([{"status":0}])") << 200 << "" << -1 << bad;
@@ -466,22 +492,20 @@ private slots:
         q.finish();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("phone not stored.*update sysRegInfo.*phone refused")));
         QPointer<FeedbackDialog> d = new FeedbackDialog;
-        QTRY_VERIFY_WITH_TIMEOUT(d->phoneRead(), TestSupport::kWaitGuardMs);
+        QVERIFY(TestSupport::waitUntil([&d] { return d->phoneRead(); }));
         d->setFeedbackType(0);
         d->show();
         d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("意见"));
         d->findChild<QLineEdit *>("lineEdit_userphonenumber")->setText(QStringLiteral("13700002222"));
-        QString told;
-        closeNextMessage(&told);
+        // Both notices are closed as they come: the answer's may come while the test still
+        // looks at the first.
+        MessageCloser messages;
         d->findChild<QPushButton *>("pushButton_submit")->click();
-        // The phone is stored on the bank's writer; its failure is told when it comes back.
-        QTRY_COMPARE_WITH_TIMEOUT(told, QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"), TestSupport::kWaitGuardMs);
-        // Nothing technical is shown to the user.
-        QVERIFY(!told.contains(QStringLiteral("sysRegInfo")));
-        QString answer;
-        closeNextMessage(&answer);
-        QTRY_COMPARE_WITH_TIMEOUT(answer, QStringLiteral("提交成功"), TestSupport::kWaitGuardMs);
-        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), TestSupport::kWaitGuardMs);
+        // The phone is stored on the bank's writer; its failure is told when it comes back,
+        // before the upload's answer. Nothing technical is shown to the user.
+        QVERIFY(TestSupport::waitUntil([&messages, &d] { return messages.texts.size() >= 2 && d.isNull(); }));
+        QCOMPARE(messages.texts,
+                 (QStringList{QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"), QStringLiteral("提交成功")}));
         const auto requests = m_server.requestsTo("/other/feedback.php");
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().query.queryItemValue("con", QUrl::FullyDecoded), QStringLiteral("意见"));
@@ -548,7 +572,8 @@ private slots:
         m_server.route("GET", "/other/feedback.php", html);
         openBank(subjectBank());
         QPointer<FeedbackDialog> d = submitFeedback(QStringLiteral("意见"));
-        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(), QStringLiteral("提交失败:服务器的回复无法识别,请联系客服."), TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(), QStringLiteral("提交失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录."),
+                                  TestSupport::kWaitGuardMs);
         QVERIFY(d && d->isVisible());
         QCOMPARE(d->findChild<QTextEdit *>("textEdit")->toPlainText(), QStringLiteral("意见"));
         d->close();

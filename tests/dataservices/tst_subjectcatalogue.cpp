@@ -235,6 +235,8 @@ private slots:
                                        << "科目列表加载失败:无法连接到服务器,请检查网络连接后重试.";
         QTest::newRow("no answer") << "silent" << 200 << QByteArray()
                                    << "科目列表加载失败:服务器长时间没有响应,请检查网络连接后重试.";
+        QTest::newRow("empty") << "" << 200 << QByteArray()
+                               << "科目列表加载失败:服务器返回的内容是空的,请稍后重试.";
         QTest::newRow("empty array") << "" << 200 << QByteArray("[]") << "";
     }
     void catalogueFailures()
@@ -733,7 +735,7 @@ private slots:
         QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", m_server.baseUrl()}}));
         ShellTestTools::FakeLauncher launcher;
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         const auto dialogs = topLevels<SelectSubjectsDialog>();
         QCOMPARE(dialogs.size(), 1);
         m_dialog = dialogs.first();

@@ -30,9 +30,13 @@
 #include "EventWait.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using SyncDocuments::Row;
+
+#include "TsanCanary.h"
 
 namespace {
 const QString kSubject = QStringLiteral("ZYYS01");
@@ -200,7 +204,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("sysTime");
-        const QString unreadable = QStringLiteral("同步服务器的回复无法识别,数据未同步,请联系客服.");
+        // The server had the upload whole: it may have stored the rows (never "not synchronised").
+        const QString unreadable = QStringLiteral("数据同步失败:服务器返回的内容无法读取,发出的数据可能已经送达服务器,请联系客服.");
         QTest::newRow("accepted") << "{\"status\":\"Y\",\"sysTime\":\"t2\"}" << "" << "t2";
         QTest::newRow("refused with message") << "{\"status\":\"N\",\"msg\":\"账号未激活\"}" << "账号未激活" << "old";
         QTest::newRow("refused without message") << "{\"status\":\"N\"}" << "同步服务器未接受数据,请稍后重试." << "old";
@@ -339,7 +344,7 @@ private slots:
         NetworkManager client;
         QList<QPair<int, QString>> answers;
         connect(&client, &NetworkManager::sendReplyFinished,
-                [&answers](int s, const QByteArray &b) { answers << qMakePair(s, NetworkManager::decode(b)); });
+                [&answers](int s, const ReplyBody &b) { answers << qMakePair(s, NetworkManager::decode(b.toByteArray())); });
         client.setNetWorkType(NetworkManager::Get, kind == "closed" ? ShellFixtures::closedHost() + "/getRec.php"
                                                                     : m_server.baseUrl() + "/getRec.php?a=1");
         client.get();
@@ -696,8 +701,23 @@ private slots:
         QTest::newRow("upload 500") << "post" << "500" << fault << 1;
         QTest::newRow("upload refused with message") << "post" << "refused" << "账号已过期" << 1;
         QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据,请稍后重试." << 1;
-        QTest::newRow("upload reply is HTML") << "post" << "html" << webPage << 1;
-        QTest::newRow("upload reply cut off") << "post" << "cut" << cut << 1;
+        // Every failure after the upload was handed over whole says that the server may have the
+        // rows, in the words every client uses for the kind.
+        const QString mayHave = QStringLiteral("发出的数据可能已经送达服务器,");
+        QTest::newRow("upload reply is HTML")
+            << "post" << "html" << failed + QStringLiteral("服务器返回的是网页而不是所需的文件,") + mayHave + QStringLiteral("网络可能需要先登录.") << 1;
+        QTest::newRow("upload reply cut off")
+            << "post" << "cut" << failed + QStringLiteral("网络连接中断,数据没有接收完整,") + mayHave + QStringLiteral("请重试.") << 1;
+        QTest::newRow("upload reply is empty")
+            << "post" << "empty" << failed + QStringLiteral("服务器返回的内容是空的,") + mayHave + QStringLiteral("请稍后重试.") << 1;
+        QTest::newRow("upload reply unreadable")
+            << "post" << "json" << failed + QStringLiteral("服务器返回的内容无法读取,") + mayHave + QStringLiteral("请联系客服.") << 1;
+        QTest::newRow("upload without answer")
+            << "post" << "silent" << failed + QStringLiteral("服务器收到数据后长时间没有回答,发出的数据可能已经送达服务器,请稍后重试.") << 1;
+        QTest::newRow("upload 503, retry after")
+            << "post" << "503" << failed + QStringLiteral("服务器出现故障(错误 503),请在 90 秒后重试.") << 1;
+        QTest::newRow("download 503, retry after")
+            << "get" << "503" << failed + QStringLiteral("服务器出现故障(错误 503),请在 90 秒后重试.") << 0;
     }
     void failures()
     {
@@ -719,7 +739,11 @@ private slots:
         else if (kind == "html")
             reply = TestHttpServer::Reply::text("<html><body>维护中");
         else if (kind == "json")
-            reply = TestHttpServer::Reply::json("{\"rows\":[]}");
+            reply = TestHttpServer::Reply::json(step == "get" ? "{\"rows\":[]}" : "[{\"status\":\"Y\"}]");
+        else if (kind == "empty")
+            reply = TestHttpServer::Reply::json(QByteArray());
+        else if (kind == "503")
+            reply = TestHttpServer::Reply::text("busy", 503), reply.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("90")));
         else if (kind == "refused")
             reply = TestHttpServer::Reply::json("{\"status\":\"N\",\"msg\":\"账号已过期\"}");
         else if (kind == "bare")
@@ -729,7 +753,10 @@ private slots:
         if (kind == "closed")
             ServiceFixture::pointHostsAt(*m_program, ShellFixtures::closedHost());
         else if (kind == "silent")
-            ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl(), {{"WebServices/RequestTimeoutMs", "600"}});
+            // A download never answered ends after the time-out; before an upload that is never
+            // answered, the download must come through on a loaded machine.
+            ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl(),
+                                         {{"WebServices/RequestTimeoutMs", step == "get" ? "600" : "3000"}});
         if (kind == "closed")
             ;
         else if (step == "get")
@@ -1003,6 +1030,38 @@ private slots:
         QCOMPARE(worker.getMessage(), QStringLiteral("[Error:]数据同步已取消"));
         QCOMPARE(reports.load(), 1); // the import ended at its first report
         QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'"), QStringLiteral("0"));
+    }
+
+    // The race checker's canaries (see Canary above): the import's progress comes from the
+    // writer's thread, in the synchronisation's own callback.
+    void tsanCanary()
+    {
+        if (Canary::kind() != QLatin1String("plain") && Canary::kind() != QLatin1String("qvalue"))
+            QSKIP("a race on purpose, for tools/run-tsan.sh only (SD_TSAN_CANARY=plain|qvalue)");
+        openBank(500);
+        QList<Row> rows;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 1; i <= 500; ++i) {
+            Row r;
+            r.lsh = i;
+            r.queId = i;
+            r.type = QStringLiteral("004");
+            r.time = now.addSecs(-3600);
+            r.note = QStringLiteral("n%1").arg(i);
+            rows << r;
+        }
+        SyncWorker worker;
+        connect(&worker, &SyncWorker::sendPressValueAndText, &worker, [] { Canary::raceOnWorker(); }, Qt::DirectConnection);
+        QSignalSpy over(&worker, &SyncWorker::sendThreadOver);
+        QTimer reads;
+        int seen = 0;
+        connect(&reads, &QTimer::timeout, this, [&seen] { seen += Canary::readOnGui(); });
+        reads.start(2);
+        worker.setStep(SyncWorker::Step::Import);
+        worker.setReplyText(QString::fromUtf8(SyncDocuments::document(rows)));
+        worker.start();
+        QVERIFY(over.wait(120000));
+        QVERIFY(seen > 0);
     }
 };
 

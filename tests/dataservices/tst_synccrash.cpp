@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include "core/SettingStore.h"
+#include "EventWait.h"
 #include "ServiceFixture.h"
 #include "ShellFixtures.h"
 #include "core/SqliteClass.h"
@@ -17,15 +18,30 @@ class tst_SyncCrash : public QObject
     Q_OBJECT
 
 private:
-    // Starts the child, kills it after waitMs and checks what it left.
+    // The uploads the service has accepted so far.
+    static int acceptedUploads(ShellFixtures::ProgramFolder &program)
+    {
+        QFile log(program.path("accepted.log"));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count('\n')) : 0;
+    }
+
+    // Starts the child, kills it after waitMs (or, with waitMs < 0, once the service has accepted
+    // two more uploads) and checks what it left.
     void killOnce(ShellFixtures::ProgramFolder &program, const QString &child, int waitMs, int &roundsSeen, int &lastSerial)
     {
+        const int uploadsBefore = acceptedUploads(program);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(child, {program.path()});
         QVERIFY(process.waitForStarted());
-        QTest::qWait(waitMs); // on purpose: the moment of the kill is what each round varies
+        if (waitMs >= 0) {
+            QTest::qWait(waitMs); // on purpose: the moment of the kill is what each round varies
+        } else {
+            // The state of the first accepted upload is stored before the next upload goes.
+            QVERIFY(TestSupport::waitUntil([&] { return acceptedUploads(program) >= uploadsBefore + 2; },
+                                           TestSupport::kWaitGuardMs * 4));
+        }
         QCOMPARE(process.state(), QProcess::Running); // it never stops by itself
         process.kill();
         QVERIFY(process.waitForFinished());
@@ -86,10 +102,12 @@ private slots:
                 return;
         }
         // On a loaded machine no run may have finished a synchronisation within those moments:
-        // the child gets longer until one has, so the last check is about the stored serial
-        // and not about the machine's speed.
-        for (int extra = 0; lastSerial == 0 && extra < 10; ++extra, ++kills) {
-            killOnce(program, child, 4000 + 2000 * extra, roundsSeen, lastSerial);
+        // one more run is killed once the service has accepted two of its uploads (measured
+        // progress, not time), so the last check is about the stored serial and not about the
+        // machine's speed.
+        if (lastSerial == 0) {
+            killOnce(program, child, -1, roundsSeen, lastSerial);
+            ++kills;
             if (QTest::currentTestFailed())
                 return;
         }

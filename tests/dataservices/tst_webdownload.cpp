@@ -103,7 +103,9 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("error");
         QTest::newRow("200") << "ok" << QStringList{"json"} << QByteArray(R"({"status":"0"})") << 0;
-        QTest::newRow("200, empty body") << "empty" << QStringList{"json"} << QByteArray() << 0;
+        // An answer of the web services is data: empty, or a web page, it is a failure.
+        QTest::newRow("200, empty body") << "empty" << QStringList{"error"} << QByteArray() << int(QNetworkReply::ProtocolFailure);
+        QTest::newRow("200, a web page") << "page" << QStringList{"error"} << QByteArray() << int(QNetworkReply::ProtocolFailure);
         QTest::newRow("404") << "404" << QStringList{"error"} << QByteArray() << int(QNetworkReply::ContentNotFoundError);
         QTest::newRow("500") << "500" << QStringList{"error"} << QByteArray() << int(QNetworkReply::InternalServerError);
         QTest::newRow("redirect followed") << "redirect" << QStringList{"json"} << QByteArray("{}") << 0;
@@ -122,6 +124,8 @@ private slots:
         TestHttpServer::Reply reply = TestHttpServer::Reply::json(R"({"status":"0"})");
         if (kind == "empty")
             reply = TestHttpServer::Reply::json("");
+        else if (kind == "page")
+            reply = TestHttpServer::Reply::text("<!DOCTYPE html><html><body>请先登录</body></html>");
         else if (kind == "404")
             reply = TestHttpServer::Reply::json(R"({"status":"0"})", 404);
         else if (kind == "500")
@@ -163,6 +167,12 @@ private slots:
         }
         if (kind == "ok")
             QVERIFY(!r.progress.isEmpty());
+        if (kind == "empty")
+            QCOMPARE(d.userMessage(QStringLiteral("网址列表加载失败")),
+                     QStringLiteral("网址列表加载失败:服务器返回的内容是空的,请稍后重试."));
+        if (kind == "page")
+            QCOMPARE(d.userMessage(QStringLiteral("网址列表加载失败")),
+                     QStringLiteral("网址列表加载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录."));
     }
 
     // A whole file arrives under its decoded name in the (created) folder, with progress.

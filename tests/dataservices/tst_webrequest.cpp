@@ -6,7 +6,9 @@
 #include <functional>
 #include <tuple>
 
+#include "EventWait.h"
 #include "ServiceFixture.h"
+#include "WebClients.h"
 #include "TestSupport.h"
 #include "core/PublicIniData.h"
 #include "dataservices/WebDownload.h"
@@ -17,152 +19,18 @@
 
 using WebRequest::Failure;
 using WebRequest::Refusal;
+using namespace WebClients;
 Q_DECLARE_METATYPE(WebRequest::Failure)
 Q_DECLARE_METATYPE(WebRequest::Refusal)
 
 namespace {
 
-const QByteArray kAnswer = R"({"status":0,"msg":"好"})";
-const QByteArray kUploadBody = "type=client&data=%3CTable%3E%E5%A5%BD%3C%2FTable%3E&mobi=13900001111";
 constexpr int kTimeoutMs = 600;
 constexpr int kChainTimeoutMs = 10000;
 // The cases that pass just inside the time-out (slow, late first byte, pause) run on this many
 // times its length (with their pieces that much larger, the rate the same), so that a busy machine's late timers stay well
 // inside the margin that the case leaves.
 constexpr int kPatience = 4;
-// What a resumed lesson holds before the resume.
-constexpr int kResumeOffset = 5;
-
-// Every client of the program: the JSON answers (link list, catalogue, repair information), the
-// package download, the synchronisation's download and upload, feedback, and a lesson fetched
-// afresh or resumed (a HEAD for the length, then a GET with Range).
-const QStringList kClients{"link list", "package", "synchronisation", "upload", "feedback", "lesson", "lesson resume"};
-
-// The path a client asks for first.
-QString firstPath(const QString &client)
-{
-    if (client == "feedback")
-        return QStringLiteral("/other/feedback.php");
-    if (client.startsWith("lesson"))
-        return QStringLiteral("/r.mp4");
-    return QStringLiteral("/r");
-}
-
-// What one request of a client ended with: done, or the message the user is shown; over is
-// false when it did not end within the wait.
-struct Ending {
-    bool over = false;
-    bool done = false;
-    QString message;
-};
-
-// Runs a real event loop until end is over (set by the client's signals, which quit the loop)
-// or ms have passed.
-class EndWait
-{
-public:
-    explicit EndWait(Ending &end)
-        : m_end(end)
-    {
-    }
-    // Called by the handlers when the request ended.
-    void over()
-    {
-        m_end.over = true;
-        m_loop.quit();
-    }
-    void wait(int ms = 20000)
-    {
-        if (m_end.over)
-            return;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &m_loop, &QEventLoop::quit);
-        guard.start(ms);
-        m_loop.exec();
-    }
-
-private:
-    Ending &m_end;
-    QEventLoop m_loop;
-};
-
-// Sends one request with the client named and waits for its end.
-Ending run(const QString &client, const QString &base, const QString &folder)
-{
-    Ending end;
-    const QString address = base + firstPath(client);
-    EndWait waiter(end);
-    const auto wait = [&waiter] { waiter.wait(); };
-    if (client == "link list" || client == "package") {
-        WebDownload d;
-        QObject::connect(&d, &WebDownload::sendGetJsonFinish, [&] { end.done = true, waiter.over(); });
-        QObject::connect(&d, &WebDownload::sendDownFileFinish, [&] { end.done = true, waiter.over(); });
-        QObject::connect(&d, &WebDownload::sendNetworkError, [&] {
-            end.message = d.userMessage(QStringLiteral("下载失败"));
-            waiter.over();
-        });
-        if (client == "link list")
-            d.getJson(address);
-        else if (d.downloadFile(address, folder) != 0)
-            return end;
-        wait();
-        return end;
-    }
-    if (client == "synchronisation" || client == "upload") {
-        NetworkManager m;
-        QObject::connect(&m, &NetworkManager::sendReplyFinished, [&] {
-            if (m.outcome().ok())
-                end.done = true;
-            else
-                end.message = WebRequest::message(m.outcome(), QStringLiteral("下载失败"));
-            waiter.over();
-        });
-        if (client == "upload") {
-            m.setNetWorkType(NetworkManager::Post, address);
-            m.setPostData(kUploadBody);
-            m.post();
-        } else {
-            m.setNetWorkType(NetworkManager::Get, address + QStringLiteral("?sysTime=0&keMu=ZYYS01"));
-            m.get();
-        }
-        wait();
-        return end;
-    }
-    if (client == "feedback") {
-        LoginBaseClass c;
-        QObject::connect(&c, &LoginBaseClass::sendUserFinish, [&](int ret, const QString &msg) {
-            end.done = ret == 0;
-            // The client words its failures after "提交失败"; the reason is what counts here.
-            end.message = ret == 0 ? QString() : msg.section(QStringLiteral("提交失败:"), 1);
-            if (!end.message.isEmpty())
-                end.message = QStringLiteral("下载失败:") + end.message;
-            waiter.over();
-        });
-        c.UserFeedBack(QStringLiteral("意见"), QStringLiteral("2024-01-01 00:00:00"));
-        wait();
-        return end;
-    }
-    // lesson, afresh or behind a part already there
-    if (client == "lesson resume") {
-        QDir().mkpath(folder);
-        QFile part(folder + QStringLiteral("/r.mp4.part"));
-        if (!part.open(QIODevice::WriteOnly) || part.write(kAnswer.left(kResumeOffset)) != kResumeOffset)
-            return end;
-    }
-    LessonDownloader v;
-    const auto failed = [&] {
-        end.message = v.userMessage().replace(QStringLiteral("视频下载失败:"), QStringLiteral("下载失败:"));
-        waiter.over();
-    };
-    QObject::connect(&v, &LessonDownloader::sendDownloadFinished, [&] { end.done = true, waiter.over(); });
-    QObject::connect(&v, &LessonDownloader::sendNetworkError, failed);
-    QObject::connect(&v, &LessonDownloader::sendDownloadFailed, failed);
-    if (v.downloadFile(address, folder) != 0)
-        return end;
-    wait();
-    return end;
-}
 
 // The query of a request as sent ("" without one).
 QByteArray queryOf(const TestHttpServer::Request &request)
@@ -189,8 +57,8 @@ private:
     TestHttpServer &m_server = m_loopback.server;
     QScopedPointer<TestSupport::WarningTrap> m_doubleEnds;
 
-    // The reply of a case at every path a client asks for.
-    void serve(const QString &kind, const QString &folder)
+    // The reply of a case at every path a client asks for; the body it brings.
+    QByteArray serve(const QString &kind, const QString &folder)
     {
         TestHttpServer::Reply reply = TestHttpServer::Reply::json(kAnswer);
         if (kind == "silent") {
@@ -225,7 +93,8 @@ private:
             // A file that is there to be read, were the redirect followed.
             const QString path = folder + QStringLiteral("/local.json");
             QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kAnswer) == kAnswer.size());
+            if (!file.open(QIODevice::WriteOnly) || file.write(kAnswer) != kAnswer.size())
+                qWarning() << "cannot write" << path;
             reply = TestHttpServer::Reply::redirect(QUrl::fromLocalFile(path).toEncoded());
         } else if (kind == "500") {
             reply = TestHttpServer::Reply::text("<html><body>Internal Server Error</body></html>", 500);
@@ -238,6 +107,16 @@ private:
             reply.cutAfter = 100;
         } else if (kind == "drop") {
             reply.dropWithoutReply = true;
+        } else if (kind == "empty") {
+            reply = TestHttpServer::Reply::json(QByteArray());
+        } else if (kind == "503, retry after") {
+            reply = TestHttpServer::Reply::text("busy", 503);
+            reply.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("120")));
+        } else if (kind == "503, retry at a time") {
+            reply = TestHttpServer::Reply::text("busy", 503);
+            const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(3600);
+            reply.headers.append(qMakePair(QByteArray("Retry-After"),
+                                           QLocale::c().toString(at, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()));
         }
         for (const QString &path : {QStringLiteral("/r"), QStringLiteral("/r.mp4"), QStringLiteral("/other/feedback.php")}) {
             if (kind == "redirect loop")
@@ -248,6 +127,7 @@ private:
                 m_server.route("*", path, reply);
         }
         m_server.route("*", "/target", TestHttpServer::Reply::json(kAnswer));
+        return kind.startsWith("redirect") ? kAnswer : reply.body;
     }
 
     // Every request of a chain (one method) asked what the first asked: the query, the body and
@@ -323,23 +203,28 @@ private slots:
         QTest::addColumn<Failure>("failure");
         QTest::addColumn<int>("status");
         QTest::addColumn<Refusal>("refusal");
-        const QList<std::tuple<QString, Failure, int, Refusal>> kinds{
-            {"answer", Failure::None, 200, Refusal::Unspecified},
-            {"slow", Failure::None, 200, Refusal::Unspecified},
-            {"late first byte", Failure::None, 200, Refusal::Unspecified},
-            {"pause", Failure::None, 200, Refusal::Unspecified},
-            {"trickle", Failure::TooSlow, 0, Refusal::Unspecified},
-            {"redirect", Failure::None, 200, Refusal::Unspecified},
-            {"silent", Failure::TimedOut, 0, Refusal::Unspecified},
-            {"closed port", Failure::NoConnection, 0, Refusal::Unspecified},
-            {"drop", Failure::ConnectionLost, 0, Refusal::Unspecified},
-            {"cut", Failure::Interrupted, 200, Refusal::Unspecified},
-            {"500", Failure::ServerFault, 500, Refusal::Unspecified},
-            {"404", Failure::NotFound, 404, Refusal::Unspecified},
-            {"403", Failure::Refused, 403, Refusal::Unspecified},
-            {"redirect loop", Failure::BadReply, 0, Refusal::RedirectLoop},
-            {"redirect to ftp", Failure::BadReply, 0, Refusal::RedirectToOther},
-            {"redirect to file", Failure::BadReply, 0, Refusal::RedirectToFile},
+        QTest::addColumn<int>("retryAfter");
+        QTest::addColumn<bool>("delivered");
+        const QList<std::tuple<QString, Failure, int, Refusal, int>> kinds{
+            {"answer", Failure::None, 200, Refusal::Unspecified, -1},
+            {"slow", Failure::None, 200, Refusal::Unspecified, -1},
+            {"late first byte", Failure::None, 200, Refusal::Unspecified, -1},
+            {"pause", Failure::None, 200, Refusal::Unspecified, -1},
+            {"trickle", Failure::TooSlow, 0, Refusal::Unspecified, -1},
+            {"redirect", Failure::None, 200, Refusal::Unspecified, -1},
+            {"silent", Failure::TimedOut, 0, Refusal::Unspecified, -1},
+            {"closed port", Failure::NoConnection, 0, Refusal::Unspecified, -1},
+            {"drop", Failure::ConnectionLost, 0, Refusal::Unspecified, -1},
+            {"cut", Failure::Interrupted, 200, Refusal::Unspecified, -1},
+            {"500", Failure::ServerFault, 500, Refusal::Unspecified, -1},
+            {"503, retry after", Failure::ServerFault, 503, Refusal::Unspecified, 120},
+            {"503, retry at a time", Failure::ServerFault, 503, Refusal::Unspecified, 3600},
+            {"404", Failure::NotFound, 404, Refusal::Unspecified, -1},
+            {"403", Failure::Refused, 403, Refusal::Unspecified, -1},
+            {"redirect loop", Failure::BadReply, 0, Refusal::RedirectLoop, -1},
+            {"redirect to ftp", Failure::BadReply, 0, Refusal::RedirectToOther, -1},
+            {"redirect to file", Failure::BadReply, 0, Refusal::RedirectToFile, -1},
+            {"empty", Failure::BadReply, 200, Refusal::Empty, -1},
         };
         for (const QString &client : kClients) {
             for (const auto &k : kinds) {
@@ -349,8 +234,16 @@ private slots:
                 // An upload is never sent on by a 302 (as a GET without its records).
                 if (client == "upload" && std::get<0>(k).startsWith("redirect"))
                     failure = Failure::BadReply, status = 302, refusal = Refusal::UploadRedirected;
+                // An empty answer where data was asked for is told as one by every client that
+                // judges its answer; the package (a file, judged when unpacked) and the raw
+                // synchronisation requests (judged by the synchronisation) take it.
+                if (std::get<0>(k) == "empty" && (client == "package" || client == "synchronisation" || client == "upload"))
+                    failure = Failure::None, refusal = Refusal::Unspecified;
+                // The upload's body was handed over whole before any of these failures: the
+                // server may have it.
+                const bool delivered = client == "upload";
                 QTest::addRow("%s, %s", qPrintable(client), qPrintable(std::get<0>(k)))
-                    << client << std::get<0>(k) << failure << status << refusal;
+                    << client << std::get<0>(k) << failure << status << refusal << std::get<4>(k) << delivered;
             }
         }
     }
@@ -361,8 +254,10 @@ private slots:
         QFETCH(Failure, failure);
         QFETCH(int, status);
         QFETCH(Refusal, refusal);
+        QFETCH(int, retryAfter);
+        QFETCH(bool, delivered);
         QTemporaryDir folder;
-        serve(kind, folder.path());
+        const QByteArray served = serve(kind, folder.path());
         const QString base = kind == "closed port" ? ShellFixtures::closedHost() : m_server.baseUrl();
         if (client == "feedback" && kind == "closed port")
             QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
@@ -374,11 +269,13 @@ private slots:
         m_server.clearRequests();
         QElapsedTimer clock;
         clock.start();
-        const Ending end = run(client, base, folder.path() + QStringLiteral("/files"));
+        const Ending end = run(client, base, folder.path() + QStringLiteral("/files"), served);
         const qint64 took = clock.elapsed();
         QVERIFY2(end.over, "the request did not end");
         WebRequest::Outcome outcome = WebRequest::failed(failure, status);
         outcome.refusal = refusal;
+        outcome.retryAfter = retryAfter;
+        outcome.delivered = delivered;
         const QString expected = failure == Failure::None ? QString() : WebRequest::message(outcome, "下载失败");
         QCOMPARE(end.message, expected);
         QCOMPARE(end.done, failure == Failure::None);
@@ -411,114 +308,6 @@ private slots:
             // The body would take 28 s: every request ends once it brought too little over one
             // time-out from its first byte.
             QVERIFY2(took >= kTimeoutMs - 50 && took < 8000, qPrintable(QString::number(took)));
-        }
-    }
-
-    // A reply read whole ends, with its own words, once it passes the bound of what it carries;
-    // one at its bound is taken. (The synchronisation download's 128 MB bound and the memory of
-    // each client with a 200 MB reply are measured in bench/network.)
-    void sizeBounds_data()
-    {
-        QTest::addColumn<QString>("client");
-        QTest::addColumn<qint64>("size");
-        QTest::addColumn<bool>("taken");
-        const qint64 json = WebRequest::kJsonReplyBytes;
-        const qint64 small = WebRequest::kSmallReplyBytes;
-        QTest::newRow("link list at its bound") << "link list" << json << true;
-        QTest::newRow("link list past its bound") << "link list" << json + 1 << false;
-        QTest::newRow("feedback past its bound") << "feedback" << small + 1 << false;
-        QTest::newRow("upload's answer at its bound") << "upload" << small << true;
-        QTest::newRow("upload's answer past its bound") << "upload" << small + 1 << false;
-    }
-    void sizeBounds()
-    {
-        QFETCH(QString, client);
-        QFETCH(qint64, size);
-        QFETCH(bool, taken);
-        // A JSON answer of that size: spaces, then the answer.
-        const QByteArray body = QByteArray(int(size) - kAnswer.size(), ' ') + kAnswer;
-        for (const QString &path : {QStringLiteral("/r"), QStringLiteral("/other/feedback.php")})
-            m_server.route("*", path, TestHttpServer::Reply::json(body));
-        QTemporaryDir folder;
-        const Ending end = run(client, m_server.baseUrl(), folder.path());
-        QVERIFY2(end.over, "the request did not end");
-        QCOMPARE(end.message, taken ? QString()
-                                    : WebRequest::message(WebRequest::refused(Refusal::TooLarge, 200), "下载失败"));
-        QCOMPARE(end.done, taken);
-    }
-
-    // Transfers that keep moving finish however long they take: the synchronisation's download
-    // and upload of 30,000 rows (7.9 MB down, 12.9 MB up), paced so that each takes several
-    // time-outs; a reply trickling a byte every 2 s still ends, as too slow.
-    void longTransfers_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("timeoutMs");
-        QTest::addColumn<Failure>("failure");
-        QTest::newRow("download of 30,000 rows, paced") << "download" << 300 << Failure::None;
-        QTest::newRow("upload of 30,000 rows, paced") << "upload" << 2000 << Failure::None;
-        QTest::newRow("a byte every 2 s") << "trickle" << 3000 << Failure::TooSlow;
-    }
-    void longTransfers()
-    {
-        QFETCH(QString, kind);
-        QFETCH(int, timeoutMs);
-        QFETCH(Failure, failure);
-        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl(),
-                                             {{ConfigKeys::RequestTimeoutMs, QString::number(timeoutMs)}}));
-        constexpr int kRows = 30000;
-        const QByteArray download(kRows * 263, 'd'); // 7.9 MB
-        const QByteArray upload = kUploadBody + "&rows=" + QByteArray(kRows * 429, 'u'); // 12.9 MB
-        TestHttpServer::Reply reply = TestHttpServer::Reply::text(kind == "download" ? download : kAnswer);
-        if (kind == "download") {
-            // 6 time-outs at least: 256 KiB every 60 ms.
-            reply.chunkSize = 256 * 1024;
-            reply.chunkDelayMs = 60;
-        } else if (kind == "upload") {
-            // The server takes 128 KiB every 40 ms. Qt tells an upload's progress in steps of
-            // what the system's buffers took, and its last megabytes leave those buffers with
-            // nothing to tell (on loopback they hold far more than over a slow link): a longer
-            // time-out than the download's, so the upload is not 4 time-outs long here.
-            m_server.setReadPace(128 * 1024, 40);
-        } else {
-            reply = TestHttpServer::Reply::text(QByteArray(20, ' ') + kAnswer);
-            reply.chunkSize = 1;
-            reply.chunkDelayMs = 2000;
-        }
-        m_server.route("*", "/getRec.php", reply);
-        m_server.route("*", "/recInput.php", reply);
-        Ending end;
-        EndWait waiter(end);
-        NetworkManager m;
-        QByteArray received;
-        QObject::connect(&m, &NetworkManager::sendReplyFinished, [&](int, const QByteArray &body) {
-            received = body;
-            end.done = m.outcome().ok();
-            end.message = WebRequest::message(m.outcome(), QStringLiteral("数据同步失败"));
-            waiter.over();
-        });
-        QElapsedTimer clock;
-        clock.start();
-        if (kind == "upload") {
-            m.setNetWorkType(NetworkManager::Post, m_server.baseUrl() + "/recInput.php");
-            m.setPostData(upload);
-            m.post();
-        } else {
-            m.setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/getRec.php?sysTime=0");
-            m.get();
-        }
-        waiter.wait(60000);
-        m_server.setReadPace(0, 0);
-        QVERIFY2(end.over, "the transfer did not end");
-        QCOMPARE(end.message, WebRequest::message(WebRequest::failed(failure), QStringLiteral("数据同步失败")));
-        if (failure == Failure::None) {
-            // The download is longer than the whole-reply deadline of 4 time-outs that once cut
-            // such transfers.
-            if (kind == "download")
-                QVERIFY2(clock.elapsed() > 4 * timeoutMs, qPrintable(QString::number(clock.elapsed())));
-            QCOMPARE(received, kind == "download" ? download : kAnswer);
-            if (kind == "upload")
-                QCOMPARE(m_server.requestsTo("/recInput.php").value(0).body, upload);
         }
     }
 
@@ -562,7 +351,7 @@ private slots:
         }
         QTemporaryDir folder;
         const QString files = folder.path() + QStringLiteral("/files");
-        const Ending end = run(client, m_server.baseUrl(), files);
+        const Ending end = run(client, m_server.baseUrl(), files, lesson);
         QVERIFY2(end.over, "the request did not end");
 
         const bool methodChanging = client == "upload" && status != 307 && status != 308;
@@ -601,10 +390,12 @@ private slots:
         if (client == "link list" || client == "package" || client == "upload" || client == "feedback")
             QCOMPARE(chains.value(client == "upload" ? "POST" : "GET").first().header("kestract"), QByteArray("client"));
         if (client == "lesson resume" && followed) {
-            QCOMPARE(chains.value("GET").first().header("range"), "bytes=" + QByteArray::number(kResumeOffset) + "-");
+            // No validator came with the file: the .part's bytes are asked again (all of them,
+            // it is shorter than the overlap) and compared before the rest is appended.
+            QCOMPARE(chains.value("GET").first().header("range"), QByteArray("bytes=0-"));
             QFile part(files + QStringLiteral("/r.mp4"));
             QVERIFY(part.open(QIODevice::ReadOnly));
-            QCOMPARE(part.readAll(), kAnswer.left(kResumeOffset) + lesson.mid(kResumeOffset));
+            QCOMPARE(part.readAll(), lesson);
         }
         if (client == "lesson" && followed) {
             QFile file(files + QStringLiteral("/r.mp4"));
@@ -646,8 +437,8 @@ private slots:
             Ending end;
             EndWait waiter(end);
             NetworkManager m;
-            QObject::connect(&m, &NetworkManager::sendReplyFinished, [&](int answer, const QByteArray &reply) {
-                end.done = m.outcome().ok() && answer == 200 && reply == kAnswer;
+            QObject::connect(&m, &NetworkManager::sendReplyFinished, [&](int answer, const ReplyBody &reply) {
+                end.done = m.outcome().ok() && answer == 200 && reply.toByteArray() == kAnswer;
                 if (!end.done)
                     end.message = WebRequest::message(m.outcome(), QStringLiteral("上传失败"));
                 waiter.over();
@@ -655,7 +446,9 @@ private slots:
             m.setNetWorkType(NetworkManager::Post, m_server.baseUrl() + "/r?k=1");
             m.setPostData(body);
             m.post();
-            waiter.wait();
+            // A guard only: a round ends as soon as its last answer came (seconds on a loaded
+            // machine, where 6 uploads of 2 MB went past 20 s).
+            waiter.wait(TestSupport::kWaitGuardMs * 4);
             QVERIFY2(end.over, "the upload did not end");
             const QList<TestHttpServer::Request> requests = m_server.requests();
             bool asExpected = end.done && requests.size() == hops + 1;
@@ -705,13 +498,46 @@ private slots:
         m_server.route("*", "/target", final);
 
         QTemporaryDir folder;
-        const Ending end = run(client, secure.baseUrl(), folder.path() + QStringLiteral("/files"));
+        const Ending end = run(client, secure.baseUrl(), folder.path() + QStringLiteral("/files"), lesson);
         QVERIFY2(end.over, "the request did not end");
         QCOMPARE(end.message, down ? WebRequest::message(WebRequest::refused(Refusal::RedirectDown), "下载失败") : QString());
         QCOMPARE(end.done, !down);
         QVERIFY(!secure.requestsTo(firstPath(client)).isEmpty());
         QCOMPARE(m_server.requests().size(), 0);
         QCOMPARE(secure.requestsTo("/target").isEmpty(), down);
+    }
+
+    // A server whose certificate is not trusted (self-signed here; a wrong clock or an
+    // intercepting proxy alike) is refused, never ignored: no request reaches it, and every
+    // client tells it in its own words, not as a missing connection.
+    void certificateRefused_data()
+    {
+        QTest::addColumn<QString>("client");
+        for (const QString &client : kClients)
+            QTest::newRow(qPrintable(client)) << client;
+    }
+    void certificateRefused()
+    {
+        QFETCH(QString, client);
+        TestTls tls;
+        QString error;
+        QVERIFY2(tls.makeSelfSigned(&error), qPrintable(error));
+        TestHttpServer secure;
+        QVERIFY(secure.startTls(tls));
+        // What is tested is the handshake's end, not a silence: a time-out a loaded machine's
+        // handshake does not reach.
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, secure.baseUrl(),
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(kChainTimeoutMs)}}));
+        const QByteArray lesson = QByteArray(3000, 'v') + kAnswer;
+        for (const QString &path : {QStringLiteral("/r"), QStringLiteral("/r.mp4"), QStringLiteral("/other/feedback.php")})
+            secure.route("*", path, path.endsWith(".mp4") ? TestHttpServer::Reply::file(lesson) : TestHttpServer::Reply::json(kAnswer));
+        QTemporaryDir folder;
+        const Ending end = run(client, secure.baseUrl(), folder.path() + QStringLiteral("/files"), lesson);
+        QVERIFY2(end.over, "the request did not end");
+        QCOMPARE(end.message, WebRequest::message(WebRequest::failed(Failure::CertificateRefused), "下载失败"));
+        QCOMPARE(end.message, QStringLiteral("下载失败:服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,"
+                                             "或网络的代理是否拦截了加密连接."));
+        QVERIFY(secure.requests().isEmpty());
     }
 
     // The words of each failure, as the user reads them.
@@ -721,8 +547,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<Refusal>("refusal");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("retryAfter");
+        QTest::addColumn<bool>("delivered");
         const auto row = [](const char *name, Failure failure, int status, const char *text, Refusal refusal = Refusal::Unspecified) {
-            QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text);
+            QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text) << -1 << false;
         };
         row("no connection", Failure::NoConnection, 0, "科目列表加载失败:无法连接到服务器,请检查网络连接后重试.");
         row("lost", Failure::ConnectionLost, 0, "科目列表加载失败:与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
@@ -746,6 +574,34 @@ private slots:
         row("empty", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容是空的,请稍后重试.", Refusal::Empty);
         row("too large", Failure::BadReply, 200, "科目列表加载失败:服务器返回的数据超过了允许的大小,已停止接收,请联系客服.", Refusal::TooLarge);
         row("short", Failure::BadReply, 200, "科目列表加载失败:服务器发送的文件比它说的长度短,没有接收完整,请重试.", Refusal::Incomplete);
+        row("certificate", Failure::CertificateRefused, 0,
+            "科目列表加载失败:服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接.");
+        // A 503 with its Retry-After: the wait in seconds, minutes or hours, rounded up.
+        const auto retry = [](const char *name, int seconds, const char *text) {
+            QTest::newRow(name) << Failure::ServerFault << 503 << Refusal::Unspecified << QString::fromUtf8(text) << seconds << false;
+        };
+        retry("503, 30 s", 30, "科目列表加载失败:服务器出现故障(错误 503),请在 30 秒后重试.");
+        retry("503, 10 min", 600, "科目列表加载失败:服务器出现故障(错误 503),请在 10 分钟后重试.");
+        retry("503, 2 h", 7000, "科目列表加载失败:服务器出现故障(错误 503),请在 117 分钟后重试.");
+        retry("503, a day", 86400, "科目列表加载失败:服务器出现故障(错误 503),请在 24 小时后重试.");
+        // After an upload was handed over whole: the data may have arrived.
+        const auto delivered = [](const char *name, Failure failure, int status, Refusal refusal, const char *text) {
+            QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text) << -1 << true;
+        };
+        delivered("time-out after the upload", Failure::TimedOut, 0, Refusal::Unspecified,
+                  "科目列表加载失败:服务器收到数据后长时间没有回答,发出的数据可能已经送达服务器,请稍后重试.");
+        delivered("too slow after the upload", Failure::TooSlow, 200, Refusal::Unspecified,
+                  "科目列表加载失败:网络传输太慢,传输没有完成,发出的数据可能已经送达服务器,请检查网络连接后重试.");
+        delivered("cut off after the upload", Failure::Interrupted, 200, Refusal::Unspecified,
+                  "科目列表加载失败:网络连接中断,数据没有接收完整,发出的数据可能已经送达服务器,请重试.");
+        delivered("empty after the upload", Failure::BadReply, 200, Refusal::Empty,
+                  "科目列表加载失败:服务器返回的内容是空的,发出的数据可能已经送达服务器,请稍后重试.");
+        delivered("unreadable after the upload", Failure::BadReply, 200, Refusal::Unreadable,
+                  "科目列表加载失败:服务器返回的内容无法读取,发出的数据可能已经送达服务器,请联系客服.");
+        delivered("html after the upload", Failure::BadReply, 200, Refusal::HtmlPage,
+                  "科目列表加载失败:服务器返回的是网页而不是所需的文件,发出的数据可能已经送达服务器,网络可能需要先登录.");
+        delivered("too large after the upload", Failure::BadReply, 200, Refusal::TooLarge,
+                  "科目列表加载失败:服务器返回的数据超过了允许的大小,已停止接收,发出的数据可能已经送达服务器,请联系客服.");
     }
     void messages()
     {
@@ -753,8 +609,12 @@ private slots:
         QFETCH(int, status);
         QFETCH(Refusal, refusal);
         QFETCH(QString, text);
+        QFETCH(int, retryAfter);
+        QFETCH(bool, delivered);
         WebRequest::Outcome outcome = WebRequest::failed(failure, status);
         outcome.refusal = refusal;
+        outcome.retryAfter = retryAfter;
+        outcome.delivered = delivered;
         QCOMPARE(WebRequest::message(outcome, QStringLiteral("科目列表加载失败")), text);
         // Every kind in words of its own.
         static QSet<QString> seen;

@@ -14,6 +14,7 @@
 
 #include "core/SettingStore.h"
 #include "EventWait.h"
+#include "DataFixture.h"
 #include "ExamFixture.h"
 #include <QComboBox>
 #include <QRadioButton>
@@ -90,7 +91,7 @@ ComputerExamForm *openSynthetic(const QList<SyntheticSection> &paper, ExamKind k
             window->receiveComputerExamQuestion(s.type, ExamFixture::batch(s.type, size, grouped ? group++ : 0, s.answer, &queId));
         }
     }
-    window->receiveComputerExamError(0);
+    window->paperDrawn();
     if (window->paperDialog())
         window->paperDialog()->close();
     return window;
@@ -127,6 +128,34 @@ void step(ComputerExamForm *w, const QString &token)
         QFAIL(qPrintable(QStringLiteral("unknown step ") + token));
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The colour the user sees on the answer card's button of a question (inside its border, off
+// its number).
+QColor cardColourOnScreen(ComputerExamForm *w, int section, int question)
+{
+    AnswerCardGrid *grid = w->cell(section)->grid();
+    const QImage shot = grid->grab().toImage();
+    const QPoint inside = grid->buttonRect(question).topLeft() + QPoint(3, 3);
+    return QColor(shot.pixel(inside * shot.devicePixelRatio()));
+}
+
+// Whether the answer card's legend shows the colour.
+bool legendShows(ComputerExamForm *w, const QColor &colour)
+{
+    // The legend above the card's sections (the cells may have labels of that name too).
+    QWidget *card = w->cell(0) ? w->cell(0)->parentWidget() : nullptr;
+    auto *legend = card ? card->findChild<QLabel *>(QStringLiteral("label"), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!legend)
+        return false;
+    const QImage shot = legend->grab().toImage();
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (QColor(shot.pixel(x, y)) == colour)
+                return true;
+        }
+    }
+    return false;
 }
 
 QString expand(QString script)
@@ -704,6 +733,9 @@ private slots:
         QTest::newRow("yes/no, right") << 11 << "yes" << 1 << CardColour::Blue << "" << oneRight;
         QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << CardColour::Blue << "" << oneWrong;
         QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << CardColour::Blue << "" << oneTyped;
+        // The score does not judge a typed answer, also one that reads as the answer.
+        QTest::newRow("fill-in-the-blank typed as the answer") << 10 << "type:A" << 1 << CardColour::Blue << "" << oneTyped;
+        QTest::newRow("short answer typed as the answer") << 12 << "type:A" << 1 << CardColour::Blue << "" << oneTyped;
         QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << CardColour::Blue << "" << oneTyped;
         QTest::newRow("essay typed") << 14 << "type:论述" << 1 << CardColour::Blue << "" << oneTyped;
         QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << CardColour::Blue << "" << oneTyped;
@@ -776,8 +808,17 @@ private slots:
             auto *text = qobject_cast<TextAnswerCell *>(w->viewer()->cell());
             QVERIFY(text->isAnswerShown());
             QVERIFY(text->answerBox()->isReadOnly());
-            // Answered but not judged right: orange; a box left with blanks only stays grey.
-            QCOMPARE(w->cell(0)->labelState(0), answered ? CardColour::Orange : CardColour::Grey);
+            // The card shows what the score counts: a typed answer is not judged (主观题), so it
+            // is green, never the colour of a wrong answer; a box left with blanks only stays grey.
+            QCOMPARE(w->cell(0)->labelState(0), answered ? CardColour::Green : CardColour::Grey);
+            const QColor painted = cardColourOnScreen(w, 0, 0);
+            QCOMPARE(painted, answered ? QColor(146, 208, 80) : QColor(224, 224, 224));
+            QVERIFY(painted != QColor(255, 96, 0));
+            // The legend after hand-in names that colour.
+            QVERIFY(legendShows(w, QColor(146, 208, 80)));
+            // A picture for a person to look at: set EXAM_SHOT_DIR.
+            if (!qEnvironmentVariableIsEmpty("EXAM_SHOT_DIR"))
+                w->grab().save(qEnvironmentVariable("EXAM_SHOT_DIR") + QStringLiteral("/handed-in-%1.png").arg(type));
         }
         destroy(w);
     }
@@ -862,8 +903,12 @@ private slots:
         step(w, QStringLiteral("ok"));
         // ...and in the score and the saved record: the typed answers are answered, not judged.
         QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[11]题\n正确: 9题  错误: 0题  未答: 0题  主观题: 2题"));
-        QCOMPARE(w->cell(3)->labelState(0), CardColour::Orange);
-        QCOMPARE(w->cell(4)->labelState(0), CardColour::Orange);
+        // The typed answers are the score's 主观题: never painted wrong (that of section 3 reads
+        // as the answer).
+        QCOMPARE(w->cell(3)->labelState(0), CardColour::Green);
+        QCOMPARE(w->cell(4)->labelState(0), CardColour::Green);
+        QCOMPARE(cardColourOnScreen(w, 3, 0), QColor(146, 208, 80));
+        QCOMPARE(cardColourOnScreen(w, 4, 0), QColor(146, 208, 80));
         QTRY_COMPARE_WITH_TIMEOUT(recordCount(kind), recordsBefore + 1, TestSupport::kWaitGuardMs);
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = ? order by Key desc"), {int(kind)})
                      .toString(),
@@ -1317,22 +1362,33 @@ private slots:
     {
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("message");
-        QTest::newRow("secret paper without groups") << "secret" << "没有在数据库中获取到题目.";
-        QTest::newRow("level outside 0 to 2") << "talk" << "没有在数据库中获取到题目.";
-        QTest::newRow("simulated, types absent") << "simulated" << "没有您想要的题,请到模拟考场重新勾选.";
+        QTest::addColumn<QString>("statement"); // run on the bank first
+        QTest::newRow("secret paper without groups") << "secret" << "没有在数据库中获取到题目." << "";
+        QTest::newRow("level outside 0 to 2") << "talk" << "没有在数据库中获取到题目." << "";
+        QTest::newRow("simulated, types absent") << "simulated" << "没有您想要的题,请到模拟考场重新勾选." << "";
+        // A paper that cannot be read is told as such, not as a paper without questions.
+        QTest::newRow("secret paper, its groups not read")
+            << "secret" << ComputerExamForm::paperNotReadText() << "alter table mjCateList rename to mjCateListGone";
+        QTest::newRow("computer-based exam, its questions not read")
+            << "talk2" << ComputerExamForm::paperNotReadText() << "alter table tQue rename to tQueGone";
     }
     void emptyPaper()
     {
         QFETCH(QString, opener);
         QFETCH(QString, message);
+        QFETCH(QString, statement);
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        if (!statement.isEmpty())
+            QVERIFY(DataFixture::exec(statement));
         QPointer<MyMessageBox> refusal;
         QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
         if (opener == QLatin1String("secret")) {
             w->startSecretPaperExam(987654, ExamKind::SecretPaper);
         } else if (opener == QLatin1String("talk")) {
             w->startComputerExam(5, ExamKind::ComputerExam);
+        } else if (opener == QLatin1String("talk2")) {
+            w->startComputerExam(2, ExamKind::ComputerExam);
         } else {
             w->startSimulatedExam({ExamFixture::section(99, QStringLiteral("无此题型"))});
         }

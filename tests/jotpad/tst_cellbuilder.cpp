@@ -1,5 +1,6 @@
 #include "jotpad/MonthCellBuilder.h"
-#include "jotpad/SqliteClass.h"
+#include "NoteFixture.h"
+#include "jotpad/NoteStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +35,7 @@ private:
 
 void TestCellBuilder::initTestCase()
 {
-    QCOMPARE(SqliteClass::instance()->openStore(m_dir.filePath("NoteBook.db")), 0);
+    QVERIFY(NoteFixture::open(m_dir.filePath("NoteBook.db")));
 }
 
 void TestCellBuilder::cleanupTestCase()
@@ -169,8 +170,7 @@ void TestCellBuilder::outsideLunarRange()
 
 void TestCellBuilder::noteCounts()
 {
-    SqliteClass *s = SqliteClass::instance();
-    auto store = [s](const QString &key, const QString &kind) {
+    auto store = [](const QString &key, const QString &kind) {
         NoteRecord n;
         n.key = key;
         n.v2 = kind;
@@ -178,7 +178,7 @@ void TestCellBuilder::noteCounts()
         n.v4 = "0";
         n.v6 = n.v7 = "1";
         n.v8 = "0";
-        QCOMPARE(s->storeNote(&n), 0);
+        QVERIFY(NoteFixture::store(n));
     };
     for (int i = 0; i < 12; ++i)
         store(QString("20240520%1").arg(i, 9, 10, QChar('0')), "006");

@@ -1,18 +1,32 @@
+#include "FullDisk.h"
+#include "NoteFixture.h"
+#include "SignalLog.h"
 #include "jotpad/MonthCellBuilder.h"
-#include "jotpad/SqliteClass.h"
-#include "EventWait.h"
+#include "jotpad/NoteStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
-#include <QThread>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <type_traits>
 
 using namespace jotpad;
+
+// A result is made only on purpose: no number or text turns into one.
+static_assert(!std::is_convertible<int, NoteResult<int>>::value, "an int is no result");
+static_assert(!std::is_convertible<QString, NoteResult<QString>>::value, "a text is no result");
+static_assert(!std::is_constructible<NoteResult<int>, int>::value, "an int is no result");
 
 namespace {
 
@@ -71,6 +85,23 @@ QList<QStringList> rawRows(const QString &path)
     return rows;
 }
 
+// The first value of a statement, on a connection of the test's own.
+QVariant rawValue(const QString &path, const QString &sql)
+{
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(sql, db);
+            if (q.next())
+                value = q.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase("raw");
+    return value;
+}
+
 void rawExec(const QString &path, const QStringList &statements)
 {
     {
@@ -84,6 +115,56 @@ void rawExec(const QString &path, const QStringList &statements)
     }
     QSqlDatabase::removeDatabase("raw");
 }
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Holds the store's thread before its next operations until let go (the test's seam).
+struct Gate
+{
+    static Gate *current;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int held = 0; // operations that reached the gate
+    std::thread::id storeThread;
+
+    Gate()
+    {
+        current = this;
+        NoteStore::beforeWorkForTests = [](NoteOperation) {
+            Gate *gate = current;
+            std::unique_lock<std::mutex> l(gate->lock);
+            gate->storeThread = std::this_thread::get_id();
+            ++gate->held;
+            gate->changed.notify_all();
+            gate->changed.wait(l, [gate] { return gate->open; });
+        };
+    }
+    ~Gate()
+    {
+        letGo();
+        NoteStore::instance().finish();
+        NoteStore::beforeWorkForTests = nullptr;
+        current = nullptr;
+    }
+    // Waits (on this thread) until n operations have reached the gate.
+    bool reached(int n)
+    {
+        std::unique_lock<std::mutex> l(lock);
+        return changed.wait_for(l, std::chrono::milliseconds(TestSupport::kWaitGuardMs), [this, n] { return held >= n; });
+    }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        open = true;
+        changed.notify_all();
+    }
+};
+Gate *Gate::current = nullptr;
 
 }
 
@@ -105,6 +186,7 @@ private slots:
     void orderContinuesAfterOldTextMaximum();
     void updateChangesOnlyEditableColumns();
     void deleteNote();
+    void orderNumbersWritten();
     void countNotes();
     void dayNotesInOrder();
     void filters_data();
@@ -112,6 +194,12 @@ private slots:
     void searchTakesSpecialCharactersLiterally_data();
     void searchTakesSpecialCharactersLiterally();
     void builderCountsWhileGuiStores();
+
+    void failuresByKind_data();
+    void failuresByKind();
+    void writesRunInOrderOffTheGuiThread();
+    void writeOfAReceiverThatWentIsMade();
+    void newKeysAreUniqueAndAboveStoredOnes();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -132,31 +220,48 @@ void TestStore::init()
 
 void TestStore::cleanup()
 {
-    QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+    NoteStore::setExtraConnectOptionsForTesting(QString());
+    // The next test's store takes the place of this one: nothing of it is left open.
+    QVERIFY(NoteStore::instance().finish(TestSupport::kWaitGuardMs));
+    QVERIFY(!NoteFixture::open(m_dir->filePath("no/such/folder/NoteBook.db")));
     delete m_dir;
     m_dir = nullptr;
-    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+    const QStringList unexpected = g_warnings.filter(QRegularExpression("^(?!note store:)"));
+    g_warnings.clear();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
 }
 
 void TestStore::failsBeforeOpenAndOnBadPath()
 {
-    SqliteClass *s = SqliteClass::instance();
-    QCOMPARE(s->openStore(m_dir->filePath("missing/folder/NoteBook.db")), -1);
-    QVERIFY(!s->getLastError().isEmpty());
-    QCOMPARE(s->countNotes("20240101"), -1);
-    QVERIFY(s->getLastError().contains("select count(Key)"));
-    QVector<NoteRecord> notes;
-    QCOMPARE(s->queryNotes("", &notes, 0, 0, 0), -1);
-    QVERIFY(notes.isEmpty());
+    NoteStore &s = NoteStore::instance();
+    const NoteResult<void> opened = NoteFixture::open(m_dir->filePath("missing/folder/NoteBook.db"));
+    QVERIFY(!opened);
+    QCOMPARE(opened.failure().kind, NoteFailure::CannotOpen);
+    QCOMPARE(opened.failure().code, 14);
+    QVERIFY(!opened.failure().text.isEmpty());
+    QVERIFY(s.openFailure());
+    const NoteResult<int> count = s.countNotes("20240101");
+    QVERIFY(!count);
+    QCOMPARE(count.failure().kind, NoteFailure::NotOpen);
+    QVERIFY(count.failure().text.contains("select count(Key)"));
+    QVERIFY(!s.findNotes(NoteFilter{}));
+    QCOMPARE(NoteFixture::store(makeNote("20240101101010101", "x")).failure().kind, NoteFailure::NotOpen);
 }
 
 void TestStore::newFileCreatesTable()
 {
-    QCOMPARE(SqliteClass::instance()->openStore(path()), 0);
-    QSqlRecord rec = QSqlDatabase::database().record("ConfigTable");
+    QVERIFY(NoteFixture::open(path()));
+    QVERIFY(!NoteStore::instance().openFailure());
     QStringList columns;
-    for (int i = 0; i < rec.count(); ++i)
-        columns << rec.fieldName(i);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        const QSqlRecord rec = db.record("ConfigTable");
+        for (int i = 0; i < rec.count(); ++i)
+            columns << rec.fieldName(i);
+    }
+    QSqlDatabase::removeDatabase("raw");
     QCOMPARE(columns, QStringList({"Key", "V1", "V2", "V3", "V4", "V5", "V6", "V7", "V8"}));
 }
 
@@ -165,55 +270,36 @@ void TestStore::oldFileGetsNewColumns()
     rawExec(path(), {"CREATE TABLE ConfigTable ( [Key] CHAR( 35 )  NOT NULL, V1 TEXT, V2 TEXT, V3 TEXT, V4 TEXT, "
                      "V5 TEXT, PRIMARY KEY ( [Key] ))",
                      "insert into ConfigTable values('20200101101010101','2020-01-01 10:10:10:101','006','old','1','3')"});
-    QCOMPARE(SqliteClass::instance()->openStore(path()), 0);
-    QVector<NoteRecord> notes;
-    QCOMPARE(SqliteClass::instance()->queryDayNotes("20200101", &notes, "006"), 0);
-    QCOMPARE(notes.size(), 1);
-    QCOMPARE(notes[0].v3, QString("old"));
-    QCOMPARE(notes[0].v5, QString("3"));
-    QCOMPARE(notes[0].v6, QString("0"));
-    QCOMPARE(notes[0].v7, QString("0"));
-    QCOMPARE(notes[0].v8, QString("0"));
+    QVERIFY(NoteFixture::open(path()));
+    const NoteResult<QVector<NoteRecord>> notes = NoteStore::instance().dayNotes("20200101");
+    QVERIFY(notes);
+    QCOMPARE(notes->size(), 1);
+    QCOMPARE(notes->at(0).key, QString("20200101101010101"));
+    QCOMPARE(notes->at(0).v3, QString("old"));
+    QCOMPARE(notes->at(0).v5, QString("3"));
+    QCOMPARE(notes->at(0).v6, QString("0"));
+    QCOMPARE(notes->at(0).v7, QString("0"));
+    QCOMPARE(notes->at(0).v8, QString("0"));
 }
 
 void TestStore::currentFileUnchanged()
 {
-    QCOMPARE(SqliteClass::instance()->openStore(path()), 0);
-    QSqlQuery q("select sql from sqlite_master where name='ConfigTable'");
-    QVERIFY(q.next());
-    const QString before = q.value(0).toString();
-    q.clear();
-    QCOMPARE(SqliteClass::instance()->openStore(path()), 0);
-    QSqlQuery again("select sql from sqlite_master where name='ConfigTable'");
-    QVERIFY(again.next());
-    QCOMPARE(again.value(0).toString(), before);
+    QVERIFY(NoteFixture::open(path()));
+    const QString schema = "select sql from sqlite_master where name='ConfigTable'";
+    const QString before = NoteStore::instance().valueForTesting(schema)->toString();
+    QVERIFY(!before.isEmpty());
+    QVERIFY(NoteFixture::open(path()));
+    QCOMPARE(NoteStore::instance().valueForTesting(schema)->toString(), before);
 }
 
-// synchronous=EXTRA (3) on the store's connection and on a worker thread's own connection:
-// the journal's removal that commits a note is synced too.
+// synchronous=EXTRA (3) on the store's connection: the journal's removal that commits a note is
+// synced too.
 void TestStore::commitsSurvivePowerCut()
 {
-    QCOMPARE(SqliteClass::instance()->openStore(path()), 0);
-    QSqlQuery q;
-    QVERIFY(q.exec("PRAGMA synchronous") && q.next());
-    QCOMPARE(q.value(0).toInt(), 3);
-    q.clear();
-    int workerLevel = -1;
-    std::thread worker([&workerLevel] {
-        SqliteClass::ThreadConnection connection;
-        for (const QString &name : QSqlDatabase::connectionNames()) {
-            if (!name.startsWith("jotpad-notes-"))
-                continue;
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isOpen()) {
-                QSqlQuery level(db);
-                if (level.exec("PRAGMA synchronous") && level.next())
-                    workerLevel = level.value(0).toInt();
-            }
-        }
-    });
-    worker.join(); // joined: the checker sees the order (a finished QThread's wait() it does not)
-    QCOMPARE(workerLevel, 3);
+    QVERIFY(NoteFixture::open(path()));
+    const NoteResult<QVariant> level = NoteStore::instance().valueForTesting("PRAGMA synchronous");
+    QVERIFY(level);
+    QCOMPARE(level->toInt(), 3);
 }
 
 void TestStore::storesTextByteIdentical_data()
@@ -233,60 +319,58 @@ void TestStore::storesTextByteIdentical_data()
 void TestStore::storesTextByteIdentical()
 {
     QFETCH(QString, text);
-    SqliteClass *s = SqliteClass::instance();
-    QCOMPARE(s->openStore(path()), 0);
+    QVERIFY(NoteFixture::open(path()));
     NoteRecord n = makeNote("20240301101112123", text);
-    QCOMPARE(s->storeNote(&n), 0);
-    QCOMPARE(n.v3, text);
+    const NoteResult<StoredNote> stored = NoteFixture::store(n);
+    QVERIFY(stored);
+    QCOMPARE(stored->key, n.key);
     QCOMPARE(rawRows(path()).value(0).value(3), text);
     n.v3 = text + text;
-    QCOMPARE(s->storeNote(&n), 0);
+    QVERIFY(NoteFixture::store(n));
     QCOMPARE(rawRows(path()).value(0).value(3), text + text);
 }
 
 void TestStore::orderNumbersRiseNumerically()
 {
-    SqliteClass *s = SqliteClass::instance();
-    QCOMPARE(s->openStore(path()), 0);
+    QVERIFY(NoteFixture::open(path()));
     for (int i = 1; i <= 12; ++i) {
-        NoteRecord n = makeNote(QString("20240301%1").arg(i, 9, 10, QChar('0')), QString("note %1").arg(i));
-        QCOMPARE(s->storeNote(&n), 0);
-        QCOMPARE(n.v5, QString::number(i));
+        const NoteResult<StoredNote> stored =
+            NoteFixture::store(makeNote(QString("20240301%1").arg(i, 9, 10, QChar('0')), QString("note %1").arg(i)));
+        QVERIFY(stored);
+        QCOMPARE(stored->order, QString::number(i));
     }
-    QVector<NoteRecord> notes;
-    QCOMPARE(s->queryNotes("", &notes, 0, 0, 0), 0);
+    const NoteResult<QVector<NoteRecord>> notes = NoteStore::instance().findNotes(NoteFilter{});
+    QVERIFY(notes);
     QStringList orders;
-    for (const NoteRecord &n : notes)
+    for (const NoteRecord &n : *notes)
         orders << n.v5;
     QCOMPARE(orders, QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
-    notes.clear();
-    QCOMPARE(s->queryDayNotes("20240301", &notes, "006"), 0);
-    QCOMPARE(notes.size(), 12);
-    QCOMPARE(notes.last().v5, QString("12"));
+    const NoteResult<QVector<NoteRecord>> day = NoteStore::instance().dayNotes("20240301");
+    QVERIFY(day);
+    QCOMPARE(day->size(), 12);
+    QCOMPARE(day->last().v5, QString("12"));
 }
 
 // A file written with text ordering ("9" > "10") keeps counting from its numeric maximum.
 void TestStore::orderContinuesAfterOldTextMaximum()
 {
-    SqliteClass *s = SqliteClass::instance();
-    QCOMPARE(s->openStore(path()), 0);
+    QVERIFY(NoteFixture::open(path()));
     QStringList statements;
     for (int i = 1; i <= 10; ++i)
         statements << QString("insert into ConfigTable values('20240101%1','','006','x','0','%2','1','1','0')")
                           .arg(i, 9, 10, QChar('0')).arg(i);
     statements << "insert into ConfigTable values('20240101000000099','','006','x','0','10','1','1','0')";
     rawExec(path(), statements);
-    NoteRecord n = makeNote("20240102000000001", "new");
-    QCOMPARE(s->storeNote(&n), 0);
-    QCOMPARE(n.v5, QString("11"));
+    const NoteResult<StoredNote> stored = NoteFixture::store(makeNote("20240102000000001", "new"));
+    QVERIFY(stored);
+    QCOMPARE(stored->order, QString("11"));
 }
 
 void TestStore::updateChangesOnlyEditableColumns()
 {
-    SqliteClass *s = SqliteClass::instance();
-    QCOMPARE(s->openStore(path()), 0);
+    QVERIFY(NoteFixture::open(path()));
     NoteRecord n = makeNote("20240301101112123", "first");
-    QCOMPARE(s->storeNote(&n), 0);
+    QVERIFY(NoteFixture::store(n));
     n.v1 = "2024-03-01 11:11:11:111";
     n.v2 = "20240301";
     n.v3 = "second";
@@ -295,60 +379,73 @@ void TestStore::updateChangesOnlyEditableColumns()
     n.v6 = "3";
     n.v7 = "2";
     n.v8 = "9";
-    QCOMPARE(s->storeNote(&n), 0);
+    const NoteResult<StoredNote> updated = NoteFixture::store(n);
+    QVERIFY(updated);
+    QCOMPARE(updated->order, QString("1")); // the order it keeps
     QCOMPARE(rawRows(path()).value(0),
              QStringList({"20240301101112123", "2024-03-01 11:11:11:111", "006", "second", "2", "1", "3", "2", "0"}));
 }
 
 void TestStore::deleteNote()
 {
-    SqliteClass *s = SqliteClass::instance();
-    QCOMPARE(s->openStore(path()), 0);
-    NoteRecord n = makeNote("20240301101112123", "x");
-    QCOMPARE(s->storeNote(&n), 0);
-    QCOMPARE(s->deleteNote("20240301101112999"), 0);
+    QVERIFY(NoteFixture::open(path()));
+    const NoteRecord n = makeNote("20240301101112123", "x");
+    QVERIFY(NoteFixture::store(n));
+    QVERIFY(NoteFixture::remove("20240301101112999"));
     QCOMPARE(rawRows(path()).size(), 1);
-    QCOMPARE(s->deleteNote("' or '1'='1"), 0);
+    QVERIFY(NoteFixture::remove("' or '1'='1"));
     QCOMPARE(rawRows(path()).size(), 1);
-    QCOMPARE(s->deleteNote(n.key), 0);
+    QVERIFY(NoteFixture::remove(n.key));
     QCOMPARE(rawRows(path()).size(), 0);
+}
+
+void TestStore::orderNumbersWritten()
+{
+    QVERIFY(NoteFixture::open(path()));
+    for (const char *key : {"20240301000000001", "20240301000000002", "20240301000000003"})
+        QVERIFY(NoteFixture::store(makeNote(key, "x")));
+    const NoteResult<void> saved = NoteFixture::waitFor<void>([](auto done) {
+        NoteStore::instance().setNoteOrders({{"20240301000000003", "1"}, {"20240301000000001", "3"}}, nullptr, done);
+    });
+    QVERIFY(saved);
+    QCOMPARE(keysOf(*NoteStore::instance().dayNotes("20240301")),
+             QStringList({"20240301000000003", "20240301000000002", "20240301000000001"}));
 }
 
 void TestStore::countNotes()
 {
-    SqliteClass *s = SqliteClass::instance();
-    QCOMPARE(s->openStore(path()), 0);
-    for (const char *key : {"20240301000000001", "20240301000000002", "20240302000000001"}) {
-        NoteRecord n = makeNote(key, "x");
-        QCOMPARE(s->storeNote(&n), 0);
-    }
+    QVERIFY(NoteFixture::open(path()));
+    for (const char *key : {"20240301000000001", "20240301000000002", "20240302000000001"})
+        QVERIFY(NoteFixture::store(makeNote(key, "x")));
     NoteRecord badge = makeNote("20240301000000003", "x");
-    badge.v2 = "20240301";  // not a note
-    QCOMPARE(s->storeNote(&badge), 0);
-    QCOMPARE(s->countNotes("20240301"), 2);
-    QCOMPARE(s->countNotes("20240302"), 1);
-    QCOMPARE(s->countNotes("20240303"), 0);
-    QCOMPARE(s->countNotes("2024030"), 3);
-    QCOMPARE(s->countNotes("%"), 0);
+    badge.v2 = "20240301"; // not a note
+    QVERIFY(NoteFixture::store(badge));
+    NoteStore &s = NoteStore::instance();
+    QCOMPARE(*s.countNotes("20240301"), 2);
+    QCOMPARE(*s.countNotes("20240302"), 1);
+    QCOMPARE(*s.countNotes("20240303"), 0);
+    QCOMPARE(*s.countNotes("2024030"), 3);
+    QCOMPARE(*s.countNotes("%"), 0);
+    QCOMPARE(*s.countDays({"20240303", "20240301", "20240302"}), QVector<int>({0, 2, 1}));
+    // Delivered later, on this thread.
+    const NoteResult<int> later =
+        NoteFixture::waitFor<int>([](auto done) { NoteStore::instance().countNotes("20240301", nullptr, done); });
+    QCOMPARE(*later, 2);
 }
 
 void TestStore::dayNotesInOrder()
 {
-    SqliteClass *s = SqliteClass::instance();
-    QCOMPARE(s->openStore(path()), 0);
-    for (const char *key : {"20240301000000009", "20240301000000001", "20240302000000001"}) {
-        NoteRecord n = makeNote(key, "x");
-        QCOMPARE(s->storeNote(&n), 0);
-    }
-    QVector<NoteRecord> notes;
-    QCOMPARE(s->queryDayNotes("20240301", &notes, "006"), 0);
-    QCOMPARE(keysOf(notes), QStringList({"20240301000000009", "20240301000000001"}));
+    QVERIFY(NoteFixture::open(path()));
+    for (const char *key : {"20240301000000009", "20240301000000001", "20240302000000001"})
+        QVERIFY(NoteFixture::store(makeNote(key, "x")));
+    const NoteResult<QVector<NoteRecord>> notes = NoteStore::instance().dayNotes("20240301");
+    QVERIFY(notes);
+    QCOMPARE(keysOf(*notes), QStringList({"20240301000000009", "20240301000000001"}));
 }
 
 void TestStore::fillFilterFixture()
 {
-    SqliteClass *s = SqliteClass::instance();
-    QCOMPARE(s->openStore(path()), 0);
+    QVERIFY(NoteFixture::open(path()));
     struct Row { const char *key; const char *v1; const char *text; const char *v4, *v6, *v7; };
     const Row rows[] = {
         {"20240101000000001", "2024-01-01 08:00:00:000", "buy milk", "1", "1", "1"},
@@ -359,11 +456,11 @@ void TestStore::fillFilterFixture()
     for (const Row &r : rows) {
         NoteRecord n = makeNote(r.key, QString::fromUtf8(r.text), r.v4, r.v6, r.v7);
         n.v1 = r.v1;
-        QCOMPARE(s->storeNote(&n), 0);
+        QVERIFY(NoteFixture::store(n));
     }
     NoteRecord hidden = makeNote("20240105000000001", "milk");
     hidden.v2 = "20240105";
-    QCOMPARE(s->storeNote(&hidden), 0);
+    QVERIFY(NoteFixture::store(hidden));
     rawExec(path(), {"insert into ConfigTable values('0','','006','milk','0','99','1','1','0')",
                      "insert into ConfigTable values('20240106000000001','','006','milk','0','','1','1','0')"});
 }
@@ -397,9 +494,10 @@ void TestStore::filters()
     QFETCH(int, completion);
     QFETCH(QStringList, keys);
     fillFilterFixture();
-    QVector<NoteRecord> notes;
-    QCOMPARE(SqliteClass::instance()->queryNotes(search, &notes, category, level, completion), 0);
-    QCOMPARE(keysOf(notes), keys);
+    const NoteResult<QVector<NoteRecord>> notes =
+        NoteStore::instance().findNotes(NoteFilter{search, category, level, completion});
+    QVERIFY(notes);
+    QCOMPARE(keysOf(*notes), keys);
 }
 
 void TestStore::searchTakesSpecialCharactersLiterally_data()
@@ -419,16 +517,17 @@ void TestStore::searchTakesSpecialCharactersLiterally()
     QFETCH(QString, search);
     QFETCH(QStringList, keys);
     fillFilterFixture();
-    QVector<NoteRecord> notes;
-    QCOMPARE(SqliteClass::instance()->queryNotes(search, &notes, 0, 0, 0), 0);
-    QCOMPARE(keysOf(notes), keys);
+    const NoteResult<QVector<NoteRecord>> notes = NoteStore::instance().findNotes(NoteFilter{search, 0, 0, 0});
+    QVERIFY(notes);
+    QCOMPARE(keysOf(*notes), keys);
 }
 
-// The builder counts on its own connection while the GUI thread writes; no Qt warning, no failed count.
+// The builder counts through the store in its turn while the GUI thread asks for stores and
+// reads: no Qt warning, no failed count, and the last build counts every note.
 void TestStore::builderCountsWhileGuiStores()
 {
-    SqliteClass *s = SqliteClass::instance();
-    QCOMPARE(s->openStore(path()), 0);
+    QVERIFY(NoteFixture::open(path()));
+    NoteStore &s = NoteStore::instance();
     MonthCellBuilder builder;
     QList<QVector<CellData>> results;
     int signalled = 0;
@@ -437,20 +536,24 @@ void TestStore::builderCountsWhileGuiStores()
             ++signalled;
     });
     int stored = 0;
+    int storesEnded = 0;
     for (int round = 0; round < 40; ++round) {
         builder.setTask(1, QDate(2024, 3, 15));
         builder.start();
         while (builder.isRunning()) {
-            NoteRecord n = makeNote(QString("20240315%1").arg(stored, 9, 10, QChar('0')), "x");
-            QCOMPARE(s->storeNote(&n), 0);
+            s.storeNote(makeNote(QString("20240315%1").arg(stored, 9, 10, QChar('0')), "x"), this,
+                        [&storesEnded](const NoteResult<StoredNote> &r) {
+                            if (r)
+                                ++storesEnded;
+                        });
             ++stored;
-            QVector<NoteRecord> notes;
-            QCOMPARE(s->queryDayNotes("20240315", &notes, "006"), 0);
+            QVERIFY(s.dayNotes("20240315"));
         }
         builder.wait();
         results << builder.takeCells(); // each run's own cells, before the next run replaces them
     }
     QTRY_COMPARE_WITH_TIMEOUT(signalled, 40, TestSupport::kWaitGuardMs);
+    QTRY_COMPARE_WITH_TIMEOUT(storesEnded, stored, TestSupport::kWaitGuardMs);
     QCOMPARE(results.size(), 40);
     for (const QVector<CellData> &cells : results) {
         QCOMPARE(cells.size(), 42);
@@ -458,7 +561,7 @@ void TestStore::builderCountsWhileGuiStores()
             QVERIFY2(c.noteCount >= 0, qPrintable(c.date.toString()));
     }
     QVERIFY(stored > 0);
-    QCOMPARE(s->countNotes("20240315"), stored);
+    QCOMPARE(*s.countNotes("20240315"), stored);
     results.clear();
     builder.setTask(1, QDate(2024, 3, 15));
     builder.start();
@@ -468,6 +571,179 @@ void TestStore::builderCountsWhileGuiStores()
     QCOMPARE(results[0].size(), 42);
     QCOMPARE(results[0].at(18).date, QDate(2024, 3, 15));
     QCOMPARE(results[0].at(18).noteCount, stored);
+}
+
+// Every failure comes back as a result whose kind the database's code decided, for the
+// operation that met it, and is announced once; the file is left as it was.
+void TestStore::failuresByKind_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("operation"); // the first operation that fails
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("folder in the file's place") << "folder" << int(NoteOperation::Open) << int(NoteFailure::CannotOpen) << 14;
+    QTest::newRow("not a database") << "garbage" << int(NoteOperation::Open) << int(NoteFailure::Damaged) << 26;
+    QTest::newRow("read-only") << "readonly" << int(NoteOperation::Store) << int(NoteFailure::ReadOnly) << 8;
+    QTest::newRow("full disk") << "full" << int(NoteOperation::Store) << int(NoteFailure::DiskFull) << 13;
+    QTest::newRow("held by another program") << "busy" << int(NoteOperation::Store) << int(NoteFailure::Busy) << 5;
+}
+
+void TestStore::failuresByKind()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, operation);
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    const NoteRecord stored = makeNote("20240301080000001", "kept");
+    if (setup == "folder") {
+        QVERIFY(QDir(m_dir->path()).mkdir("NoteBook.db"));
+    } else if (setup == "garbage") {
+        QFile f(path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("not a note store, but a damaged file of the user. ").repeated(200));
+    } else {
+        QVERIFY(NoteFixture::open(path()));
+        QVERIFY(NoteFixture::store(stored));
+    }
+    if (setup == "readonly")
+        NoteStore::setExtraConnectOptionsForTesting("QSQLITE_OPEN_READONLY");
+    if (setup == "busy")
+        NoteStore::setExtraConnectOptionsForTesting("QSQLITE_BUSY_TIMEOUT=0");
+    const QByteArray before = contents(path());
+
+    SignalLog failed(&NoteStore::instance(), &NoteStore::failed);
+    const NoteResult<void> opened = NoteFixture::open(path());
+    QCOMPARE(opened.ok(), operation != int(NoteOperation::Open));
+    NoteError error;
+    if (!opened) {
+        error = opened.failure();
+        QVERIFY(NoteStore::instance().openFailure());
+        QCOMPARE(NoteStore::instance().openFailure()->code, error.code);
+    } else {
+        // Another program writes the file: its lock holds the store off.
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(path());
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        if (setup == "busy")
+            QVERIFY(lock.exec("BEGIN IMMEDIATE"));
+        std::unique_ptr<FullDisk::Limit> full(setup == "full" ? new FullDisk::Limit(m_dir->path(), 1000) : nullptr);
+        NoteRecord changed = stored;
+        changed.v3 = QString("changed ").repeated(500);
+        const NoteResult<StoredNote> result = NoteFixture::store(changed);
+        full.reset();
+        lock.clear();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("other");
+        QVERIFY(!result);
+        error = result.failure();
+        QCOMPARE(rawRows(path()).value(0).value(3), QString("kept"));
+    }
+    QCOMPARE(int(error.kind), kind);
+    QCOMPARE(error.code, code);
+    QVERIFY(!error.text.isEmpty());
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).value<NoteOperation>(), NoteOperation(operation));
+    QCOMPARE(failed.first().at(1).value<NoteError>().kind, NoteFailure(kind));
+    if (setup == "folder")
+        QVERIFY(QDir(path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    else if (setup != "full" && setup != "busy")
+        QCOMPARE(contents(path()), before);
+    // A store that did not open fails every later operation as not open, and writes nothing.
+    if (!opened) {
+        QCOMPARE(NoteFixture::store(stored).failure().kind, NoteFailure::NotOpen);
+        QCOMPARE(NoteStore::instance().dayNotes("20240301").failure().kind, NoteFailure::NotOpen);
+        if (setup == "garbage")
+            QCOMPARE(contents(path()), before);
+    }
+}
+
+// Writes and reads run on the store's thread, one after the other in the order asked, while the
+// GUI thread goes on: a note typed on while its first store still runs is stored afterwards, and
+// the results come back in the order asked.
+void TestStore::writesRunInOrderOffTheGuiThread()
+{
+    QVERIFY(NoteFixture::open(path()));
+    QStringList ended;
+    {
+        Gate gate;
+        NoteRecord note = makeNote("20240301080000001", "first");
+        NoteStore &s = NoteStore::instance();
+        s.storeNote(note, this, [&ended](const NoteResult<StoredNote> &r) { ended << (r ? "stored " + r->order : "failed"); });
+        QVERIFY(gate.reached(1)); // the first store runs, held on the store's thread
+        QVERIFY(gate.storeThread != std::this_thread::get_id());
+        note.v3 = "first and more";
+        s.storeNote(note, this, [&ended](const NoteResult<StoredNote> &r) { ended << (r ? "stored " + r->order : "failed"); });
+        s.deleteNote("20240301080000009", this, [&ended](const NoteResult<void> &r) { ended << (r ? "deleted" : "failed"); });
+        s.storeNote(makeNote("20240301080000002", "second"), this,
+                    [&ended](const NoteResult<StoredNote> &r) { ended << (r ? "stored " + r->order : "failed"); });
+        QCOMPARE(s.pending(), 4);
+        QVERIFY(ended.isEmpty());
+        QVERIFY(rawRows(path()).isEmpty()); // nothing written yet: the GUI thread did not wait
+    }
+    // A read asked after the writes sees them.
+    const NoteResult<QVector<NoteRecord>> notes = NoteStore::instance().dayNotes("20240301");
+    QVERIFY(notes);
+    QCOMPARE(notes->size(), 2);
+    QCOMPARE(notes->at(0).v3, QString("first and more"));
+    QCOMPARE(notes->at(1).v3, QString("second"));
+    QVERIFY(ended.isEmpty()); // delivered by the event loop only
+    QVERIFY(TestSupport::waitUntil([&ended] { return ended.size() == 4; }));
+    QCOMPARE(ended, QStringList({"stored 1", "stored 1", "deleted", "stored 2"}));
+}
+
+// A page that went before its write ended: the write is made, nothing is delivered to the page,
+// the store still announces how it ended.
+void TestStore::writeOfAReceiverThatWentIsMade()
+{
+    QVERIFY(NoteFixture::open(path()));
+    SignalLog succeeded(&NoteStore::instance(), &NoteStore::succeeded);
+    int delivered = 0;
+    {
+        Gate gate;
+        auto *page = new QObject;
+        NoteStore::instance().storeNote(makeNote("20240301080000001", "kept"), page,
+                                        [&delivered](const NoteResult<StoredNote> &) { ++delivered; });
+        QVERIFY(gate.reached(1));
+        delete page;
+    }
+    QVERIFY(TestSupport::waitUntil([&succeeded] { return succeeded.size() == 1; }));
+    TestSupport::drainEvents();
+    QCOMPARE(delivered, 0);
+    QCOMPARE(rawRows(path()).value(0).value(3), QString("kept"));
+}
+
+// A new note's key: its day and a number above that of every key stored, old keys (the day and
+// the time of day) included; never the same twice, also across a new start.
+void TestStore::newKeysAreUniqueAndAboveStoredOnes()
+{
+    rawExec(path(), {"CREATE TABLE ConfigTable ( [Key] CHAR( 35 )  NOT NULL, V1 TEXT, V2 TEXT, V3 TEXT, V4 TEXT, "
+                     "V5 TEXT, V6 TEXT, V7 TEXT, V8 TEXT, PRIMARY KEY ( [Key] ))",
+                     "insert into ConfigTable values('20240301235959998','','006','late','0','1','1','1','0')",
+                     "insert into ConfigTable values('20240302080000000','','006','other day','0','2','1','1','0')",
+                     "insert into ConfigTable values('0','','20240303','badge','0','3','1','1','0')"});
+    QVERIFY(NoteFixture::open(path()));
+    NoteStore &s = NoteStore::instance();
+    QSet<QString> keys;
+    QString last;
+    for (int i = 0; i < 100; ++i) {
+        const QString key = s.newNoteKey(QDate(2024, 3, 1 + i % 2));
+        QCOMPARE(key.size(), 17);
+        QCOMPARE(key.left(8), QDate(2024, 3, 1 + i % 2).toString("yyyyMMdd"));
+        QVERIFY2(key.mid(8).toLongLong() > 235959998, qPrintable(key));
+        keys << key;
+        last = key;
+    }
+    QCOMPARE(keys.size(), 100);
+    QVERIFY(NoteFixture::store(makeNote(last, "new")));
+    // A new start: the numbers go on above those stored.
+    QVERIFY(NoteFixture::open(path()));
+    const QString next = s.newNoteKey(QDate(2024, 3, 1));
+    QVERIFY2(next.mid(8).toLongLong() > last.mid(8).toLongLong(), qPrintable(next));
+    // The stored notes kept their keys.
+    QCOMPARE(rawValue(path(), "select count(*) from ConfigTable where Key in "
+                              "('20240301235959998','20240302080000000','0')").toInt(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

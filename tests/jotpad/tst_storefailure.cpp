@@ -5,9 +5,12 @@
 #include "EventWait.h"
 #include "FullDisk.h"
 #include "jotpad/CustomizeCalendarWidget.h"
-#include "jotpad/MainWidget.h"
+#include "jotpad/FindBaseListView.h"
+#include "jotpad/FindListViewDelegate.h"
+#include "jotpad/JotpadWindow.h"
 #include "jotpad/NoteBookWidget.h"
-#include "jotpad/SqliteClass.h"
+#include "NoteFixture.h"
+#include "jotpad/NoteStore.h"
 #include "jotpad/StoreNotice.h"
 #include "platform/DesktopDefaults.h"
 
@@ -48,6 +51,31 @@ void shot(QWidget *w, const QString &name)
         w->grab().save(dir + "/" + name + ".png");
 }
 
+// Waits, when it goes, for the writes asked of the store.
+struct FinishStore
+{
+    ~FinishStore() { NoteStore::instance().finish(); }
+};
+
+NoteRecord makeNote(const QString &key, const QString &text)
+{
+    NoteRecord n;
+    n.key = key;
+    n.v1 = QStringLiteral("2024-06-21 09:00:00:000");
+    n.v2 = QStringLiteral("006");
+    n.v3 = text;
+    n.v4 = n.v8 = QStringLiteral("0");
+    n.v6 = n.v7 = QStringLiteral("1");
+    return n;
+}
+
+QPoint rowPoint(NoteBookWidget *book, int row, std::optional<FindListViewDelegate::Badge> badge = std::nullopt)
+{
+    auto *list = book->findChild<FindBaseListView *>("listView");
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    return badge ? FindListViewDelegate::badgeRect(rect, *badge).center() : QPoint(rect.left() + 20, rect.center().y());
+}
+
 QByteArray contents(const QString &path)
 {
     QFile f(path);
@@ -69,7 +97,8 @@ private slots:
     }
     void cleanup()
     {
-        SqliteClass::setExtraConnectOptionsForTesting(QString());
+        NoteStore::instance().finish();
+        NoteStore::setExtraConnectOptionsForTesting(QString());
         QDir::setCurrent(m_cwd);
     }
 
@@ -91,6 +120,7 @@ private slots:
         QFETCH(QString, startReason);
         QFETCH(QString, storeReason);
         QTemporaryDir dir;
+        const FinishStore finishFirst; // the window's last writes are made before the folder goes
         QVERIFY(dir.isValid());
         QDir::setCurrent(dir.path());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/xdg"));
@@ -102,14 +132,14 @@ private slots:
         } else if (setup == "folder") {
             QVERIFY(QDir(dir.path()).mkdir(kStore));
         } else if (setup == "readonly" || setup == "full") {
-            QCOMPARE(SqliteClass::instance()->openStore("./" + kStore), 0);
+            QVERIFY(NoteFixture::open("./" + kStore));
         }
         if (setup.startsWith("readonly"))
-            SqliteClass::setExtraConnectOptionsForTesting(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            NoteStore::setExtraConnectOptionsForTesting(QStringLiteral("QSQLITE_OPEN_READONLY"));
         const QByteArray before = contents(path);
 
         {
-            MainWidget w;
+            JotpadWindow w;
             w.resize(650, 450);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -120,7 +150,8 @@ private slots:
                 QCOMPARE(shown.size(), 0);
             } else {
                 QCOMPARE(shown.size(), 1);
-                QCOMPARE(shown.first()->text(), StoreNotice::startText(SqliteClass::instance()->openError()));
+                QVERIFY(NoteStore::instance().openFailure());
+                QCOMPARE(shown.first()->text(), StoreNotice::startText(*NoteStore::instance().openFailure()));
                 QVERIFY(shown.first()->text().contains(startReason));
                 shot(shown.first(), "store-start-" + setup);
                 shown.first()->close();
@@ -169,14 +200,93 @@ private slots:
         }
     }
 
+    // A change the store refuses is told in Jotpad's words and the list shows again what is
+    // stored: a deleted note comes back to its place, moved notes take back their numbers; a
+    // badge of a note that is not in the editor is told as not saved. A file that goes bad
+    // under the running program is told when its notes are read.
+    void refusedChangeIsToldAndUndone_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("delete") << "delete" << QStringLiteral("便签没有删除（文件只读）。");
+        QTest::newRow("order after a move") << "order" << QStringLiteral("便签的顺序没有保存（文件只读）。");
+        QTest::newRow("badge of a note not open") << "badge" << QStringLiteral("便签没有保存（文件只读）。");
+        QTest::newRow("read of a file gone bad") << "read" << QStringLiteral("便签读取失败（文件已损坏）。");
+    }
+    void refusedChangeIsToldAndUndone()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        const FinishStore finishFirst; // the window's last writes are made before the folder goes
+        QDir::setCurrent(dir.path());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/xdg"));
+        QVERIFY(NoteFixture::open("./" + kStore));
+        QVERIFY(NoteFixture::store(makeNote("20240621080000001", "first")));
+        QVERIFY(NoteFixture::store(makeNote("20240621080000002", "second")));
+        if (change != "read")
+            NoteStore::setExtraConnectOptionsForTesting(QStringLiteral("QSQLITE_OPEN_READONLY"));
+
+        JotpadWindow w;
+        w.resize(650, 450);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(w.calendar()->cells().size() == 42 && !w.calendar()->isLoading(), TestSupport::kWaitGuardMs);
+        TestSupport::drainEvents();
+        QCOMPARE(notices(&w).size(), 0);
+        if (change == "read") {
+            QFile file(dir.filePath(kStore));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            file.write(QByteArray("gone bad ").repeated(int(size / 9) + 1).left(int(size)));
+            file.close();
+        }
+        CellData cell;
+        cell.date = QDate(2024, 6, 21);
+        w.receiveCheckTableView(cell);
+        NoteBookWidget *book = w.noteBook();
+        auto *list = book->findChild<FindBaseListView *>("listView");
+        if (change == "read") {
+            QCOMPARE(book->rowCount(), 1); // the invitation to add a note
+            QCOMPARE(book->noteAt(0)->key, QStringLiteral("0"));
+        } else if (change == "delete") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowPoint(book, 0));
+            QTest::mouseClick(book->findChild<QPushButton *>("pushButton_delete"), Qt::LeftButton);
+            QCOMPARE(book->rowCount(), 1); // gone at once
+            QTRY_COMPARE_WITH_TIMEOUT(book->rowCount(), 2, TestSupport::kWaitGuardMs);
+            QCOMPARE(book->noteAt(0)->key, QStringLiteral("20240621080000001"));
+            QCOMPARE(book->noteAt(1)->key, QStringLiteral("20240621080000002"));
+        } else if (change == "order") {
+            QVERIFY(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 2));
+            QCOMPARE(book->noteAt(0)->v5, QStringLiteral("1")); // the order asked
+            QTRY_COMPARE_WITH_TIMEOUT(book->noteAt(0)->v5, QStringLiteral("2"), TestSupport::kWaitGuardMs);
+            QCOMPARE(book->noteAt(1)->v5, QStringLiteral("1"));
+        } else if (change == "badge") {
+            QVERIFY(!book->openNote());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowPoint(book, 0, FindListViewDelegate::Completion));
+            QCOMPARE(book->noteAt(0)->v7, QStringLiteral("2"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, TestSupport::kWaitGuardMs);
+        QCOMPARE(notices(&w).first()->text(), told);
+        shot(notices(&w).first(), "store-refused-" + change);
+        if (change != "read") {
+            NoteStore::setExtraConnectOptionsForTesting(QString());
+            const QVector<NoteRecord> stored = NoteStore::instance().dayNotes("20240621").valueOr({});
+            QCOMPARE(stored.size(), 2);
+            QCOMPARE(stored.at(0).key, QStringLiteral("20240621080000001"));
+            QCOMPARE(stored.at(0).v7, QStringLiteral("1"));
+        }
+    }
+
     // The autostart setting on a full disk: told in a notice, with the folder.
     void autoRunSettingOnFullDiskIsTold()
     {
         QTemporaryDir dir;
+        const FinishStore finishFirst; // the window's last writes are made before the folder goes
         QDir::setCurrent(dir.path());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/xdg"));
         QVERIFY(QDir().mkpath(dir.path() + "/xdg/autostart"));
-        MainWidget w;
+        JotpadWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY_WITH_TIMEOUT(w.calendar()->cells().size() == 42 && !w.calendar()->isLoading(), TestSupport::kWaitGuardMs);
@@ -193,13 +303,14 @@ private slots:
     void workingStoreIsQuiet()
     {
         QTemporaryDir dir;
+        const FinishStore finishFirst; // the window's last writes are made before the folder goes
         QDir::setCurrent(dir.path());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/xdg"));
-        MainWidget w;
+        JotpadWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         TestSupport::drainEvents(); // the notice at start is queued by the window's making
-        QVERIFY(SqliteClass::instance()->openError().isEmpty());
+        QVERIFY(!NoteStore::instance().openFailure());
         CellData cell;
         cell.date = QDate::currentDate();
         w.receiveCheckTableView(cell);

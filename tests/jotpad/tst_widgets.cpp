@@ -2,14 +2,16 @@
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/FindListViewDelegate.h"
-#include "jotpad/MainWidget.h"
+#include "jotpad/JotpadWindow.h"
 #include "platform/ScreenRoom.h"
 #include "jotpad/NoteBookWidget.h"
 #include "platform/DesktopDefaults.h"
 #include "platform/FocusFrame.h"
-#include "jotpad/PublicData.h"
-#include "jotpad/SearchLineEdit.h"
-#include "jotpad/SqliteClass.h"
+#include "jotpad/JotpadState.h"
+#include "jotpad/NoteSearchEdit.h"
+#include "jotpad/NoteClock.h"
+#include "jotpad/NoteStore.h"
+#include "NoteFixture.h"
 #include "jotpad/StoreNotice.h"
 
 #include <QCheckBox>
@@ -61,8 +63,7 @@ template <class T> T *child(QObject *parent, const char *name)
 NoteRecord storedNote(const QString &key)
 {
     NoteRecord n;
-    QVector<NoteRecord> all;
-    SqliteClass::instance()->queryDayNotes(key.left(8), &all, "006");
+    const QVector<NoteRecord> all = NoteStore::instance().dayNotes(key.left(8)).valueOr({});
     for (const NoteRecord &r : all)
         if (r.key == key)
             n = r;
@@ -80,7 +81,13 @@ void storeNote(const QString &key, const QString &text)
     n.v6 = "1";
     n.v7 = "1";
     n.v8 = "0";
-    QCOMPARE(SqliteClass::instance()->storeNote(&n), 0);
+    QVERIFY(NoteFixture::store(n));
+}
+
+// The notes of the day in the store, after what was asked of it before (-1 when it failed).
+int countNotes(const QString &day)
+{
+    return NoteStore::instance().countNotes(day).valueOr(-1);
 }
 
 std::optional<CellData> cellOf(CustomizeCalendarWidget *calendar, const QDate &date)
@@ -120,7 +127,7 @@ void clickRow(NoteBookWidget *book, int row)
 
 // Stores notes with the given texts on the day (keys day + "08000000" + 1, 2, ...), opens the
 // day in the window's note book, opens its first note and puts the cursor at its end.
-NoteBookWidget *openFirstOfNotes(MainWidget *w, const QDate &day, const QStringList &texts)
+NoteBookWidget *openFirstOfNotes(JotpadWindow *w, const QDate &day, const QStringList &texts)
 {
     for (int i = 0; i < texts.size(); ++i)
         storeNote(day.toString("yyyyMMdd") + QStringLiteral("08000000%1").arg(i + 1), texts.at(i));
@@ -200,6 +207,7 @@ private slots:
     void typedTextStoredOnLeaving();
     void deletedWhileTypingStaysDeleted();
     void storeAfterPauseComesFirst();
+    void notesMadeWithinOneClockTickKeepTheirOwnRows();
     void placeholderWithBadgeStaysANote();
     void badgeOnUnopenedPlaceholderStoresNothing();
     void deletingOpenNoteClosesEditor();
@@ -218,8 +226,8 @@ private slots:
 private:
     QTemporaryDir *m_dir = nullptr;
     QString m_cwd;
-    MainWidget *newWindow();
-    NoteBookWidget *openDay(MainWidget *w, const QDate &date);
+    JotpadWindow *newWindow();
+    NoteBookWidget *openDay(JotpadWindow *w, const QDate &date);
 };
 
 void TestWidgets::initTestCase()
@@ -239,14 +247,16 @@ void TestWidgets::init()
 
 void TestWidgets::cleanup()
 {
+    // The last writes of the test's window are made before its folder goes.
+    NoteStore::instance().finish();
     QDir::setCurrent(m_cwd);
     delete m_dir;
     m_dir = nullptr;
 }
 
-MainWidget *TestWidgets::newWindow()
+JotpadWindow *TestWidgets::newWindow()
 {
-    auto *w = new MainWidget;
+    auto *w = new JotpadWindow;
     w->resize(650, 450);
     w->show();
     if (!QTest::qWaitForWindowExposed(w))
@@ -256,7 +266,7 @@ MainWidget *TestWidgets::newWindow()
     return w;
 }
 
-NoteBookWidget *TestWidgets::openDay(MainWidget *w, const QDate &date)
+NoteBookWidget *TestWidgets::openDay(JotpadWindow *w, const QDate &date)
 {
     const std::optional<CellData> cell = cellOf(w->calendar(), date);
     if (!cell)
@@ -267,7 +277,7 @@ NoteBookWidget *TestWidgets::openDay(MainWidget *w, const QDate &date)
 
 void TestWidgets::calendarShowsTodayMarked()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     CustomizeCalendarWidget *calendar = w->calendar();
     const QDate today = QDate::currentDate();
     const std::optional<CellData> cell = cellOf(calendar, today);
@@ -420,7 +430,7 @@ void TestWidgets::paintsOddValuesWithoutCrash()
 
 void TestWidgets::searchFieldClearButton()
 {
-    SearchLineEdit edit;
+    NoteSearchEdit edit;
     edit.show();
     QVERIFY(!edit.clearButton()->isVisible());
     QTest::keyClicks(&edit, "milk");
@@ -439,7 +449,7 @@ void TestWidgets::searchFieldClearButton()
     QVERIFY(icon.pixelColor(8, 8).lightness() > 230);
     QCOMPARE(icon.pixelColor(8, 3).alpha(), 255);
     QVERIFY(icon.pixelColor(8, 3).lightness() < 200);
-    QCOMPARE(SearchLineEdit::clearIcon().availableSizes().size(), 2);
+    QCOMPARE(NoteSearchEdit::clearIcon().availableSizes().size(), 2);
     QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
     edit.resize(220, 31);
     edit.grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/jotpad-search.png")));
@@ -566,7 +576,7 @@ void TestWidgets::badgeTexts()
 // note's time and, once stored, its text.
 void TestWidgets::openedPlaceholderRowShowsTyping()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     CellData cell;
     cell.date = QDate(2024, 6, 13);
     w->receiveCheckTableView(cell);
@@ -598,7 +608,7 @@ void TestWidgets::openedNoteTakesTheKeys()
 {
     QFETCH(bool, added);
     QFETCH(bool, active);
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     if (active) {
         QApplication::setActiveWindow(w.data());
         QVERIFY(QTest::qWaitForWindowActive(w.data()));
@@ -627,7 +637,7 @@ void TestWidgets::openedNoteTakesTheKeys()
 // being opened again.
 void TestWidgets::rowRedrawnAsNoteIsTypedAndStored()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     CellData cell;
     cell.date = QDate(2024, 6, 15);
     w->receiveCheckTableView(cell);
@@ -668,8 +678,8 @@ void TestWidgets::noticeClosesByKeys()
 {
     QFETCH(int, key);
     QFETCH(bool, active);
-    QScopedPointer<MainWidget> w(newWindow());
-    QPointer<QMessageBox> notice = StoreNotice::show(w.data(), StoreNotice::storeText(QStringLiteral("disk full")));
+    QScopedPointer<JotpadWindow> w(newWindow());
+    QPointer<QMessageBox> notice = StoreNotice::show(w.data(), StoreNotice::storeText(NoteError{NoteFailure::DiskFull, QStringLiteral("disk full"), 13}));
     QVERIFY(QTest::qWaitForWindowExposed(notice.data()));
     if (active) {
         QApplication::setActiveWindow(notice.data());
@@ -701,7 +711,7 @@ void TestWidgets::noStyleSheetWarnings()
     g_styleWarnings.clear();
     g_previousHandler = qInstallMessageHandler(catchStyleWarnings);
     {
-        QScopedPointer<MainWidget> w(newWindow());
+        QScopedPointer<JotpadWindow> w(newWindow());
         CellData cell;
         cell.date = QDate(2024, 6, 14);
         w->receiveCheckTableView(cell);
@@ -714,7 +724,7 @@ void TestWidgets::noStyleSheetWarnings()
             if (QWidget *popup = QApplication::activePopupWidget())
                 popup->close();
         }
-        QMessageBox *notice = StoreNotice::show(w.data(), StoreNotice::storeText(QStringLiteral("disk full")));
+        QMessageBox *notice = StoreNotice::show(w.data(), StoreNotice::storeText(NoteError{NoteFailure::DiskFull, QStringLiteral("disk full"), 13}));
         QCoreApplication::processEvents();
         notice->close();
         TestSupport::drainEvents();
@@ -726,7 +736,7 @@ void TestWidgets::noStyleSheetWarnings()
 // Calendar → day click → note book: add, type, badge, searches, delete, return.
 void TestWidgets::scriptedSession()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     CustomizeCalendarWidget *calendar = w->calendar();
     const QDate today = QDate::currentDate();
     const QString day = today.toString("yyyyMMdd");
@@ -744,11 +754,11 @@ void TestWidgets::scriptedSession()
     QCOMPARE(book->rowCount(), 2);
     QVERIFY(child<QWidget>(book, "widget_right")->isVisible());
     QCOMPARE(child<QLabel>(book, "label_texttitle")->text(), today.toString("yyyy-MM-dd"));
-    QCOMPARE(SqliteClass::instance()->countNotes(day), 0);
+    QCOMPARE(countNotes(day), 0);
     auto *edit = child<QTextEdit>(book, "textEdit");
     QTest::keyClicks(edit, "a'b it's");
     // Stored once typing pauses.
-    QTRY_COMPARE_WITH_TIMEOUT(SqliteClass::instance()->countNotes(day), 1, TestSupport::kWaitGuardMs);
+    QTRY_COMPARE_WITH_TIMEOUT(countNotes(day), 1, TestSupport::kWaitGuardMs);
     QVERIFY(book->noteAt(1));
     const NoteRecord note = *book->noteAt(1);
     QCOMPARE(note.key.left(8), day);
@@ -762,7 +772,7 @@ void TestWidgets::scriptedSession()
     QCOMPARE(book->noteAt(1)->v7, QString("2"));
     shot(w.data(), "notebook");
 
-    auto *search = child<SearchLineEdit>(book, "lineEdit");
+    auto *search = child<NoteSearchEdit>(book, "lineEdit");
     QTest::keyClicks(search, "it's");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
     QCOMPARE(book->rowCount(), 1);
@@ -781,7 +791,7 @@ void TestWidgets::scriptedSession()
     QVERIFY(child<QWidget>(book, "widget_right")->isVisible());
     QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
     QCOMPARE(book->rowCount(), 0);
-    QCOMPARE(SqliteClass::instance()->countNotes(day), 0);
+    QCOMPARE(countNotes(day), 0);
 
     // Keep one note so that the calendar shows a count after the return.
     QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
@@ -795,7 +805,8 @@ void TestWidgets::scriptedSession()
         calendars += layout->itemAt(i)->widget() == calendar;
     QCOMPARE(layout->count(), 1);
     QCOMPARE(calendars, 1);
-    QCOMPARE(cellOf(calendar, today)->noteCount, 1);
+    // Counted in its turn, after the note stored on the return.
+    QTRY_COMPARE_WITH_TIMEOUT(cellOf(calendar, today)->noteCount, 1, TestSupport::kWaitGuardMs);
     QCOMPARE(CustomizeCalendarWidget::cellAt(indexOf(calendar, today))->noteCount, 1); // as painted
     TestSupport::drainEvents();
     QVERIFY(w->findChildren<NoteBookWidget *>().isEmpty());
@@ -804,7 +815,7 @@ void TestWidgets::scriptedSession()
 
 void TestWidgets::typingChangesOnlyTheOpenNote()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     storeNote("20240610080000001", "note A");
     storeNote("20240610080000002", "note B");
     CellData cell;
@@ -828,7 +839,7 @@ void TestWidgets::typingChangesOnlyTheOpenNote()
 // Keystrokes do not write the note; a pause in typing does.
 void TestWidgets::typedTextStoredAfterPause()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 15), {"long"});
     auto *edit = child<QTextEdit>(book, "textEdit");
     QTest::keyClicks(edit, "er");
@@ -859,7 +870,7 @@ void TestWidgets::typedTextStoredOnLeaving_data()
 void TestWidgets::typedTextStoredOnLeaving()
 {
     QFETCH(QString, how);
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 16), {"one", "two"});
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), " more");
     QCOMPARE(storedNote("20240616080000001").v3, QString("one"));
@@ -892,13 +903,13 @@ void TestWidgets::typedTextStoredOnLeaving()
 // Text typed into a note that is then deleted is not stored after the pause.
 void TestWidgets::deletedWhileTypingStaysDeleted()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 18), {"gone", "kept"});
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed ");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
     // A fixed wait on purpose, past the store's pause: nothing may be stored in this time.
     QTest::qWait(1500);
-    QCOMPARE(SqliteClass::instance()->countNotes("20240618"), 1);
+    QCOMPARE(countNotes("20240618"), 1);
     QCOMPARE(storedNote("20240618080000001").key, QString());
 }
 
@@ -906,7 +917,7 @@ void TestWidgets::deletedWhileTypingStaysDeleted()
 // note, searching) comes after it, and the note takes the order number the store gave it.
 void TestWidgets::storeAfterPauseComesFirst()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     CellData cell;
     cell.date = QDate(2024, 6, 19);
     w->receiveCheckTableView(cell);
@@ -935,22 +946,65 @@ void TestWidgets::storeAfterPauseComesFirst()
     QTest::keyClicks(edit, " and more");
     QVERIFY(paused.wait(TestSupport::kWaitGuardMs));
     QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
-    QCOMPARE(SqliteClass::instance()->countNotes("20240619"), 0);
+    QCOMPARE(countNotes("20240619"), 0);
 
     // Another new note, searched for right after its pause: the search finds it.
     clickRow(book, book->rowCount() - 1);
     QTest::keyClicks(edit, "searched");
     QVERIFY(paused.wait(TestSupport::kWaitGuardMs));
-    QTest::keyClicks(child<SearchLineEdit>(book, "lineEdit"), "searched");
+    QTest::keyClicks(child<NoteSearchEdit>(book, "lineEdit"), "searched");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
     QCOMPARE(book->rowCount(), 1);
     QVERIFY(book->noteAt(0)->v3.contains("searched"));
     QVERIFY(!book->noteAt(0)->v5.isEmpty());
 }
 
+// A note's key never comes from the clock. With a clock that ticks once a second, read within
+// one tick: three notes added one after the other keep rows of their own, and a note stored
+// before under the day and that very time of day (its key as notes were keyed before) keeps
+// its key and its text.
+void TestWidgets::notesMadeWithinOneClockTickKeepTheirOwnRows()
+{
+    const QDateTime tick(QDate(2024, 6, 20), QTime(10, 0, 0));
+    NoteClock::setForTesting([tick] { return tick; });
+    auto restore = qScopeGuard([] { NoteClock::setForTesting({}); });
+    QScopedPointer<JotpadWindow> w(newWindow());
+    const QString before = QStringLiteral("20240620100000000");
+    storeNote(before, "stored before");
+    CellData cell;
+    cell.date = tick.date();
+    w->receiveCheckTableView(cell);
+    NoteBookWidget *book = w->noteBook();
+    QCOMPARE(book->rowCount(), 1);
+    auto *edit = child<QTextEdit>(book, "textEdit");
+    QStringList keys{before};
+    for (const char *text : {"first", "second", "third"}) {
+        QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
+        QTest::keyClicks(edit, text);
+        QVERIFY(book->openNote());
+        QCOMPARE(book->openNote()->v1, QStringLiteral("2024-06-20 10:00:00:000")); // the time stamp is the clock's
+        keys << book->openNote()->key;
+    }
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_return"), Qt::LeftButton);
+
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 4);
+    for (const QString &key : keys) {
+        QCOMPARE(key.size(), 17);
+        QVERIFY(key.startsWith("20240620"));
+    }
+    QCOMPARE(countNotes("20240620"), 4);
+    QStringList texts;
+    for (const QString &key : keys) {
+        QTextDocument stored;
+        stored.setHtml(storedNote(key).v3);
+        texts << stored.toPlainText();
+    }
+    QCOMPARE(texts, QStringList({"stored before", "first", "second", "third"}));
+}
+
 void TestWidgets::placeholderWithBadgeStaysANote()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     CellData cell;
     cell.date = QDate(2024, 6, 11);
     w->receiveCheckTableView(cell);
@@ -960,19 +1014,19 @@ void TestWidgets::placeholderWithBadgeStaysANote()
     const QString key = book->noteAt(0)->key;
     QVERIFY(key.startsWith("20240611"));
     clickBadge(book, 0, FindListViewDelegate::Completion);
-    QCOMPARE(SqliteClass::instance()->countNotes("20240611"), 1);
+    QCOMPARE(countNotes("20240611"), 1);
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed");
     QTRY_VERIFY_WITH_TIMEOUT(storedNote(key).v3.contains("typed"), TestSupport::kWaitGuardMs);
     QCOMPARE(storedNote(key).v2, QString("006"));
     QCOMPARE(storedNote(key).v7, QString("2"));
-    QVector<NoteRecord> found;
-    QCOMPARE(SqliteClass::instance()->queryNotes("typed", &found, 0, 0, 0), 0);
-    QCOMPARE(found.size(), 1);
+    const NoteResult<QVector<NoteRecord>> found = NoteStore::instance().findNotes(NoteFilter{"typed"});
+    QVERIFY(found);
+    QCOMPARE(found->size(), 1);
 }
 
 void TestWidgets::badgeOnUnopenedPlaceholderStoresNothing()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     CellData cell;
     cell.date = QDate(2024, 6, 12);
     w->receiveCheckTableView(cell);
@@ -980,11 +1034,12 @@ void TestWidgets::badgeOnUnopenedPlaceholderStoresNothing()
     clickBadge(book, 0, FindListViewDelegate::Completion);
     QCOMPARE(book->noteAt(0)->key, QString("0"));
     QCOMPARE(book->noteAt(0)->v7, QString("2"));
-    QVector<NoteRecord> all;
-    QCOMPARE(SqliteClass::instance()->queryDayNotes("0", &all, "20240612"), 0);
-    QVERIFY(all.isEmpty());
-    QCOMPARE(SqliteClass::instance()->queryNotes("", &all, 0, 0, 0), 0);
-    QVERIFY(all.isEmpty());
+    const NoteResult<QVector<NoteRecord>> placeholders = NoteStore::instance().dayNotes("0", "20240612");
+    QVERIFY(placeholders);
+    QVERIFY(placeholders->isEmpty());
+    const NoteResult<QVector<NoteRecord>> all = NoteStore::instance().findNotes(NoteFilter{});
+    QVERIFY(all);
+    QVERIFY(all->isEmpty());
     // Opened and typed later, it is stored with the badge's value.
     clickRow(book, 0);
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "x");
@@ -993,7 +1048,7 @@ void TestWidgets::badgeOnUnopenedPlaceholderStoresNothing()
 
 void TestWidgets::deletingOpenNoteClosesEditor()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     storeNote("20240613080000001", "one");
     storeNote("20240613080000002", "two");
     CellData cell;
@@ -1007,12 +1062,12 @@ void TestWidgets::deletingOpenNoteClosesEditor()
     QVERIFY(!child<QWidget>(book, "widget_right")->isVisible());
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "z");
     QCOMPARE(storedNote("20240613080000001").v3, QString("one"));
-    QCOMPARE(SqliteClass::instance()->countNotes("20240613"), 1);
+    QCOMPARE(countNotes("20240613"), 1);
 }
 
 void TestWidgets::dragOrderIsSaved()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     storeNote("20240614080000001", "first");
     storeNote("20240614080000002", "second");
     storeNote("20240614080000003", "third");
@@ -1022,8 +1077,7 @@ void TestWidgets::dragOrderIsSaved()
     NoteBookWidget *book = w->noteBook();
     auto *list = child<FindBaseListView>(book, "listView");
     QVERIFY(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
-    QVector<NoteRecord> notes;
-    QCOMPARE(SqliteClass::instance()->queryDayNotes("20240614", &notes, "006"), 0);
+    const QVector<NoteRecord> notes = NoteStore::instance().dayNotes("20240614").valueOr({});
     QStringList texts;
     for (const NoteRecord &n : notes)
         texts << n.v3;
@@ -1044,27 +1098,27 @@ void TestWidgets::autostartBox()
 {
     const QString entry = m_dir->path() + "/xdg/autostart/Jotpad.desktop";
     {
-        QScopedPointer<MainWidget> w(newWindow());
+        QScopedPointer<JotpadWindow> w(newWindow());
         auto *box = child<QCheckBox>(w.data(), "checkBox_startrun");
         QVERIFY(!box->isChecked());
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(box->isChecked());
         QVERIFY(QFile::exists(entry));
-        QCOMPARE(PublicData::readConfig("AutoRun/Jotpad"), QString("1"));
+        QCOMPARE(JotpadState::readConfig("AutoRun/Jotpad"), QString("1"));
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(!QFile::exists(entry));
-        QCOMPARE(PublicData::readConfig("AutoRun/Jotpad"), QString("0"));
+        QCOMPARE(JotpadState::readConfig("AutoRun/Jotpad"), QString("0"));
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(QFile::exists(entry));
         QFile::remove(entry);
     }
-    QScopedPointer<MainWidget> again(newWindow());
+    QScopedPointer<JotpadWindow> again(newWindow());
     QVERIFY(child<QCheckBox>(again.data(), "checkBox_startrun")->isChecked());
 }
 
 void TestWidgets::doubleClickOnTitleMaximises()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     QTest::mouseDClick(w.data(), Qt::LeftButton, {}, QPoint(300, 100));
     QVERIFY(!w->isMaximized());
     QTest::mouseDClick(w.data(), Qt::LeftButton, {}, QPoint(300, 10));
@@ -1084,14 +1138,14 @@ void TestWidgets::closingWithNoteBookOpen()
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "bye");
     clickBadge(book, 1, FindListViewDelegate::Level);
     delete w;
-    QCOMPARE(SqliteClass::instance()->countNotes(QDate::currentDate().toString("yyyyMMdd")), 1);
+    QCOMPARE(countNotes(QDate::currentDate().toString("yyyyMMdd")), 1);
 }
 
 // Where the window manager offers no move (here: offscreen), the window follows the pointer, but only
 // once the pointer has passed the drag distance.
 void TestWidgets::dragMovesWindowAfterThreshold()
 {
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     w->move(100, 100);
     const QPoint start = w->pos();
     auto send = [&w](QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons) {
@@ -1126,7 +1180,7 @@ void TestWidgets::opensCentredInTheScreen()
     QFETCH(QRect, window);
     ScreenRoom::overrideForTests(room);
     auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
-    MainWidget w;
+    JotpadWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.geometry(), window);
@@ -1148,7 +1202,7 @@ void TestWidgets::noteByKeys()
 {
     QFETCH(bool, active);
     FocusFrame::install();
-    QScopedPointer<MainWidget> w(newWindow());
+    QScopedPointer<JotpadWindow> w(newWindow());
     if (active) {
         QApplication::setActiveWindow(w.data());
         QVERIFY(QTest::qWaitForWindowActive(w.data()));
@@ -1200,7 +1254,7 @@ void TestWidgets::noteByKeys()
     for (QChar c : QStringLiteral("abc"))
         WindowKeys::click(w.data(), c.toLatin1());
     const QString day = today.toString("yyyyMMdd");
-    QTRY_COMPARE_WITH_TIMEOUT(SqliteClass::instance()->countNotes(day), 1, TestSupport::kWaitGuardMs);
+    QTRY_COMPARE_WITH_TIMEOUT(countNotes(day), 1, TestSupport::kWaitGuardMs);
     QVERIFY(storedNote(book->noteAt(1)->key).v3.contains("abc"));
 }
 

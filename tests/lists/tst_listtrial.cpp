@@ -97,7 +97,7 @@ private slots:
         Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
 
         // Practice: the first three choice questions of the first section.
-        m->navigation()->button(1)->click();
+        m->navigation()->button(BankPage::ChapterList)->click();
         QVERIFY(TestSupport::waitUntil([m] { return !m->chapterList()->isLoading(); }));
         m->chapterList()->openRow(0);
         ChapterPracticePage *practice = m->practicePage();
@@ -132,23 +132,23 @@ private slots:
         shoot(m, QStringLiteral("trial-practice"));
 
         // Each on its list page.
-        m->navigation()->button(3)->click();
+        m->navigation()->button(BankPage::Favourites)->click();
         QVERIFY(TestSupport::waitUntil([m] { return !m->collectionPage()->isLoading(); }));
         QVERIFY(listed(m->collectionPage()->table(), favouriteText.left(6)));
         shoot(m, QStringLiteral("trial-favourites"));
 
-        m->navigation()->button(2)->click();
+        m->navigation()->button(BankPage::WrongAnswers)->click();
         QVERIFY(TestSupport::waitUntil([m] { return !m->errorPage()->isLoading(); }));
         QVERIFY(listed(m->errorPage()->table(), wrongText.left(6)));
         shoot(m, QStringLiteral("trial-wrong"));
 
-        m->navigation()->button(4)->click();
+        m->navigation()->button(BankPage::Notes)->click();
         QVERIFY(TestSupport::waitUntil([m] { return !m->notesPage()->isLoading(); }));
         QVERIFY(listed(m->notesPage()->table(), notedText.left(6)));
         shoot(m, QStringLiteral("trial-notes"));
 
         // By search, with the first characters of the wrong question.
-        m->navigation()->button(7)->click();
+        m->navigation()->button(BankPage::Search)->click();
         FindQuestionWidget *find = m->findPage();
         find->searchBox()->setText(wrongText.left(4));
         find->hideCompleter();
@@ -168,7 +168,7 @@ private slots:
         shoot(m, QStringLiteral("trial-search"));
 
         // Today's review lists the question answered wrong.
-        m->navigation()->button(8)->click();
+        m->navigation()->button(BankPage::Review)->click();
         NewKnowWidget *review = m->reviewPage();
         QVERIFY(TestSupport::waitUntil([review] { return !review->isLoading(); }));
         QCOMPARE(review->period(), 0);
@@ -179,7 +179,7 @@ private slots:
 
         // Empty list pages show their message.
         QVERIFY(DataFixture::exec(QStringLiteral("update tQue set userFav='0'")));
-        m->navigation()->button(3)->click();
+        m->navigation()->button(BankPage::Favourites)->click();
         QVERIFY(TestSupport::waitUntil([m] { return !m->collectionPage()->isLoading(); }));
         QVERIFY(m->collectionPage()->messageLabel()->isVisible());
         shoot(m, QStringLiteral("trial-favourites-empty"));

@@ -14,6 +14,7 @@
 #include "ListsFixture.h"
 #include "bankhome/CollectionWidget.h"
 #include "bankhome/ErrorQuestionWidget.h"
+#include "bankhome/RecordListPage.h"
 #include "bankhome/UserTextWidget.h"
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
@@ -167,6 +168,33 @@ private slots:
         QCOMPARE(p->table()->currentIndex().row(), 0);
     }
 
+    // A list that cannot be read says so in place of the list (not that there are no records);
+    // the next load that reads says what it finds again.
+    void loadFailureTold_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("empty");
+        QTest::newRow("favourites") << int(Favourites) << QStringLiteral("您还没收藏，无收藏记录！");
+        QTest::newRow("wrong answers") << int(Wrong) << QStringLiteral("您还没做题目，无做题记录！");
+        QTest::newRow("notes") << int(Notes) << QStringLiteral("您还没添加学习笔记，无记录！");
+    }
+    void loadFailureTold()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, empty);
+        RecordListPage *p = openPage(page);
+        QVERIFY(exec(QStringLiteral("alter table tQue rename to tQueGone")));
+        QVERIFY(load(p));
+        QCOMPARE(p->recordCount(), 0);
+        QVERIFY(p->messageLabel()->isVisible());
+        QCOMPARE(p->messageLabel()->text(), RecordListPage::notReadText());
+        QVERIFY(!p->listPane()->isVisible());
+        QVERIFY(exec(QStringLiteral("alter table tQueGone rename to tQue")));
+        QVERIFY(load(p));
+        QVERIFY(p->messageLabel()->isVisible());
+        QCOMPARE(p->messageLabel()->text(), empty);
+    }
+
     // A load that finds nothing after one that found rows shows the message alone; the list
     // changes only at the next load.
     void reloadFollowsTheBank()
@@ -231,6 +259,7 @@ private slots:
         layout->addWidget(viewer);
         RecordList list(ListKind::Favourite, table, viewer, nullptr);
         QSignalSpy finished(&list, &RecordList::loadFinished);
+        QSignalSpy failed(&list, &RecordList::loadFailed);
         QSignalSpy shown(&list, &RecordList::rowShown);
         // The second record has arrived: its row is clicked, and the other 3,000 come after.
         connect(&list, &RecordList::recordLoaded, &list, [&](int position) {
@@ -248,8 +277,9 @@ private slots:
         QVERIFY(cell);
         QCOMPARE(cell->questionId(), 3);
         QCOMPARE(cell->rowCount(), 5); // its options, read afresh
-        QVERIFY(TestSupport::waitUntil([&] { return !finished.isEmpty(); }));
-        QCOMPARE(finished.first().at(0).toInt(), 0);
+        QVERIFY(TestSupport::waitUntil([&] { return !finished.isEmpty() || !failed.isEmpty(); }));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(failed.size(), 0);
         QCOMPARE(list.records().size(), 3002);
         QCOMPARE(list.shownPositions(), QVector<int>{1});
         QCOMPARE(list.index(0, 0).data().toString(), QStringLiteral("[1]肾的功能"));

@@ -18,6 +18,7 @@
 #include "core/Records.h"
 #include "reports/DrawCurveForm.h"
 #include "reports/NewKnowWidget.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
 
 using namespace CellFixture;
@@ -98,6 +99,29 @@ private slots:
         m_page.reset();
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         Practice2Fixture::runDeferredDeletes();
+    }
+
+    // The answered questions cannot be read: the user is told, and nothing is shown as if
+    // nothing had been answered.
+    void loadFailureTold()
+    {
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userTime=? where queId=1"),
+                     {stamp(QDateTime(kToday, QTime(9, 0)))}));
+        NewKnowWidget *p = openPage();
+        QVERIFY(exec(QStringLiteral("alter table tQue rename to tQueGone")));
+        QVERIFY(load(p));
+        QStringList told;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible()) {
+                told << box->message();
+                box->close();
+            }
+        }
+        QCOMPARE(told, QStringList{NewKnowWidget::notReadText()});
+        QVERIFY(!p->viewer()->isVisible());
+        QVERIFY(exec(QStringLiteral("alter table tQueGone rename to tQue")));
+        QVERIFY(load(p));
+        QCOMPARE(p->table()->model()->rowCount(), 1);
     }
 
     void periods_data()

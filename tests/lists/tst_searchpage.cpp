@@ -152,6 +152,21 @@ private slots:
         QVERIFY(!p->errorBox());
     }
 
+    // A search that cannot read the bank ends: the page's box says that it did not finish, the
+    // count line counts what was found, and the next search runs.
+    void searchFailureTold()
+    {
+        FindQuestionWidget *p = openPage();
+        QVERIFY(exec(QStringLiteral("alter table tQue rename to tQueGone")));
+        QVERIFY(search(p, QStringLiteral("功能")));
+        QVERIFY(p->errorBox() && p->errorBox()->isVisible());
+        QCOMPARE(p->errorBox()->message(), QStringLiteral("查找没有完成，列出的只是已找到的题目."));
+        QCOMPARE(countLine(p), QStringLiteral("关键字【功能】:搜索到[0]个相关项"));
+        QVERIFY(exec(QStringLiteral("alter table tQueGone rename to tQue")));
+        QVERIFY(search(p, QStringLiteral("功能")));
+        QCOMPARE(p->resultModel()->rowCount(), 2);
+    }
+
     // A keyword of blanks only is refused with the message; the table keeps what it showed.
     void blankKeyword()
     {
@@ -359,6 +374,73 @@ private slots:
         QVERIFY(!stopped);
         QCOMPARE(stopped.error(), SqliteClass::cancelledError().text);
         QCOMPARE(sizes, QList<int>{100});
+    }
+
+    // The model keeps the hits in the batches they came in: every row is its hit, in the order
+    // appended, across batches of any size (empty ones among them) and across appends; rows
+    // outside the list have none; cleared, the list is empty and takes new hits from row 0.
+    void hitsOfBatches_data()
+    {
+        QTest::addColumn<QList<QList<int>>>("appends"); // per append, the sizes of its batches
+        QTest::newRow("one batch") << QList<QList<int>>{{5}};
+        QTest::newRow("batches of one append") << QList<QList<int>>{{1, 3, 2}};
+        QTest::newRow("empty batches among them") << QList<QList<int>>{{0, 2, 0, 0, 4, 0}};
+        QTest::newRow("appends one after another") << QList<QList<int>>{{100}, {1000}, {0}, {1, 1}, {7}};
+    }
+
+    void hitsOfBatches()
+    {
+        QFETCH(QList<QList<int>>, appends);
+        SearchHitModel model;
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        int next = 0;
+        int insertions = 0;
+        for (const QList<int> &sizes : appends) {
+            QVector<QVector<SearchHit>> batches;
+            int added = 0;
+            for (const int size : sizes) {
+                QVector<SearchHit> batch;
+                for (int i = 0; i < size; ++i) {
+                    SearchHit hit;
+                    hit.questionId = next++;
+                    hit.questionText = QStringLiteral("题%1").arg(hit.questionId);
+                    hit.chapterName = QStringLiteral("章");
+                    batch.append(hit);
+                }
+                added += size;
+                batches.append(batch);
+            }
+            const int before = model.rowCount();
+            model.appendHits(batches);
+            QCOMPARE(model.rowCount(), before + added);
+            if (added > 0) { // one insertion per append, of exactly its rows
+                ++insertions;
+                QCOMPARE(inserted.size(), insertions);
+                QCOMPARE(inserted.last().at(1).toInt(), before);
+                QCOMPARE(inserted.last().at(2).toInt(), before + added - 1);
+            }
+        }
+        QCOMPARE(inserted.size(), insertions);
+        QCOMPARE(model.rowCount(), next);
+        for (int row = 0; row < next; ++row) {
+            const SearchHit *hit = model.hit(row);
+            QVERIFY2(hit, qPrintable(QStringLiteral("row %1").arg(row)));
+            QCOMPARE(hit->questionId, row);
+            QCOMPARE(model.index(row, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("题%1").arg(row));
+        }
+        QVERIFY(!model.hit(-1));
+        QVERIFY(!model.hit(next));
+        QVERIFY(!model.index(next, 1).data(Qt::ToolTipRole).isValid());
+
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(!model.hit(0));
+        SearchHit again;
+        again.questionId = 42;
+        again.questionText = QStringLiteral("又一题");
+        model.appendHits(QVector<SearchHit>{again});
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.hit(0)->questionId, 42);
     }
 
     // Repaints reuse the laid-out rows: a second paint lays out nothing and paints the same;

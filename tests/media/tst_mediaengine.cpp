@@ -910,7 +910,11 @@ void TestMediaEngine::damagedPayloadStillPlays()
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(path, false, LessonScramble::DefaultByte));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.ends.count() == 1 || rec.stops.count() == 1, 30000);
+    // It plays on to the end of the file: no error, no stop before the end.
+    QVERIFY(rec.ends.count() == 1 || rec.ends.wait(30000));
+    QCOMPARE(rec.stops.count(), 0);
+    QCOMPARE(rec.errors.count(), 0);
+    QVERIFY(engine.isPlaying());
     engine.stop();
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "ExamFixture.h"
+#include "SeenColours.h"
 #include "cells/CellCommon.h"
 #include "papers/CalendarCell.h"
 #include "papers/MyCalendarWidget.h"
@@ -195,17 +196,29 @@ void TestSpareComponents::pointRowSkin()
     ReadTestSitesCell cell;
     cell.setCellData(1, QStringLiteral("甲"), QString(), {QStringLiteral("一")}, {1});
     Theme::current().useColor(kColour);
-    QCOMPARE(child<QLabel>(&cell, "label")->styleSheet(), QStringLiteral("color: rgb(91, 91, 91);font: 75 12pt \"微软雅黑\";"));
+    cell.resize(600, 60);
+    cell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    // The point's name in grey 12 pt, whatever the skin.
+    auto *name = child<QLabel>(&cell, "label");
+    QVERIFY(SeenColours::count(SeenColours::grab(name), QColor(91, 91, 91), 8) > 0);
+    QCOMPARE(name->font().pointSize(), 12);
+    // The drop-down part of the question list in the skin colour.
+    const auto dropDown = [&cell] {
+        auto *box = child<QComboBox>(&cell, "comboBox_questions");
+        const QImage seen = SeenColours::grab(box);
+        return seen.pixelColor(seen.width() - 8, 4);
+    };
     const QString button = child<QPushButton>(&cell, "pushButton_readsite")->styleSheet();
     QVERIFY(button.contains(QStringLiteral("border:1px solid rgba(%1)").arg(kColour)));
     QVERIFY(button.contains(QStringLiteral("color:rgba(%1)").arg(kColour)));
     QVERIFY(button.contains(QStringLiteral("QPushButton:hover{color:rgb(255,255,255);background-color:rgba(%1)").arg(kColour)));
-    QCOMPARE(child<QComboBox>(&cell, "comboBox_questions")->styleSheet(), CellCommon::comboStyle(kColour));
+    QVERIFY2(SeenColours::alike(dropDown(), SeenColours::colour(kColour), 2), qPrintable(dropDown().name()));
     // A new skin replaces the old colour everywhere.
     const QString green = QStringLiteral("85,170,0,255");
     Theme::current().useColor(green);
     QVERIFY(!child<QPushButton>(&cell, "pushButton_readsite")->styleSheet().contains(kColour));
-    QCOMPARE(child<QComboBox>(&cell, "comboBox_questions")->styleSheet(), CellCommon::comboStyle(green));
+    QVERIFY2(SeenColours::alike(dropDown(), SeenColours::colour(green), 2), qPrintable(dropDown().name()));
 }
 
 void TestSpareComponents::reportRows_data()

@@ -97,10 +97,10 @@ QVariant scalar(const QString &statement, const QVariantList &values)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, statement, values) || !q.next())
+    BankResult<BankStatement> q = db->run(statement, values);
+    if (!q || !q->next())
         return QVariant();
-    return q.value(0);
+    return q->value(0);
 }
 
 bool answer(int queId, const QString &status, const QString &userAnswer, const QString &time)

@@ -21,6 +21,7 @@
 #include "core/Records.h"
 #include "ShellFixtures.h"
 #include "core/SqliteClass.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
 
 using namespace PracticeFixture;
@@ -133,6 +134,28 @@ private slots:
         QCOMPARE(page->sectionModel()->getCount(), 0);
     }
 
+    // The sections of a chapter that cannot be read: the list stays empty and the user is told.
+    void sectionsNotReadTold()
+    {
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        DelegateCellModel *sections = page->sectionModel();
+        QSignalSpy notRead(sections, &DelegateCellModel::sectionsNotRead);
+        QVERIFY(exec(QStringLiteral("alter table tCate rename to tCateGone")));
+        page->indexTreeWidget(Chapter3, QStringLiteral("第三章"));
+        QVERIFY(sectionsRead(page.data()));
+        QCOMPARE(notRead.count(), 1);
+        QCOMPARE(sections->getCount(), 0);
+        QStringList told;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible()) {
+                told << box->message();
+                box->close();
+            }
+        }
+        QCOMPARE(told, QStringList{ExamQuestionsWidget::sectionsNotReadText()});
+        QVERIFY(exec(QStringLiteral("alter table tCateGone rename to tCate")));
+    }
+
     void sectionsAreReadOffTheWindow()
     {
         // The click only asks: the old rows go at once, the new ones come from the worker, and
@@ -140,6 +163,7 @@ private slots:
         QScopedPointer<ExamQuestionsWidget> page(makePage());
         DelegateCellModel *sections = page->sectionModel();
         QSignalSpy loaded(sections, &DelegateCellModel::sectionsLoaded);
+        QSignalSpy notRead(sections, &DelegateCellModel::sectionsNotRead);
         QCOMPARE(sections->getCount(), 3);
         page->indexTreeWidget(Chapter3, QStringLiteral("第三章"));
         QVERIFY(page->isLoading());
@@ -155,7 +179,7 @@ private slots:
         QCOMPARE(sections->getItem(0)->name, QStringLiteral("第一节 分页"));
         QCoreApplication::processEvents();
         QCOMPARE(loaded.count(), 1);
-        QCOMPARE(loaded.at(0).at(0).toInt(), 0);
+        QCOMPARE(notRead.count(), 0);
     }
 
     void startSendsTheLastFlag_data()
@@ -314,7 +338,7 @@ private slots:
         QVERIFY(page->findChild<NavView *>(QStringLiteral("listView"))
                     ->styleSheet()
                     .contains(QStringLiteral("rgba(254,242,245,255)")));
-        PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+        Theme::current().use(Theme::knownSkin(QStringLiteral("blue")));
     }
 
     void ringSpan_data()

@@ -41,6 +41,7 @@
 #include "widgets/PushButton.h"
 #include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
+#include "SeenColours.h"
 #include "TestSupport.h"
 #include "WindowKeys.h"
 #include "cells/YNCellForm.h"
@@ -166,7 +167,7 @@ private slots:
     void initTestCase()
     {
         ShellFixtures::initShellTest();
-        PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
+        Theme::current().use(Theme::knownSkin(QStringLiteral("blue")));
         QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()
@@ -605,9 +606,9 @@ private slots:
         Theme::current().use({QStringLiteral("blue"), QStringLiteral("95,182,2,255"), Theme::current().light()});
         NavigationForm *bar = module.navigation();
         QVERIFY(bar);
-        bar->button(1)->click();
-        const int shown = module.currentId();
-        QCOMPARE(shown, 1);
+        bar->button(BankPage::ChapterList)->click();
+        const BankPage shown = module.shownPage();
+        QCOMPARE(shown, BankPage::ChapterList);
         module.receiveChapterPracticePage(sectionRecord(SectionMixed), SectionEntry::ChapterList, QStringLiteral("第一章"));
         QPointer<ChapterPracticePage> page = module.practicePage();
         QVERIFY(page);
@@ -620,26 +621,26 @@ private slots:
         QVERIFY(blank);
         blank->answerBox()->setPlainText(QStringLiteral("土"));
 
-        bar->button(3)->click();
+        bar->button(BankPage::Favourites)->click();
         QCOMPARE(module.practicePage(), page.data());
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(page.data()));
         QPointer<ChoiceDialog> question = page->leaveQuestion();
         QVERIFY(question && question->isVisible());
         QCOMPARE(question->message(), ChapterPracticePage::leaveQuestionText());
-        QCOMPARE(bar->currentIndex(), shown);
+        QCOMPARE(bar->selectedPage(), std::optional<BankPage>(shown));
         // Stays: the typed answer is still there, the bar shows the practice's button.
         button(question, "pushButton_cancel")->click();
         QVERIFY(!question->isVisible());
         QCOMPARE(module.practicePage(), page.data());
         QCOMPARE(blank->answerBox()->toPlainText(), QStringLiteral("土"));
-        QCOMPARE(bar->currentIndex(), shown);
+        QCOMPARE(bar->selectedPage(), std::optional<BankPage>(shown));
         // Confirmed: the page of the button pressed.
-        bar->button(3)->click();
+        bar->button(BankPage::Favourites)->click();
         QVERIFY(question->isVisible());
         button(question, "pushButton_save")->click();
         QVERIFY(!module.practicePage());
-        QCOMPARE(module.currentId(), 3);
-        QCOMPARE(bar->currentIndex(), 3);
+        QCOMPARE(module.shownPage(), BankPage::Favourites);
+        QCOMPARE(bar->selectedPage(), std::optional<BankPage>(BankPage::Favourites));
     }
 
     // The bank replaced under chapter practice (a restore) or synchronised (the module reads its
@@ -660,7 +661,7 @@ private slots:
         module.show();
         module.initModulePages();
         Theme::current().use({QStringLiteral("blue"), QStringLiteral("95,182,2,255"), Theme::current().light()});
-        module.navigation()->button(1)->click();
+        module.navigation()->button(BankPage::ChapterList)->click();
         module.receiveChapterPracticePage(sectionRecord(SectionMixed), SectionEntry::ChapterList, QStringLiteral("第一章"));
         QPointer<ChapterPracticePage> page = module.practicePage();
         QVERIFY(page);
@@ -696,7 +697,7 @@ private slots:
         QCOMPARE(shown()->answerBox()->toPlainText(), QStringLiteral("土"));
         QCOMPARE(scalar("select count(*) from tQueLog").toInt(), journalBefore);
         // Leaving still asks.
-        module.navigation()->button(3)->click();
+        module.navigation()->button(BankPage::Favourites)->click();
         QVERIFY(page->leaveQuestion() && page->leaveQuestion()->isVisible());
         button(page->leaveQuestion(), "pushButton_cancel")->click();
     }
@@ -774,8 +775,12 @@ private slots:
         QCOMPARE(page.questionColour(), QStringLiteral("255,255,255,255"));
         QCOMPARE(page.fontSize(), QStringLiteral("12"));
         QCOMPARE(page.pictureName(), QStringLiteral("bg2.png"));
-        QCOMPARE(page.findChild<QScrollArea *>("scrollArea")->styleSheet(),
-                 QStringLiteral("border:0px;background-color: rgba(255,255,255,255);font: 75 12pt \"微软雅黑\";"));
+        // White under the questions, 微软雅黑 12.
+        auto *area = page.findChild<QScrollArea *>("scrollArea");
+        page.resize(800, 600);
+        QVERIFY(SeenColours::share(SeenColours::over(area->viewport(), Qt::black), Qt::white, 2) > 0.5);
+        QCOMPARE(area->font().pointSize(), 12);
+        QCOMPARE(area->font().family(), QStringLiteral("微软雅黑"));
         QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:00:00:00"));
     }
 
@@ -804,9 +809,12 @@ private slots:
                                         false);
         QCOMPARE(page->cells(), before);
         QVERIFY(!page->isLoading());
-        QCOMPARE(page->findChild<QScrollArea *>("scrollArea")->styleSheet(),
-                 QStringLiteral("border:0px;background-color: rgba(48,48,48,255);font: 75 14pt \"微软雅黑\";"
-                                "color: rgba(235,235,235,255);")); // light text on the dark swatch
+        // The dark swatch under the questions, light text on it, 14 pt.
+        auto *area = page->findChild<QScrollArea *>("scrollArea");
+        const QImage seen = SeenColours::over(area->viewport(), Qt::white);
+        QVERIFY(SeenColours::share(seen, QColor(48, 48, 48), 2) > 0.3);
+        QVERIFY(SeenColours::count(seen, QColor(235, 235, 235), 8) > 0);
+        QCOMPARE(area->font().pointSize(), 14);
         QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
         page->grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/practice-dark.png")));
         QCOMPARE(page->pictureName(), QStringLiteral("bg8.png"));
@@ -888,7 +896,7 @@ private slots:
         QuestionsMainUI host;
         host.initModulePages();
         Theme::current().use({QStringLiteral("blue"), kSkin, Theme::current().light()});
-        host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
+        host.showPage(BankPage::ChapterList); // the module opens on its home page
         host.resize(900, 600);
         host.show();
         ExamQuestionsWidget *list = host.chapterList();
@@ -937,7 +945,7 @@ private slots:
         QuestionsMainUI host;
         host.initModulePages();
         Theme::current().use({QStringLiteral("blue"), kSkin, Theme::current().light()});
-        host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
+        host.showPage(BankPage::ChapterList); // the module opens on its home page
         host.show();
         ExamQuestionsWidget *list = host.chapterList();
         QVERIFY(TestSupport::waitUntil([list] { return !list->isLoading(); }));

@@ -90,8 +90,7 @@ private slots:
         QVERIFY(m_program->writeConfig({{"QuestionCell/questionCellCount", "3"}, {"QuestionCell/SkinColor", kSkin}}));
         QString error;
         QVERIFY2(BankFixture::openCopy(demo, m_program->path(QStringLiteral("data/ZYYS")), &error), qPrintable(error));
-        PublicData::getPublicData()->lightColor = QStringLiteral("239,245,233,255");
-        PublicData::getPublicData()->mainColor = kSkin;
+        Theme::current().use({QStringLiteral("blue"), kSkin, QStringLiteral("239,245,233,255")});
         // Some answers, so the rings and times show.
         QVERIFY(PracticeFixture::exec(QStringLiteral(
             "update tQue set userStatus = case when queId % 3 = 0 then '2' else '3' end, userAnswer = answer, "
@@ -109,7 +108,7 @@ private slots:
         host.setContactText(QStringLiteral("客服热线：400-000-0000"));
         host.initModulePages();
         Theme::current().use({QStringLiteral("blue"), kSkin, Theme::current().light()});
-        host.receiveButtonSlot(1); // the module opens on its home page; the chapter list is id 1
+        host.showPage(BankPage::ChapterList); // the module opens on its home page
         host.resize(1000, 620);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));

@@ -15,6 +15,7 @@
 #include "practice/ChapterPracticePage.h"
 #include "shell/StudyApplication.h"
 #include "widgets/StudyResources.h"
+#include "widgets/Theme.h"
 
 namespace Practice2Fixture {
 
@@ -53,11 +54,7 @@ void setBankState(int edition, const QString &goods, const QString &subjectCode,
     d->sysTypeGoods = goods;
     d->sysTypeISN = subjectCode;
     d->subjectTitle = title;
-    d->skinName = QStringLiteral("blue");
-    SkinColors *blue = d->skinTable.value(QStringLiteral("blue"));
-    d->mainColor = blue ? blue->mainColor : QStringLiteral("95,182,2,255");
-    d->lightColor = blue ? blue->lightColor : QStringLiteral("239,245,233,255");
-    d->skinColor = d->mainColor;
+    Theme::current().use(Theme::knownSkin(QStringLiteral("blue")));
 }
 
 void runDeferredDeletes()

@@ -53,6 +53,12 @@ using ShellFixtures::ProgramFolder;
 namespace {
 const QString kBlue = QStringLiteral("95,182,2,255");
 
+// The page of the navigation bar's button number id (the number the button holds).
+BankPage bankPage(int id)
+{
+    return *BankPages::fromButtonIndex(id);
+}
+
 QWidget *pageOf(QuestionsMainUI *m, int id)
 {
     switch (id) {
@@ -103,7 +109,7 @@ class tst_ModuleHost : public QObject
     // Opens the chapter list and the section of its row for practice.
     ChapterPracticePage *practiseRow(QuestionsMainUI *m, int row)
     {
-        m->navigation()->button(1)->click();
+        m->navigation()->button(BankPage::ChapterList)->click();
         // The sections are read on the list's worker.
         if (!TestSupport::waitUntil([m] { return !m->chapterList()->isLoading(); }))
             return nullptr;
@@ -178,10 +184,10 @@ private slots:
         QVERIFY(module.homePage() && module.quickPage() && module.findPage() && module.chapterList());
         QVERIFY(!module.practicePage() && !module.skillPage());
         QCOMPARE(module.findChild<QLabel *>("label_title")->text(), QStringLiteral("口腔执业医师"));
-        QCOMPARE(module.currentId(), 0);
+        QCOMPARE(module.shownPage(), BankPage::Home);
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.homePage()));
         QVERIFY(module.isTitleShown());
-        QCOMPARE(module.navigation()->currentIndex(), 0);
+        QCOMPARE(module.navigation()->selectedPage(), std::optional<BankPage>(BankPage::Home));
         QVERIFY(module.navigation()->buttonsReady());
         QCOMPARE(module.navigation()->height(), module.height() - 2);
         QTRY_COMPARE_WITH_TIMEOUT(module.navigation()->x(), 1, TestSupport::kWaitGuardMs);
@@ -207,7 +213,7 @@ private slots:
         QCOMPARE(module.findChild<QLabel *>("label_title")->text(), QStringLiteral("口腔执业医师"));
         QTRY_COMPARE_WITH_TIMEOUT(module.navigation()->x(), 1, TestSupport::kWaitGuardMs);
 
-        module.navigation()->button(9)->click();
+        module.navigation()->button(BankPage::QuickRecitation)->click();
         QVERIFY(module.quickPage());
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.quickPage()));
         QTRY_VERIFY_WITH_TIMEOUT(module.quickPage()->buttonDelegate(), TestSupport::kWaitGuardMs); // made with the first chapter's sections, once the tree is read
@@ -222,7 +228,7 @@ private slots:
         QVERIFY(!module.practicePage() && !module.skillPage());
         QCOMPARE(module.currentPage(), static_cast<QWidget *>(module.quickPage()));
         QCOMPARE(module.chapterList()->cellDelegate()->ringColor(), QColor(95, 182, 2));
-        const QString light = PublicData::getPublicData()->lightColor;
+        const QString light = Theme::current().light();
         for (int id : {2, 3, 4, 7, 8})
             QVERIFY2(ShellTestTools::styledWith(pageOf(&module, id), kBlue)
                          || (!light.isEmpty() && ShellTestTools::styledWith(pageOf(&module, id), light)),
@@ -241,8 +247,8 @@ private slots:
         QFETCH(int, id);
         QuestionsMainUI *m = openModule();
         QTRY_COMPARE_WITH_TIMEOUT(m->navigation()->x(), 1, TestSupport::kWaitGuardMs);
-        m->navigation()->button(id)->click();
-        QCOMPARE(m->currentId(), id);
+        m->navigation()->button(bankPage(id))->click();
+        QCOMPARE(m->shownPage(), bankPage(id));
         QWidget *page = pageOf(m, id);
         QVERIFY(page);
         QCOMPARE(m->currentPage(), page);
@@ -263,7 +269,7 @@ private slots:
             QCOMPARE(m->roomWidth(), 0);
             QVERIFY(!m->navigation()->hoverButton()->isHidden());
             // Any other page lets the arrow go again.
-            m->navigation()->button(3)->click();
+            m->navigation()->button(BankPage::Favourites)->click();
             QVERIFY(m->navigation()->hoverButton()->isHidden());
         } else {
             QCOMPARE(m->navigation()->x(), 1);
@@ -281,16 +287,16 @@ private slots:
     void skillPageRenewed()
     {
         QuestionsMainUI *m = openModule();
-        m->receiveButtonSlot(11);
+        m->showPage(BankPage::SkillPractice);
         QPointer<ProxyReadHtmlWidget> first = m->skillPage();
-        m->receiveButtonSlot(11);
+        m->showPage(BankPage::SkillPractice);
         QPointer<ProxyReadHtmlWidget> second = m->skillPage();
         QVERIFY(first && second && first != second);
         QVERIFY(first->isHidden());
         Practice2Fixture::runDeferredDeletes();
         QVERIFY(!first);
         QVERIFY(second && second->isVisible());
-        m->receiveButtonSlot(2);
+        m->showPage(BankPage::WrongAnswers);
         QVERIFY(!m->skillPage());
         Practice2Fixture::runDeferredDeletes();
         QVERIFY(!second);
@@ -315,7 +321,7 @@ private slots:
         QuestionsMainUI *m = openModule();
         QList<int> visible;
         for (int id = 0; id < 12; ++id) {
-            if (m->navigation()->button(id)->isVisible())
+            if (m->navigation()->button(bankPage(id))->isVisible())
                 visible << id;
         }
         QCOMPARE(visible, shown);
@@ -334,7 +340,7 @@ private slots:
         QCOMPARE(page->sectionId(), 3);
         QCOMPARE(m->keptChapterType(), SectionEntry::ChapterList);
         QCOMPARE(m->keptChapter()->id, 3);
-        QCOMPARE(m->currentId(), 1);
+        QCOMPARE(m->shownPage(), BankPage::ChapterList);
 
         page->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click();
         QVERIFY(!m->practicePage());
@@ -351,12 +357,12 @@ private slots:
         QuestionsMainUI *m = openModule();
         QPointer<ChapterPracticePage> page = practiseRow(m, 1);
         QVERIFY(page);
-        m->navigation()->button(3)->click();
+        m->navigation()->button(BankPage::Favourites)->click();
         QVERIFY(!m->practicePage());
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->collectionPage()));
         Practice2Fixture::runDeferredDeletes();
         QVERIFY(!page);
-        m->navigation()->button(1)->click();
+        m->navigation()->button(BankPage::ChapterList)->click();
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
 
         // refresh() reads the page shown again: an open practice page gives way to a new one
@@ -449,7 +455,7 @@ private slots:
 
         emit m->practicePage()->sendQuestionsFormCloseEvent(PracticeExit::BackToBank);
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
-        QCOMPARE(m->navigation()->currentIndex(), 0);
+        QCOMPARE(m->navigation()->selectedPage(), std::optional<BankPage>(BankPage::Home));
         Practice2Fixture::runDeferredDeletes();
         QVERIFY(!page && !next);
     }
@@ -482,8 +488,8 @@ private slots:
     {
         QuestionsMainUI *m = openModule();
         m->homePage()->findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"))->click();
-        QCOMPARE(m->currentId(), 1);
-        QCOMPARE(m->navigation()->currentIndex(), 1);
+        QCOMPARE(m->shownPage(), BankPage::ChapterList);
+        QCOMPARE(m->navigation()->selectedPage(), std::optional<BankPage>(BankPage::ChapterList));
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->chapterList()));
     }
 
@@ -493,7 +499,7 @@ private slots:
         m->receiveVideoComputerExam(ExamKind::VideoComputerExam);
         QCOMPARE(m->computerExamPage()->videoComputerExam(), ExamKind::VideoComputerExam);
         QCOMPARE(m->computerExamPage()->welcomeCount(), 1);
-        QCOMPARE(m->currentId(), 0);
+        QCOMPARE(m->shownPage(), BankPage::Home);
         QCOMPARE(m->currentPage(), static_cast<QWidget *>(m->homePage()));
         m->hideSearchCompleter();
     }
@@ -502,16 +508,16 @@ private slots:
     void skins()
     {
         QuestionsMainUI *m = openModule();
-        m->navigation()->button(9)->click();
+        m->navigation()->button(BankPage::QuickRecitation)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!m->quickPage()->isLoading(), TestSupport::kWaitGuardMs); // its tree and first sections are read
         Theme::current().use({QStringLiteral("green"), QStringLiteral("39,153,250,255"), Theme::current().light()});
-        QVERIFY(m->navigation()->button(9)->styleSheet().contains("39,153,250,255"));
+        QVERIFY(m->navigation()->button(BankPage::QuickRecitation)->styleSheet().contains("39,153,250,255"));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(39, 153, 250));
         QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
         Theme::current().useColor(QStringLiteral("255,127,167,255"));
         QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(255, 127, 167));
-        QVERIFY(m->navigation()->button(9)->styleSheet().contains("255,127,167,255"));
+        QVERIFY(m->navigation()->button(BankPage::QuickRecitation)->styleSheet().contains("255,127,167,255"));
     }
 
     // A new skin reaches each kept page of the module while another page is shown.
@@ -531,10 +537,10 @@ private slots:
         QVERIFY(page);
         QVERIFY(!styledWith(page, red));
         // Shown once and left, so that whatever it builds on its first showing is there.
-        m->navigation()->button(id)->click();
+        m->navigation()->button(bankPage(id))->click();
         if (id == 9)
             QTRY_VERIFY_WITH_TIMEOUT(!m->quickPage()->isLoading(), TestSupport::kWaitGuardMs); // its tree and first sections are read
-        m->navigation()->button(id == 3 ? 4 : 3)->click();
+        m->navigation()->button(bankPage(id == 3 ? 4 : 3))->click();
         QVERIFY(!page->isVisible());
         // Lists are drawn in the skin's light colour, the rest in the skin colour.
         const QString light = QStringLiteral("255,200,200,255");
@@ -545,7 +551,7 @@ private slots:
             QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(251, 65, 65));
         else
             QVERIFY(styledWith(page, red) || styledWith(page, light));
-        m->navigation()->button(id)->click();
+        m->navigation()->button(bankPage(id))->click();
         QCOMPARE(pageOf(m, id), page);
         QCOMPARE(m->currentPage(), page);
     }
@@ -575,18 +581,18 @@ private slots:
         QVERIFY2(BankFixture::copyTemplate(BankFixture::buildDemo, program.path("data/ZYYS"), &error), qPrintable(error));
         {
             MainWidget w;
-            QCOMPARE(w.initStartUp(), 0);
+            w.initStartUp();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             // The home screen comes first; the module is made when first shown.
             QVERIFY(!w.findChild<QuestionsMainUI *>());
-            w.receiveButtonSlot(1);
+            w.showModule(ModuleId::Questions);
             auto *module = w.findChild<QuestionsMainUI *>();
             QVERIFY(module && module->isVisible());
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(module->homePage()));
             QVERIFY(module->isTitleShown());
             QCOMPARE(module->findChild<QLabel *>("label_title")->text(), QStringLiteral("中医执业医师"));
             auto *up = w.findChild<HomePageUpUi *>();
-            emit up->sendButtonClickId(1);
+            emit up->moduleChosen(ModuleId::Questions);
             QTRY_VERIFY_WITH_TIMEOUT(up->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);
             QTRY_COMPARE_WITH_TIMEOUT(module->navigation()->x(), 1, TestSupport::kWaitGuardMs);
             TestSupport::drainEvents(); // laid out before the picture
@@ -594,20 +600,20 @@ private slots:
             QVERIFY(!file.isEmpty());
             QVERIFY(Practice2Fixture::colourCount(file) > 20);
 
-            module->navigation()->button(9)->click();
+            module->navigation()->button(BankPage::QuickRecitation)->click();
             QVERIFY(module->quickPage()->isVisible());
             TestSupport::drainEvents(); // laid out before the picture
             file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-quickrecitation.png"));
             QVERIFY(Practice2Fixture::colourCount(file) > 20);
 
             // The learning report: the bar slides out and leaves its arrow.
-            module->navigation()->button(10)->click();
+            module->navigation()->button(BankPage::LearningReport)->click();
             QTRY_COMPARE_WITH_TIMEOUT(module->navigation()->x(), -160, TestSupport::kWaitGuardMs);
             TestSupport::drainEvents(); // laid out before the picture
             file = Practice2Fixture::screenshot(&w, QStringLiteral("practice2-module-collapsed.png"));
             QVERIFY(Practice2Fixture::colourCount(file) > 20);
 
-            module->navigation()->button(1)->click();
+            module->navigation()->button(BankPage::ChapterList)->click();
             QVERIFY(TestSupport::waitUntil([module] { return !module->chapterList()->isLoading(); }));
             module->chapterList()->openRow(0);
             QVERIFY(module->practicePage());

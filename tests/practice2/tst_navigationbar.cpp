@@ -30,6 +30,21 @@ struct Host {
     }
 };
 
+// The page of the navigation bar's button number id (the number the button holds).
+BankPage bankPage(int id)
+{
+    return *BankPages::fromButtonIndex(id);
+}
+
+// The pages a spy of pageChosen saw, in order.
+QList<BankPage> chosen(const QSignalSpy &spy)
+{
+    QList<BankPage> out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).value<BankPage>();
+    return out;
+}
+
 QList<int> steps(const QSignalSpy &spy, int column)
 {
     QList<int> out;
@@ -44,7 +59,11 @@ class tst_NavigationBar : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Practice2Fixture::initTest(); }
+    void initTestCase()
+    {
+        Practice2Fixture::initTest();
+        qRegisterMetaType<BankPage>();
+    }
     void init() { Practice2Fixture::setBankState(); }
 
     void visibleButtons_data()
@@ -71,10 +90,10 @@ private slots:
         Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
         host.bar->initButtons();
         for (int id = 0; id < 12; ++id) {
-            QVERIFY(host.bar->button(id));
-            QCOMPARE(host.bar->button(id)->isHidden(), hidden.contains(id));
+            QVERIFY(host.bar->button(bankPage(id)));
+            QCOMPARE(host.bar->button(bankPage(id))->isHidden(), hidden.contains(id));
             // Indices stay those of the navigation ids, hidden buttons or not.
-            QCOMPARE(host.bar->button(id)->getIndex(), id);
+            QCOMPARE(host.bar->button(bankPage(id))->getIndex(), id);
         }
     }
 
@@ -85,16 +104,16 @@ private slots:
         const QStringList captions{"  题库首页", "  考试题库", "  错题重做", "  我的收藏", "  学习笔记", "  模拟考场",
                                    "  人机对话", "  试题查找", "  温故知新", "  快速背题", "  学习报告", "  技能实践"};
         for (int id = 0; id < 12; ++id)
-            QCOMPARE(host.bar->button(id)->text(), captions.at(id));
+            QCOMPARE(host.bar->button(bankPage(id))->text(), captions.at(id));
         // Top to bottom: home, exam bank, skill practice, then 2 to 10.
         QList<int> order;
         for (int id = 0; id < 12; ++id)
             order << id;
         std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return host.bar->button(a)->y() < host.bar->button(b)->y(); });
+                  [&](int a, int b) { return host.bar->button(bankPage(a))->y() < host.bar->button(bankPage(b))->y(); });
         QCOMPARE(order, QList<int>({0, 1, 11, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
         QCOMPARE(host.bar->width(), 172);
-        QCOMPARE(host.bar->button(0)->height(), 46);
+        QCOMPARE(host.bar->button(BankPage::Home)->height(), 46);
     }
 
     // Before the first skin the buttons have captions but emit nothing; the first skin sets
@@ -102,22 +121,22 @@ private slots:
     void firstSkinSetsUp()
     {
         Host host;
-        QSignalSpy ids(host.bar, &NavigationForm::sendClickedButtonId);
-        host.bar->button(3)->click();
+        QSignalSpy ids(host.bar, &NavigationForm::pageChosen);
+        host.bar->button(BankPage::Favourites)->click();
         host.bar->clickHomePage();
         QCOMPARE(ids.size(), 0);
-        QCOMPARE(host.bar->currentIndex(), -1);
-        QVERIFY(host.bar->button(0)->icon().isNull());
+        QVERIFY(!host.bar->selectedPage());
+        QVERIFY(host.bar->button(BankPage::Home)->icon().isNull());
 
         Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
 
         host.bar->initButtons();
-        QCOMPARE(steps(ids, 0), QList<int>{0});
-        QCOMPARE(host.bar->currentIndex(), 0);
-        QVERIFY(!host.bar->button(0)->icon().isNull());
-        QVERIFY(host.bar->button(0)->styleSheet().contains("background-color:rgba(95,182,2,255)"));
-        QVERIFY(host.bar->button(0)->styleSheet().contains("ButtonMask_normal.png"));
-        QVERIFY(host.bar->button(1)->styleSheet().contains("ButtonMask_hover.png"));
+        QCOMPARE(chosen(ids), QList<BankPage>{BankPage::Home});
+        QCOMPARE(host.bar->selectedPage(), std::optional<BankPage>(BankPage::Home));
+        QVERIFY(!host.bar->button(BankPage::Home)->icon().isNull());
+        QVERIFY(host.bar->button(BankPage::Home)->styleSheet().contains("background-color:rgba(95,182,2,255)"));
+        QVERIFY(host.bar->button(BankPage::Home)->styleSheet().contains("ButtonMask_normal.png"));
+        QVERIFY(host.bar->button(BankPage::ChapterList)->styleSheet().contains("ButtonMask_hover.png"));
         // The second skin does not click again.
         Theme::current().use({QStringLiteral("green"), QStringLiteral("39,153,250,255"), Theme::current().light()});
         host.bar->initButtons();
@@ -129,24 +148,24 @@ private slots:
         Host host;
         Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
         host.bar->initButtons();
-        QSignalSpy ids(host.bar, &NavigationForm::sendClickedButtonId);
-        host.bar->button(7)->click();
-        host.bar->button(7)->click(); // the selected button emits again
+        QSignalSpy ids(host.bar, &NavigationForm::pageChosen);
+        host.bar->button(BankPage::Search)->click();
+        host.bar->button(BankPage::Search)->click(); // the selected button emits again
         host.bar->clickExamQuestions();
-        QCOMPARE(steps(ids, 0), QList<int>({7, 7, 1}));
-        QCOMPARE(host.bar->currentIndex(), 1);
-        QVERIFY(host.bar->button(1)->styleSheet().contains("ButtonMask_normal.png"));
-        QVERIFY(host.bar->button(7)->styleSheet().contains("ButtonMask_hover.png"));
-        QVERIFY(host.bar->button(0)->styleSheet().contains("ButtonMask_hover.png"));
+        QCOMPARE(chosen(ids), QList<BankPage>({BankPage::Search, BankPage::Search, BankPage::ChapterList}));
+        QCOMPARE(host.bar->selectedPage(), std::optional<BankPage>(BankPage::ChapterList));
+        QVERIFY(host.bar->button(BankPage::ChapterList)->styleSheet().contains("ButtonMask_normal.png"));
+        QVERIFY(host.bar->button(BankPage::Search)->styleSheet().contains("ButtonMask_hover.png"));
+        QVERIFY(host.bar->button(BankPage::Home)->styleSheet().contains("ButtonMask_hover.png"));
 
         // A new skin recolours every button and keeps the selection.
         Theme::current().use({QStringLiteral("pink"), QStringLiteral("255,127,167,255"), Theme::current().light()});
         host.bar->initButtons();
-        QVERIFY(host.bar->button(1)->styleSheet().contains("background-color:rgba(255,127,167,255)"));
-        QVERIFY(host.bar->button(7)->styleSheet().contains("ButtonMask_hover.png"));
-        QCOMPARE(host.bar->currentIndex(), 1);
+        QVERIFY(host.bar->button(BankPage::ChapterList)->styleSheet().contains("background-color:rgba(255,127,167,255)"));
+        QVERIFY(host.bar->button(BankPage::Search)->styleSheet().contains("ButtonMask_hover.png"));
+        QCOMPARE(host.bar->selectedPage(), std::optional<BankPage>(BankPage::ChapterList));
         for (int id = 0; id < 12; ++id)
-            QCOMPARE(host.bar->button(id)->focusPolicy(), Qt::StrongFocus);
+            QCOMPARE(host.bar->button(bankPage(id))->focusPolicy(), Qt::StrongFocus);
     }
 
     void slideInAndOut()

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/Kinds.h"
+#include "SeenColours.h"
 #include "widgets/AnswerCell_QLabel.h"
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
@@ -426,16 +427,13 @@ private slots:
         QTest::addColumn<QString>("colour");
         QTest::addColumn<QString>("font");
         QTest::addColumn<CellMode>("mode");
-        QTest::addColumn<QString>("style");
-        QTest::newRow("list, no settings") << "" << "" << CellMode::Practice
-                                           << "border:0px;background-color: transparent;font: 75 12pt \"微软雅黑\";";
-        QTest::newRow("list, settings") << "200,200,200,255" << "15" << CellMode::Practice
-                                        << "border:0px;background-color: transparent;font: 75 15pt \"微软雅黑\";";
-        QTest::newRow("exam, no settings") << "" << "" << CellMode::Exam << "background-color: rgba(255,255,255,255);font: 75 12pt \"微软雅黑\";";
-        QTest::newRow("exam, settings") << "250,240,230,255" << "14" << CellMode::Exam
-                                        << "background-color: rgba(250,240,230,255);font: 75 14pt \"微软雅黑\";";
-        QTest::newRow("search") << "250,240,230,255" << "14" << CellMode::Search
-                                << "border:0px;background-color: transparent;font: 75 14pt \"微软雅黑\";";
+        QTest::addColumn<QString>("under"); // what is seen under the question's head: a colour, or "through" (the host's page)
+        QTest::addColumn<int>("points");
+        QTest::newRow("list, no settings") << "" << "" << CellMode::Practice << "through" << 12;
+        QTest::newRow("list, settings") << "200,200,200,255" << "15" << CellMode::Practice << "through" << 15;
+        QTest::newRow("exam, no settings") << "" << "" << CellMode::Exam << "255,255,255,255" << 12;
+        QTest::newRow("exam, settings") << "250,240,230,255" << "14" << CellMode::Exam << "250,240,230,255" << 14;
+        QTest::newRow("search") << "250,240,230,255" << "14" << CellMode::Search << "through" << 14;
     }
 
     void styles()
@@ -443,7 +441,8 @@ private slots:
         QFETCH(QString, colour);
         QFETCH(QString, font);
         QFETCH(CellMode, mode);
-        QFETCH(QString, style);
+        QFETCH(QString, under);
+        QFETCH(int, points);
         QMap<QString, QString> settings;
         if (!colour.isEmpty())
             settings.insert("QuestionCell/questioncolor", colour);
@@ -451,8 +450,23 @@ private slots:
             settings.insert("QuestionCell/questionfont", font);
         QVERIFY(m_program->writeConfig(settings));
         ScrollAreaCellForm h;
+        h.resize(500, 300);
         h.setConfigStyle(mode);
-        QCOMPARE(h.findChild<QScrollArea *>("scrollArea")->styleSheet(), style);
+        MainQuestion single = loadGroup(groupId("single"));
+        h.setQuestion(single, 0, mode);
+        h.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h));
+        // The question's head is seen in the question colour in the exam; in the lists and the
+        // search the host's own white page shows through it, and no frame is drawn round it.
+        auto *area = h.findChild<QScrollArea *>("scrollArea");
+        const QImage seen = SeenColours::grab(area);
+        const QColor head = seen.pixelColor(300, 10);
+        const QColor expected = under == QLatin1String("through") ? QColor(Qt::white) : SeenColours::colour(under);
+        QVERIFY2(SeenColours::alike(head, expected, 2), qPrintable(head.name()));
+        if (under == QLatin1String("through"))
+            QVERIFY(SeenColours::alike(seen.pixelColor(0, 150), Qt::white, 2));
+        QCOMPARE(area->font().pointSize(), points);
+        QCOMPARE(area->font().family(), QStringLiteral("微软雅黑"));
         QCOMPARE(h.questionColor(), colour.isEmpty() ? QStringLiteral("255,255,255,255") : colour);
         QCOMPARE(h.fontSize(), font.isEmpty() ? QStringLiteral("12") : font);
         QCOMPARE(h.objectName(), QStringLiteral("ScrollAreaCellForm"));

@@ -23,6 +23,7 @@
 #include "ShellTestTools.h"
 #include "reports/ViewReport.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
 
@@ -31,17 +32,20 @@ using ShellFixtures::ProgramFolder;
 namespace {
 const QString kBlue = QStringLiteral("95,182,2,255");
 
-// The page reads its tree and a chapter's sections in the background: the result of the
-// sections' read that ended meanwhile (0 shown, -1 failed), or 0 when none did.
+// The page reads its tree and a chapter's sections in the background: how the sections' read
+// that ended meanwhile ended (0 shown, -1 not read), or 0 when none did.
 int waitForSections(QuickBackQuestions *page)
 {
     QSignalSpy shown(page, &QuickBackQuestions::sectionsShown);
+    QSignalSpy notRead(page, &QuickBackQuestions::sectionsNotRead);
     while (page->isLoading()) {
         QSignalSpy ended(page, &QuickBackQuestions::readEnded);
         if (!ended.wait(10000))
             return -2;
     }
-    return shown.isEmpty() ? 0 : shown.last().at(0).toInt();
+    if (!shown.isEmpty() && !notRead.isEmpty())
+        return -3; // both: not one end per read
+    return notRead.isEmpty() ? 0 : -1;
 }
 
 // Lists a chapter's sections as the tree does: the read's result.
@@ -229,7 +233,7 @@ private slots:
         QCOMPARE(reportTitle(page->report()), QStringLiteral("第一节"));
     }
 
-    // A failed read leaves the table empty and is logged.
+    // A failed read leaves the table empty, is logged and is told.
     void failedReadLogged()
     {
         QuickBackQuestions *page = shownPage();
@@ -238,6 +242,14 @@ private slots:
         QCOMPARE(showChapter(page, 5, QStringLiteral("第二章")), -1);
         QVERIFY(rowNames(page).isEmpty());
         QVERIFY(page->sections().isEmpty());
+        QStringList told;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible()) {
+                told << box->message();
+                box->close();
+            }
+        }
+        QCOMPARE(told, QStringList{QuickBackQuestions::sectionsNotReadText()});
         bool logged = false;
         for (const QString &line : log.lines())
             logged = logged || (line.contains("quick recitation") && line.contains("[Error:]"));

@@ -13,6 +13,7 @@
 #include <QWebView>
 
 #include "Practice2Fixture.h"
+#include "SeenColours.h"
 #include "practice/ProxyReadHtmlWidget.h"
 #include "core/PublicData.h"
 #include "ShellFixtures.h"
@@ -223,24 +224,32 @@ private slots:
     void tabStyles()
     {
         ProxyReadHtmlWidget page;
-        Theme::current().useColor(QStringLiteral("1,2,3,255"));
+        Theme::current().useColor(QStringLiteral("200,30,30,255"));
         page.start();
-        const QString left = QStringLiteral(
-            "QPushButton{width:85px;height:23px;border-top-left-radius:5px;border-bottom-left-radius:5px;border:1px solid "
-            "rgba(1,2,3,255);color:rgb(255,255,255);background-color: rgba(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);"
-            "background-color: rgba(1,2,3,255);}");
-        const QString middle = QStringLiteral(
-            "QPushButton{width:85px;height:23px;border-top:1px solid rgba(1,2,3,255);border-bottom:1px solid rgba(1,2,3,255);"
-            "color:rgba(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);background-color: rgba(1,2,3,255);}");
-        const QString right = QStringLiteral(
-            "QPushButton{width:85px;height:23px;border-top-right-radius:5px;border-bottom-right-radius:5px;border:1px solid "
-            "rgba(1,2,3,255);color:rgba(1,2,3,255);}QPushButton:hover{color:rgb(255,255,255);background-color: rgba(1,2,3,255);}");
-        QCOMPARE(page.tab(1)->styleSheet(), left);
-        QCOMPARE(page.tab(2)->styleSheet(), middle);
-        QCOMPARE(page.tab(3)->styleSheet(), right);
+        page.resize(800, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QColor skin(200, 30, 30);
+        // The tab chosen is filled in the skin colour, the others are framed and written in it.
+        const auto filled = [&](int tab) { return SeenColours::share(SeenColours::grab(page.tab(tab)), skin, 2) > 0.5; };
+        const auto framed = [&](int tab) {
+            const QImage seen = SeenColours::grab(page.tab(tab));
+            return SeenColours::alike(seen.pixelColor(seen.width() / 2, 0), skin, 2) && SeenColours::count(seen, skin, 2) > seen.width();
+        };
+        QVERIFY(filled(1));
+        QVERIFY(!filled(2) && framed(2));
+        QVERIFY(!filled(3) && framed(3));
+        // Its text white on the skin colour.
+        QVERIFY(SeenColours::count(SeenColours::grab(page.tab(1)), Qt::white, 8) > 0);
+        // The rounded outer corners: the first tab's left, the last tab's right.
+        QVERIFY(!SeenColours::alike(SeenColours::grab(page.tab(1)).pixelColor(0, 0), skin, 2));
+        const QImage last = SeenColours::grab(page.tab(3));
+        QVERIFY(!SeenColours::alike(last.pixelColor(last.width() - 1, 0), skin, 2));
         page.tab(3)->click();
-        QVERIFY(page.tab(3)->styleSheet().contains("color:rgb(255,255,255);background-color: rgba(1,2,3,255);}QPushButton:hover"));
-        QVERIFY(!page.tab(1)->styleSheet().contains("color:rgb(255,255,255);background-color: rgba(1,2,3,255);}QPushButton:hover"));
+        QVERIFY(filled(3));
+        QVERIFY(!filled(1));
+        QVERIFY(page.tab(3)->styleSheet().contains("color:rgb(255,255,255);background-color: rgba(200,30,30,255);}QPushButton:hover"));
+        QVERIFY(!page.tab(1)->styleSheet().contains("color:rgb(255,255,255);background-color: rgba(200,30,30,255);}QPushButton:hover"));
     }
 
     void viewSettings()

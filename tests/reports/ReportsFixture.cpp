@@ -162,14 +162,14 @@ QList<QStringList> learningRecords()
     QList<QStringList> rows;
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, QStringLiteral("select Key,V1,V2,V3,V4,V5 from ConfigTable where V5 != '' "
-                                        "order by cast(V5 as integer)")))
+    BankResult<BankStatement> q = db->run(QStringLiteral("select Key,V1,V2,V3,V4,V5 from ConfigTable where V5 != '' "
+                                                         "order by cast(V5 as integer)"));
+    if (!q)
         return rows;
-    while (q.next()) {
+    while (q->next()) {
         QStringList row;
         for (int i = 0; i < 6; ++i)
-            row << q.value(i).toString();
+            row << q->value(i).toString();
         rows << row;
     }
     return rows;

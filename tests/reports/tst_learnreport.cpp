@@ -440,11 +440,10 @@ private slots:
         auto plan = [](const QString &statement, const QVariantList &values) {
             SqliteClass *db = SqliteClass::getSqliteClass();
             SqlLock lock(db);
-            QSqlQuery q(db->database());
             QString text;
-            if (db->runQuery(q, QStringLiteral("explain query plan ") + statement, values)) {
-                while (q.next())
-                    text += q.value(3).toString() + QLatin1Char('\n');
+            if (BankResult<BankStatement> q = db->run(QStringLiteral("explain query plan ") + statement, values)) {
+                while (q->next())
+                    text += q->value(3).toString() + QLatin1Char('\n');
             }
             return text;
         };

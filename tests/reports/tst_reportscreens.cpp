@@ -39,10 +39,10 @@ int firstInt(const QString &statement)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     SqlLock lock(db);
-    QSqlQuery q(db->database());
-    if (!db->runQuery(q, statement) || !q.next())
+    BankResult<BankStatement> q = db->run(statement);
+    if (!q || !q->next())
         return -1;
-    return q.value(0).toInt();
+    return q->value(0).toInt();
 }
 } // namespace
 

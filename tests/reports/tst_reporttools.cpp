@@ -22,6 +22,7 @@
 #include "EventWait.h"
 #include "Practice2Fixture.h"
 #include "ReportsFixture.h"
+#include "SeenColours.h"
 #include "ShellFixtures.h"
 #include "core/PublicIniData.h"
 #include "reports/ViewReport.h"
@@ -54,6 +55,13 @@ bool everyBlock(QTextDocument *document, const std::function<bool(const QTextBlo
             return false;
     }
     return true;
+}
+
+// The share of the report's text area (its page, laid over a ground of the colour given) that
+// shows the colour: most of it where that is its background.
+double backgroundShare(QTextEdit *edit, const QColor &colour, const QColor &ground = Qt::black)
+{
+    return SeenColours::share(SeenColours::over(edit->viewport(), ground), colour, 2);
 }
 
 template<typename T>
@@ -226,7 +234,7 @@ private slots:
         answerColourDialog(QColor(250, 240, 200));
         button->click();
         QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("250,240,200,255"));
-        QCOMPARE(textEdit(report)->styleSheet(), QStringLiteral("background-color:rgba(250,240,200,255);"));
+        QVERIFY(backgroundShare(textEdit(report), QColor(250, 240, 200)) > 0.5);
         QCOMPARE(button->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(250, 240, 200));
         answerColourDialog(QColor());
         button->click();
@@ -234,7 +242,7 @@ private slots:
 
         ViewReport later;
         later.readSharedColours();
-        QCOMPARE(textEdit(&later)->styleSheet(), QStringLiteral("background-color:rgba(250,240,200,255);"));
+        QVERIFY(backgroundShare(textEdit(&later), QColor(250, 240, 200)) > 0.5);
     }
 
     void colourSettings_data()
@@ -242,10 +250,10 @@ private slots:
         QTest::addColumn<QString>("font");
         QTest::addColumn<QString>("background");
         QTest::addColumn<QColor>("textColour");
-        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("seen"); // the background as seen: a colour text, or unchanged
         QTest::newRow("absent: black, style left alone") << "" << "" << QColor(0, 0, 0) << "unchanged";
-        QTest::newRow("four numbers") << "200,0,0,255" << "1,2,3,4" << QColor(200, 0, 0) << "background-color:rgba(1,2,3,4);";
-        QTest::newRow("three numbers: opaque") << "0,0,200" << "9,9,9" << QColor(0, 0, 200) << "background-color:rgba(9,9,9,255);";
+        QTest::newRow("four numbers") << "200,0,0,255" << "1,2,3,4" << QColor(200, 0, 0) << "1,2,3,4";
+        QTest::newRow("three numbers: opaque") << "0,0,200" << "9,9,9" << QColor(0, 0, 200) << "9,9,9,255";
         QTest::newRow("not a colour: as absent") << "red" << "1,2" << QColor(0, 0, 0) << "unchanged";
     }
 
@@ -255,19 +263,24 @@ private slots:
         QFETCH(QString, font);
         QFETCH(QString, background);
         QFETCH(QColor, textColour);
-        QFETCH(QString, style);
+        QFETCH(QString, seen);
         QVERIFY(m_bank.program()->writeConfig({{ConfigKeys::ViewReportFontColor, font}, {ConfigKeys::ViewReportBkColor, background}}));
         ViewReport report;
-        const QString before = textEdit(&report)->styleSheet();
+        report.resize(600, 400);
+        // The text area lies on the report's white page: a translucent colour is seen over white.
+        const QColor before = SeenColours::grab(textEdit(&report)->viewport()).pixelColor(5, 5);
         report.readSharedColours();
-        QCOMPARE(textEdit(&report)->styleSheet(), style == QLatin1String("unchanged") ? before : style);
+        const QColor after = SeenColours::grab(textEdit(&report)->viewport()).pixelColor(5, 5);
+        const QColor expected = seen == QLatin1String("unchanged") ? before : SeenColours::blended(seen, Qt::white);
+        QVERIFY2(SeenColours::alike(after, expected, 2), qPrintable(after.name() + " " + expected.name()));
         report.setReportText(QStringLiteral("文字"));
         QTRY_COMPARE_WITH_TIMEOUT(text(&report), QStringLiteral("文字"), TestSupport::kWaitGuardMs);
         QVERIFY(everyCharacter(textEdit(&report)->document(),
                                [&](const QTextCharFormat &f) { return f.foreground().color() == textColour; }));
         QCOMPARE(part<QPushButton>(&report, "textcolor")->icon().pixmap(16, 16).toImage().pixelColor(8, 8), textColour);
-        QCOMPARE(report.findChild<QWidget *>(QStringLiteral("widget"))->styleSheet(),
-                 QStringLiteral("background-color: rgba(%1)").arg(kSkin));
+        // The window's frame is in the skin colour.
+        QWidget *frame = report.findChild<QWidget *>(QStringLiteral("widget"));
+        QVERIFY(SeenColours::share(SeenColours::over(frame, Qt::black), SeenColours::colour(kSkin), 2) > 0.05);
     }
 
     // The reset writes black and white and shows black 微软雅黑 12 on white.
@@ -282,7 +295,7 @@ private slots:
         part<QPushButton>(report, "pushButton_reductionDefault")->click();
         QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportFontColor), QStringLiteral("0,0,0,255"));
         QCOMPARE(m_bank.program()->config(ConfigKeys::ViewReportBkColor), QStringLiteral("255,255,255,255"));
-        QCOMPARE(textEdit(report)->styleSheet(), QStringLiteral("background-color:rgba(255,255,255,255);"));
+        QVERIFY(backgroundShare(textEdit(report), Qt::white) > 0.5);
         QCOMPARE(sizeBox(report)->currentText(), QStringLiteral("12"));
         QCOMPARE(shownFamily(fontBox(report)), reportFamily());
         QVERIFY(everyCharacter(textEdit(report)->document(), [&](const QTextCharFormat &f) {

@@ -22,7 +22,9 @@
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "DataFixture.h"
 #include "EventWait.h"
@@ -91,6 +93,8 @@ bool settled(ViewReport *report)
     return waitViewIdle(report);
 }
 } // namespace
+
+#include "TsanCanary.h"
 
 class tst_ViewReport : public QObject
 {
@@ -298,6 +302,25 @@ private slots:
         QCOMPARE(textEdit(report)->textCursor().position(), 0);
     }
 
+    // The race checker's canaries (see Canary above): the quick report's sections are read on
+    // the bank reader's thread, before which the reader's seam runs.
+    void tsanCanary()
+    {
+        if (Canary::kind() != QLatin1String("plain") && Canary::kind() != QLatin1String("qvalue"))
+            QSKIP("a race on purpose, for tools/run-tsan.sh only (SD_TSAN_CANARY=plain|qvalue)");
+        BankReader::beforeWorkForTests = [](const char *) { Canary::raceOnWorker(); };
+        QTimer reads;
+        int seen = 0;
+        connect(&reads, &QTimer::timeout, this, [&seen] { seen += Canary::readOnGui(); });
+        reads.start(2);
+        ViewReport *report = shownReport();
+        report->loadQuickQuestions(3);
+        const bool loaded = waitQuickReport(report);
+        BankReader::beforeWorkForTests = nullptr;
+        QVERIFY(loaded);
+        QVERIFY(seen > 0);
+    }
+
     // Section 9: the tall picture becomes the picture of the data folder, below two line
     // breaks; a group of a type the bank does not know prints no heading.
     void quickReportPictures()
@@ -408,13 +431,15 @@ private slots:
         const int widgets = QApplication::allWidgets().size();
         ExamReport report;
         QSignalSpy saved(&report, &ExamReport::saved);
+        QSignalSpy notSaved(&report, &ExamReport::notSaved);
         report.save(sections, score, ExamKind::PredictedPaper);
         // The exam window may change or drop its records at once: the report is of what was handed in.
         sections[0].questions[0].questions[0].userAnswer = QStringLiteral("交卷后改");
         sections.clear();
         QVERIFY(report.isSaving());
         QVERIFY(saved.wait(20000));
-        QCOMPARE(saved.first().first().toInt(), 0);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(notSaved.count(), 0);
         QVERIFY(!report.isSaving());
         QCOMPARE(QApplication::allWidgets().size(), widgets); // no window, no notice
         const QList<QStringList> records = learningRecords();
@@ -503,15 +528,18 @@ private slots:
         auto report = std::make_unique<ExamReport>();
         Theme::current().useColor(kSkin);
         QSignalSpy saved(report.get(), &ExamReport::saved);
+        QSignalSpy notSaved(report.get(), &ExamReport::notSaved);
         report->save(sections, examScore(sections), ExamKind::ComputerExam);
         sections.clear();
         if (goneFirst) {
             report.reset(); // waits for the save and tells its failure, without the signal
-            QCOMPARE(saved.size(), 0);
+            QCOMPARE(notSaved.size(), 0);
         } else {
-            QVERIFY(saved.wait(20000));
-            QCOMPARE(saved.first().first().toInt(), -1);
+            QVERIFY(notSaved.wait(20000));
+            QCOMPARE(notSaved.size(), 1);
+            QVERIFY(notSaved.first().first().value<BankError>().text.contains(QStringLiteral("InsertExamTable:")));
         }
+        QCOMPARE(saved.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(messageText(messages().first()), QStringLiteral("本次考试的报告未能保存到学习记录中。"));
         bool logged = false;

@@ -19,6 +19,7 @@
 #include "core/SqliteClass.h"
 #include "shell/StudyApplication.h"
 #include "widgets/StudyResources.h"
+#include "widgets/Theme.h"
 
 namespace ShellFixtures {
 
@@ -179,10 +180,8 @@ void resetPublicData()
     PublicData *d = PublicData::getPublicData();
     InstalledEdition::current().clear();
     Account::current().clear();
-    d->skinName.clear();
-    d->lightColor.clear();
-    d->mainColor.clear();
-    d->skinColor.clear();
+    // The theme as at start, before any skin is loaded or chosen.
+    Theme::current().use(Theme::skins().first());
     d->isDataSynchronization = true;
     d->dbPath.clear();
     d->subjectTitle.clear();

@@ -69,7 +69,7 @@ private:
             rows.insert("sysKeMu", subjectCode);
         QVERIFY(ShellFixtures::makeBank(s.program.path("data"), rows));
         s.window.reset(new MainWidget);
-        QCOMPARE(s.window->initStartUp(), 0);
+        s.window->initStartUp();
         QVERIFY(s.window->isVisible());
         // The synchronisation at start reports back at once.
         QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 0, TestSupport::kWaitGuardMs);
@@ -87,13 +87,13 @@ private:
     // "相对" typed into it, not recorded.
     static void typeAnAnswer(MainWidget &w, QPointer<TextAnswerCell> *typed)
     {
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.receiveButtonSlot(1);
+        w.showModule(ModuleId::Questions);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
         QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible(), TestSupport::kWaitGuardMs);
-        bank->receiveButtonSlot(1);
+        bank->showPage(BankPage::ChapterList);
         QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
         bank->chapterList()->openRow(0);
         QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
@@ -184,7 +184,7 @@ private slots:
             emit topLevels<DataRecoveryWidget>().first()->sendDataRecovery();
             QVERIFY(topLevels<DataRecoveryWidget>().isEmpty());
         } else {
-            w.receiveButtonSlot(1);
+            w.showModule(ModuleId::Questions);
             emit w.findChild<QuestionsMainUI *>()->sendMainWidget();
         }
         QCOMPARE(launcher.starts.size(), 1);
@@ -207,7 +207,7 @@ private slots:
         Started s;
         start(s, "1", "ZYYS01");
         MainWidget &w = *s.window;
-        auto *box = w.findChild<QCheckBox *>("checkBox");
+        auto *box = w.findChild<QCheckBox *>("checkBox_autoSynchronise");
         QVERIFY(box->isChecked());
         confirmExit(w);
         DataSynchronizationDialog *sync = onlySyncDialog();
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(staysOpen(w));
 
         // A synchronisation started by hand and finished: the program stays.
-        QMetaObject::invokeMethod(&w, "on_pushButton_clicked");
+        QMetaObject::invokeMethod(&w, "on_pushButton_synchronise_clicked");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         sync = onlySyncDialog();
         QVERIFY(sync);
@@ -249,9 +249,9 @@ private slots:
         auto *bank = w.findChild<QuestionsMainUI *>();
         QPointer<ChapterPracticePage> page = bank->practicePage();
 
-        w.receiveButtonSlot(7); // 更多
+        w.showModule(ModuleId::MoreFunctions); // 更多
         QTRY_VERIFY_WITH_TIMEOUT(!bank->isVisible(), TestSupport::kWaitGuardMs);
-        w.receiveButtonSlot(1); // 题库 again
+        w.showModule(ModuleId::Questions); // 题库 again
         QTRY_VERIFY_WITH_TIMEOUT(bank->isVisible(), TestSupport::kWaitGuardMs);
         QCOMPARE(bank->practicePage(), page.data());
         QCOMPARE(bank->currentPage(), static_cast<QWidget *>(page.data()));
@@ -386,6 +386,10 @@ private slots:
         QTest::newRow("offline") << "offline" << "数据同步失败:无法连接到服务器,请检查网络连接后重试." << true;
         QTest::newRow("refused") << "refused" << "" << false;
         QTest::newRow("wrong reply") << "wrong reply" << "" << false;
+        // The network is there: a certificate the program refuses is no offline start.
+        QTest::newRow("certificate refused")
+            << "certificate" << "数据同步失败:服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接."
+            << false;
     }
     void startWithFailedSynchronisation()
     {
@@ -393,7 +397,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, goesByItself);
         TestHttpServer server;
-        QVERIFY(server.start());
+        if (failure == QLatin1String("certificate")) {
+            TestTls tls;
+            QString error;
+            QVERIFY2(tls.makeSelfSigned(&error), qPrintable(error));
+            QVERIFY(server.startTls(tls));
+        } else {
+            QVERIFY(server.start());
+        }
         if (failure == QLatin1String("refused"))
             server.route("GET", "/getRec.php", TestHttpServer::Reply::text("forbidden", 403));
         else
@@ -404,7 +415,7 @@ private slots:
                                                                                                    : server.baseUrl()}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "ZYYS01"}}));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 1, TestSupport::kWaitGuardMs);
         QPointer<DataSynchronizationDialog> sync = onlySyncDialog();
         QTRY_VERIFY_WITH_TIMEOUT(!sync->isBusy(), 10000);
@@ -418,7 +429,7 @@ private slots:
                  QStringLiteral("提示：数据同步没有完成。\n未上传的答题记录会在下次同步时上传。"));
         QCOMPARE(sync->failedUnreachable(), goesByItself);
         QVERIFY(sync->isVisible());
-        auto *button = w.findChild<QPushButton *>(QStringLiteral("pushButton"));
+        auto *button = w.findChild<QPushButton *>(QStringLiteral("pushButton_synchronise"));
         if (goesByItself) {
             QTRY_VERIFY_WITH_TIMEOUT(!sync || !sync->isVisible(), TestSupport::kWaitGuardMs);
             QVERIFY2(shown.elapsed() >= MainWidget::kSyncFailureShownMs - 300, qPrintable(QString::number(shown.elapsed())));

@@ -18,6 +18,7 @@
 
 #include "widgets/NavigateButton.h"
 #include "widgets/PushButton.h"
+#include "SeenColours.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
 #include "ui_AboutApp.h"
@@ -169,6 +170,16 @@ QStringList notReachedByTab(QWidget *window)
 }
 
 // Whether the widgets lie left to right in this order on one line, none over the next.
+// A label of the window that shows the text.
+bool shownLabel(QWidget *window, const QString &text)
+{
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->text() == text && label->isVisibleTo(window) && window->rect().contains(rectIn(label, window)))
+            return true;
+    }
+    return false;
+}
+
 bool inOneRow(const QList<QWidget *> &widgets, const QWidget *window)
 {
     for (int i = 1; i < widgets.size(); ++i) {
@@ -208,21 +219,22 @@ private slots:
         for (int i = 0; i < buttons.size(); ++i) {
             NavigateButton *b = buttons.at(i).first;
             QCOMPARE(b->text(), buttons.at(i).second);
-            QCOMPARE(ui.horizontalLayout->indexOf(b), i + 1);
             QVERIFY2(rectIn(ui.widget_title, &window).contains(rectIn(b, &window)), qPrintable(nameOf(b)));
             navigation << b;
         }
+        // Left to right in their order, right of the logos' band.
         QVERIFY(inOneRow(navigation, &window));
+        QVERIFY(rectIn(navigation.first(), &window).left() > rectIn(ui.widget_user, &window).right());
         // The navigation buttons after the first are alike; the first takes what room is left.
         for (QWidget *b : navigation.mid(1))
             QCOMPARE(b->size(), navigation.at(1)->size());
         QVERIFY(ui.button_HomePage->width() >= navigation.at(1)->width());
 
+        // The window buttons left to right in their order, right of the navigation buttons.
         const QList<QWidget *> windowButtons = {ui.pushButton_skin, ui.pushButton_config, ui.pushButton_min,
                                                 ui.pushButton_max, ui.pushButton_exit};
-        for (int i = 0; i < windowButtons.size(); ++i)
-            QCOMPARE(ui.horizontalLayout_2->indexOf(windowButtons.at(i)), i);
         QVERIFY(inOneRow(windowButtons, &window));
+        QVERIFY(rectIn(windowButtons.first(), &window).left() > rectIn(navigation.last(), &window).right());
         const QRect exit = rectIn(ui.pushButton_exit, &window);
         QVERIFY2(exit.right() > window.width() - 60 && exit.top() < 40, "the close button is not at the top right");
         QCOMPARE(ui.pushButton_exit->shortcut(), QKeySequence(Qt::Key_Escape));
@@ -232,16 +244,27 @@ private slots:
         for (QLabel *logo : {ui.label_onlymylogo, ui.label_proxy, ui.label_mylogo})
             QVERIFY2(QRect(QPoint(0, 0), ui.widget_user->size()).contains(logo->geometry()), qPrintable(nameOf(logo)));
 
-        QCOMPARE(ui.checkBox->text(), QStringLiteral("自动同步"));
-        QVERIFY(!ui.checkBox->isChecked());
+        // The synchronisation box and button: in the title band, under the window buttons, the
+        // box above the button, both flush right.
+        QCOMPARE(ui.checkBox_autoSynchronise->text(), QStringLiteral("自动同步"));
+        QVERIFY(!ui.checkBox_autoSynchronise->isChecked());
         for (const char *line : {"自动同步会在每次", "打开和关闭的同时", "自动备份答题记录"})
-            QVERIFY(ui.checkBox->toolTip().contains(QString::fromUtf8(line)));
-        QCOMPARE(ui.pushButton->text(), QStringLiteral("数据同步"));
-        QVERIFY(!ui.pushButton->iconSize().isEmpty());
-        QCOMPARE(ui.pushButton->cursor().shape(), Qt::PointingHandCursor);
-        QVERIFY(rectIn(ui.widget_2, &window).contains(rectIn(ui.checkBox, &window)));
-        QVERIFY(rectIn(ui.widget_2, &window).contains(rectIn(ui.pushButton, &window)));
-        QCOMPARE(ui.verticalLayout_2->indexOf(ui.widget_title), 0);
+            QVERIFY(ui.checkBox_autoSynchronise->toolTip().contains(QString::fromUtf8(line)));
+        QCOMPARE(ui.pushButton_synchronise->text(), QStringLiteral("数据同步"));
+        QVERIFY(!ui.pushButton_synchronise->iconSize().isEmpty());
+        QCOMPARE(ui.pushButton_synchronise->cursor().shape(), Qt::PointingHandCursor);
+        const QRect box = rectIn(ui.checkBox_autoSynchronise, &window);
+        const QRect sync = rectIn(ui.pushButton_synchronise, &window);
+        for (const QRect &r : {box, sync}) {
+            QVERIFY(rectIn(ui.widget_title, &window).contains(r));
+            QVERIFY(r.top() > exit.bottom());
+            QVERIFY(r.left() > rectIn(navigation.last(), &window).right());
+        }
+        QVERIFY(box.bottom() <= sync.top());
+        QVERIFY(qAbs(box.right() - sync.right()) <= 2);
+        // The title band lies above the page area.
+        const QRect pageArea = ui.verticalLayout_Main->geometry().translated(ui.verticalLayout_Main->parentWidget()->mapTo(&window, QPoint(0, 0)));
+        QVERIFY(pageArea.top() > rectIn(ui.widget_title, &window).bottom());
         EXPECT_NONE(notReachedByTab(&window));
     }
 
@@ -294,7 +317,10 @@ private slots:
         QVERIFY(w.rect().contains(rectIn(ui.label_gif, &w)));
         QVERIFY(w.rect().contains(rectIn(ui.label_text, &w)));
         QCOMPARE(ui.label_text->text(), QStringLiteral("正在加载请稍候..."));
-        QCOMPARE(ui.widget->styleSheet(), QStringLiteral("background-color: rgba(0, 0, 0, 80);"));
+        // What lies under the form shows through it, darkened: white under it is seen grey
+        // (black at 80 of 255 over it).
+        const QColor seen = SeenColours::over(ui.widget, Qt::white).pixelColor(2, 2);
+        QVERIFY2(SeenColours::alike(seen, QColor(175, 175, 175), 2), qPrintable(seen.name()));
     }
 
     // The skin chooser: its eight colours in two rows of four, alike, each with its frame, all
@@ -333,13 +359,13 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("关于软件"));
         QVERIFY(showAt(&dialog, dialog.size()));
         EXPECT_NONE(unreachableButtons(&dialog));
-        QCOMPARE(ui.stackedWidget->currentIndex(), 1);
-        QCOMPARE(ui.stackedWidget->widget(0), ui.page);
-        QCOMPARE(ui.stackedWidget->widget(1), ui.page_2);
+        // As designed it shows the about picture (the edition's own), not the logo with the text.
+        QVERIFY(ui.label->isVisibleTo(&dialog));
+        QVERIFY(!ui.label_logo->isVisibleTo(&dialog));
+        QVERIFY(!ui.label_message->isVisibleTo(&dialog));
         QCOMPARE(ui.label_V->text(), QStringLiteral("版本号:V13.055"));
         QVERIFY(ui.label_message->wordWrap());
         QVERIFY(ui.label_message->text().contains("题库"));
-        QVERIFY(ui.label->parentWidget() == ui.page_2);
         // The logo and the page shown lie whole inside the dialog.
         QVERIFY(dialog.rect().contains(rectIn(ui.label_logo, &dialog)));
         QVERIFY(dialog.rect().contains(rectIn(ui.stackedWidget, &dialog)));
@@ -353,7 +379,8 @@ private slots:
         ui.setupUi(&page);
         QVERIFY(showAt(&page, smallestSize(&page)));
         EXPECT_NONE(unreachableButtons(&page));
-        QCOMPARE(ui.verticalLayout_Form->indexOf(ui.widget_Normal), 0);
+        // The tiles' area first, the contact line under it.
+        QVERIFY(rectIn(ui.widget_Normal, &page).bottom() < rectIn(ui.label_Contactus, &page).top());
         // The tiles scroll inside the page, which keeps its width.
         QVERIFY(ui.scrollArea->widgetResizable());
         QVERIFY(page.rect().contains(rectIn(ui.scrollArea, &page)));
@@ -374,8 +401,10 @@ private slots:
         for (QPushButton *b : {ui.pushButton_skin, ui.pushButton_config, ui.pushButton_min, ui.pushButton_max, ui.pushButton_exit})
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
         QVERIFY(ui.pushButton_config->styleSheet().contains("QPushButton::menu-indicator"));
-        QCOMPARE(ui.stackedWidget->currentIndex(), 1);
-        QCOMPARE(ui.label_3->text(), QStringLiteral("您当前选择的是:"));
+        // As designed, the edition's new logos show (not the logos of the old editions).
+        QVERIFY(ui.label_proxy_new->isVisibleTo(&w));
+        QVERIFY(!ui.label_proxy->isVisibleTo(&w));
+        QVERIFY(shownLabel(&w, QStringLiteral("您当前选择的是:")));
         QCOMPARE(ui.pushButton_setExamTime->text(), QStringLiteral("设置考试时间"));
         QVERIFY(!ui.pushButton_setExamTime->iconSize().isEmpty());
         const QList<QPushButton *> pictures{ui.pushButton_questionBank, ui.pushButton_predictedPapers, ui.pushButton_circledPapers, ui.pushButton_video, ui.pushButton_secretPapers,
@@ -384,7 +413,6 @@ private slots:
         const QStringList names{"tiku", "yati", "quanTi", "video", "mijuan", "readtestsites", "shujuxiufu_2", "about", "beifeng", "morefuntions"};
         QList<QWidget *> row;
         for (int i = 0; i < pictures.size(); ++i) {
-            QCOMPARE(ui.horizontalLayout_tiles->indexOf(pictures.at(i)), i);
             QCOMPARE(pictures.at(i)->size(), ui.pushButton_questionBank->size());
             QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_normal.png"));
             QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_hover.png"));
@@ -407,7 +435,9 @@ private slots:
         const QStringList captions{"中国卫计委", "国家医学考试网", "世界卫生组织", "丁香园", "中华医学会", "中国卫生人才网", "中国药学会", "万方医学网"};
         for (int i = 0; i < links.size(); ++i)
             QCOMPARE(links.at(i)->text(), captions.at(i));
-        QCOMPARE(ui.label_3->text(), QStringLiteral("精彩课程推荐："));
+        // The course page of the stack says what it offers.
+        ui.stackedWidget->setCurrentWidget(ui.pushButton_1384url1->parentWidget());
+        QVERIFY(shownLabel(&w, QStringLiteral("精彩课程推荐：")));
         EXPECT_NONE(notReachedByTab(&w));
     }
 
@@ -430,7 +460,8 @@ private slots:
         QVERIFY(showAt(&tile, smallestSize(&tile)));
         EXPECT_NONE(unreachableButtons(&tile));
         QVERIFY(tile.acceptDrops());
-        const QRect picture = rectIn(t.widget_2, &tile);
+        // The picture's frame: what holds the tile's icon.
+        const QRect picture = rectIn(t.label_addicon->parentWidget(), &tile);
         const QRect remove = rectIn(t.pushButton_delete, &tile);
         QVERIFY(picture.contains(remove));
         QCOMPARE(remove.topRight(), picture.topRight());

@@ -45,6 +45,7 @@
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
+#include "EventWait.h"
 
 namespace {
 
@@ -482,6 +483,49 @@ private slots:
         ScreenRoom::keepInside(&pane, ScreenRoom::Placement(placement));
         host.show();
         QCOMPARE(pane.geometry(), QRect(-40, -40, 600, 800));
+    }
+
+    // A window with the window system's frame (the offscreen platform gives every framed window
+    // one of 2 pixels on each side, as a window manager would): the room holds the window with
+    // its frame, so a window too large for the room is made smaller by the frame too.
+    void screenRoomCountsTheFrame_data()
+    {
+        QTest::addColumn<int>("placement");
+        QTest::addColumn<QRect>("room");
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<QRect>("shown"); // the window without its frame
+        const int centre = ScreenRoom::Centre;
+        const int asPlaced = ScreenRoom::AsPlaced;
+        QTest::newRow("centred, too high") << centre << QRect(0, 0, 1078, 600) << QRect(0, 0, 1024, 700)
+                                           << QRect(27, 2, 1024, 596);
+        QTest::newRow("centred, too wide and too high") << centre << QRect(0, 30, 1024, 560) << QRect(0, 0, 1100, 700)
+                                                        << QRect(2, 32, 1020, 556);
+        QTest::newRow("as placed, too high") << asPlaced << QRect(0, 0, 1078, 600) << QRect(10, 10, 500, 700)
+                                             << QRect(12, 2, 500, 596);
+    }
+    void screenRoomCountsTheFrame()
+    {
+        QFETCH(int, placement);
+        QFETCH(QRect, room);
+        QFETCH(QRect, placed);
+        QFETCH(QRect, shown);
+        ScreenRoom::overrideForTests(room);
+        auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
+        QWidget window(nullptr, Qt::Window);
+        window.resize(placed.size());
+        window.move(placed.topLeft());
+        ScreenRoom::keepInside(&window, ScreenRoom::Placement(placement));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.frameGeometry().size(), window.size() + QSize(4, 4)); // the frame is there
+        // The frame may come after the show: the window is placed again once it has it.
+        TestSupport::waitUntil([&] { return window.geometry() == shown; });
+        QCOMPARE(window.geometry(), shown);
+        QVERIFY2(room.contains(window.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                       .arg(window.frameGeometry().x())
+                                                                       .arg(window.frameGeometry().y())
+                                                                       .arg(window.frameGeometry().width())
+                                                                       .arg(window.frameGeometry().height())));
     }
 
     // A frameless dialog whose owner places it past the screen's edge is shown inside it.

@@ -23,6 +23,7 @@
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "SeenColours.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "core/SqliteClass.h"
@@ -41,14 +42,14 @@ class WindowHost : public QWidget
     Q_OBJECT
 public:
     QStringList calls;
-    QList<int> menuEntries;
+    QList<MainCommand> menuCommands;
     QList<QPair<int, int>> tiles;
 public slots:
     void on_pushButton_skin_clicked() { calls << "skin"; }
     void on_pushButton_max_clicked() { calls << "max"; }
     void on_pushButton_min_clicked() { calls << "min"; }
     void on_pushButton_exit_clicked() { calls << "exit"; }
-    void receiveConfigAction(int entry) { menuEntries << entry; }
+    void receiveCommand(MainCommand command) { menuCommands << command; }
     void receiveCellPress(int type, int id) { tiles << qMakePair(type, id); }
 };
 
@@ -107,6 +108,14 @@ class tst_HomeScreen : public QObject
 private:
     TestHttpServer m_server;
 
+    // The picture a test puts into Logo/ under the name: one colour of its own per name, so that
+    // where it is seen tells which it is.
+    static QImage picture(const QString &name)
+    {
+        const uint hash = qHash(name);
+        return SeenColours::plain(QSize(10, 10), QColor(40 + hash % 180, 40 + (hash / 180) % 180, 40 + (hash / 32400) % 180));
+    }
+
     // A bank folder opened as the current bank, with the link-list keys.
     void openBank(ProgramFolder &program, const Settings &rows = {})
     {
@@ -129,6 +138,8 @@ private slots:
     void initTestCase()
     {
         ShellFixtures::initShellTest();
+        qRegisterMetaType<ModuleId>();
+        qRegisterMetaType<MainCommand>();
         QVERIFY(m_server.start());
     }
     void init()
@@ -172,37 +183,54 @@ private slots:
         QCOMPARE(visible.join(','), shown);
     }
 
-    // Every button sends its navigation id; the window buttons reach the main window.
+    // Every module picture names its module, every other button its command; the window
+    // buttons reach the main window.
     void upperButtonIds()
     {
         WindowHost host;
         auto *up = new HomePageUpUi(&host);
-        QSignalSpy ids(up, &HomePageUpUi::sendButtonClickId);
-        const QList<QPair<const char *, int>> buttons = {
-            {"pushButton_questionBank", 1}, {"pushButton_predictedPapers", 2}, {"pushButton_circledPapers", 3}, {"pushButton_video", 4}, {"pushButton_secretPapers", 5},
-            {"pushButton_testSites", 6}, {"pushButton_moreFunctions", 7}, {"pushButton_yijianfankui", 10}, {"pushButton_subjectName", 11},
-            {"pushButton_chooseSubject", 11}, {"pushButton_setExamTime", 12}, {"pushButton_about", 13},
-            {"pushButton_beifen", 14}, {"pushButton_website", 16}};
-        QList<int> expected;
+        QSignalSpy modules(up, &HomePageUpUi::moduleChosen);
+        QSignalSpy commands(up, &HomePageUpUi::commandChosen);
+        const QList<QPair<const char *, ModuleId>> pictures = {
+            {"pushButton_questionBank", ModuleId::Questions},    {"pushButton_predictedPapers", ModuleId::PredictedPapers},
+            {"pushButton_circledPapers", ModuleId::CircledPapers}, {"pushButton_video", ModuleId::Video},
+            {"pushButton_secretPapers", ModuleId::SecretPapers},   {"pushButton_testSites", ModuleId::TestSites},
+            {"pushButton_moreFunctions", ModuleId::MoreFunctions}};
+        QList<ModuleId> expectedModules;
+        for (const auto &button : pictures) {
+            up->findChild<QPushButton *>(button.first)->click();
+            expectedModules << button.second;
+        }
+        const QList<QPair<const char *, MainCommand>> buttons = {
+            {"pushButton_yijianfankui", MainCommand::Feedback}, {"pushButton_subjectName", MainCommand::SubjectCatalogue},
+            {"pushButton_chooseSubject", MainCommand::SubjectCatalogue}, {"pushButton_setExamTime", MainCommand::ExamDate},
+            {"pushButton_about", MainCommand::About}, {"pushButton_beifen", MainCommand::Backup},
+            {"pushButton_website", MainCommand::Repair}};
+        QList<MainCommand> expectedCommands;
         for (const auto &button : buttons) {
             up->findChild<QPushButton *>(button.first)->click();
-            expected << button.second;
+            expectedCommands << button.second;
         }
-        QList<int> sent;
-        for (const auto &args : ids)
-            sent << args.at(0).toInt();
-        QCOMPARE(sent, expected);
+        QList<ModuleId> sentModules;
+        for (const auto &args : modules)
+            sentModules << args.at(0).value<ModuleId>();
+        QCOMPARE(sentModules, expectedModules);
+        QList<MainCommand> sentCommands;
+        for (const auto &args : commands)
+            sentCommands << args.at(0).value<MainCommand>();
+        QCOMPARE(sentCommands, expectedCommands);
         for (const char *name : {"pushButton_skin", "pushButton_max", "pushButton_min", "pushButton_exit"})
             up->findChild<QPushButton *>(name)->click();
         QCOMPARE(host.calls, (QStringList{"skin", "max", "min", "exit"}));
 
         up->initConfigMenu(0, {"切换科目", "数据备份", "意见反馈", "关于软件", "数据修复", "数据同步"});
-        connect(up, &HomePageUpUi::sendConfigEntry, &host, &WindowHost::receiveConfigAction);
+        connect(up, &HomePageUpUi::commandChosen, &host, &WindowHost::receiveCommand);
         const auto actions = up->findChild<QPushButton *>("pushButton_config")->menu()->actions();
         QCOMPARE(actions.size(), 6);
         for (QAction *action : actions)
             action->trigger();
-        QCOMPARE(host.menuEntries, (QList<int>{0, 1, 2, 3, 4, 5}));
+        QCOMPARE(host.menuCommands, (QList<MainCommand>{MainCommand::SubjectCatalogue, MainCommand::Backup, MainCommand::Feedback,
+                                                        MainCommand::About, MainCommand::Repair, MainCommand::Synchronise}));
     }
 
     void upperLogos_data()
@@ -227,10 +255,13 @@ private slots:
         ProgramFolder program;
         QDir().mkpath(program.path("Logo"));
         for (const QString &file : files)
-            QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(program.path("Logo/" + file)));
+            QVERIFY(picture(file).save(program.path("Logo/" + file)));
         InstalledEdition::current().setCode(edition);
         PublicData::getPublicData()->subjectTitle = QStringLiteral("中医执业医师");
         HomePageUpUi up;
+        up.resize(1078, 420);
+        up.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&up));
         QStringList visible;
         for (const char *name : {"label_mylogo", "label_onlymylogo", "label_proxy"})
             if (!up.findChild<QLabel *>(name)->isHidden())
@@ -238,12 +269,14 @@ private slots:
         QCOMPARE(visible.join(','), shown);
         QCOMPARE(up.findChild<QStackedWidget *>("stackedWidget")->currentIndex(), page);
         QCOMPARE(up.findChild<QPushButton *>("pushButton_subjectName")->text(), QStringLiteral("中医执业医师"));
+        // The partner's logo is the picture in its folder.
         if (shown.contains("label_proxy") && edition != 1)
-            QCOMPARE(up.findChild<QLabel *>("label_proxy")->styleSheet(), QStringLiteral("border-image: url(Logo/logo.png);"));
+            QVERIFY(SeenColours::showsPicture(SeenColours::grab(up.findChild<QLabel *>("label_proxy")), picture("logo.png")));
         const QString about = up.findChild<QPushButton *>("pushButton_about")->styleSheet();
         QCOMPARE(about.contains("Logo/about_normal.png"), files.contains("about_normal.png"));
         if (page == 1)
-            QCOMPARE(up.findChild<QLabel *>("label_proxy_new")->styleSheet(), QStringLiteral("border-image: url(Logo/label_proxy_new.png);"));
+            QVERIFY(SeenColours::showsPicture(SeenColours::grab(up.findChild<QLabel *>("label_proxy_new")),
+                                              picture("label_proxy_new.png")));
     }
 
     // The style sheet of a picture button without the rules of the pointer's states.
@@ -309,13 +342,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tile->hasFocus(), TestSupport::kWaitGuardMs);
         QVERIFY(!tile->styleSheet().contains(":hover"));
 
-        QSignalSpy clicked(up, &HomePageUpUi::sendButtonClickId);
+        QSignalSpy clicked(up, &HomePageUpUi::moduleChosen);
         QTest::keyPress(tile, Qt::Key_Space);
         QVERIFY(tile->styleSheet().contains("QPushButton:hover{border-image: url(:/MainHomePage/images/MainHomePage/tiku_hover.png);}"));
         QVERIFY(tile->isDown());
         QTest::keyRelease(tile, Qt::Key_Space);
         QCOMPARE(clicked.count(), 1);
-        QCOMPARE(clicked.first().first().toInt(), 1);
+        QCOMPARE(clicked.first().first().value<ModuleId>(), ModuleId::Questions);
     }
 
     // The tiles left hidden (here the fillers: every module is there) name no picture until they
@@ -714,13 +747,13 @@ private slots:
     {
         QTest::addColumn<int>("edition");
         QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("picture"); // the picture shown: a resource, or a file of Logo/
         QTest::addColumn<bool>("banner");
-        QTest::newRow("edition 0") << 0 << QStringList() << "border-image: url(:/MainHomePage/images/MainHomePage/phone_QRcode.jpg);\n" << true;
-        QTest::newRow("own picture") << 0 << QStringList{"pic.png"} << "border-image: url(./Logo/pic.png);" << true;
-        QTest::newRow("edition 1125") << 1125 << QStringList() << "border-image: url(:/Brisa/images/Brisa/trelm_app_pic.jpg);" << false;
-        QTest::newRow("edition 913") << 913 << QStringList() << "border-image: url(:/Skin/images/Skin/913_normal.png);" << false;
-        QTest::newRow("own banner") << 5 << QStringList{"proxyIcon.jpg"} << "border-image: url(:/MainHomePage/images/MainHomePage/phone_QRcode.jpg);\n" << true;
+        QTest::newRow("edition 0") << 0 << QStringList() << ":/MainHomePage/images/MainHomePage/phone_QRcode.jpg" << true;
+        QTest::newRow("own picture") << 0 << QStringList{"pic.png"} << "pic.png" << true;
+        QTest::newRow("edition 1125") << 1125 << QStringList() << ":/Brisa/images/Brisa/trelm_app_pic.jpg" << false;
+        QTest::newRow("edition 913") << 913 << QStringList() << ":/Skin/images/Skin/913_normal.png" << false;
+        QTest::newRow("own banner") << 5 << QStringList{"proxyIcon.jpg"} << ":/MainHomePage/images/MainHomePage/phone_QRcode.jpg" << true;
     }
     void lowerPictures()
     {
@@ -731,14 +764,19 @@ private slots:
         ProgramFolder program;
         QDir().mkpath(program.path("Logo"));
         for (const QString &file : files)
-            QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(program.path("Logo/" + file)));
+            QVERIFY(this->picture(file).save(program.path("Logo/" + file)));
         InstalledEdition::current().setCode(edition);
         HomePageDownUi down;
-        QCOMPARE(down.findChild<QLabel *>("label_logo")->styleSheet(), picture);
+        down.resize(1078, 180);
+        down.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&down));
+        const QImage shown = picture.startsWith(':') ? QImage(picture) : this->picture(picture);
+        QVERIFY(!shown.isNull());
+        QVERIFY(SeenColours::showsPicture(SeenColours::grab(down.findChild<QLabel *>("label_logo")), shown));
         auto *bannerButton = down.findChild<QPushButton *>("pushButton");
         QCOMPARE(!bannerButton->isHidden(), banner);
         if (files.contains("proxyIcon.jpg"))
-            QCOMPARE(bannerButton->styleSheet(), QStringLiteral("border-image: url(./Logo/proxyIcon.jpg);"));
+            QVERIFY(SeenColours::showsPicture(SeenColours::grab(bannerButton), this->picture("proxyIcon.jpg")));
     }
 
     void courseButtons()
@@ -870,13 +908,17 @@ private slots:
         QVERIFY(cell->findChild<QPushButton *>("pushButton_delete")->isHidden());
         QCOMPARE(cell->findChild<QLabel *>("label_addname")->text(), QStringLiteral("功能0"));
         QVERIFY(!cell->findChild<QLabel *>("label_addicon")->pixmap(Qt::ReturnByValue).isNull());
+        // The pointer over a tile frames it in a translucent grey; away, the frame goes.
         auto *frame = cell->findChild<QWidget *>("widget");
+        const auto edge = [frame] { return SeenColours::over(frame, Qt::white).pixelColor(0, frame->height() / 2); };
+        QVERIFY(SeenColours::alike(edge(), Qt::white, 0));
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(cell, &enter);
-        QCOMPARE(frame->styleSheet(), QStringLiteral("QWidget{border:1px solid rgba(142,142,142,150);}"));
+        QVERIFY2(SeenColours::alike(edge(), SeenColours::blended(QStringLiteral("142,142,142,150"), Qt::white), 2),
+                 qPrintable(edge().name()));
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(cell, &leave);
-        QCOMPARE(frame->styleSheet(), QStringLiteral("QWidget{border:0px;}"));
+        QVERIFY(SeenColours::alike(edge(), Qt::white, 0));
         ShellTestTools::LogCatcher log;
         QSignalSpy deletes(cell, &AddDataCell::sendDeleteSignal);
         cell->findChild<QPushButton *>("pushButton_delete")->click();

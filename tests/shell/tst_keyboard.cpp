@@ -99,7 +99,7 @@ class tst_Keyboard : public QObject
         State s;
         auto *bank = w.findChild<QuestionsMainUI *>();
         s.module = w.findChild<QuestionsMainUI *>() && bank->isVisible() ? 1 : 0;
-        s.bankPage = bank ? bank->currentId() : -1;
+        s.bankPage = bank ? BankPages::toButtonIndex(bank->shownPage()) : -1;
         s.practice = bank && bank->practicePage() && bank->practicePage()->isVisible();
         s.home = w.isHomePageShown();
         s.sync = program.config(ConfigKeys::IsDataSynchronization);
@@ -149,7 +149,7 @@ class tst_Keyboard : public QObject
     // window after it.)
     static void openBankByKeys(MainWidget &w, QuestionsMainUI **opened)
     {
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -166,9 +166,9 @@ class tst_Keyboard : public QObject
     static void startExamByKeys(MainWidget &w, QuestionsMainUI *bank, QPointer<ComputerExamForm> *started)
     {
         QCOMPARE(keys(), &w);
-        QVERIFY(tabTo(bank->navigation()->button(5)));
+        QVERIFY(tabTo(bank->navigation()->button(BankPage::SimulatedExam)));
         press(Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 5, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::SimulatedExam, TestSupport::kWaitGuardMs);
         SimulatedExamWidget *simulated = bank->simulatedPage();
         QTRY_VERIFY_WITH_TIMEOUT(!simulated->isLoading(), TestSupport::kWaitGuardMs);
         auto *tree = simulated->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
@@ -207,7 +207,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QList<QAbstractButton *> buttons = w.findChild<QWidget *>("widget_title")->findChildren<QAbstractButton *>();
         auto *home = w.findChild<HomePageUpUi *>();
         buttons += home->findChildren<QAbstractButton *>();
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(modules, 8);
         for (const char *name : {"pushButton_skin", "pushButton_config", "pushButton_min", "pushButton_max", "pushButton_exit"})
             QCOMPARE(home->findChild<QWidget *>(name)->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(w.findChild<QWidget *>("checkBox")->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w.findChild<QWidget *>("checkBox_autoSynchronise")->focusPolicy(), Qt::NoFocus);
     }
 
     // Key sequences that move no focus on the question-bank page and in chapter practice change
@@ -253,19 +253,19 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         if (where >= 1) {
-            w.receiveButtonSlot(1);
+            w.showModule(ModuleId::Questions);
             QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
             QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         }
         if (where == 2) {
             auto *bank = w.findChild<QuestionsMainUI *>();
-            bank->receiveButtonSlot(1);
+            bank->showPage(BankPage::ChapterList);
             // The chapter list reads its sections on its worker.
             QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
             QCoreApplication::processEvents();
@@ -302,11 +302,11 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.receiveButtonSlot(1);
+        w.showModule(ModuleId::Questions);
         // The first opening of the question bank tidies the new demo bank in a dialog of its
         // own, which takes the activation while it is up: the main window is active again after.
         const auto tidying = [] {
@@ -338,9 +338,9 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.receiveButtonSlot(1);
+        w.showModule(ModuleId::Questions);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
 
@@ -357,7 +357,7 @@ private slots:
         QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
         chooser = w.findChild<SkinDialog *>();
         QVERIFY(chooser && chooser->isVisible());
-        w.receiveButtonSlot(7);
+        w.showModule(ModuleId::MoreFunctions);
         QVERIFY(!chooser->isVisible());
     }
 
@@ -591,7 +591,7 @@ private slots:
         ConfigIni(program.path(QStringLiteral("Config.ini"))).setValue(ConfigKeys::LogoType, QStringLiteral("0"));
         ShellTestTools::UrlCatcher browser;
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (active) {
             QApplication::setActiveWindow(&w);
@@ -642,7 +642,7 @@ private slots:
         QVERIFY2(focus && bank->isAncestorOf(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
         QCOMPARE(FocusFrame::framedControl(&w), focus);
 
-        bank->receiveButtonSlot(1);
+        bank->showPage(BankPage::ChapterList);
         QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
         QCoreApplication::processEvents();
         bank->chapterList()->openRow(0);
@@ -662,7 +662,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -678,13 +678,13 @@ private slots:
                 WindowKeys::click(&w, Qt::Key_Tab);
             return w.focusWidget() == target && FocusFrame::framedControl(&w) == target;
         };
-        QVERIFY(tabTo(bank->navigation()->button(5)));
+        QVERIFY(tabTo(bank->navigation()->button(BankPage::SimulatedExam)));
         WindowKeys::click(&w, Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 5, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::SimulatedExam, TestSupport::kWaitGuardMs);
         QVERIFY(bank->simulatedPage() && bank->simulatedPage()->isVisible());
-        QVERIFY(tabTo(bank->navigation()->button(2)));
+        QVERIFY(tabTo(bank->navigation()->button(BankPage::WrongAnswers)));
         WindowKeys::click(&w, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 2, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::WrongAnswers, TestSupport::kWaitGuardMs);
         auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_moreFunctions"));
         QVERIFY(more && more->isVisible());
         QVERIFY(tabTo(more));
@@ -711,7 +711,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -802,13 +802,13 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto *up = w.findChild<HomePageUpUi *>();
         auto *down = w.findChild<HomePageDownUi *>();
         QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
-        w.receiveButtonSlot(7); // 更多, made already: the slide starts at once
+        w.showModule(ModuleId::MoreFunctions); // 更多, made already: the slide starts at once
         QTRY_VERIFY_WITH_TIMEOUT(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(!w.isHomePageShown());
         QVERIFY(up->isVisible());
@@ -825,7 +825,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QApplication::setActiveWindow(nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -836,10 +836,10 @@ private slots:
         QApplication::setActiveWindow(nullptr);
         QCoreApplication::processEvents();
         QVERIFY(!QApplication::activeWindow());
-        for (int i = 0; i < 60 && w.focusWidget() != bank->navigation()->button(1); ++i)
+        for (int i = 0; i < 60 && w.focusWidget() != bank->navigation()->button(BankPage::ChapterList); ++i)
             WindowKeys::click(&w, Qt::Key_Tab);
         WindowKeys::click(&w, Qt::Key_Space); // 考试题库
-        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 1, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
         ExamQuestionsWidget *list = bank->chapterList();
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         auto *sections = list->findChild<QListView *>(QStringLiteral("listView_cell"));
@@ -890,14 +890,14 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.receiveButtonSlot(1);
+        w.showModule(ModuleId::Questions);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
-        bank->receiveButtonSlot(1);
+        bank->showPage(BankPage::ChapterList);
         ExamQuestionsWidget *list = bank->chapterList();
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         w.activateWindow();
@@ -954,7 +954,7 @@ private slots:
         QCOMPARE(bank->keptChapter()->id, sectionId);
         QWidget *focus = w.focusWidget();
         QVERIFY2(focus && bank->practicePage()->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "nothing");
-        bank->receiveButtonSlot(1);
+        bank->showPage(BankPage::ChapterList);
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         QCOMPARE(NavModel::nodeAt(tree->currentIndex())->name, list->chapterName());
         QCOMPARE(list->chapterName(), reached);
@@ -1026,9 +1026,9 @@ private slots:
         QVERIFY(bank);
 
         // Chapter list and practice.
-        QVERIFY(tabTo(bank->navigation()->button(1)));
+        QVERIFY(tabTo(bank->navigation()->button(BankPage::ChapterList)));
         press(Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 1, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
         ExamQuestionsWidget *list = bank->chapterList();
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(tabTo(list->findChild<QListView *>(QStringLiteral("listView_cell"))));
@@ -1104,7 +1104,7 @@ private slots:
                                       QStringLiteral("yes/no"), QStringLiteral("fill-in"), QStringLiteral("written")};
         for (const QString &kind : expected)
             QVERIFY2(kinds.contains(kind), qPrintable(kind + QStringLiteral(" not met: ") + QStringList(kinds.values()).join(',')));
-        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 1, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
 
         // The simulated exam: a chapter ticked, started, the paper's description passed.
         QPointer<ComputerExamForm> exam;
@@ -1165,9 +1165,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
 
         // The learning report.
-        QVERIFY(tabTo(bank->navigation()->button(10)));
+        QVERIFY(tabTo(bank->navigation()->button(BankPage::LearningReport)));
         press(Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->currentId(), 10, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::LearningReport, TestSupport::kWaitGuardMs);
         QVERIFY(bank->learnReportPage() && bank->learnReportPage()->isVisible());
     }
 };

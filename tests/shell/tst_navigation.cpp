@@ -1,4 +1,4 @@
-// The main window's navigation: every navigation id, the settings menu, the tiles, the web pages,
+// The main window's navigation: every module and command, the settings menu, the tiles, the web pages,
 // the exam-date countdown, the skins, the about box, the more-functions page and its tiles, and
 // the start of Jotpad.
 
@@ -39,17 +39,18 @@
 #include "papers/ReadTestSitesUi.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "bankhome/SetExamTime.h"
+#include "SeenColours.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "shell/SkinDialog.h"
 #include "core/SqliteClass.h"
 #include "video/VideoMainUi.h"
+#include "widgets/Theme.h"
 #include "EventWait.h"
 
 using ShellFixtures::ProgramFolder;
 using ShellTestTools::topLevels;
 using Settings = QMap<QString, QString>;
-Q_DECLARE_METATYPE(MainCommand)
 
 namespace {
 // The skin chooser's preset buttons, in the order of SkinDialog::skinOfButton(1..8).
@@ -108,6 +109,28 @@ QString countdownText(MainWidget &w)
 {
     return w.findChild<HomePageUpUi *>()->findChild<QPushButton *>("pushButton_setExamTime")->text();
 }
+
+// The module of the name (ModuleIds::name), if it names one.
+std::optional<ModuleId> moduleNamed(const QString &name)
+{
+    for (ModuleId module : ModuleIds::all) {
+        if (ModuleIds::name(module) == name)
+            return module;
+    }
+    return std::nullopt;
+}
+
+// The command of the name (MainCommands::name); None for any other name.
+MainCommand commandNamed(const QString &name)
+{
+    for (MainCommand command : {MainCommand::SubjectCatalogue, MainCommand::Backup, MainCommand::Feedback, MainCommand::About,
+                                MainCommand::Repair, MainCommand::Synchronise, MainCommand::OnLineCurriculum,
+                                MainCommand::OnLineInformation, MainCommand::ExamDate, MainCommand::WebSite}) {
+        if (MainCommands::name(command) == name)
+            return command;
+    }
+    return MainCommand::None;
+}
 } // namespace
 
 class tst_Navigation : public QObject
@@ -132,7 +155,7 @@ private:
             rows.insert(it.key(), it.value());
         QVERIFY(ShellFixtures::makeBank(s.program.path("data"), rows));
         s.window.reset(new MainWidget);
-        QCOMPARE(s.window->initStartUp(), 0);
+        s.window->initStartUp();
         QVERIFY(s.window->isVisible());
     }
 
@@ -145,49 +168,50 @@ private slots:
     void init() { ShellFixtures::resetPublicData(); }
     void cleanup() { ShellFixtures::cleanUp(); }
 
-    // Each navigation id: the page it builds (once), the dialog it opens, the button it selects
-    // and whether the home overlay shows afterwards. The window starts on the test-site page
-    // with the overlay hidden.
+    // Each module and each command of the home screen's buttons: the page it builds (once),
+    // the dialog it opens, the button it selects and whether the home overlay shows afterwards.
+    // The window starts on the test-site page with the overlay hidden.
     void navigationTable_data()
     {
-        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("target"); // a module (ModuleIds::name) or a command (MainCommands::name)
         QTest::addColumn<QString>("page");     // class of the page shown (built once)
         QTest::addColumn<QString>("dialog");   // class of the dialog opened
         QTest::addColumn<QString>("selected"); // button selected afterwards ("" none)
         QTest::addColumn<bool>("overlay");
         QTest::addColumn<QString>("url");      // address handed to the browser
-        QTest::newRow("0 home") << 0 << "" << "" << "button_HomePage" << true << "";
-        QTest::newRow("1 question bank") << 1 << "QuestionsMainUI" << "" << "button_Questions" << false << "";
-        QTest::newRow("2 predicted papers") << 2 << "predictedPaperPage" << "" << "button_predictedPaper" << false << "";
-        QTest::newRow("3 circled papers (no button)") << 3 << "circledPaperPage" << "" << "" << false << "";
-        QTest::newRow("4 video") << 4 << "VideoMainUi" << "" << "button_Video" << false << "";
-        QTest::newRow("5 secret papers") << 5 << "secretPaperPage" << "" << "button_secretPaper" << false << "";
-        QTest::newRow("6 test sites") << 6 << "ReadTestSitesUi" << "" << "button_ReadTestSites" << false << "";
-        QTest::newRow("7 more functions") << 7 << "MoreFunctionsPage" << "" << "button_moreFunctions" << false << "";
-        QTest::newRow("8 nothing") << 8 << "" << "" << "button_ReadTestSites" << false << "";
-        QTest::newRow("9 nothing") << 9 << "" << "" << "button_ReadTestSites" << false << "";
-        QTest::newRow("10 feedback") << 10 << "" << "FeedbackDialog" << "button_ReadTestSites" << false << "";
-        QTest::newRow("11 subject catalogue") << 11 << "" << "SelectSubjectsDialog" << "button_ReadTestSites" << false << "";
-        QTest::newRow("12 exam date") << 12 << "" << "SetExamTime" << "button_ReadTestSites" << false << "";
-        QTest::newRow("13 about") << 13 << "" << "AboutApp" << "button_ReadTestSites" << false << "";
-        QTest::newRow("14 backup") << 14 << "" << "ConfigDialog" << "button_ReadTestSites" << false << "";
-        QTest::newRow("15 web site") << 15 << "" << "" << "button_ReadTestSites" << false << "https://site.example.net";
-        QTest::newRow("16 repair") << 16 << "" << "DataRecoveryWidget" << "button_ReadTestSites" << false << "";
-        QTest::newRow("17 nothing") << 17 << "" << "" << "button_ReadTestSites" << false << "";
+        QTest::newRow("home") << "Home" << "" << "" << "button_HomePage" << true << "";
+        QTest::newRow("question bank") << "Questions" << "QuestionsMainUI" << "" << "button_Questions" << false << "";
+        QTest::newRow("predicted papers") << "PredictedPapers" << "predictedPaperPage" << "" << "button_predictedPaper" << false << "";
+        QTest::newRow("circled papers (no button)") << "CircledPapers" << "circledPaperPage" << "" << "" << false << "";
+        QTest::newRow("video") << "Video" << "VideoMainUi" << "" << "button_Video" << false << "";
+        QTest::newRow("secret papers") << "SecretPapers" << "secretPaperPage" << "" << "button_secretPaper" << false << "";
+        QTest::newRow("test sites") << "TestSites" << "ReadTestSitesUi" << "" << "button_ReadTestSites" << false << "";
+        QTest::newRow("more functions") << "MoreFunctions" << "MoreFunctionsPage" << "" << "button_moreFunctions" << false << "";
+        QTest::newRow("feedback") << "Feedback" << "" << "FeedbackDialog" << "button_ReadTestSites" << false << "";
+        QTest::newRow("subject catalogue") << "SubjectCatalogue" << "" << "SelectSubjectsDialog" << "button_ReadTestSites" << false << "";
+        QTest::newRow("exam date") << "ExamDate" << "" << "SetExamTime" << "button_ReadTestSites" << false << "";
+        QTest::newRow("about") << "About" << "" << "AboutApp" << "button_ReadTestSites" << false << "";
+        QTest::newRow("backup") << "Backup" << "" << "ConfigDialog" << "button_ReadTestSites" << false << "";
+        QTest::newRow("web site") << "WebSite" << "" << "" << "button_ReadTestSites" << false << "https://site.example.net";
+        QTest::newRow("repair") << "Repair" << "" << "DataRecoveryWidget" << "button_ReadTestSites" << false << "";
+        QTest::newRow("nothing") << "None" << "" << "" << "button_ReadTestSites" << false << "";
     }
     void navigationTable()
     {
-        QFETCH(int, id);
+        QFETCH(QString, target);
         QFETCH(QString, page);
         QFETCH(QString, dialog);
         QFETCH(QString, selected);
         QFETCH(bool, overlay);
         QFETCH(QString, url);
+        const std::optional<ModuleId> module = moduleNamed(target);
+        const MainCommand command = commandNamed(target);
+        QVERIFY(module || command != MainCommand::None || target == QLatin1String("None"));
         Started s;
         start(s, {{"WebServices/WebSiteHost", "https://site.example.net/"}});
         MainWidget &w = *s.window;
         ShellTestTools::UrlCatcher urls;
-        w.receiveButtonSlot(6);
+        w.showModule(ModuleId::TestSites);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto visibleTopLevels = [] {
@@ -200,8 +224,12 @@ private slots:
         };
         const QStringList before = visibleTopLevels();
 
-        w.receiveButtonSlot(id);
-        w.receiveButtonSlot(id);
+        for (int twice = 0; twice < 2; ++twice) {
+            if (module)
+                w.showModule(*module);
+            else
+                w.run(command);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000); // a first opening of the bank
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -218,7 +246,7 @@ private slots:
                 for (QWidget *child : w.findChildren<QWidget *>())
                     if (page != other && pageName(child) == QLatin1String(other))
                         QVERIFY2(!child->isVisible(), other);
-        } else if (id != 0) {
+        } else if (module != ModuleId::Home) {
             QVERIFY(w.findChild<ReadTestSitesUi *>()->isVisible());
         }
         QStringList opened = visibleTopLevels();
@@ -253,7 +281,7 @@ private slots:
         const int before = w.width();
         w.move(room.right() - 200, room.top() + 10);
         QCoreApplication::processEvents();
-        w.receiveButtonSlot(6);
+        w.showModule(ModuleId::TestSites);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QCoreApplication::processEvents();
         QCOMPARE(w.width(), before);
@@ -287,7 +315,7 @@ private slots:
         Started s;
         start(s);
         MainWidget &w = *s.window;
-        w.receiveButtonSlot(1); // the question-bank module is made when first shown
+        w.showModule(ModuleId::Questions); // the question-bank module is made when first shown
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         const QStringList texts{"切换科目", "数据备份", "意见反馈", "关于软件", "数据修复", "数据同步"};
         for (QPushButton *menuButton : {w.findChild<QPushButton *>("pushButton_config"),
@@ -384,7 +412,7 @@ private slots:
         start(s);
         MainWidget &w = *s.window;
         QCOMPARE(countdownText(w), QStringLiteral("设置考试时间"));
-        w.receiveButtonSlot(12);
+        w.run(MainCommand::ExamDate);
         auto dialogs = topLevels<SetExamTime>();
         QCOMPARE(dialogs.size(), 1);
         emit dialogs.first()->sendDateTime(QDate::currentDate().addDays(1));
@@ -394,7 +422,7 @@ private slots:
         QVERIFY(topLevels<MyMessageBox>().isEmpty());
 
         // Opened again: the dialog shows the stored date; the previous dialog is gone.
-        w.receiveButtonSlot(12);
+        w.run(MainCommand::ExamDate);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialogs = topLevels<SetExamTime>(false);
         QCOMPARE(dialogs.size(), 1);
@@ -415,7 +443,7 @@ private slots:
         Started s;
         start(s);
         MainWidget &w = *s.window;
-        w.receiveButtonSlot(12);
+        w.run(MainCommand::ExamDate);
         SetExamTime *dialog = topLevels<SetExamTime>().value(0);
         QVERIFY(dialog);
         for (int round = 0; round < 2; ++round) {
@@ -458,9 +486,9 @@ private slots:
             SqliteClass::getSqliteClass()->closeDatabase();
         }
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QTRY_COMPARE_WITH_TIMEOUT(countdownText(w), countdownAtStart, TestSupport::kWaitGuardMs);
-        w.receiveButtonSlot(12);
+        w.run(MainCommand::ExamDate);
         const auto dialogs = topLevels<SetExamTime>();
         QCOMPARE(dialogs.size(), 1);
         // The stored date is read in the background.
@@ -474,7 +502,7 @@ private slots:
         start(s);
         MainWidget &w = *s.window;
         QVERIFY(SqliteClass::getSqliteClass()->execSql("drop table ConfigTable").ok());
-        w.receiveButtonSlot(12);
+        w.run(MainCommand::ExamDate);
         SetExamTime *dialog = topLevels<SetExamTime>().value(0);
         QVERIFY(dialog);
         ShellTestTools::LogCatcher log;
@@ -512,7 +540,7 @@ private slots:
         Started s;
         start(s, {{"QuestionCell/SkinImage", "pink"}});
         MainWidget &w = *s.window;
-        w.receiveButtonSlot(7);
+        w.showModule(ModuleId::MoreFunctions);
 
         // The chooser drops from the skin button, inside the window.
         QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
@@ -533,15 +561,15 @@ private slots:
         auto *up = w.findChild<HomePageUpUi *>();
         QVERIFY(up->findChild<QWidget *>("widget")->styleSheet().contains(rgb));
         QVERIFY(up->findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains(rgb));
-        PublicData *data = PublicData::getPublicData();
-        QCOMPARE(data->skinColor, colour);
-        QCOMPARE(data->lightColor, data->skinTable.value(skin)->lightColor);
+        QCOMPARE(Theme::current().name(), skin);
+        QCOMPARE(Theme::current().color(), colour);
+        QCOMPARE(Theme::current().light(), Theme::skinNamed(skin)->light);
         QCOMPARE(s.program.config("QuestionCell/SkinImage"), skin);
         QCOMPARE(s.program.config("QuestionCell/SkinColor"), colour);
         QVERIFY(chooser->isVisible()); // it stays until the pointer leaves it
 
         // Pages built afterwards, and dialogs opened afterwards, take the new colour.
-        w.receiveButtonSlot(13);
+        w.run(MainCommand::About);
         QVERIFY(topLevels<AboutApp>().size() == 1);
 
         // Leaving the chooser closes it; a second click replaces it.
@@ -558,22 +586,23 @@ private slots:
     // a page made after the choice is made in the new colour.
     void skinReachesModulePages_data()
     {
-        QTest::addColumn<int>("id");
+        QTest::addColumn<ModuleId>("module");
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("madeBefore"); // the page is made before the skin changes
         const struct {
-            int id;
+            ModuleId module;
             const char *page;
-        } pages[] = {{1, "QuestionsMainUI"}, {2, "predictedPaperPage"}, {3, "circledPaperPage"}, {4, "VideoMainUi"},
-                     {5, "secretPaperPage"}, {6, "ReadTestSitesUi"}};
+        } pages[] = {{ModuleId::Questions, "QuestionsMainUI"},       {ModuleId::PredictedPapers, "predictedPaperPage"},
+                     {ModuleId::CircledPapers, "circledPaperPage"},  {ModuleId::Video, "VideoMainUi"},
+                     {ModuleId::SecretPapers, "secretPaperPage"},    {ModuleId::TestSites, "ReadTestSitesUi"}};
         for (const auto &p : pages) {
-            QTest::addRow("%d %s made before", p.id, p.page) << p.id << QString::fromLatin1(p.page) << true;
-            QTest::addRow("%d %s made after", p.id, p.page) << p.id << QString::fromLatin1(p.page) << false;
+            QTest::addRow("%s made before", p.page) << p.module << QString::fromLatin1(p.page) << true;
+            QTest::addRow("%s made after", p.page) << p.module << QString::fromLatin1(p.page) << false;
         }
     }
     void skinReachesModulePages()
     {
-        QFETCH(int, id);
+        QFETCH(ModuleId, module);
         QFETCH(QString, page);
         QFETCH(bool, madeBefore);
         const auto pageOf = [&page](MainWidget &w) -> QWidget * {
@@ -591,18 +620,18 @@ private slots:
         QWidget *made = nullptr;
         if (madeBefore) {
             // Made, then left for another page.
-            w.receiveButtonSlot(id);
+            w.showModule(module);
             made = pageOf(w);
             QVERIFY(made);
             QVERIFY(!styledWith(made, red));
-            w.receiveButtonSlot(id == 6 ? 2 : 6);
+            w.showModule(module == ModuleId::TestSites ? ModuleId::PredictedPapers : ModuleId::TestSites);
         }
         w.receiveSkinDialogColor(QStringLiteral("skin_6"), red, QStringLiteral("255,200,200,255"));
         if (madeBefore)
             QVERIFY(styledWith(made, red));
         else
             QVERIFY(!pageOf(w));
-        w.receiveButtonSlot(id);
+        w.showModule(module);
         QVERIFY(pageOf(w));
         if (madeBefore)
             QCOMPARE(pageOf(w), made);
@@ -614,12 +643,11 @@ private slots:
     void skinChooserColours()
     {
         SkinDialog chooser;
-        const PublicData *data = PublicData::getPublicData();
         for (int n = 1; n <= 8; ++n) {
             const QString style = chooser.findChild<QPushButton *>(skinPresetName(n))->styleSheet();
             QCOMPARE(style, QStringLiteral("QPushButton{border:0px;border-image: none;background-color: rgba(%1);}"
                                            "QPushButton:hover{border:1px solid  rgb(255, 85, 127);}")
-                                .arg(data->skinTable.value(SkinDialog::skinOfButton(n))->mainColor));
+                                .arg(Theme::skinNamed(SkinDialog::skinOfButton(n))->color));
         }
         QSignalSpy chosen(&chooser, &SkinDialog::sendSkinDialogColor);
         chooser.findChild<QPushButton *>("pushButton_skinPink")->click();
@@ -653,14 +681,15 @@ private slots:
         QFETCH(QString, logoStyle);
         Started s;
         QDir().mkpath(s.program.path("Logo"));
+        const QImage picture = SeenColours::plain(QSize(20, 20), QColor(30, 120, 210));
         for (const QString &file : files)
-            QVERIFY(QImage(20, 20, QImage::Format_RGB32).save(s.program.path("Logo/" + file)));
+            QVERIFY(picture.save(s.program.path("Logo/" + file)));
         Settings extra{{"Logo/Type", QString::number(edition)}};
         if (!version.isEmpty())
             extra.insert("Version/PROGRAM", version);
         start(s, extra);
         MainWidget &w = *s.window;
-        w.receiveButtonSlot(13);
+        w.run(MainCommand::About);
         const auto boxes = topLevels<AboutApp>();
         QCOMPARE(boxes.size(), 1);
         AboutApp *about = boxes.first();
@@ -668,8 +697,9 @@ private slots:
         QVERIFY(about->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(about->findChild<QStackedWidget *>("stackedWidget")->currentIndex(), page);
         QCOMPARE(about->findChild<QLabel *>("label_V")->text(), QStringLiteral("版本号: %1-%2").arg(version).arg(edition));
+        // The edition's about picture fills the box's picture.
         if (page == 1)
-            QCOMPARE(about->findChild<QLabel *>("label")->styleSheet(), QStringLiteral("border-image:url(Logo/about.png);"));
+            QVERIFY(SeenColours::showsPicture(SeenColours::grab(about->findChild<QLabel *>("label")), picture));
         else
             QVERIFY2(about->findChild<QLabel *>("label_logo")->styleSheet().startsWith(logoStyle),
                      qPrintable(about->findChild<QLabel *>("label_logo")->styleSheet()));

@@ -23,6 +23,7 @@
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "TestSupport.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -51,11 +52,11 @@ struct StyleWarnings {
     QStringList seen() const { return g_styleWarnings; }
 };
 
-// A page in the main window: a navigation id of the window, and one of the question-bank
-// module (-1 for none); practice opens the first chapter from the chapter list.
+// A page in the main window: a module of the window, and a page of the question-bank module
+// (none); practice opens the first chapter from the chapter list.
 struct PageStep {
-    int module;
-    int bankPage;
+    ModuleId module;
+    std::optional<BankPage> bankPage;
     bool practice;
 };
 } // namespace
@@ -67,15 +68,15 @@ class tst_PageFit : public QObject
 
     static void go(MainWidget &w, const PageStep &step)
     {
-        w.receiveButtonSlot(step.module);
+        w.showModule(step.module);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
-        if (step.bankPage >= 0 || step.practice) {
+        if (step.bankPage || step.practice) {
             auto *bank = w.findChild<QuestionsMainUI *>();
             QVERIFY(bank);
-            if (step.bankPage >= 0)
-                bank->receiveButtonSlot(step.bankPage);
+            if (step.bankPage)
+                bank->showPage(*step.bankPage);
             if (step.practice) {
-                bank->receiveButtonSlot(1);
+                bank->showPage(BankPage::ChapterList);
                 // The chapter list reads its sections on its worker.
                 QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
                 QCoreApplication::processEvents();
@@ -107,18 +108,18 @@ private slots:
     void pagesKeepTheWindowSize_data()
     {
         QTest::addColumn<PageStep>("step");
-        QTest::newRow("question bank") << PageStep{1, -1, false};
+        QTest::newRow("question bank") << PageStep{ModuleId::Questions, std::nullopt, false};
         const char *const bankPages[] = {"bank home", "chapter list", "wrong answers", "favourites", "notes",
                                          "simulated exam", "computer-based exam", "search", "review by period",
                                          "quick recitation", "learning report", "skill practice"};
-        for (int id = 0; id < 12; ++id)
-            QTest::newRow(bankPages[id]) << PageStep{1, id, false};
-        QTest::newRow("chapter practice") << PageStep{1, -1, true};
-        QTest::newRow("predicted papers") << PageStep{2, -1, false};
-        QTest::newRow("video") << PageStep{4, -1, false};
-        QTest::newRow("secret papers") << PageStep{5, -1, false};
-        QTest::newRow("test sites") << PageStep{6, -1, false};
-        QTest::newRow("more functions") << PageStep{7, -1, false};
+        for (std::size_t i = 0; i < BankPages::all.size(); ++i)
+            QTest::newRow(bankPages[i]) << PageStep{ModuleId::Questions, BankPages::all[i], false};
+        QTest::newRow("chapter practice") << PageStep{ModuleId::Questions, std::nullopt, true};
+        QTest::newRow("predicted papers") << PageStep{ModuleId::PredictedPapers, std::nullopt, false};
+        QTest::newRow("video") << PageStep{ModuleId::Video, std::nullopt, false};
+        QTest::newRow("secret papers") << PageStep{ModuleId::SecretPapers, std::nullopt, false};
+        QTest::newRow("test sites") << PageStep{ModuleId::TestSites, std::nullopt, false};
+        QTest::newRow("more functions") << PageStep{ModuleId::MoreFunctions, std::nullopt, false};
     }
     void pagesKeepTheWindowSize()
     {
@@ -128,7 +129,7 @@ private slots:
             ProgramFolder program;
             QVERIFY(ShellFixtures::makeDemoProgram(program));
             MainWidget w;
-            QCOMPARE(w.initStartUp(), 0);
+            w.initStartUp();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             if (!start.isValid())
                 start = w.minimumSize();
@@ -145,7 +146,7 @@ private slots:
             QCOMPARE(w.size(), size);
             QCOMPARE(w.minimumSize(), minimum);
             // And back to the home screen: still the same.
-            w.receiveButtonSlot(0);
+            w.showModule(ModuleId::Home);
             QCoreApplication::processEvents();
             QCOMPARE(w.size(), size);
             QCOMPARE(w.minimumSize(), minimum);
@@ -170,7 +171,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (!size.isValid())
             size = w.minimumSize();
@@ -243,7 +244,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.geometry(), window);
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -258,8 +259,9 @@ private slots:
         QVERIFY(w.rect().contains(down->geometry()));
         QVERIFY(room.contains(QRect(down->mapToGlobal(QPoint(0, 0)), down->size())));
         // Each module page keeps the window as it opened.
-        for (int module : {1, 2, 4, 5, 6, 7}) {
-            go(w, PageStep{module, -1, false});
+        for (ModuleId module : {ModuleId::Questions, ModuleId::PredictedPapers, ModuleId::Video, ModuleId::SecretPapers,
+                                ModuleId::TestSites, ModuleId::MoreFunctions}) {
+            go(w, PageStep{module, std::nullopt, false});
             if (QTest::currentTestFailed())
                 return;
             QCoreApplication::processEvents();
@@ -274,35 +276,37 @@ private slots:
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         StyleWarnings warnings;
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         for (const char *skin : {"blue", "green", "pink", "back", "skin_5", "skin_6", "skin_7", "skin_8"}) {
-            const SkinColors *colours = PublicData::getPublicData()->skinTable.value(QString::fromLatin1(skin));
+            const std::optional<Skin> colours = Theme::skinNamed(QString::fromLatin1(skin));
             QVERIFY(colours);
-            w.receiveSkinDialogColor(QString::fromLatin1(skin), colours->mainColor, colours->lightColor);
+            w.receiveSkinDialogColor(colours->name, colours->color, colours->light);
             // The module pages in every skin, the question bank's own pages in a skin whose
             // light colour is translucent and in one whose colours are opaque.
             const bool bankPages = qstrcmp(skin, "blue") == 0 || qstrcmp(skin, "skin_7") == 0;
-            for (int module : {1, 2, 4, 5, 6, 7}) {
-                go(w, PageStep{module, -1, false});
-                if (module == 1 && bankPages) {
-                    for (int id = 0; id < 12; ++id)
-                        go(w, PageStep{1, id, false});
-                    go(w, PageStep{1, -1, true});
+            for (ModuleId module : {ModuleId::Questions, ModuleId::PredictedPapers, ModuleId::Video, ModuleId::SecretPapers,
+                                    ModuleId::TestSites, ModuleId::MoreFunctions}) {
+                go(w, PageStep{module, std::nullopt, false});
+                if (module == ModuleId::Questions && bankPages) {
+                    for (BankPage page : BankPages::all)
+                        go(w, PageStep{ModuleId::Questions, page, false});
+                    go(w, PageStep{ModuleId::Questions, std::nullopt, true});
                 }
             }
             // The dialogs: feedback, subject catalogue, exam date, about, backup, repair, then
             // the synchronisation, the exit question and the skin chooser.
-            for (int id : {10, 11, 12, 13, 14, 16})
-                w.receiveButtonSlot(id);
+            for (MainCommand command : {MainCommand::Feedback, MainCommand::SubjectCatalogue, MainCommand::ExamDate,
+                                        MainCommand::About, MainCommand::Backup, MainCommand::Repair})
+                w.run(command);
             QMetaObject::invokeMethod(&w, "on_pushButton_exit_clicked");
             QMetaObject::invokeMethod(&w, "on_pushButton_skin_clicked");
             TestSupport::drainEvents(); // what opens a moment later is open now
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (top != &w && top->isVisible())
                     top->close();
-            w.receiveButtonSlot(0);
+            w.showModule(ModuleId::Home);
             QCoreApplication::processEvents();
         }
         QVERIFY2(warnings.seen().isEmpty(), qPrintable(warnings.seen().join('\n')));

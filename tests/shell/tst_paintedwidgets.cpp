@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "widgets/AnswerCell_QLabel.h"
+#include "SeenColours.h"
 #include "widgets/RoundProgressBar.h"
 #include "widgets/NavigateButton.h"
 #include "widgets/PushButton.h"
@@ -66,8 +67,13 @@ private slots:
         PushButton button;
         button.setPicName(m_dir.filePath("mask"), m_dir.filePath("icon"));
         button.setState(state);
-        if (fragments.isEmpty())
-            QCOMPARE(button.styleSheet(), QString());
+        // A state without a look of its own: the button looks as a button never given a state.
+        if (fragments.isEmpty()) {
+            PushButton plain;
+            button.resize(60, 30);
+            plain.resize(60, 30);
+            QCOMPARE(SeenColours::grab(&button), SeenColours::grab(&plain));
+        }
         for (const QString &fragment : fragments)
             QVERIFY2(button.styleSheet().contains(fragment), qPrintable(button.styleSheet()));
         if (iconSuffix.isEmpty()) {

@@ -25,9 +25,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <memory>
 #include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -367,6 +369,112 @@ private slots:
         QCOMPARE(next.claim(), SingleInstance::Claim::Run);
     }
 
+    // Each of the two locks of a running copy keeps a second start out by itself: with only the
+    // flock on the program's file held (a copy on a file system whose abstract names another
+    // network namespace keeps apart), or only the abstract name held (a copy on a file system
+    // without flock), and no copy answering, the start is told the folder is in use; with both
+    // let go, it runs.
+    void eachLockAloneKeepsASecondCopyOut_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("only the program file's lock") << "file";
+        QTest::newRow("only the abstract name") << "name";
+    }
+    void eachLockAloneKeepsASecondCopyOut()
+    {
+        QFETCH(QString, held);
+        QTemporaryDir folder;
+        {
+            QFile program(folder.filePath(QStringLiteral("studydesk")));
+            QVERIFY(program.open(QIODevice::WriteOnly));
+        }
+        SingleInstance probe(QStringLiteral("studydesk"), folder.path());
+        int fd = -1;
+        if (held == "file") {
+            // Another open of the file: its flock stands against this process's own too.
+            fd = ::open(QFile::encodeName(folder.filePath(QStringLiteral("studydesk"))).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        } else {
+            fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            QVERIFY(fd >= 0);
+            const QByteArray name = probe.socketName() + ".lock";
+            sockaddr_un address;
+            std::memset(&address, 0, sizeof(address));
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+            const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+            QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), length), 0);
+        }
+        const SingleInstance::Claim claimed = probe.claim(300);
+        ::close(fd);
+        QCOMPARE(claimed, SingleInstance::Claim::InUse);
+        SingleInstance next(QStringLiteral("studydesk"), folder.path());
+        QCOMPARE(next.claim(), SingleInstance::Claim::Run);
+    }
+
+    // A signal the program was started to ignore (as nohup leaves SIGHUP, a background job
+    // SIGINT) stays ignored: it comes and the program goes on (it still answers a second
+    // start); another end signal ends it as usual.
+    void ignoredSignalStaysIgnored_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void ignoredSignalStaysIgnored()
+    {
+        QFETCH(int, number);
+        QTemporaryDir folder;
+        QProcess copy;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SD_INSTANCE_PROBE"), folder.path());
+        env.insert(QStringLiteral("SD_INSTANCE_NAME"), QStringLiteral("studydesk"));
+        env.insert(QStringLiteral("SD_INSTANCE_REPORT_SIGNALS"), QStringLiteral("1"));
+        copy.setProcessEnvironment(env);
+        // The copy is started with the signal ignored, as a disposition it inherits.
+        struct sigaction ignore;
+        struct sigaction before;
+        std::memset(&ignore, 0, sizeof(ignore));
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        QCOMPARE(::sigaction(number, &ignore, &before), 0);
+        copy.start(QCoreApplication::applicationFilePath(), QStringList());
+        ::sigaction(number, &before, nullptr);
+        QVERIFY(copy.waitForStarted(30000));
+        const auto line = [&copy]() -> QByteArray {
+            if (!copy.canReadLine() && !copy.waitForReadyRead(30000))
+                return QByteArray("<nothing>");
+            while (!copy.canReadLine()) {
+                if (!copy.waitForReadyRead(30000))
+                    return QByteArray("<no line>");
+            }
+            return copy.readLine().trimmed();
+        };
+        QByteArray dispositions;
+        for (const int end : {SIGTERM, SIGHUP, SIGINT})
+            dispositions += QByteArray::number(end) + (end == number ? ":ignored " : ":handled ");
+        QCOMPARE(line(), dispositions.trimmed());
+        QCOMPARE(line(), QByteArray("run"));
+
+        QVERIFY(::kill(pid_t(copy.processId()), number) == 0);
+        // Past the signal the copy still runs: it comes to the front for a second start.
+        SingleInstance second(QStringLiteral("studydesk"), folder.path());
+        QCOMPARE(second.claim(), SingleInstance::Claim::Shown);
+        QCOMPARE(line(), QByteArray("activated"));
+
+        const int end = number == SIGTERM ? SIGHUP : SIGTERM;
+        QVERIFY(::kill(pid_t(copy.processId()), end) == 0);
+        QVERIFY(copy.waitForFinished(30000));
+        QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy.exitCode(), 0);
+        QCOMPARE(copy.readAllStandardOutput().split('\n').mid(0, 2), QList<QByteArray>({"stored", "ended"}));
+        const QByteArray log = copy.readAllStandardError();
+        QVERIFY2(log.contains("EndSignals: signal " + QByteArray::number(end) + ","), log.constData());
+        QVERIFY2(!log.contains("EndSignals: signal " + QByteArray::number(number) + ","), log.constData());
+    }
+
     // A signal that asks the program to end quits its event loop: what runs at the end
     // (aboutToQuit, and what follows exec()) runs, and the process ends normally.
     void endSignalsEndCleanly_data()
@@ -606,6 +714,16 @@ int probeMain(int argc, char **argv)
         instance.handOver();
     if (!EndSignals::install())
         return 3;
+    if (qEnvironmentVariableIsSet("SD_INSTANCE_REPORT_SIGNALS")) {
+        // How the end signals stand once the program took them over.
+        QByteArray line;
+        for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+            struct sigaction now;
+            ::sigaction(number, nullptr, &now);
+            line += QByteArray::number(number) + (now.sa_handler == SIG_IGN ? ":ignored " : ":handled ");
+        }
+        say(line.trimmed().constData());
+    }
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&] { say("activated"); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { say("stored"); });
     say("run");

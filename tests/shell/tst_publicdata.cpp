@@ -126,13 +126,14 @@ private slots:
 
     void skinTableAndFallback()
     {
-        PublicData *d = PublicData::getPublicData();
-        QCOMPARE(d->skinTable.size(), 8);
-        QCOMPARE(d->skinTable.value("blue")->mainColor, QStringLiteral("95,182,2,255"));
-        QCOMPARE(d->skinTable.value("back")->lightColor, QStringLiteral("244,244,244,255"));
-        QCOMPARE(d->knownSkinName("pink"), QStringLiteral("pink"));
-        QCOMPARE(d->knownSkinName(""), QStringLiteral("blue"));
-        QCOMPARE(d->knownSkinName("purple"), QStringLiteral("blue"));
+        QCOMPARE(Theme::skins().size(), 8);
+        QCOMPARE(Theme::skinNamed("blue")->color, QStringLiteral("95,182,2,255"));
+        QCOMPARE(Theme::skinNamed("back")->light, QStringLiteral("244,244,244,255"));
+        QVERIFY(!Theme::skinNamed("purple"));
+        QCOMPARE(Theme::knownSkin("pink").name, QStringLiteral("pink"));
+        QCOMPARE(Theme::knownSkin("pink").color, QStringLiteral("255,127,167,255"));
+        QCOMPARE(Theme::knownSkin("").name, QStringLiteral("blue"));
+        QCOMPARE(Theme::knownSkin("purple").name, QStringLiteral("blue"));
         QCOMPARE(InstalledEdition::logoPath(), QStringLiteral("Logo/logo.png"));
         QCOMPARE(InstalledEdition::bigLogoPath(), QStringLiteral("Logo/biglogo.png"));
         QCOMPARE(InstalledEdition::proxyButtonPath(), QStringLiteral("Logo/ProxyButton"));
@@ -140,7 +141,6 @@ private slots:
 
     void styleSheets()
     {
-        PublicData *d = PublicData::getPublicData();
         Theme::current().use({Theme::current().name(), Theme::current().color(), QStringLiteral("239,245,233,255")});
         // The list styles ignore the colour passed; only the light colour changes them.
         QCOMPARE(DialogStyles::tableWidgetStyle("1,2,3,4"), DialogStyles::tableWidgetStyle("200,100,50,255"));
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(DialogStyles::treeStyle(QString(), DialogStyles::Tree::Widget).startsWith("QTreeWidget{"));
         QVERIFY(DialogStyles::tabBarStyle(QString()).contains("border-left:1px solid rgba(91,91,91,255)"));
         QVERIFY(DialogStyles::tabBarStyle("1,2,3,255").contains("border-bottom: 1px solid rgba(1,2,3,255)"));
-        d->skinColor = QStringLiteral("0, 123, 168,255");
+        Theme::current().useColor(QStringLiteral("0, 123, 168,255"));
         QCOMPARE(DialogStyles::progressBarStyle(),
                  QStringLiteral("QProgressBar{border:0px;background-color: rgba(220, 220, 220,255);}"
                                 "QProgressBar::chunk {background-color: rgba(20,143,168,255);}"));
@@ -161,9 +161,7 @@ private slots:
     // Every builder's sheet is one Qt accepts.
     void styleSheetsParse()
     {
-        PublicData *d = PublicData::getPublicData();
-        Theme::current().use({Theme::current().name(), Theme::current().color(), QStringLiteral("239,245,233,255")});
-        d->skinColor = QStringLiteral("95,182,2,255");
+        Theme::current().use({Theme::current().name(), QStringLiteral("95,182,2,255"), QStringLiteral("239,245,233,255")});
         TestSupport::WarningTrap trap({QStringLiteral("Could not parse")});
         QTreeView view;
         view.setStyleSheet(DialogStyles::treeStyle(QString(), DialogStyles::Tree::View));

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRawFont>
 
+#include "widgets/Theme.h"
 #include "core/InstalledEdition.h"
 #include "EventWait.h"
 #include "shell/AboutApp.h"
@@ -96,7 +97,7 @@ private slots:
         QVERIFY2(BankFixture::copyTemplate(BankFixture::buildDemo, program.path("data/ZYYS"), &error), qPrintable(error));
 
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *up = w.findChild<HomePageUpUi *>();
         QVERIFY(up);
@@ -115,7 +116,7 @@ private slots:
         QVERIFY(drawsGlyphs(countdown, countdown->text()));
 
         // The question-bank page with the title bar and its module buttons.
-        emit up->sendButtonClickId(1);
+        emit up->moduleChosen(ModuleId::Questions);
         QTRY_VERIFY_WITH_TIMEOUT(up->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(up->isHidden(), TestSupport::kWaitGuardMs); // its slide ended
         TestSupport::drainEvents();
@@ -132,7 +133,7 @@ private slots:
         QVERIFY(QRawFont::fromFont(captionFont).supportsCharacter(QChar(0x9898)));
 
         // The more-functions page with its tiles.
-        w.receiveButtonSlot(7);
+        w.showModule(ModuleId::MoreFunctions);
         auto *more = w.findChild<MoreFunctionsPage *>();
         QVERIFY(more && more->isVisible());
         TestSupport::drainEvents(); // laid out and its pictures in before the picture
@@ -191,7 +192,7 @@ private slots:
 
     void choiceDialog()
     {
-        PublicData::getPublicData()->skinColor = QStringLiteral("95,182,2,255");
+        Theme::current().useColor(QStringLiteral("95,182,2,255"));
         ChoiceDialog dialog;
         dialog.setButtonColor(QStringLiteral("95,182,2,255"));
         dialog.setMessage(QStringLiteral("确定要退出程序吗？"));

@@ -14,9 +14,11 @@
 #include "core/SqliteClass.h"
 #include "shell/ExamDateController.h"
 #include "shell/MainCommands.h"
+#include "shell/ModuleId.h"
 #include "shell/RepairController.h"
 #include "shell/RestartController.h"
 #include "shell/SkinController.h"
+#include "widgets/Theme.h"
 
 using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;
@@ -44,7 +46,8 @@ private slots:
     void init() { ShellFixtures::resetPublicData(); }
     void cleanup() { SqliteClass::getSqliteClass()->closeDatabase(); }
 
-    // Each number the menu, the tiles and the home screen's buttons send → its command.
+    // Each number a menu entry or a tile holds → its command; each number a module button holds
+    // → its module, and back.
     void commandTable_data()
     {
         QTest::addColumn<QString>("source");
@@ -60,20 +63,26 @@ private slots:
         for (int tile = 0; tile < 7; ++tile)
             QTest::addRow("tile %d", tile) << "tile" << tile << tiles[tile];
         QTest::newRow("tile -1") << "tile" << -1 << "None";
-        const char *const ids[] = {"Feedback", "SubjectCatalogue", "ExamDate", "About", "Backup", "WebSite", "Repair"};
-        for (int id = 10; id <= 16; ++id)
-            QTest::addRow("navigation %d", id) << "navigation" << id << ids[id - 10];
-        for (int id : {-1, 0, 1, 7, 8, 9, 17})
-            QTest::addRow("navigation %d (no command)", id) << "navigation" << id << "None";
+        const char *const modules[] = {"Home",  "Questions",    "PredictedPapers", "CircledPapers",
+                                       "Video", "SecretPapers", "TestSites",       "MoreFunctions"};
+        for (int index = 0; index < 8; ++index)
+            QTest::addRow("module button %d", index) << "module" << index << modules[index];
+        for (int index : {-1, 8, 9, 10, 16, 17})
+            QTest::addRow("module button %d (no module)", index) << "module" << index << "None";
     }
     void commandTable()
     {
         QFETCH(QString, source);
         QFETCH(int, number);
         QFETCH(QString, command);
-        const MainCommand found = source == "menu" ? MainCommands::ofMenuEntry(number)
-                                  : source == "tile" ? MainCommands::ofTile(number)
-                                                     : MainCommands::ofNavigationId(number);
+        if (source == "module") {
+            const std::optional<ModuleId> module = ModuleIds::fromButtonIndex(number);
+            QCOMPARE(module ? ModuleIds::name(*module) : QStringLiteral("None"), command);
+            if (module)
+                QCOMPARE(ModuleIds::toButtonIndex(*module), number);
+            return;
+        }
+        const MainCommand found = source == "menu" ? MainCommands::ofMenuEntry(number) : MainCommands::ofTile(number);
         QCOMPARE(MainCommands::name(found), command);
     }
 
@@ -114,7 +123,7 @@ private slots:
         QCOMPARE(MainCommands::webAddress(found, editionFromStored(QString::number(edition))), address);
     }
 
-    // The stored skin at start, and a chosen one: what PublicData and Config.ini keep, what is told.
+    // The stored skin at start, and a chosen one: what the theme and Config.ini keep, what is told.
     void skin_data()
     {
         QTest::addColumn<QString>("stored");
@@ -129,16 +138,15 @@ private slots:
         QFETCH(QString, loaded);
         ProgramFolder program;
         QVERIFY(program.writeConfig({{"QuestionCell/SkinImage", stored}}));
-        PublicData *data = PublicData::getPublicData();
         SkinController skins;
         QSignalSpy told(&skins, &SkinController::skinChanged);
         const Skin skin = skins.load();
         QCOMPARE(skin.name, loaded);
-        QCOMPARE(skin.color, data->skinTable.value(loaded)->mainColor);
-        QCOMPARE(skin.light, data->skinTable.value(loaded)->lightColor);
-        QCOMPARE(data->skinName, loaded);
-        QCOMPARE(data->mainColor, skin.color);
-        QCOMPARE(data->lightColor, skin.light);
+        QCOMPARE(skin.color, Theme::skinNamed(loaded)->color);
+        QCOMPARE(skin.light, Theme::skinNamed(loaded)->light);
+        QCOMPARE(Theme::current().name(), loaded);
+        QCOMPARE(Theme::current().color(), skin.color);
+        QCOMPARE(Theme::current().light(), skin.light);
         QVERIFY(told.isEmpty());
         QCOMPARE(program.config("QuestionCell/SkinImage"), stored); // loading writes nothing
 
@@ -147,8 +155,9 @@ private slots:
         QCOMPARE(told.count(), 1);
         QCOMPARE(told.at(0).at(0).value<Skin>().name, chosen.name);
         QCOMPARE(skins.skin().color, chosen.color);
-        QCOMPARE(data->skinColor, chosen.color);
-        QCOMPARE(data->lightColor, chosen.light);
+        QCOMPARE(Theme::current().name(), chosen.name);
+        QCOMPARE(Theme::current().color(), chosen.color);
+        QCOMPARE(Theme::current().light(), chosen.light);
         QCOMPARE(program.config("QuestionCell/SkinImage"), chosen.name);
         QCOMPARE(program.config("QuestionCell/SkinColor"), chosen.color);
     }
@@ -286,23 +295,29 @@ private slots:
     }
 
     // The repair offered by itself after a failed open: only for a file of a bank's size and a
-    // reason that points to 数据修复; once. A finished repair asks for the restart.
+    // failure of a damaged bank (by its result code, whatever its words); once. A finished
+    // repair asks for the restart.
     void repairOffer_data()
     {
         QTest::addColumn<int>("fileSize"); // -1: no file
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("code");
         QTest::addColumn<bool>("offered");
         const QString repairReason = QStringLiteral("题库无法打开，请使用数据修复。");
-        QTest::newRow("whole pages, repair named") << 8192 << repairReason << true;
-        QTest::newRow("whole pages, other reason") << 8192 << "题库无法打开。" << false;
-        QTest::newRow("part of a page") << 1000 << repairReason << false;
-        QTest::newRow("empty file") << 0 << repairReason << false;
-        QTest::newRow("no file") << -1 << repairReason << false;
+        QTest::newRow("whole pages, damaged") << 8192 << repairReason << 11 << true;
+        QTest::newRow("whole pages, not a bank") << 8192 << repairReason << 26 << true;
+        QTest::newRow("whole pages, other failure") << 8192 << repairReason << 14 << false;
+        QTest::newRow("whole pages, held by another program") << 8192 << repairReason << 5 << false;
+        QTest::newRow("whole pages, no code") << 8192 << repairReason << -1 << false;
+        QTest::newRow("part of a page") << 1000 << repairReason << 11 << false;
+        QTest::newRow("empty file") << 0 << repairReason << 11 << false;
+        QTest::newRow("no file") << -1 << repairReason << 11 << false;
     }
     void repairOffer()
     {
         QFETCH(int, fileSize);
         QFETCH(QString, reason);
+        QFETCH(int, code);
         QFETCH(bool, offered);
         ProgramFolder program;
         QVERIFY(QDir().mkpath(program.path("data")));
@@ -313,7 +328,7 @@ private slots:
         }
         RepairController repair;
         QSignalSpy restart(&repair, &RepairController::restartWanted);
-        repair.bankFailed(program.path("data"), reason);
+        repair.bankFailed(program.path("data"), BankError{reason, code});
         QCOMPARE(repair.takeOffer(), offered);
         QVERIFY(!repair.takeOffer()); // once
         QVERIFY(restart.isEmpty());

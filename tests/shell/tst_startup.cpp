@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "widgets/Theme.h"
 #include "core/SettingStore.h"
 #include "core/Account.h"
 #include "core/InstalledEdition.h"
@@ -26,6 +27,7 @@
 #include "questionbank/QuestionsMainUI.h"
 #include "papers/ReadTestSitesUi.h"
 #include "dataservices/SelectSubjectsDialog.h"
+#include "SeenColours.h"
 #include "ShellFixtures.h"
 #include "widgets/MyMessageBox.h"
 #include "core/SqliteClass.h"
@@ -158,7 +160,7 @@ private slots:
         }
 
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QCOMPARE(w.isVisible(), window);
         QCOMPARE(program.config("Data/DBPath"), storedAfter);
         QCOMPARE(program.config("AppModel/model"), QStringLiteral("0"));
@@ -200,7 +202,7 @@ private slots:
 
         MessageBoxCloser closer;
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QCOMPARE(closer.texts.size(), 1);
         QVERIFY(closer.texts.first().startsWith("[Error:]"));
         QVERIFY(!closer.texts.first().contains("another key"));
@@ -300,7 +302,7 @@ private slots:
         QVERIFY(ShellFixtures::makeBank(program.path("data"), rows, absent));
 
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QVERIFY(w.isVisible());
         const char *names[] = {"button_HomePage", "button_Questions", "button_predictedPaper", "button_circledPaper",
                                "button_Video", "button_secretPaper", "button_ReadTestSites", "button_moreFunctions"};
@@ -343,7 +345,7 @@ private slots:
             QVERIFY(g_log.contains(QStringLiteral("您安装的是光盘版")));
             QCOMPARE(program.config("Data/DBPath"), QStringLiteral("disc/ZYYS"));
             QCOMPARE(program.config("pname/IsSave", "subject.ini"), QStringLiteral("1"));
-            QCOMPARE(w.initStartUp(), 0);
+            w.initStartUp();
             QVERIFY(w.isVisible());
             QCOMPARE(SqliteClass::getSqliteClass()->getDataDir(), QStringLiteral("disc/ZYYS"));
         }
@@ -472,8 +474,8 @@ private slots:
             rows.insert("sysKeMu", subjectCode);
         QVERIFY(ShellFixtures::makeBank(program.path("data"), rows));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
-        QCOMPARE(w.findChild<QCheckBox *>("checkBox")->isChecked(), ticked);
+        w.initStartUp();
+        QCOMPARE(w.findChild<QCheckBox *>("checkBox_autoSynchronise")->isChecked(), ticked);
         QCOMPARE(topLevels<DataSynchronizationDialog>(false).size(), dialog ? 1 : 0);
         if (dialog) {
             // The automatic run reports back and the dialog closes; the program stays open.
@@ -491,7 +493,7 @@ private slots:
         QVERIFY(program.writeConfig({{"ContactUs/Contact1", contact}, {"ProxyUI/ProxyButtonText1", QStringLiteral("手机版下载")}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QVERIFY(w.isVisible());
         QString lines = contact;
         lines.replace('\t', '\n');
@@ -499,7 +501,7 @@ private slots:
         QCOMPARE(InstalledEdition::current().proxyButtonText(0), QStringLiteral("手机版下载"));
         QCOMPARE(w.findChild<HomePageDownUi *>()->findChild<QLabel *>("label_Contactus")->text(), contact);
         // The question-bank module is made when first opened; it gets the text too.
-        w.receiveButtonSlot(1);
+        w.showModule(ModuleId::Questions);
         QCOMPARE(w.findChild<QuestionsMainUI *>()->findChild<QLabel *>("label_Contactus")->text(), contact);
         QCOMPARE(w.findChild<HomePageDownUi *>()->findChild<QLabel *>("label_Contactus")->text(), contact);
         // The file still holds the text after the start-up's writes, for the next start too.
@@ -527,12 +529,10 @@ private slots:
         QVERIFY(program.writeConfig({{"QuestionCell/SkinImage", stored}, {"AppModel/IsDataSycnchronization", "0"}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
-        PublicData *d = PublicData::getPublicData();
-        QCOMPARE(d->skinName, used);
-        QCOMPARE(d->mainColor, mainColor);
-        QCOMPARE(d->skinColor, mainColor);
-        QCOMPARE(d->lightColor, d->skinTable.value(used)->lightColor);
+        w.initStartUp();
+        QCOMPARE(Theme::current().name(), used);
+        QCOMPARE(Theme::current().color(), mainColor);
+        QCOMPARE(Theme::current().light(), Theme::skinNamed(used)->light);
         QCOMPARE(program.config("QuestionCell/SkinImage"), used);
         QCOMPARE(program.config("QuestionCell/SkinColor"), mainColor);
         QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains(QStringLiteral("rgba(%1)").arg(mainColor)));
@@ -559,10 +559,10 @@ private slots:
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         if (logoFile) {
             QDir().mkpath(program.path("Logo"));
-            QImage(110, 32, QImage::Format_RGB32).save(program.path("Logo/logo.png"));
+            SeenColours::plain(QSize(110, 32), QColor(30, 120, 210)).save(program.path("Logo/logo.png"));
         }
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QStringList shown;
         for (const char *name : {"label_mylogo", "label_onlymylogo", "label_proxy"}) {
             if (!w.findChild<QLabel *>(name)->isHidden())
@@ -570,8 +570,10 @@ private slots:
         }
         shown.sort();
         QCOMPARE(shown.join(','), visible);
+        // The partner's logo in the title is the picture in its folder.
         if (edition == 5 && logoFile)
-            QCOMPARE(w.findChild<QLabel *>("label_proxy")->styleSheet(), QStringLiteral("border-image: url(Logo/logo.png);"));
+            QVERIFY(SeenColours::showsPicture(SeenColours::grab(w.findChild<QLabel *>("label_proxy")),
+                                              SeenColours::plain(QSize(110, 32), QColor(30, 120, 210))));
     }
 
     void editionAndAgent_data()
@@ -611,7 +613,6 @@ private slots:
                                         {"sysKeMu"}, "13800000000", "ID-42"));
         PublicData *d = PublicData::getPublicData();
         d->subjectCode = QStringLiteral("KEEP"); // the bank has no such row: left as it was
-        d->mainColor.clear();
         WelcomeWidget welcome;
         QCOMPARE(welcome.init(program.path("data/S")), 2);
         QCOMPARE(d->sysTypeISN, QStringLiteral("[ZYYS]"));
@@ -624,7 +625,8 @@ private slots:
         QCOMPARE(InstalledEdition::current().proxyButtonText(1), QStringLiteral("更多辅导"));
         QCOMPARE(InstalledEdition::current().proxyLogo(), QStringLiteral("1"));
         QCOMPARE(InstalledEdition::current().proxyType(), 1);
-        QCOMPARE(d->mainColor, QStringLiteral("95,182,2,255"));
+        // No skin is chosen yet: the theme has the skin table's first.
+        QCOMPARE(Theme::current().color(), QStringLiteral("95,182,2,255"));
         QVERIFY(QRegularExpression("^[0-9A-F]{32}$").match(Account::current().machineId()).hasMatch());
         QCOMPARE(welcome.findChild<QLabel *>("label_title")->text(), QStringLiteral("测试科目"));
         QVERIFY(SqliteClass::getSqliteClass()->isOpen());
@@ -656,7 +658,7 @@ private slots:
         QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         // The home screen comes first; the question-bank module, selected in the navigation, is
         // made only when it is first shown.
         auto *up = w.findChild<HomePageUpUi *>();
@@ -664,18 +666,18 @@ private slots:
         QVERIFY(!w.findChild<QuestionsMainUI *>());
         QVERIFY(w.findChild<NavigateButton *>("button_Questions")->isSelected());
         // A click makes a module in one turn of the event loop and shows it in the next.
-        emit up->sendButtonClickId(1);
+        emit up->moduleChosen(ModuleId::Questions);
         auto *questions = w.findChild<QuestionsMainUI *>();
         QVERIFY(questions && !questions->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(questions->isVisible(), TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(up->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(questions->allPagesMade(), TestSupport::kWaitGuardMs);
-        w.receiveButtonSlot(0);
+        w.showModule(ModuleId::Home);
         QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
         QVERIFY(questions->isVisible());
 
         // A module from the home screen: its page replaces the question bank, the overlay leaves.
-        emit up->sendButtonClickId(3);
+        emit up->moduleChosen(ModuleId::CircledPapers);
         PaperPage *circled = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((circled = w.findChild<PaperPage *>("circledPaperPage")) && circled->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(!questions->isVisible());
@@ -684,12 +686,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(up->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);
 
         // Home: the overlay comes back over the page, which stays.
-        w.receiveButtonSlot(0);
+        w.showModule(ModuleId::Home);
         QVERIFY(circled->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
         // The same module again: the page is shown once more.
-        w.receiveButtonSlot(6);
-        w.receiveButtonSlot(6);
+        w.showModule(ModuleId::TestSites);
+        w.showModule(ModuleId::TestSites);
         QCOMPARE(w.findChildren<ReadTestSitesUi *>().size(), 1);
         QVERIFY(w.findChild<ReadTestSitesUi *>()->isVisible());
     }
@@ -701,9 +703,9 @@ private slots:
         QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "K"}}));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         for (int i = 0; i < 3; ++i) {
-            QMetaObject::invokeMethod(&w, "on_pushButton_clicked");
+            QMetaObject::invokeMethod(&w, "on_pushButton_synchronise_clicked");
             w.run(MainCommand::SubjectCatalogue);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -730,7 +732,7 @@ private slots:
         QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", stored}, {"WebServices/SyncHost", sync.host()}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "K"}}));
         MainWidget w;
-        QCOMPARE(w.initStartUp(), 0);
+        w.initStartUp();
         QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 0, TestSupport::kWaitGuardMs);
 
         w.findChild<QPushButton *>("pushButton_exit")->click();

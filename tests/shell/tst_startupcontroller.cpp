@@ -30,22 +30,24 @@ namespace {
 struct Recorder {
     QStringList events;
     QString reason;
+    BankError::Kind failureKind = BankError::Kind::Other;
     explicit Recorder(StartUpController &c)
     {
         QObject::connect(&c, &StartUpController::bankOpening, [this] {
             events << "opening";
         });
-        QObject::connect(&c, &StartUpController::bankFailed, [this](const QString &why) {
+        QObject::connect(&c, &StartUpController::bankFailed, [this](const BankError &why) {
             events << "failed";
-            reason = why;
+            reason = why.text;
+            failureKind = why.kind();
         });
         QObject::connect(&c, &StartUpController::modulesAbsent, [this](Modules absent) {
-            // As the navigation numbers the modules, in the order they are read.
+            // As the title bar's buttons number the modules, in the order they are read.
             QStringList names;
             for (Module module : {Module::Video, Module::SecretPapers, Module::QuestionBank, Module::PredictedPapers,
                                   Module::CircledPapers, Module::TestSites}) {
                 if (absent.testFlag(module))
-                    names << QString::number(ModulePages::idOf(module));
+                    names << QString::number(ModuleIds::toButtonIndex(ModulePages::moduleOf(module)));
             }
             events << "absent:" + names.join(',');
         });
@@ -197,6 +199,8 @@ private slots:
         QCOMPARE(controller.start(), StartUpController::Result::Catalogue);
         QCOMPARE(told.joined(), QStringLiteral("opening failed catalogue"));
         QCOMPARE(told.reason, expected);
+        // What the failure is travels with it, by its code: the repair is offered by that.
+        QCOMPARE(told.failureKind, BankError::Kind::Damaged);
         QVERIFY(!told.reason.contains("another key"));
         QCOMPARE(fileBytes(bank), before);
         QCOMPARE(program.config("Data/DBPath"), QStringLiteral("data/A"));

@@ -93,7 +93,7 @@ private slots:
         SkinController skins;
         skins.load();
         QCOMPARE(Theme::current().name(), QStringLiteral("pink"));
-        QCOMPARE(Theme::current().color(), PublicData::getPublicData()->skinTable.value("pink")->mainColor);
+        QCOMPARE(Theme::current().color(), Theme::skinNamed("pink")->color);
         skins.choose(kRed);
         QCOMPARE(Theme::current().color(), kRed.color);
         QCOMPARE(Theme::current().light(), kRed.light);

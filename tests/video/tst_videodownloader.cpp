@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include "EventWait.h"
 #include "FullDisk.h"
 #include "TestHttpServer.h"
 #include "VideoFixture.h"
@@ -25,6 +26,7 @@ struct Recorder {
         QObject::connect(&d, &LessonDownloader::sendUpdateDataProgress, [this](qlonglong c, qlonglong t, qlonglong f) {
             progress << QList<qlonglong>{c, t, f};
         });
+        QObject::connect(&d, &LessonDownloader::sendDownloadRestarted, [this](const QString &m) { restarts << m; });
     }
     bool done() const { return !events.isEmpty(); }
     QStringList events;
@@ -32,7 +34,18 @@ struct Recorder {
     QString message;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QList<QList<qlonglong>> progress;
+    QStringList restarts;
 };
+
+// What the user is told when a .part cannot be continued.
+const QString kOtherVersion =
+    QStringLiteral("已下载的部分与服务器上的视频文件不一致(文件可能已经更新),不能接着下载,将重新下载整个文件.");
+const QString kLongerThanFile = QStringLiteral("已下载的部分比服务器上的视频文件还长,不能接着下载,将重新下载整个文件.");
+// Where a resume without a validator asks from: the .part's end less the overlap.
+QByteArray rangeFrom(qint64 partSize)
+{
+    return "bytes=" + QByteArray::number(partSize - qMin<qint64>(LessonDownloader::kOverlapBytes, partSize)) + '-';
+}
 
 using VideoFixture::content;
 using VideoFixture::filesIn;
@@ -182,10 +195,13 @@ private slots:
         QCOMPARE(requests.at(0).header("kestract"), QByteArray("client"));
         QCOMPARE(requests.at(0).header("kestraver"), QByteArray("9.9"));
         QCOMPARE(requests.at(1).method, QByteArray("GET"));
-        QCOMPARE(requests.at(1).header("Range"), QByteArray("bytes=100000-"));
+        // No validator came with the file: the last bytes of the .part are asked again.
+        QCOMPARE(requests.at(1).header("Range"), rangeFrom(100000));
+        QVERIFY(requests.at(1).header("If-Range").isEmpty());
         QVERIFY(requests.at(1).header("kestract").isEmpty());
-        // Progress counts the reply's bytes on top of what was on disk (none after a 200).
-        QCOMPARE(r.progress.last().at(2), honourRange ? 100000 : 0);
+        // Progress counts the reply's bytes on top of what was on disk before them (none after
+        // a 200).
+        QCOMPARE(r.progress.last().at(2), honourRange ? 100000 - LessonDownloader::kOverlapBytes : 0);
         QCOMPARE(r.progress.last().at(0) + r.progress.last().at(2), qlonglong(m_body.size()));
     }
 
@@ -229,8 +245,206 @@ private slots:
             QVERIFY(requests.size() <= 2);
         } else {
             QCOMPARE(requests.size(), 2);
-            QCOMPARE(requests.at(1).header("Range"), "bytes=" + QByteArray::number(kept) + "-");
+            QCOMPARE(requests.at(1).header("Range"), rangeFrom(kept));
         }
+    }
+
+    // A resume continues only the file the .part began with, and a lesson is whole only after
+    // a complete body or a 416 of the .part's own length: the HEAD's length finishes nothing; a
+    // file changed on the server (told by its ETag, by its Last-Modified, or by the bytes before
+    // the .part's end when it has neither) and a .part longer than the file start over, and the
+    // user is told; a whole body cut short before it passed the .part leaves the .part as it was.
+    void resumeContinuesOnlyTheSameFile_data()
+    {
+        QTest::addColumn<QString>("validator"); // what the server sends with the file: "ETag", "Last-Modified", ""
+        QTest::addColumn<QString>("server");    // what it does at the resume
+        QTest::addColumn<QString>("told");      // what the user is told of a start over
+        QTest::addColumn<QString>("ending");    // "finished" with the server's file, or the failure
+        QTest::newRow("HEAD equal to the part") << "" << "HEAD equal to the part" << "" << "finished";
+        QTest::newRow("unchanged, ETag") << "ETag" << "same file" << "" << "finished";
+        QTest::newRow("unchanged, Last-Modified only") << "Last-Modified" << "same file" << "" << "finished";
+        QTest::newRow("unchanged, neither") << "" << "same file" << "" << "finished";
+        QTest::newRow("changed, ETag") << "ETag" << "other file" << kOtherVersion << "finished";
+        QTest::newRow("changed, ETag, If-Range not heeded") << "ETag" << "other file, If-Range not heeded" << kOtherVersion
+                                                           << "finished";
+        QTest::newRow("changed, Last-Modified only") << "Last-Modified" << "other file" << kOtherVersion << "finished";
+        QTest::newRow("changed, neither") << "" << "other file" << kOtherVersion << "finished";
+        QTest::newRow("part longer than the file") << "" << "shorter file" << kLongerThanFile << "finished";
+        QTest::newRow("part longer than the file, ETag") << "ETag" << "shorter file" << kLongerThanFile << "finished";
+        QTest::newRow("200 to a Range, cut before the part's length") << "" << "whole file cut at 60000" << "" << "network";
+        QTest::newRow("200 to a Range, cut past the part's length") << "" << "whole file cut at 200000" << "" << "network";
+        QTest::newRow("web page for the length, Range ignored") << "" << "web page for the length" << "" << "finished";
+    }
+    void resumeContinuesOnlyTheSameFile()
+    {
+        QFETCH(QString, validator);
+        QFETCH(QString, server);
+        QFETCH(QString, told);
+        QFETCH(QString, ending);
+        const QString path = "/v/same.mp4";
+        const QString part = folder() + "/same.mp4.part";
+        const QByteArray first = m_body;              // the file the .part began with
+        const QByteArray second = content(300000, 7); // the file on the server afterwards
+        const auto withValidator = [&](TestHttpServer::Reply reply, const QByteArray &tag) {
+            if (validator == "ETag")
+                reply.etag = "\"" + tag + "\"";
+            else if (validator == "Last-Modified")
+                reply.lastModified = tag == "one" ? "Mon, 01 Jan 2024 08:00:00 GMT" : "Tue, 02 Jan 2024 08:00:00 GMT";
+            return reply;
+        };
+        // The .part begins as a download cut off after 100,000 bytes (the validator kept beside it).
+        TestHttpServer::Reply cut = withValidator(TestHttpServer::Reply::file(first), "one");
+        cut.cutAfter = 100000;
+        m_server->route("*", path, cut);
+        {
+            LessonDownloader d;
+            Recorder r(d);
+            QCOMPARE(d.downloadFile(m_server->baseUrl() + path, folder()), 0);
+            QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+            QCOMPARE(r.events, QStringList{"network"});
+        }
+        QCOMPARE(readFile(part), first.left(100000));
+        QCOMPARE(QFileInfo::exists(LessonDownloader::validatorPath(part)), !validator.isEmpty());
+        qint64 partSize = 100000;
+        if (server == "HEAD equal to the part" || server.startsWith("whole file")) {
+            // A .part of 150,000 bytes: half the file.
+            write(part, first.left(150000));
+            partSize = 150000;
+        }
+
+        m_server->clearRoutes();
+        m_server->clearRequests();
+        QByteArray expected = first;
+        if (server == "same file") {
+            m_server->route("*", path, withValidator(TestHttpServer::Reply::file(first), "one"));
+        } else if (server == "HEAD equal to the part") {
+            // A HEAD that says the .part is the whole file, which it is not.
+            m_server->route("HEAD", path, TestHttpServer::Reply::file(first.left(150000)));
+            m_server->route("GET", path, TestHttpServer::Reply::file(first));
+        } else if (server == "other file") {
+            expected = second;
+            m_server->route("*", path, withValidator(TestHttpServer::Reply::file(second), "two"));
+        } else if (server == "other file, If-Range not heeded") {
+            // A server that sends the range of its own (other) file whatever If-Range says.
+            expected = second;
+            m_server->route("*", path, [&](const TestHttpServer::Request &request) {
+                TestHttpServer::Reply reply = withValidator(TestHttpServer::Reply::file(second), "two");
+                const QByteArray range = request.header("Range");
+                if (request.method != "GET" || range.isEmpty())
+                    return reply;
+                const int from = range.mid(6, range.indexOf('-') - 6).toInt();
+                reply.body = second.mid(from);
+                reply.status = 206;
+                reply.honourRange = false;
+                reply.headers.append({"Content-Range", "bytes " + QByteArray::number(from) + '-'
+                                                           + QByteArray::number(second.size() - 1) + '/'
+                                                           + QByteArray::number(second.size())});
+                return reply;
+            });
+        } else if (server == "shorter file") {
+            expected = first.left(60000);
+            m_server->route("*", path, withValidator(TestHttpServer::Reply::file(expected), "one"));
+        } else if (server.startsWith("whole file cut at")) {
+            TestHttpServer::Reply whole = TestHttpServer::Reply::file(first);
+            whole.honourRange = false;
+            whole.cutAfter = server.section(' ', -1).toInt();
+            m_server->route("*", path, whole);
+        } else if (server == "web page for the length") {
+            TestHttpServer::Reply page = TestHttpServer::Reply::text("<html><body>请先登录</body></html>");
+            page.contentType = "text/html; charset=utf-8";
+            m_server->route("HEAD", path, page);
+            TestHttpServer::Reply whole = TestHttpServer::Reply::file(first);
+            whole.honourRange = false;
+            m_server->route("GET", path, whole);
+        }
+        LessonDownloader d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + path, folder()), 0);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+        QCOMPARE(r.events, QStringList{ending});
+        QCOMPARE(r.restarts, told.isEmpty() ? QStringList() : QStringList{told});
+        if (ending == "finished") {
+            QCOMPARE(readFile(folder() + "/same.mp4"), expected);
+            QCOMPARE(filesIn(folder()), QStringList{"same.mp4"});
+        } else if (server == "whole file cut at 60000") {
+            // Cut before it passed the .part: the .part stays as it was, the body went.
+            QCOMPARE(readFile(part), first.left(150000));
+            QCOMPARE(filesIn(folder()), QStringList{"same.mp4.part"});
+        } else {
+            // Cut after it passed the .part: the longer prefix took the .part's place.
+            QCOMPARE(readFile(part), first.left(200000));
+            QCOMPARE(filesIn(folder()), QStringList{"same.mp4.part"});
+        }
+        const QList<TestHttpServer::Request> gets = [&] {
+            QList<TestHttpServer::Request> out;
+            for (const TestHttpServer::Request &request : m_server->requestsTo(path))
+                if (request.method == "GET")
+                    out << request;
+            return out;
+        }();
+        QVERIFY(!gets.isEmpty());
+        // The resume asks for the rest of the same file, or checks the bytes before the end.
+        if (validator.isEmpty()) {
+            QCOMPARE(gets.first().header("Range"), rangeFrom(partSize));
+            QVERIFY(gets.first().header("If-Range").isEmpty());
+        } else {
+            QCOMPARE(gets.first().header("Range"), "bytes=" + QByteArray::number(partSize) + '-');
+            QCOMPARE(gets.first().header("If-Range"), validator == "ETag" ? QByteArray("\"one\"")
+                                                                          : QByteArray("Mon, 01 Jan 2024 08:00:00 GMT"));
+        }
+        // A start over asks for the whole file, once (If-Range brings it with the first answer).
+        if (!told.isEmpty()) {
+            const bool wholeAtOnce = server == "other file" && !validator.isEmpty();
+            QCOMPARE(gets.size(), wholeAtOnce ? 1 : 2);
+            if (!wholeAtOnce)
+                QVERIFY(gets.at(1).header("Range").isEmpty());
+        } else {
+            // No start over: every GET asks for the rest (Qt sends a GET again, with the same
+            // headers, on a connection that broke under it, once at most).
+            QVERIFY2(gets.size() <= 2, qPrintable(QString::number(gets.size())));
+            for (const TestHttpServer::Request &get : gets)
+                QCOMPARE(get.header("Range"), gets.first().header("Range"));
+        }
+    }
+
+    // A whole body takes the .part's place durably: synced before its rename, the .part's
+    // validator gone before it (a power cut leaves no file with another's validator), the
+    // new validator written and synced before its own rename.
+    void wholeBodyReplacesThePartDurably()
+    {
+        const QString path = "/v/new.mp4";
+        const QString part = folder() + "/new.mp4.part";
+        const QByteArray second = content(300000, 7);
+        write(part, m_body.left(100000));
+        write(LessonDownloader::validatorPath(part), "ETag\n\"one\"\n");
+        TestHttpServer::Reply reply = TestHttpServer::Reply::file(second);
+        reply.etag = "\"two\"";
+        m_server->route("*", path, reply);
+        QStringList syncs;
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &synced) {
+            // What the .part and its validator hold at each sync.
+            const QByteArray now = readFile(part);
+            syncs << QStringLiteral("%1 %2 part:%3 validator:%4")
+                         .arg(QChar::fromLatin1(kind))
+                         .arg(QDir(m_dir->path()).relativeFilePath(QFileInfo(synced).absoluteFilePath()))
+                         .arg(now.startsWith(second.left(1000)) ? "new" : now.startsWith(m_body.left(1000)) ? "old" : "none")
+                         .arg(QString::fromLatin1(readFile(LessonDownloader::validatorPath(part)).simplified()));
+        });
+        LessonDownloader d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + path, folder()), 0);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+        DurableFile::setSyncObserverForTesting({});
+        QCOMPARE(r.events, QStringList{"finished"});
+        QCOMPARE(r.restarts, QStringList{kOtherVersion});
+        QCOMPARE(readFile(folder() + "/new.mp4"), second);
+        QCOMPARE(syncs.mid(0, 5), (QStringList{
+                                      "f lesson/new.mp4.part.new part:old validator:ETag \"one\"",
+                                      "d lesson part:old validator:<missing>",
+                                      "d lesson part:new validator:<missing>",
+                                      "f lesson/new.mp4.part.validator.tmp part:new validator:<missing>",
+                                      "d lesson part:new validator:ETag \"two\"",
+                                  }));
     }
 
     // A lesson larger than any reply read whole: its length query (no body, the file's length)
@@ -294,17 +508,38 @@ private slots:
             QCOMPARE(readFile(folder() + "/empty.mp4.part"), m_body.left(kept));
     }
 
-    void finishedPartialIsNotFetchedAgain()
+    // A .part that holds the whole file is finished by the Range GET's answer (the HEAD's
+    // length alone finishes nothing): only its last bytes are fetched again, to check them;
+    // with a validator a 416 of its own length finishes it without any byte.
+    void finishedPartialIsOnlyChecked_data()
     {
-        m_server->route("*", "/v/done.mp4", TestHttpServer::Reply::file(m_body));
+        QTest::addColumn<bool>("validator");
+        QTest::newRow("no validator") << false;
+        QTest::newRow("ETag") << true;
+    }
+    void finishedPartialIsOnlyChecked()
+    {
+        QFETCH(bool, validator);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::file(m_body);
+        if (validator)
+            reply.etag = "\"v1\"";
+        m_server->route("*", "/v/done.mp4", reply);
         write(folder() + "/done.mp4.part", m_body);
+        if (validator)
+            write(folder() + "/done.mp4.part.validator", "ETag\n\"v1\"\n");
         LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/done.mp4", folder()), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
         QCOMPARE(r.events, QStringList{"finished"});
         QCOMPARE(readFile(folder() + "/done.mp4"), m_body);
-        QCOMPARE(m_server->requestsTo("/v/done.mp4").size(), 1); // the HEAD only
+        QCOMPARE(filesIn(folder()), QStringList{"done.mp4"});
+        const auto requests = m_server->requestsTo("/v/done.mp4");
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).method, QByteArray("HEAD"));
+        QCOMPARE(requests.at(1).header("Range"),
+                 validator ? "bytes=" + QByteArray::number(m_body.size()) + '-' : rangeFrom(m_body.size()));
+        QCOMPARE(requests.at(1).header("If-Range"), validator ? QByteArray("\"v1\"") : QByteArray());
     }
 
     void droppedConnectionKeepsThePrefixAndResumes()
@@ -328,7 +563,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(again.done(), 10000);
         QCOMPARE(again.events, QStringList{"finished"});
         QCOMPARE(readFile(folder() + "/cut.mp4"), m_body);
-        QCOMPARE(m_server->requestsTo("/v/cut.mp4").last().header("Range"), QByteArray("bytes=120000-"));
+        QCOMPARE(m_server->requestsTo("/v/cut.mp4").last().header("Range"), rangeFrom(120000));
     }
 
     void wrongAnswersLeaveNoLessonFile_data()
@@ -337,12 +572,17 @@ private slots:
         QTest::addColumn<QByteArray>("type");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("event");
-        QTest::newRow("404") << 404 << QByteArray("text/plain") << QByteArray("not here") << "failed";
-        QTest::newRow("500") << 500 << QByteArray("text/plain") << QByteArray("oops") << "failed";
+        QTest::addColumn<QString>("message");
+        // A web page in the words every client uses for it.
+        const QString webPage = WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, 200), "视频下载失败");
+        QTest::newRow("404") << 404 << QByteArray("text/plain") << QByteArray("not here") << "failed"
+                             << WebRequest::message(WebRequest::ofStatus(404), "视频下载失败");
+        QTest::newRow("500") << 500 << QByteArray("text/plain") << QByteArray("oops") << "failed"
+                             << WebRequest::message(WebRequest::ofStatus(500), "视频下载失败");
         QTest::newRow("html page") << 200 << QByteArray("text/html; charset=utf-8")
-                                   << QByteArray("<html><body>login</body></html>") << "failed";
+                                   << QByteArray("<html><body>login</body></html>") << "failed" << webPage;
         QTest::newRow("html without its type") << 200 << QByteArray("application/octet-stream")
-                                               << QByteArray("  <!DOCTYPE html><html></html>") << "failed";
+                                               << QByteArray("  <!DOCTYPE html><html></html>") << "failed" << webPage;
     }
     void wrongAnswersLeaveNoLessonFile()
     {
@@ -350,6 +590,7 @@ private slots:
         QFETCH(QByteArray, type);
         QFETCH(QByteArray, body);
         QFETCH(QString, event);
+        QFETCH(QString, message);
         TestHttpServer::Reply reply = TestHttpServer::Reply::text(body, status);
         reply.contentType = type;
         m_server->route("GET", "/v/bad.mp4", reply);
@@ -359,7 +600,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         QTest::qWait(50); // on purpose: anything more would arrive in this time
         QCOMPARE(r.events, QStringList{event});
-        QVERIFY(!r.message.isEmpty());
+        QCOMPARE(r.message, message);
         QVERIFY(!d.isBusy());
         QCOMPARE(filesIn(folder()), QStringList());
     }

@@ -129,8 +129,11 @@ private slots:
         QCOMPARE(talk.first().first().value<ExamKind>(), ExamKind::VideoComputerExam);
         QVERIFY(lessons->isVisible()); // the content stays
 
+        // The reports tab's page is made when the tab is first chosen, and kept.
+        QVERIFY(!page.findChild<LearnReportWidget *>());
         page.tabButton(3)->click();
         QVERIFY(page.isReportShown());
+        QCOMPARE(page.findChild<LearnReportWidget *>(), page.reportPage());
         QCOMPARE(page.findChild<LearnReportWidget *>("widget_report")->type(), std::optional<ExamKind>(ExamKind::VideoComputerExam));
         page.tabButton(0)->click();
         QVERIFY(!page.isReportShown());

@@ -13,6 +13,7 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "VideoFixture.h"
+#include "video/LessonDownloader.h"
 #include "video/VideoLessonData.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
@@ -147,7 +148,9 @@ private slots:
         QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 1").toString(), QStringLiteral("2"));
         QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(),
                  QString::number(m_body.size()));
-        QCOMPARE(m_server->requestsTo("/v/1.mp4").last().header("Range"), QByteArray("bytes=") + QByteArray::number(kept) + "-");
+        // No validator came with the file: the resume asks for the .part's last bytes again.
+        QCOMPARE(m_server->requestsTo("/v/1.mp4").last().header("Range"),
+                 QByteArray("bytes=") + QByteArray::number(kept - LessonDownloader::kOverlapBytes) + "-");
     }
 
     // A server that takes the request and never answers: the download fails after the time-out

@@ -28,7 +28,7 @@ private:
         QVERIFY(s.program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}, {"Logo/Type", "99999"}}));
         QVERIFY(ShellFixtures::makeBank(s.program.path("data"), {{"sysGoodsHave9", "N"}, {"sysKeMu", "ZYYS01"}}));
         s.window.reset(new MainWidget);
-        QCOMPARE(s.window->initStartUp(), 0);
+        s.window->initStartUp();
     }
 
 private slots:
@@ -53,8 +53,8 @@ private slots:
         start(s);
         MainWidget &w = *s.window;
         if (questionsFirst)
-            w.receiveButtonSlot(1);
-        w.receiveButtonSlot(4);
+            w.showModule(ModuleId::Questions);
+        w.showModule(ModuleId::Video);
         auto *video = w.findChild<VideoMainUi *>();
         QVERIFY(video);
         video->tabButton(2)->click();

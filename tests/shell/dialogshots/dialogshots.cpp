@@ -59,6 +59,7 @@
 #include "shell/SkinDialog.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/Theme.h"
 
 namespace {
 QString g_folder;
@@ -178,9 +179,9 @@ int main(int argc, char **argv)
         ini.setValue(ConfigKeys::ApiHost, ShellFixtures::closedHost());
         // SD_SHOT_SKIN names the skin to take the pictures in (the demo's own when unset).
         const QString skin = qEnvironmentVariable("SD_SHOT_SKIN");
-        if (const SkinColors *colors = PublicData::getPublicData()->skinTable.value(skin)) {
+        if (const std::optional<Skin> colors = Theme::skinNamed(skin)) {
             ini.setValue(ConfigKeys::SkinImage, skin);
-            ini.setValue(ConfigKeys::SkinColor, colors->mainColor);
+            ini.setValue(ConfigKeys::SkinColor, colors->color);
         }
     }
     QString error;
@@ -192,27 +193,27 @@ int main(int argc, char **argv)
 
     // The main window where it opens, with its home screen and each module page.
     MainWidget main;
-    if (main.initStartUp() != 0)
-        return 1;
+    main.initStartUp();
     settle(800);
     // Only the main window stays: what start-up opened by itself (the synchronisation) goes.
     closeOthers(&main);
     shootScreen(QStringLiteral("main-home"));
-    const std::vector<std::pair<int, QString>> modules{{1, QStringLiteral("questionbank")}, {2, QStringLiteral("predicted")},
-                                                       {4, QStringLiteral("video")},        {5, QStringLiteral("secret")},
-                                                       {6, QStringLiteral("testsites")},    {7, QStringLiteral("more")}};
+    const std::vector<std::pair<ModuleId, QString>> modules{
+        {ModuleId::Questions, QStringLiteral("questionbank")}, {ModuleId::PredictedPapers, QStringLiteral("predicted")},
+        {ModuleId::Video, QStringLiteral("video")},            {ModuleId::SecretPapers, QStringLiteral("secret")},
+        {ModuleId::TestSites, QStringLiteral("testsites")},    {ModuleId::MoreFunctions, QStringLiteral("more")}};
     for (const auto &module : modules) {
-        main.receiveButtonSlot(module.first);
+        main.showModule(module.first);
         shootScreen(QStringLiteral("main-") + module.second, 800);
     }
     // The question bank's own pages.
     if (auto *bank = main.findChild<QuestionsMainUI *>()) {
-        main.receiveButtonSlot(1);
+        main.showModule(ModuleId::Questions);
         const char *const pages[] = {"bankhome", "chapters", "wrong", "favourites", "notes", "simulated", "talk",
                                      "search", "review", "recitation", "report", "skills"};
-        for (int id = 0; id < 12; ++id) {
-            bank->receiveButtonSlot(id);
-            shootScreen(QStringLiteral("bank-") + QString::fromLatin1(pages[id]), 600);
+        for (std::size_t i = 0; i < BankPages::all.size(); ++i) {
+            bank->showPage(BankPages::all[i]);
+            shootScreen(QStringLiteral("bank-") + QString::fromLatin1(pages[i]), 600);
         }
         // Chapter practice on the first section with questions of its own.
         for (int id = 1; id < 200; ++id) {
@@ -225,9 +226,9 @@ int main(int argc, char **argv)
             }
         }
     }
-    main.receiveButtonSlot(0);
+    main.showModule(ModuleId::Home);
     settle(600);
-    const QString colour = PublicData::getPublicData()->mainColor;
+    const QString colour = Theme::current().color();
 
     auto top = [&](QWidget *dialog, const QString &name) {
         centre(dialog, &main);

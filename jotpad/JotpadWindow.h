@@ -1,27 +1,30 @@
 #pragma once
 #include "jotpad/CellData.h"
 #include "jotpad/NoteBookWidget.h"
+#include "jotpad/NoteStore.h"
 #include "platform/WindowMove.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 namespace jotpad {
 
 namespace Ui {
-class MainWidget;
+class JotpadWindow;
 }
 class CustomizeCalendarWidget;
 
 
 // Jotpad's frameless main window: title bar with the start-at-log-on box, and either the month calendar
-// or the note book of one day.
-class MainWidget : public QWidget
+// or the note book of one day. It tells the user every failure of the note store, whichever page
+// asked (a write may end after its note book has gone).
+class JotpadWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MainWidget(QWidget *parent = nullptr);
-    ~MainWidget() override;
+    explicit JotpadWindow(QWidget *parent = nullptr);
+    ~JotpadWindow() override;
 
     CustomizeCalendarWidget *calendar() const;
     NoteBookWidget *noteBook() const { return m_noteBook; }
@@ -47,9 +50,14 @@ protected:
 
 private:
     void setMaxButtonPictures(bool maximised);
+    // A failure of the store told in Jotpad's words: the open at once; the others once, and again
+    // only after an operation of the same kind has succeeded in between.
+    void tellStoreFailure(NoteOperation operation, const NoteError &error, const QString &key);
+    void storeSucceeded(NoteOperation operation);
 
-    Ui::MainWidget *ui;
+    Ui::JotpadWindow *ui;
     QPointer<NoteBookWidget> m_noteBook;
+    QSet<int> m_failuresTold; // NoteOperation
     WindowMove m_move;
 };
 

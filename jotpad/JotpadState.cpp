@@ -1,4 +1,4 @@
-#include "jotpad/PublicData.h"
+#include "jotpad/JotpadState.h"
 
 #include "jotpad/Logging.h"
 #include "platform/Autostart.h"
@@ -17,7 +17,7 @@ const char kConfigFile[] = "Config.ini";
 const char kConfigCodec[] = "GB2312";
 }
 
-PublicData::PublicData()
+JotpadState::JotpadState()
     : themeColor(0, 159, 168, 255),
       lightColor(236, 245, 246, 255),
       categoryList{QStringLiteral("类别"), QStringLiteral("工作"), QStringLiteral("生活")},
@@ -26,18 +26,18 @@ PublicData::PublicData()
 {
 }
 
-PublicData *PublicData::instance()
+JotpadState *JotpadState::instance()
 {
-    static PublicData *data = new PublicData;
+    static JotpadState *data = new JotpadState;
     return data;
 }
 
-QString PublicData::colorToString(const QColor &color)
+QString JotpadState::colorToString(const QColor &color)
 {
     return QStringLiteral("%1,%2,%3,%4").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
-QColor PublicData::stringToColor(const QString &text)
+QColor JotpadState::stringToColor(const QString &text)
 {
     QColor color(0, 0, 0, 255);
     if (!text.contains(QLatin1Char(',')))
@@ -50,14 +50,14 @@ QColor PublicData::stringToColor(const QString &text)
     return color;
 }
 
-QString PublicData::readConfig(const QString &key)
+QString JotpadState::readConfig(const QString &key)
 {
     QSettings settings(QString::fromLatin1(kConfigFile), QSettings::IniFormat);
     settings.setIniCodec(kConfigCodec);
     return settings.value(key).toString();
 }
 
-bool PublicData::writeConfig(const QString &key, const QString &value, QString *failure)
+bool JotpadState::writeConfig(const QString &key, const QString &value, QString *failure)
 {
     QSettings settings(QString::fromLatin1(kConfigFile), QSettings::IniFormat);
     settings.setIniCodec(kConfigCodec);
@@ -68,7 +68,7 @@ bool PublicData::writeConfig(const QString &key, const QString &value, QString *
     return written.ok;
 }
 
-void PublicData::clearModel(QAbstractItemModel *model)
+void JotpadState::clearModel(QAbstractItemModel *model)
 {
     if (!model)
         return;
@@ -79,11 +79,11 @@ void PublicData::clearModel(QAbstractItemModel *model)
     delete model;
 }
 
-bool PublicData::setAutoRun(bool on, QString *failure)
+bool JotpadState::setAutoRun(bool on, QString *failure)
 {
     const QString name = QCoreApplication::applicationName();
     if (!Autostart::setEnabled(name, QCoreApplication::applicationFilePath(), on))
-        qCWarning(lcJotpad) << "PublicData::setAutoRun: the autostart entry could not be written:" << Autostart::entryPath(name);
+        qCWarning(lcJotpad) << "JotpadState::setAutoRun: the autostart entry could not be written:" << Autostart::entryPath(name);
     return writeConfig(QStringLiteral("AutoRun/Jotpad"), on ? QStringLiteral("1") : QStringLiteral("0"), failure);
 }
 

@@ -8,11 +8,11 @@ namespace jotpad {
 
 
 // Search field with a clear button that shows while there is text.
-class SearchLineEdit : public QLineEdit
+class NoteSearchEdit : public QLineEdit
 {
     Q_OBJECT
 public:
-    explicit SearchLineEdit(QWidget *parent = nullptr);
+    explicit NoteSearchEdit(QWidget *parent = nullptr);
     QPushButton *clearButton() const { return m_clearButton; }
     // The clear button's icon, drawn at 16 × 16 for pixel ratios 1 and 2.
     static QIcon clearIcon();

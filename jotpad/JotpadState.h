@@ -9,11 +9,11 @@ namespace jotpad {
 
 
 // Jotpad's shared state: theme colours, the classification lists, Config.ini and the start at log-on.
-class PublicData : public QObject
+class JotpadState : public QObject
 {
     Q_OBJECT
 public:
-    static PublicData *instance();
+    static JotpadState *instance();
 
     static QString colorToString(const QColor &color);
     static QColor stringToColor(const QString &text);
@@ -40,7 +40,7 @@ public:
     const QStringList completionList;  // V7: 0 heading, 1 未完成, 2 已完成
 
 private:
-    PublicData();
+    JotpadState();
 };
 
 } // namespace jotpad

@@ -1,4 +1,4 @@
-#include "jotpad/SearchLineEdit.h"
+#include "jotpad/NoteSearchEdit.h"
 #include "platform/KeywordLimit.h"
 
 #include <QHBoxLayout>
@@ -32,7 +32,7 @@ QPixmap clearPixmap(const QColor &disc, qreal ratio)
 
 } // namespace
 
-QIcon SearchLineEdit::clearIcon()
+QIcon NoteSearchEdit::clearIcon()
 {
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0})
@@ -40,7 +40,7 @@ QIcon SearchLineEdit::clearIcon()
     return icon;
 }
 
-SearchLineEdit::SearchLineEdit(QWidget *parent)
+NoteSearchEdit::NoteSearchEdit(QWidget *parent)
     : QLineEdit(parent), m_clearButton(new QPushButton(this))
 {
     KeywordLimit::apply(this);
@@ -65,16 +65,16 @@ SearchLineEdit::SearchLineEdit(QWidget *parent)
     // Scoped to the field: an unscoped sheet would also shape the clear button inside it.
     setStyleSheet(QStringLiteral("QLineEdit{height:29px;border:1px solid #eaeaea;border-radius:5px;}"));
 
-    connect(this, &QLineEdit::textChanged, this, &SearchLineEdit::receiveTextChanged);
-    connect(m_clearButton, &QPushButton::clicked, this, &SearchLineEdit::receiveClearText);
+    connect(this, &QLineEdit::textChanged, this, &NoteSearchEdit::receiveTextChanged);
+    connect(m_clearButton, &QPushButton::clicked, this, &NoteSearchEdit::receiveClearText);
 }
 
-void SearchLineEdit::receiveTextChanged(const QString &arg1)
+void NoteSearchEdit::receiveTextChanged(const QString &arg1)
 {
     m_clearButton->setVisible(!arg1.isEmpty());
 }
 
-void SearchLineEdit::receiveClearText()
+void NoteSearchEdit::receiveClearText()
 {
     clear();
 }

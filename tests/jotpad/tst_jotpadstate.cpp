@@ -1,7 +1,7 @@
 #include "FullDisk.h"
 #include "platform/Autostart.h"
 #include "platform/DurableIni.h"
-#include "jotpad/PublicData.h"
+#include "jotpad/JotpadState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,7 @@
 
 using namespace jotpad;
 
-class TestPublicData : public QObject
+class TestJotpadState : public QObject
 {
     Q_OBJECT
 private slots:
@@ -39,7 +39,7 @@ private:
     QByteArray m_oldXdg;
 };
 
-void TestPublicData::init()
+void TestJotpadState::init()
 {
     m_dir = new QTemporaryDir;
     m_oldCwd = QDir::currentPath();
@@ -48,7 +48,7 @@ void TestPublicData::init()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path() + "/xdg"));
 }
 
-void TestPublicData::cleanup()
+void TestJotpadState::cleanup()
 {
     QDir::setCurrent(m_oldCwd);
     qputenv("XDG_CONFIG_HOME", m_oldXdg);
@@ -56,7 +56,7 @@ void TestPublicData::cleanup()
     m_dir = nullptr;
 }
 
-void TestPublicData::stringToColor_data()
+void TestJotpadState::stringToColor_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("color");
@@ -69,68 +69,68 @@ void TestPublicData::stringToColor_data()
     QTest::newRow("five parts") << "1,2,3,4,5" << QColor(0, 0, 0, 255);
 }
 
-void TestPublicData::stringToColor()
+void TestJotpadState::stringToColor()
 {
     QFETCH(QString, text);
     QFETCH(QColor, color);
-    const QColor got = PublicData::stringToColor(text);
+    const QColor got = JotpadState::stringToColor(text);
     QCOMPARE(got.rgba(), color.rgba());
 }
 
-void TestPublicData::colorToString()
+void TestJotpadState::colorToString()
 {
-    QCOMPARE(PublicData::colorToString(PublicData::instance()->themeColor), QString("0,159,168,255"));
-    QCOMPARE(PublicData::colorToString(PublicData::instance()->lightColor), QString("236,245,246,255"));
-    QCOMPARE(PublicData::colorToString(PublicData::stringToColor("1,2,3,4")), QString("1,2,3,4"));
+    QCOMPARE(JotpadState::colorToString(JotpadState::instance()->themeColor), QString("0,159,168,255"));
+    QCOMPARE(JotpadState::colorToString(JotpadState::instance()->lightColor), QString("236,245,246,255"));
+    QCOMPARE(JotpadState::colorToString(JotpadState::stringToColor("1,2,3,4")), QString("1,2,3,4"));
 }
 
-void TestPublicData::lists()
+void TestJotpadState::lists()
 {
-    PublicData *d = PublicData::instance();
+    JotpadState *d = JotpadState::instance();
     QCOMPARE(d->categoryList, QStringList({"类别", "工作", "生活"}));
     QCOMPARE(d->levelList, QStringList({"事件等级", "一般", "中等", "紧急"}));
     QCOMPARE(d->completionList, QStringList({"完成情况", "未完成", "已完成"}));
 }
 
-void TestPublicData::clearModel()
+void TestJotpadState::clearModel()
 {
     auto *model = new QStandardItemModel(5, 1);
     QPointer<QStandardItemModel> guard(model);
-    PublicData::clearModel(model);
+    JotpadState::clearModel(model);
     QVERIFY(guard.isNull());
-    PublicData::clearModel(nullptr);
+    JotpadState::clearModel(nullptr);
 }
 
 // studydesk writes Config.ini as GB2312; Jotpad reads and writes it the same way.
-void TestPublicData::configKeepsChineseOfBothPrograms()
+void TestJotpadState::configKeepsChineseOfBothPrograms()
 {
     QFile file("Config.ini");
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QTextCodec::codecForName("GB2312")->fromUnicode("[Skin]\nName=蓝色天空\n[AutoRun]\nJotpad=0\n"));
     file.close();
 
-    QCOMPARE(PublicData::readConfig("Skin/Name"), QString("蓝色天空"));
-    QCOMPARE(PublicData::readConfig("AutoRun/Jotpad"), QString("0"));
-    QCOMPARE(PublicData::readConfig("No/Such"), QString());
-    PublicData::writeConfig("Note/Title", "便签");
+    QCOMPARE(JotpadState::readConfig("Skin/Name"), QString("蓝色天空"));
+    QCOMPARE(JotpadState::readConfig("AutoRun/Jotpad"), QString("0"));
+    QCOMPARE(JotpadState::readConfig("No/Such"), QString());
+    JotpadState::writeConfig("Note/Title", "便签");
 
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QTextCodec::codecForName("GB2312")->toUnicode(file.readAll());
     QVERIFY2(text.contains("Name=蓝色天空"), qPrintable(text));
     QVERIFY2(text.contains("Title=便签"), qPrintable(text));
     file.close();
-    QCOMPARE(PublicData::readConfig("Note/Title"), QString("便签"));
+    QCOMPARE(JotpadState::readConfig("Note/Title"), QString("便签"));
 }
 
-void TestPublicData::autoRunWritesEntryAndKey()
+void TestJotpadState::autoRunWritesEntryAndKey()
 {
     QCoreApplication::setApplicationName("Jotpad");
     const QString entry = m_dir->path() + "/xdg/autostart/Jotpad.desktop";
     QCOMPARE(Autostart::entryPath("Jotpad"), entry);
 
-    PublicData::instance()->setAutoRun(true);
+    JotpadState::instance()->setAutoRun(true);
     QVERIFY(QFile::exists(entry));
-    QCOMPARE(PublicData::readConfig("AutoRun/Jotpad"), QString("1"));
+    QCOMPARE(JotpadState::readConfig("AutoRun/Jotpad"), QString("1"));
     QSettings desktop(entry, QSettings::IniFormat);
     QCOMPARE(desktop.value("Desktop Entry/Type").toString(), QString("Application"));
     QFile f(entry);
@@ -139,14 +139,14 @@ void TestPublicData::autoRunWritesEntryAndKey()
     QVERIFY2(text.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\"\n"), qPrintable(text));
     QVERIFY(Autostart::isEnabled("Jotpad"));
 
-    PublicData::instance()->setAutoRun(false);
+    JotpadState::instance()->setAutoRun(false);
     QVERIFY(!QFile::exists(entry));
-    QCOMPARE(PublicData::readConfig("AutoRun/Jotpad"), QString("0"));
-    PublicData::instance()->setAutoRun(false);  // removing twice is fine
+    QCOMPARE(JotpadState::readConfig("AutoRun/Jotpad"), QString("0"));
+    JotpadState::instance()->setAutoRun(false);  // removing twice is fine
     QVERIFY(!Autostart::isEnabled("Jotpad"));
 }
 
-void TestPublicData::execQuoting_data()
+void TestJotpadState::execQuoting_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("exec");
@@ -158,7 +158,7 @@ void TestPublicData::execQuoting_data()
     QTest::newRow("chinese") << "/opt/便签/Jotpad" << "\"/opt/便签/Jotpad\"";
 }
 
-void TestPublicData::execQuoting()
+void TestJotpadState::execQuoting()
 {
     QFETCH(QString, path);
     QFETCH(QString, exec);
@@ -167,21 +167,21 @@ void TestPublicData::execQuoting()
 
 // Config.ini is replaced by a rename; the rename survives a power cut only once the folder is
 // synced after it.
-void TestPublicData::configWriteSyncsItsFolderAfterTheRename()
+void TestJotpadState::configWriteSyncsItsFolderAfterTheRename()
 {
     QStringList synced;
     DurableIni::setFolderSyncObserverForTesting([&](const QString &folder) {
         QFile f(QDir(folder).filePath("Config.ini"));
         synced << folder + (f.open(QIODevice::ReadOnly) && f.readAll().contains("Title=") ? " renamed" : " before");
     });
-    QVERIFY(PublicData::writeConfig("Note/Title", "便签"));
+    QVERIFY(JotpadState::writeConfig("Note/Title", "便签"));
     DurableIni::setFolderSyncObserverForTesting({});
     QCOMPARE(synced, QStringList{QDir::currentPath() + " renamed"});
 }
 
 // The disk fills up while Config.ini is written (nothing fits, or the write is cut short after
 // some bytes): the full disk is told with the folder, and the file keeps what it held.
-void TestPublicData::configFullDiskIsTold_data()
+void TestJotpadState::configFullDiskIsTold_data()
 {
     QTest::addColumn<qint64>("room");
     QTest::addColumn<bool>("autoRun"); // through the autostart setting
@@ -190,12 +190,12 @@ void TestPublicData::configFullDiskIsTold_data()
     QTest::newRow("the autostart setting, cut after 1000 bytes") << qint64(1000) << true;
 }
 
-void TestPublicData::configFullDiskIsTold()
+void TestJotpadState::configFullDiskIsTold()
 {
     QFETCH(qint64, room);
     QFETCH(bool, autoRun);
     QCoreApplication::setApplicationName("Jotpad");
-    QVERIFY(PublicData::writeConfig("Skin/Notes", QString(3000, QLatin1Char('n'))));
+    QVERIFY(JotpadState::writeConfig("Skin/Notes", QString(3000, QLatin1Char('n'))));
     QFile file("Config.ini");
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
@@ -206,8 +206,8 @@ void TestPublicData::configFullDiskIsTold()
         // The autostart entry lies outside the folder (XDG_CONFIG_HOME), created first.
         QDir().mkpath(m_dir->path() + "/xdg/autostart");
         FullDisk::Limit full(QDir::currentPath(), room);
-        ok = autoRun ? PublicData::instance()->setAutoRun(true, &failure)
-                     : PublicData::writeConfig("Note/Title", "便签", &failure);
+        ok = autoRun ? JotpadState::instance()->setAutoRun(true, &failure)
+                     : JotpadState::writeConfig("Note/Title", "便签", &failure);
     }
     QVERIFY(!ok);
     QCOMPARE(failure, QStringLiteral("设置没有保存：磁盘空间不足,无法写入%1。").arg(QDir::toNativeSeparators(QDir::currentPath())));
@@ -215,5 +215,5 @@ void TestPublicData::configFullDiskIsTold()
     QCOMPARE(file.readAll(), before);
 }
 
-QTEST_GUILESS_MAIN(TestPublicData)
-#include "tst_publicdata.moc"
+QTEST_GUILESS_MAIN(TestJotpadState)
+#include "tst_jotpadstate.moc"

@@ -1,11 +1,11 @@
-#include "jotpad/MainWidget.h"
-#include "ui_MainWidget.h"
+#include "jotpad/JotpadWindow.h"
+#include "ui_JotpadWindow.h"
 
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/Logging.h"
 #include "jotpad/NoteBookWidget.h"
-#include "jotpad/PublicData.h"
-#include "jotpad/SqliteClass.h"
+#include "jotpad/JotpadState.h"
+#include "jotpad/NoteStore.h"
 #include "jotpad/StoreNotice.h"
 #include "platform/FramelessWindow.h"
 #include "platform/ScreenRoom.h"
@@ -13,63 +13,61 @@
 #include <QApplication>
 #include <QDebug>
 #include <QMouseEvent>
-#include <QTimer>
 
 namespace jotpad {
 
-MainWidget::MainWidget(QWidget *parent)
-    : QWidget(parent), ui(new Ui::MainWidget), m_move(this)
+JotpadWindow::JotpadWindow(QWidget *parent)
+    : QWidget(parent), ui(new Ui::JotpadWindow), m_move(this)
 {
     ui->setupUi(this);
     setWindowFlags(FramelessWindow::flags(FramelessWindow::Type::Window, FramelessWindow::Hint::MinMaxButtons));
     // Opens centred in the screen's room, at most that size.
     ScreenRoom::keepInside(this, ScreenRoom::Centre);
     ui->widget_title->setAttribute(Qt::WA_StyledBackground, true);
-    PublicData::instance()->themeColor = PublicData::stringToColor(QStringLiteral("0,159,168,255"));
-    PublicData::instance()->lightColor = PublicData::stringToColor(QStringLiteral("236,245,246,255"));
+    JotpadState::instance()->themeColor = JotpadState::stringToColor(QStringLiteral("0,159,168,255"));
+    JotpadState::instance()->lightColor = JotpadState::stringToColor(QStringLiteral("236,245,246,255"));
     ui->widget_calendar->initMonthMenu();
     ui->widget_calendar->initCalendar();
-    // The calendar opened the note store: a store that cannot be used is told once the window shows.
-    const QString storeError = SqliteClass::instance()->openError();
-    if (!storeError.isEmpty()) {
-        QTimer::singleShot(0, this, [this, storeError] { StoreNotice::show(this, StoreNotice::startText(storeError)); });
-    }
+    // The calendar opens the note store; its failures, and those of every later operation, are
+    // told here.
+    connect(&NoteStore::instance(), &NoteStore::failed, this, &JotpadWindow::tellStoreFailure);
+    connect(&NoteStore::instance(), &NoteStore::succeeded, this, &JotpadWindow::storeSucceeded);
     connect(ui->widget_calendar, &CustomizeCalendarWidget::sendCheckedTableView, this,
-            &MainWidget::receiveCheckTableView);
+            &JotpadWindow::receiveCheckTableView);
     ui->pushButton_skin->hide();
     ui->pushButton_menu->hide();
-    const QString value = PublicData::readConfig(QStringLiteral("AutoRun/Jotpad"));
+    const QString value = JotpadState::readConfig(QStringLiteral("AutoRun/Jotpad"));
     qCDebug(lcJotpad) << "value:" << value;
     if (value == QLatin1String("1"))
         ui->checkBox_startrun->setCheckState(Qt::Checked);
 }
 
-MainWidget::~MainWidget()
+JotpadWindow::~JotpadWindow()
 {
     if (m_noteBook)
         m_noteBook->close();
     delete ui;
 }
 
-CustomizeCalendarWidget *MainWidget::calendar() const
+CustomizeCalendarWidget *JotpadWindow::calendar() const
 {
     return ui->widget_calendar;
 }
 
-void MainWidget::receiveCheckTableView(const CellData &cell)
+void JotpadWindow::receiveCheckTableView(const CellData &cell)
 {
     showNoteBookWidget(Page::NoteBook);
     if (m_noteBook)
         m_noteBook->loadDayNotes(cell);
 }
 
-void MainWidget::receiveNoteBookWidgetReturn()
+void JotpadWindow::receiveNoteBookWidgetReturn()
 {
     ui->widget_calendar->updateCurrentCellNoteCount();
     showNoteBookWidget(Page::Calendar);
 }
 
-void MainWidget::showNoteBookWidget(Page page)
+void JotpadWindow::showNoteBookWidget(Page page)
 {
     m_noteBook = nullptr;
     QList<QWidget *> widgets;
@@ -99,7 +97,43 @@ void MainWidget::showNoteBookWidget(Page page)
     }
 }
 
-void MainWidget::setMaxButtonPictures(bool maximised)
+void JotpadWindow::tellStoreFailure(NoteOperation operation, const NoteError &error, const QString &key)
+{
+    QString text;
+    switch (operation) {
+    case NoteOperation::Open:
+        StoreNotice::show(this, StoreNotice::startText(error));
+        return;
+    case NoteOperation::Read:
+        // A store that did not open was told at start.
+        if (error.kind == NoteFailure::NotOpen && NoteStore::instance().openFailure())
+            return;
+        text = StoreNotice::readText(error);
+        break;
+    case NoteOperation::Store: {
+        const std::optional<NoteRecord> open = m_noteBook ? m_noteBook->openNote() : std::nullopt;
+        text = StoreNotice::storeText(error, open && open->key == key);
+        break;
+    }
+    case NoteOperation::Delete:
+        text = StoreNotice::deleteText(error);
+        break;
+    case NoteOperation::Order:
+        text = StoreNotice::orderText(error);
+        break;
+    }
+    if (m_failuresTold.contains(int(operation)))
+        return;
+    m_failuresTold.insert(int(operation));
+    StoreNotice::show(this, text);
+}
+
+void JotpadWindow::storeSucceeded(NoteOperation operation)
+{
+    m_failuresTold.remove(int(operation));
+}
+
+void JotpadWindow::setMaxButtonPictures(bool maximised)
 {
     const QString base = QStringLiteral(":/MainImages/MainHomePage/MainImages/MainHomePage/");
     const QString normal = base + (maximised ? "zuidahua_max_normal.png" : "zuidahua_normal.png");
@@ -110,12 +144,12 @@ void MainWidget::setMaxButtonPictures(bool maximised)
                                           .arg(normal, hover));
 }
 
-void MainWidget::on_pushButton_min_clicked()
+void JotpadWindow::on_pushButton_min_clicked()
 {
     showMinimized();
 }
 
-void MainWidget::on_pushButton_max_clicked()
+void JotpadWindow::on_pushButton_max_clicked()
 {
     if (isMaximized()) {
         setMaxButtonPictures(false);
@@ -126,37 +160,37 @@ void MainWidget::on_pushButton_max_clicked()
     }
 }
 
-void MainWidget::on_pushButton_exit_clicked()
+void JotpadWindow::on_pushButton_exit_clicked()
 {
     QApplication::quit();
 }
 
-void MainWidget::on_checkBox_startrun_clicked()
+void JotpadWindow::on_checkBox_startrun_clicked()
 {
     QString failure;
-    if (!PublicData::instance()->setAutoRun(ui->checkBox_startrun->isChecked(), &failure))
+    if (!JotpadState::instance()->setAutoRun(ui->checkBox_startrun->isChecked(), &failure))
         StoreNotice::show(this, failure);
 }
 
-void MainWidget::mousePressEvent(QMouseEvent *event)
+void JotpadWindow::mousePressEvent(QMouseEvent *event)
 {
     m_move.press(event);
     QWidget::mousePressEvent(event);
 }
 
-void MainWidget::mouseMoveEvent(QMouseEvent *event)
+void JotpadWindow::mouseMoveEvent(QMouseEvent *event)
 {
     m_move.move(event);
     QWidget::mouseMoveEvent(event);
 }
 
-void MainWidget::mouseReleaseEvent(QMouseEvent *event)
+void JotpadWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     m_move.release(event);
     QWidget::mouseReleaseEvent(event);
 }
 
-void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
+void JotpadWindow::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QRect title(0, 0, ui->widget_title->width(), ui->widget_title->height());
     if (title.contains(event->localPos().toPoint()))

@@ -1,0 +1,716 @@
+#include "jotpad/NoteStore.h"
+
+#include "jotpad/Logging.h"
+#include "platform/HandedOver.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace jotpad {
+
+namespace {
+
+const char kDriver[] = "QSQLITE";
+const char kConnection[] = "jotpad-notes";
+const char kNoteKind[] = "006";
+const char kConnectOptions[] = "QSQLITE_BUSY_TIMEOUT=5000";
+const char kColumns[] = "Key,V1,V2,V3,V4,V5,V6,V7,V8";
+// The day at the start of a key, "yyyyMMdd".
+const int kDayLength = 8;
+const int kKeyNumberDigits = 9;
+
+QString g_extraOptions; // GUI thread
+
+QString likeEscaped(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
+// Upper bound of the keys that start with prefix (keys are ASCII digits).
+QString prefixEnd(const QString &prefix)
+{
+    return prefix + QChar(0xFFFF);
+}
+
+// Empty texts are stored as '' rather than NULL.
+QVariant bound(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+NoteRecord recordFromQuery(const QSqlQuery &query)
+{
+    NoteRecord note;
+    note.key = query.value(0).toString();
+    note.v1 = query.value(1).toString();
+    note.v2 = query.value(2).toString();
+    note.v3 = query.value(3).toString();
+    note.v4 = query.value(4).toString();
+    note.v5 = query.value(5).toString();
+    note.v6 = query.value(6).toString();
+    note.v7 = query.value(7).toString();
+    note.v8 = query.value(8).toString();
+    return note;
+}
+
+// The failure of a statement (or, without one, of the open), by the database's result code.
+NoteError databaseError(const QString &statement, const QSqlError &error)
+{
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber);
+    const QString text = error.text();
+    return NoteError::fromCode(isNumber ? code : -1, statement.isEmpty() ? text : QStringLiteral("%1:%2").arg(statement, text));
+}
+
+NoteError notOpen(const QString &statement)
+{
+    return NoteError{NoteFailure::NotOpen, QStringLiteral("%1:the note store is not open").arg(statement), -1};
+}
+
+} // namespace
+
+NoteFailure NoteError::kindOf(int code)
+{
+    if (code < 0)
+        return NoteFailure::Other;
+    switch (code & 0xff) { // the primary code of an extended one
+    case 3:  // SQLITE_PERM
+    case 8:  // SQLITE_READONLY
+        return NoteFailure::ReadOnly;
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+        return NoteFailure::Busy;
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return NoteFailure::Damaged;
+    case 13: // SQLITE_FULL
+        return NoteFailure::DiskFull;
+    case 14: // SQLITE_CANTOPEN
+        return NoteFailure::CannotOpen;
+    default:
+        return NoteFailure::Other;
+    }
+}
+
+// --- the connection, on the store's thread only ------------------------------------------------
+
+namespace {
+
+// The connection, used on the store's thread only.
+struct NoteConnection
+{
+    ~NoteConnection() { close(); }
+
+    QSqlDatabase db() const { return QSqlDatabase::database(QLatin1String(kConnection), false); }
+    void close()
+    {
+        open = false;
+        if (!QSqlDatabase::contains(QLatin1String(kConnection)))
+            return;
+        {
+            QSqlDatabase handle = db();
+            handle.close();
+        }
+        QSqlDatabase::removeDatabase(QLatin1String(kConnection));
+    }
+
+    // Prepares the statement, binds the values and runs it; the failure, if it failed.
+    std::optional<NoteError> run(QSqlQuery &query, const QString &statement, const QVariantList &values = {}) const
+    {
+        if (!open)
+            return notOpen(statement);
+        if (query.prepare(statement)) {
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            if (query.exec())
+                return std::nullopt;
+        }
+        const NoteError error = databaseError(statement, query.lastError());
+        query.clear();
+        return error;
+    }
+
+    bool open = false;
+};
+
+} // namespace
+
+// --- the statements (the store's thread) -------------------------------------------------------
+
+namespace {
+
+struct NoteStoreStatements
+{
+    using Connection = NoteConnection;
+
+    static NoteResult<void> createTable(const Connection &c)
+    {
+        const QString countSql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master where type=? and name=?");
+        int tables = 0;
+        {
+            QSqlQuery query(c.db());
+            if (const auto failed = c.run(query, countSql, {QStringLiteral("table"), QStringLiteral("ConfigTable")}))
+                return NoteResult<void>::failure(*failed);
+            if (query.next())
+                tables = query.value(0).toInt();
+        }
+        if (tables > 0)
+            return updateTable(c);
+        return runStatement(c, QStringLiteral("CREATE TABLE ConfigTable ( [Key] CHAR( 35 )  NOT NULL, V1    TEXT, V2    TEXT, "
+                                              "V3    TEXT, V4    TEXT, V5    TEXT, V6    TEXT, V7    TEXT, V8    TEXT, "
+                                              "PRIMARY KEY ( [Key] ))"));
+    }
+
+    // A table of the earlier layout (Key, V1 to V5) gets V6, V7 and V8.
+    static NoteResult<void> updateTable(const Connection &c)
+    {
+        const QString sql = QStringLiteral("select name,sql from sqlite_master where type = ? and name = ?");
+        QString createSql;
+        {
+            QSqlQuery query(c.db());
+            if (const auto failed = c.run(query, sql, {QStringLiteral("table"), QStringLiteral("ConfigTable")}))
+                return NoteResult<void>::failure(*failed);
+            if (query.next())
+                createSql = query.value(1).toString();
+        }
+        if (createSql.contains(QLatin1String("V6")))
+            return NoteResult<void>::success();
+        for (const char *column : {"V6", "V7", "V8"}) {
+            const NoteResult<void> added =
+                runStatement(c, QStringLiteral("ALTER TABLE 'ConfigTable' ADD '%1' TEXT DEFAULT '0'").arg(QLatin1String(column)));
+            if (!added)
+                return added;
+        }
+        return NoteResult<void>::success();
+    }
+
+    static NoteResult<void> runStatement(const Connection &c, const QString &sql)
+    {
+        QSqlQuery query(c.db());
+        if (const auto failed = c.run(query, sql))
+            return NoteResult<void>::failure(*failed);
+        return NoteResult<void>::success();
+    }
+
+    // The largest number after the day of the keys stored (0 for none): old keys hold the time of
+    // day ("hhmmsszzz"), new ones the store's numbers.
+    static NoteResult<qint64> largestKeyNumber(const Connection &c)
+    {
+        const QString sql = QStringLiteral("select max(CAST(substr(Key, ?) AS INTEGER)) from ConfigTable where length(Key) > ?");
+        QSqlQuery query(c.db());
+        if (const auto failed = c.run(query, sql, {kDayLength + 1, kDayLength}))
+            return NoteResult<qint64>::failure(*failed);
+        return NoteResult<qint64>::success(query.next() ? qMax<qint64>(0, query.value(0).toLongLong()) : 0);
+    }
+
+    static NoteResult<qint64> open(Connection &c, const QString &path, const QString &options)
+    {
+        c.close();
+        std::optional<NoteError> failed;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), QLatin1String(kConnection));
+            db.setConnectOptions(options);
+            db.setDatabaseName(path);
+            if (!db.open()) {
+                failed = databaseError(QString(), db.lastError());
+                if (failed->kind == NoteFailure::Other)
+                    failed->kind = NoteFailure::CannotOpen;
+            }
+        }
+        if (failed) {
+            c.close();
+            return NoteResult<qint64>::failure(*failed);
+        }
+        c.open = true;
+        // In rollback-journal mode a commit is the deletion of the journal; synchronous=FULL
+        // leaves that deletion unsynced, so a power cut just after a note was saved can roll it
+        // back. EXTRA syncs the folder after the deletion. (A file that is not a database fails
+        // here already.)
+        NoteResult<void> set = runStatement(c, QStringLiteral("PRAGMA synchronous = EXTRA"));
+        // Damaged, not a note store, or read-only without the table: closed, never written to.
+        if (set)
+            set = createTable(c);
+        if (!set) {
+            c.close();
+            return NoteResult<qint64>::failure(set.failure());
+        }
+        NoteResult<qint64> largest = largestKeyNumber(c);
+        if (!largest)
+            c.close();
+        return largest;
+    }
+
+    static NoteResult<StoredNote> storeNote(const Connection &c, NoteRecord note)
+    {
+        const QString selectSql = QStringLiteral("select Key, V5 from ConfigTable where Key = ? ");
+        bool stored = false;
+        QString order;
+        {
+            QSqlQuery query(c.db());
+            if (const auto failed = c.run(query, selectSql, {bound(note.key)}))
+                return NoteResult<StoredNote>::failure(*failed);
+            if (query.next() && !query.value(0).toString().isEmpty()) {
+                stored = true;
+                order = query.value(1).toString();
+            }
+        }
+
+        if (stored) {
+            const QString sql = QStringLiteral("update ConfigTable set V1 = ?,V3= ?,V4 =?,V6=?,V7 = ? where key = ?");
+            QSqlQuery query(c.db());
+            if (const auto failed = c.run(query, sql, {bound(note.v1), bound(note.v3), bound(note.v4), bound(note.v6),
+                                                       bound(note.v7), bound(note.key)}))
+                return NoteResult<StoredNote>::failure(*failed);
+            return NoteResult<StoredNote>::success(StoredNote{note.key, order});
+        }
+
+        // The order number is compared as a number, so it keeps rising past 9.
+        const QString maxSql = QStringLiteral("select Max(CAST(V5 AS INTEGER)) from ConfigTable where V5 <> ?");
+        {
+            QSqlQuery query(c.db());
+            if (const auto failed = c.run(query, maxSql, {bound(QString())}))
+                return NoteResult<StoredNote>::failure(*failed);
+            order = query.next() ? query.value(0).toString() : QString();
+        }
+        note.v5 = order.isEmpty() ? QStringLiteral("1") : QString::number(order.toLongLong() + 1);
+
+        const QString insertSql = QStringLiteral("insert into ConfigTable (key,V1,V2,V3,V4,V5,V6,V7,V8) "
+                                                 "values(?,?,?,?,?,?,?,?,?)");
+        QSqlQuery query(c.db());
+        if (const auto failed = c.run(query, insertSql, {bound(note.key), bound(note.v1), bound(note.v2), bound(note.v3),
+                                                         bound(note.v4), bound(note.v5), bound(note.v6), bound(note.v7),
+                                                         bound(note.v8)}))
+            return NoteResult<StoredNote>::failure(*failed);
+        return NoteResult<StoredNote>::success(StoredNote{note.key, note.v5});
+    }
+
+    static NoteResult<void> deleteNote(const Connection &c, const QString &key)
+    {
+        const QString sql = QStringLiteral("delete from ConfigTable  where Key=?");
+        QSqlQuery query(c.db());
+        if (const auto failed = c.run(query, sql, {bound(key)}))
+            return NoteResult<void>::failure(*failed);
+        return NoteResult<void>::success();
+    }
+
+    static NoteResult<void> setNoteOrders(const Connection &c, const QVector<NoteOrder> &orders)
+    {
+        const QString sql = QStringLiteral("update ConfigTable set V5 = ? where Key = ?");
+        if (!c.open)
+            return NoteResult<void>::failure(notOpen(sql));
+        QSqlDatabase db = c.db();
+        if (!db.transaction())
+            return NoteResult<void>::failure(databaseError(QStringLiteral("BEGIN"), db.lastError()));
+        for (const NoteOrder &order : orders) {
+            QSqlQuery query(db);
+            if (const auto failed = c.run(query, sql, {bound(order.order), bound(order.key)})) {
+                query.clear();
+                db.rollback();
+                return NoteResult<void>::failure(*failed);
+            }
+        }
+        if (!db.commit()) {
+            const NoteError error = databaseError(QStringLiteral("COMMIT"), db.lastError());
+            db.rollback();
+            return NoteResult<void>::failure(error);
+        }
+        return NoteResult<void>::success();
+    }
+
+    static NoteResult<QVector<int>> countDays(const Connection &c, const QStringList &days)
+    {
+        // A key range over the primary key index: the keys that start with the day.
+        const QString sql = QStringLiteral("select count(Key) from ConfigTable where Key >= ? and Key < ? and V2 = ?");
+        QVector<int> counts;
+        counts.reserve(days.size());
+        QSqlQuery query(c.db());
+        for (const QString &day : days) {
+            if (const auto failed = c.run(query, sql, {bound(day), prefixEnd(day), QString::fromLatin1(kNoteKind)}))
+                return NoteResult<QVector<int>>::failure(*failed);
+            counts << (query.next() ? query.value(0).toInt() : 0);
+            query.finish();
+        }
+        return NoteResult<QVector<int>>::success(counts);
+    }
+
+    static NoteResult<QVector<NoteRecord>> dayNotes(const Connection &c, const QString &day, const QString &kind)
+    {
+        const QString sql = QStringLiteral("select %1 from ConfigTable where Key >= ? and Key < ? and V2 = ? "
+                                           "ORDER BY CAST(V5 AS INTEGER), Key")
+                                .arg(QLatin1String(kColumns));
+        QSqlQuery query(c.db());
+        query.setForwardOnly(true);
+        if (const auto failed = c.run(query, sql, {bound(day), prefixEnd(day), bound(kind)}))
+            return NoteResult<QVector<NoteRecord>>::failure(*failed);
+        QVector<NoteRecord> found;
+        while (query.next())
+            found.append(recordFromQuery(query));
+        return NoteResult<QVector<NoteRecord>>::success(found);
+    }
+
+    static NoteResult<QVector<NoteRecord>> findNotes(const Connection &c, const NoteFilter &filter)
+    {
+        QString sql = QStringLiteral("select %1 from ConfigTable where CAST(V5 AS INTEGER) > 0 and Key > ? and V2 = ?")
+                          .arg(QLatin1String(kColumns));
+        QVariantList values{QStringLiteral("0"), QString::fromLatin1(kNoteKind)};
+        if (!filter.search.isEmpty()) {
+            sql += QStringLiteral(" and V3 LIKE ? ESCAPE '\\'");
+            values << QString(QLatin1Char('%') + likeEscaped(filter.search) + QLatin1Char('%'));
+        }
+        const struct {
+            int index;
+            const char *clause;
+        } columns[] = {{filter.category, " and V4 = ?"}, {filter.level, " and V6 = ?"}, {filter.completion, " and V7 = ?"}};
+        for (const auto &column : columns) {
+            if (column.index != 0) {
+                sql += QLatin1String(column.clause);
+                values << QString::number(column.index);
+            }
+        }
+        sql += filter.search.isEmpty() ? QStringLiteral(" ORDER BY CAST(V5 AS INTEGER), Key")
+                                       : QStringLiteral(" ORDER BY V1 desc, Key desc");
+        QSqlQuery query(c.db());
+        query.setForwardOnly(true);
+        if (const auto failed = c.run(query, sql, values))
+            return NoteResult<QVector<NoteRecord>>::failure(*failed);
+        QVector<NoteRecord> found;
+        while (query.next())
+            found.append(recordFromQuery(query));
+        return NoteResult<QVector<NoteRecord>>::success(found);
+    }
+
+    static NoteResult<QVariant> value(const Connection &c, const QString &sql)
+    {
+        QSqlQuery query(c.db());
+        if (const auto failed = c.run(query, sql))
+            return NoteResult<QVariant>::failure(*failed);
+        return NoteResult<QVariant>::success(query.next() ? query.value(0) : QVariant());
+    }
+};
+
+} // namespace
+
+// --- the store's thread ----------------------------------------------------------------------------
+
+// One thread that holds the connection and runs the operations in the order handed over. The
+// queue is handed over under its lock, which the race checker sees.
+class NoteStore::Worker
+{
+public:
+    using Job = std::function<void(NoteConnection &)>;
+
+    Worker()
+        : m_thread([this] { run(); })
+    {
+    }
+    // Makes every operation queued, then closes the connection and ends the thread.
+    ~Worker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+    void post(Job job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_jobs.push_back(std::move(job));
+            ++m_pending;
+        }
+        m_wake.notify_all();
+    }
+
+    bool waitIdle(int msecs)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const auto idle = [this] { return m_pending == 0; };
+        if (msecs < 0) {
+            m_idle.wait(lock, idle);
+            return true;
+        }
+        return m_idle.wait_for(lock, std::chrono::milliseconds(msecs), idle);
+    }
+
+    int pending() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_pending;
+    }
+
+    bool onOwnThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+private:
+    void run()
+    {
+        NoteConnection connection;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    break; // stopped, and nothing is left to do
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job(connection);
+            job = nullptr; // what the job held goes before it counts as done
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                --m_pending;
+            }
+            m_idle.notify_all();
+        }
+        connection.close();
+    }
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake; // with m_lock: a job came, or the stop
+    std::condition_variable m_idle; // with m_lock: a job ended
+    std::deque<Job> m_jobs;         // guarded by m_lock
+    int m_pending = 0;              // guarded by m_lock: queued and running
+    bool m_stop = false;            // guarded by m_lock
+    std::thread m_thread;           // last: it starts once the rest is in place
+};
+
+// --- the store -------------------------------------------------------------------------------------
+
+std::atomic<void (*)(NoteOperation)> NoteStore::beforeWorkForTests{nullptr};
+
+NoteStore &NoteStore::instance()
+{
+    static NoteStore *store = nullptr;
+    if (!store) {
+        Q_ASSERT(QCoreApplication::instance());
+        Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+        qRegisterMetaType<NoteError>();
+        qRegisterMetaType<NoteOperation>();
+        store = new NoteStore(QCoreApplication::instance());
+        QObject::connect(store, &QObject::destroyed, [] { store = nullptr; });
+    }
+    return *store;
+}
+
+NoteStore::NoteStore(QObject *parent)
+    : QObject(parent)
+    , m_worker(new Worker)
+{
+}
+
+NoteStore::~NoteStore()
+{
+    // Every operation queued is made; what they deliver goes with this object.
+    m_worker.reset();
+}
+
+bool NoteStore::finish(int msecs)
+{
+    Q_ASSERT(!m_worker->onOwnThread());
+    return m_worker->waitIdle(msecs);
+}
+
+int NoteStore::pending() const
+{
+    return m_worker->pending();
+}
+
+void NoteStore::setExtraConnectOptionsForTesting(const QString &options)
+{
+    g_extraOptions = options;
+}
+
+template <class T>
+void NoteStore::announce(NoteOperation operation, const QString &key, const NoteResult<T> &result)
+{
+    if (!result.ok()) {
+        qCWarning(lcJotpad).noquote() << "note store:" << result.failure().text;
+        emit failed(operation, result.failure(), key);
+    } else if (operation != NoteOperation::Read) {
+        emit succeeded(operation);
+    }
+}
+
+template <class T, class Work>
+void NoteStore::ask(NoteOperation operation, const QString &key, Work work, QObject *receiver, Done<T> done)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    // What belongs to the asker: made, used and let go of on the GUI thread.
+    struct Reply
+    {
+        QPointer<QObject> receiver;
+        bool hasReceiver = false;
+        Done<T> done;
+    };
+    auto reply = std::make_shared<Reply>();
+    reply->receiver = receiver;
+    reply->hasReceiver = receiver != nullptr;
+    reply->done = std::move(done);
+    m_worker->post([this, operation, key, work = std::move(work), reply](NoteConnection &c) mutable {
+        if (auto seam = beforeWorkForTests.load())
+            seam(operation);
+        NoteResult<T> result = work(c);
+        // The result travels in the delivery, as does the reply (the worker keeps no copy).
+        std::function<void()> delivery = [this, operation, key, reply = std::move(reply), result = std::move(result)] {
+            if (reply->done && (!reply->hasReceiver || reply->receiver))
+                reply->done(result);
+            announce(operation, key, result);
+        };
+        QMetaObject::invokeMethod(this, HandedOver<std::function<void()>>(std::move(delivery)), Qt::QueuedConnection);
+    });
+}
+
+template <class T, class Work>
+NoteResult<T> NoteStore::call(Work work)
+{
+    Q_ASSERT(!m_worker->onOwnThread());
+    struct Waiter
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        std::optional<NoteResult<T>> result; // guarded by lock
+    };
+    auto waiter = std::make_shared<Waiter>();
+    m_worker->post([work = std::move(work), waiter](NoteConnection &c) mutable {
+        if (auto seam = beforeWorkForTests.load())
+            seam(NoteOperation::Read);
+        NoteResult<T> result = work(c);
+        std::lock_guard<std::mutex> lock(waiter->lock);
+        waiter->result = std::move(result);
+        waiter->ended.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(waiter->lock);
+    waiter->ended.wait(lock, [&waiter] { return waiter->result.has_value(); });
+    NoteResult<T> result = std::move(*waiter->result);
+    if (QThread::currentThread() == thread() && !result.ok())
+        announce(NoteOperation::Read, QString(), result);
+    return result;
+}
+
+void NoteStore::open(const QString &path, QObject *receiver, Done<void> done)
+{
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_openFailure.reset();
+    m_keyNumberKnown = false;
+    m_lastKeyNumber = 0;
+    const QString own = QLatin1String(kConnectOptions);
+    const QString options = g_extraOptions.isEmpty() ? own : own + QLatin1Char(';') + g_extraOptions;
+    const QPointer<QObject> asker(receiver);
+    const bool hasReceiver = receiver != nullptr;
+    const int generation = ++m_openGeneration;
+    ask<qint64>(
+        NoteOperation::Open, QString(),
+        [path = m_path, options](NoteConnection &c) { return NoteStoreStatements::open(c, path, options); }, this,
+        Done<qint64>([this, asker, hasReceiver, generation, done = std::move(done)](const NoteResult<qint64> &opened) {
+            // (An open asked after this one has replaced it.)
+            if (generation == m_openGeneration) {
+                if (opened)
+                    keyNumbersRead(*opened);
+                else
+                    m_openFailure = opened.failure();
+            }
+            if (done && (!hasReceiver || asker))
+                done(opened ? NoteResult<void>::success() : NoteResult<void>::failure(opened.failure()));
+        }));
+}
+
+void NoteStore::keyNumbersRead(qint64 largest)
+{
+    m_lastKeyNumber = qMax(m_lastKeyNumber, largest);
+    m_keyNumberKnown = true;
+}
+
+QString NoteStore::newNoteKey(const QDate &day)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_keyNumberKnown) {
+        // Only when a note is made before the open has come back: its number is read in its turn.
+        const NoteResult<qint64> largest =
+            call<qint64>([](NoteConnection &c) { return NoteStoreStatements::largestKeyNumber(c); });
+        keyNumbersRead(largest.valueOr(0));
+    }
+    ++m_lastKeyNumber;
+    return day.toString(QStringLiteral("yyyyMMdd"))
+        + QStringLiteral("%1").arg(m_lastKeyNumber, kKeyNumberDigits, 10, QLatin1Char('0'));
+}
+
+void NoteStore::storeNote(const NoteRecord &note, QObject *receiver, Done<StoredNote> done)
+{
+    ask<StoredNote>(
+        NoteOperation::Store, note.key, [note](NoteConnection &c) { return NoteStoreStatements::storeNote(c, note); },
+        receiver, std::move(done));
+}
+
+void NoteStore::deleteNote(const QString &key, QObject *receiver, Done<void> done)
+{
+    ask<void>(
+        NoteOperation::Delete, key, [key](NoteConnection &c) { return NoteStoreStatements::deleteNote(c, key); }, receiver,
+        std::move(done));
+}
+
+void NoteStore::setNoteOrders(const QVector<NoteOrder> &orders, QObject *receiver, Done<void> done)
+{
+    ask<void>(
+        NoteOperation::Order, QString(), [orders](NoteConnection &c) { return NoteStoreStatements::setNoteOrders(c, orders); },
+        receiver, std::move(done));
+}
+
+void NoteStore::countNotes(const QString &day, QObject *receiver, Done<int> done)
+{
+    ask<int>(
+        NoteOperation::Read, QString(),
+        [day](NoteConnection &c) {
+            const NoteResult<QVector<int>> counts = NoteStoreStatements::countDays(c, {day});
+            return counts ? NoteResult<int>::success(counts->value(0)) : NoteResult<int>::failure(counts.failure());
+        },
+        receiver, std::move(done));
+}
+
+NoteResult<int> NoteStore::countNotes(const QString &day)
+{
+    const NoteResult<QVector<int>> counts = countDays({day});
+    return counts ? NoteResult<int>::success(counts->value(0)) : NoteResult<int>::failure(counts.failure());
+}
+
+NoteResult<QVector<int>> NoteStore::countDays(const QStringList &days)
+{
+    return call<QVector<int>>([days](NoteConnection &c) { return NoteStoreStatements::countDays(c, days); });
+}
+
+NoteResult<QVector<NoteRecord>> NoteStore::dayNotes(const QString &day, const QString &kind)
+{
+    return call<QVector<NoteRecord>>([day, kind](NoteConnection &c) { return NoteStoreStatements::dayNotes(c, day, kind); });
+}
+
+NoteResult<QVector<NoteRecord>> NoteStore::findNotes(const NoteFilter &filter)
+{
+    return call<QVector<NoteRecord>>([filter](NoteConnection &c) { return NoteStoreStatements::findNotes(c, filter); });
+}
+
+NoteResult<QVariant> NoteStore::valueForTesting(const QString &sql)
+{
+    return call<QVariant>([sql](NoteConnection &c) { return NoteStoreStatements::value(c, sql); });
+}
+
+} // namespace jotpad

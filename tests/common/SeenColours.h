@@ -1,0 +1,148 @@
+#pragma once
+// What a widget looks like to the user: the widget grabbed as it paints itself (its style
+// sheet, palette and children included) and the colours seen in it. Tests say what the user
+// sees (the skin's colour at a pixel, a picture shown) rather than restating a style sheet's
+// text.
+
+#include <QColor>
+#include <QImage>
+#include <QLayout>
+#include <QPalette>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace SeenColours {
+
+// The colour of a colour text "r,g,b" or "r,g,b,a" (spaces allowed); opaque.
+inline QColor colour(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() < 3)
+        return QColor();
+    return QColor(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt(), parts.at(2).trimmed().toInt());
+}
+
+// The widget as the user sees it in its window: the window painted as on screen (its
+// background, what lies under the widget where the widget lets it show) and cut to the widget.
+inline QImage grab(QWidget *w)
+{
+    QWidget *window = w->window();
+    window->ensurePolished();
+    if (window->layout())
+        window->layout()->activate();
+    const QRect area(w->mapTo(window, QPoint(0, 0)), w->size());
+    return window->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The widget seen in a window whose own background is the ground colour: where the widget and
+// what lies between it and the window paint nothing, or paint a translucent colour, the ground
+// shows. (The window's background is changed for good.)
+inline QImage over(QWidget *w, const QColor &ground)
+{
+    QWidget *window = w->window();
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, ground);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    return grab(w);
+}
+
+// Whether two colours are the same to the eye: each of red, green and blue within tolerance.
+inline bool alike(const QColor &a, const QColor &b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The pixels of the image (within area, the whole image when area is empty) that show the
+// colour; fully transparent pixels show nothing.
+inline int count(const QImage &image, const QColor &colour, int tolerance = 3, QRect area = QRect())
+{
+    if (area.isEmpty())
+        area = image.rect();
+    area = area.intersected(image.rect());
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 0 && alike(pixel, colour, tolerance))
+                ++n;
+        }
+    }
+    return n;
+}
+
+// The share (0 to 1) of the image's pixels (within area) that show the colour.
+inline double share(const QImage &image, const QColor &colour, int tolerance = 3, QRect area = QRect())
+{
+    if (area.isEmpty())
+        area = image.rect();
+    area = area.intersected(image.rect());
+    return area.isEmpty() ? 0.0 : double(count(image, colour, tolerance, area)) / (area.width() * area.height());
+}
+
+// How a colour text "r,g,b[,a]" looks over a ground of another colour (alpha 255 when absent).
+inline QColor blended(const QString &text, const QColor &ground)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    const QColor top = colour(text);
+    const double alpha = parts.size() > 3 ? parts.at(3).trimmed().toInt() / 255.0 : 1.0;
+    const auto mix = [alpha](int a, int b) { return int(a * alpha + b * (1 - alpha) + 0.5); };
+    return QColor(mix(top.red(), ground.red()), mix(top.green(), ground.green()), mix(top.blue(), ground.blue()));
+}
+
+// The average colour of the image (within area); transparent pixels count as they are stored.
+inline QColor average(const QImage &image, QRect area = QRect())
+{
+    if (area.isEmpty())
+        area = image.rect();
+    area = area.intersected(image.rect());
+    if (area.isEmpty())
+        return QColor();
+    qint64 r = 0, g = 0, b = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            r += pixel.red();
+            g += pixel.green();
+            b += pixel.blue();
+        }
+    }
+    const qint64 n = qint64(area.width()) * area.height();
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+// Whether what is seen is the picture stretched over it: the average colours of the same
+// three by three parts of both alike.
+inline bool showsPicture(const QImage &seen, const QImage &picture, int tolerance = 12)
+{
+    if (seen.isNull() || picture.isNull())
+        return false;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const auto part = [row, column](const QImage &image) {
+                const int w = image.width() / 3, h = image.height() / 3;
+                // The middle of each part (the edges of a stretched picture are smoothed).
+                return QRect(column * w + w / 4, row * h + h / 4, qMax(1, w / 2), qMax(1, h / 2));
+            };
+            if (!alike(average(seen, part(seen)), average(picture, part(picture)), tolerance))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A picture of one colour, as a test writes it where the program looks for a picture.
+inline QImage plain(const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace SeenColours

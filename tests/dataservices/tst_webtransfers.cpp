@@ -1,0 +1,209 @@
+// Transfers as large and as long as the program meets them, through every client that reads a
+// reply whole: each reply counted as it arrives and refused the moment it passes its bound
+// (whether its length is announced, it comes chunked or it ends with the connection's close),
+// and transfers that keep moving finish however long they take, an upload to a server that
+// reads it slowly among them.
+
+#include <QtTest>
+
+#include "EventWait.h"
+#include "ServiceFixture.h"
+#include "WebClients.h"
+#include "core/PublicIniData.h"
+#include "dataservices/NetworkManager.h"
+#include "dataservices/WebRequest.h"
+
+using WebRequest::Failure;
+using WebRequest::Refusal;
+using namespace WebClients;
+Q_DECLARE_METATYPE(WebRequest::Failure)
+
+class tst_WebTransfers : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServiceFixture::LoopbackProgram m_loopback;
+    TestHttpServer &m_server = m_loopback.server;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_loopback.start());
+    }
+    void init()
+    {
+        QVERIFY(m_loopback.renew());
+    }
+    void cleanup()
+    {
+        WebRequest::setTooLargeObserverForTesting({});
+        m_server.setReadPace(0, 0);
+        m_loopback.finish();
+    }
+
+    // A reply read whole is counted as it arrives and ends, with its own words, the moment it
+    // passes the bound of what it carries, whether its length was announced, or it comes
+    // chunked, or it ends when the server closes the connection: refused before its bound and a
+    // megabyte more came in (an announced length before its body comes). One at its bound is
+    // taken. (The memory of each client with a reply of 200 MB is measured in bench/network.)
+    void sizeBounds_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<qint64>("bound");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("taken");
+        const qint64 json = WebRequest::kJsonReplyBytes;
+        const qint64 small = WebRequest::kSmallReplyBytes;
+        const qint64 sync = WebRequest::kSyncReplyBytes;
+        // Past the bound by more than the system's buffers hold, so that the server still sends
+        // when the bound is passed (a reply ended by the close brings what the buffers held when
+        // it closed in one piece).
+        const qint64 more = 16 * 1024 * 1024;
+        for (const char *framing : {"announced", "chunked", "closed"}) {
+            QTest::addRow("link list at its bound, %s", framing) << "link list" << framing << json << json << true;
+            QTest::addRow("link list past its bound, %s", framing) << "link list" << framing << json << json + more << false;
+            QTest::addRow("feedback past its bound, %s", framing) << "feedback" << framing << small << small + more << false;
+            QTest::addRow("upload's answer at its bound, %s", framing) << "upload" << framing << small << small << true;
+            QTest::addRow("upload's answer past its bound, %s", framing) << "upload" << framing << small << small + more << false;
+            QTest::addRow("synchronisation past its bound, %s", framing) << "synchronisation" << framing << sync << sync + more
+                                                                         << false;
+        }
+    }
+    void sizeBounds()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, framing);
+        QFETCH(qint64, bound);
+        QFETCH(qint64, size);
+        QFETCH(bool, taken);
+        // What is tested is the count, not the time: the default time-out, which a loaded
+        // machine does not reach while megabytes flow over loopback.
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl()));
+        // A JSON answer of that size: the answer, then spaces made as they are sent.
+        TestHttpServer::Reply reply = TestHttpServer::Reply::json(kAnswer);
+        reply.fillSize = size - kAnswer.size();
+        reply.chunked = framing == "chunked";
+        reply.closeDelimited = framing == "closed";
+        for (const QString &path : {QStringLiteral("/r"), QStringLiteral("/other/feedback.php")})
+            m_server.route("*", path, reply);
+        qint64 counted = -1;
+        WebRequest::setTooLargeObserverForTesting([&counted](const QUrl &, qint64 bytes) { counted = bytes; });
+        QTemporaryDir folder;
+        // The guard of a transfer of up to 144 MB on a loaded machine (a piece of the read buffer
+        // per turn of two threads): minutes, not seconds.
+        const Ending end = run(client, m_server.baseUrl(), folder.path(), kAnswer, TestSupport::kWaitGuardMs * 10);
+        WebRequest::setTooLargeObserverForTesting({});
+        QVERIFY2(end.over, "the request did not end");
+        // The upload's body was handed over whole before its answer came: it may have arrived.
+        WebRequest::Outcome tooLarge = WebRequest::refused(Refusal::TooLarge, 200);
+        tooLarge.delivered = client == "upload";
+        QCOMPARE(end.message, taken ? QString() : WebRequest::message(tooLarge, "下载失败"));
+        QCOMPARE(end.done, taken);
+        if (taken) {
+            QCOMPARE(counted, qint64(-1));
+        } else if (framing == "announced") {
+            QCOMPARE(counted, qint64(0)); // judged before the body came
+        } else {
+            QVERIFY2(counted > bound && counted <= bound + 1024 * 1024, qPrintable(QString::number(counted)));
+        }
+    }
+
+    // Transfers that keep moving finish however long they take: the synchronisation's download
+    // and upload of 30,000 rows (7.9 MB down, 12.9 MB up), paced so that each takes several
+    // time-outs; an upload to a server that reads it slower than the line brings it (its last
+    // bytes wait in the system's buffers, where no progress can be seen, for longer than the
+    // time-out); a reply trickling a byte every 2 s still ends, as too slow; a server that never
+    // answers an upload it read whole is told as one that may have the data.
+    void longTransfers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<Failure>("failure");
+        QTest::newRow("download of 30,000 rows, paced") << "download" << 3000 << Failure::None;
+        QTest::newRow("upload of 30,000 rows, paced") << "upload" << 2000 << Failure::None;
+        QTest::newRow("upload to a server reading 32 KiB/s") << "slow reader" << 1000 << Failure::None;
+        QTest::newRow("a byte every 2 s") << "trickle" << 3000 << Failure::TooSlow;
+        QTest::newRow("no answer to an upload read whole") << "unanswered upload" << 600 << Failure::TimedOut;
+    }
+    void longTransfers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, timeoutMs);
+        QFETCH(Failure, failure);
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl(),
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(timeoutMs)}}));
+        constexpr int kRows = 30000;
+        const QByteArray download(kRows * 263, 'd'); // 7.9 MB
+        QByteArray upload = kUploadBody + "&rows=" + QByteArray(kRows * 429, 'u'); // 12.9 MB
+        TestHttpServer::Reply reply = TestHttpServer::Reply::text(kind == "download" ? download : kAnswer);
+        if (kind == "download") {
+            // More than 4 time-outs (13.5 s at least): 256 KiB every 450 ms.
+            reply.chunkSize = 256 * 1024;
+            reply.chunkDelayMs = 450;
+        } else if (kind == "upload") {
+            // The server takes 128 KiB every 40 ms; the last megabytes leave the system's
+            // buffers with nothing to tell (on loopback they hold far more than over a slow link).
+            m_server.setReadPace(128 * 1024, 40);
+        } else if (kind == "slow reader") {
+            // 384 KiB read 32 KiB a second: 12 s, of which the last seconds (what the buffers
+            // took at once) show no progress to the client.
+            upload = kUploadBody + "&rows=" + QByteArray(384 * 1024, 'u');
+            m_server.setReadPace(32 * 1024, 1000);
+        } else if (kind == "unanswered upload") {
+            upload = kUploadBody;
+            reply = TestHttpServer::Reply::silence();
+        } else {
+            reply = TestHttpServer::Reply::text(QByteArray(20, ' ') + kAnswer);
+            reply.chunkSize = 1;
+            reply.chunkDelayMs = 2000;
+        }
+        const bool uploading = kind != "download" && kind != "trickle";
+        m_server.route("*", "/getRec.php", reply);
+        m_server.route("*", "/recInput.php", reply);
+        Ending end;
+        EndWait waiter(end);
+        NetworkManager m;
+        QByteArray received;
+        QObject::connect(&m, &NetworkManager::sendReplyFinished, [&](int, const ReplyBody &body) {
+            received = body.toByteArray();
+            end.done = m.outcome().ok();
+            end.message = WebRequest::message(m.outcome(), QStringLiteral("数据同步失败"));
+            waiter.over();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        if (uploading) {
+            m.setNetWorkType(NetworkManager::Post, m_server.baseUrl() + "/recInput.php");
+            m.setPostData(upload);
+            m.post();
+        } else {
+            m.setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/getRec.php?sysTime=0");
+            m.get();
+        }
+        waiter.wait(120000);
+        m_server.setReadPace(0, 0);
+        QVERIFY2(end.over, "the transfer did not end");
+        WebRequest::Outcome expected = WebRequest::failed(failure);
+        expected.delivered = uploading; // the body was handed over whole: the server may have it
+        QCOMPARE(end.message, WebRequest::message(expected, QStringLiteral("数据同步失败")));
+        if (failure == Failure::None) {
+            // The download is longer than the whole-reply deadline of 4 time-outs that once cut
+            // such transfers.
+            if (kind == "download")
+                QVERIFY2(clock.elapsed() > 4 * timeoutMs, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(received, kind == "download" ? download : kAnswer);
+            if (uploading)
+                QCOMPARE(m_server.requestsTo("/recInput.php").value(0).body, upload);
+        }
+        if (kind == "unanswered upload") {
+            QCOMPARE(m_server.requestsTo("/recInput.php").value(0).body, upload);
+            QVERIFY(end.message.contains(QStringLiteral("发出的数据可能已经送达服务器")));
+            QVERIFY(!end.message.contains(QStringLiteral("数据未同步")));
+        }
+    }
+};
+
+QTEST_MAIN(tst_WebTransfers)
+#include "tst_webtransfers.moc"
