@@ -1,5 +1,6 @@
 #include "video/FFmpegWidget.h"
 
+#include "core/DurableFile.h"
 #include "core/PublicData.h"
 #include "platform/FileManager.h"
 #include "video/EncryVideoDrawWidget.h"
@@ -287,7 +288,11 @@ void FFmpegWidget::receiveOver(const RemuxOutcome &outcome)
     const bool ok = outcome.written;
     if (ok)
         m_ambiguousPackets += outcome.ambiguousPackets;
-    finishRun(ok, outcome.failure.isEmpty() ? QStringLiteral("未能写完") : outcome.failure);
+    // A full disk is told as everywhere in the program, with the folder that has no room.
+    const QString reason = outcome.diskFull ? DurableFile::diskFullMessage(QFileInfo(m_outputPath).absolutePath())
+        : outcome.failure.isEmpty()         ? QStringLiteral("未能写完")
+                                            : outcome.failure;
+    finishRun(ok, reason);
 }
 
 void FFmpegWidget::finishRun(bool ok, const QString &reason)

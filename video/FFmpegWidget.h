@@ -4,8 +4,8 @@
 // lesson form unless "视频加密" is unticked. It lists and takes only the files the remuxer
 // takes (video/playback/LessonRemuxer.h); a file it refuses or cannot write exactly is marked
 // "加密失败：<reason>". A row is "加密完成" only when every packet was written and the written file
-// read back holds as many packets per stream as the source. A preview shows the pictures while
-// a file is written. A frameless window of its own, deleted on close.
+// read back holds as many packets per stream as the source. A preview shows a picture of the
+// file now and then while it is written. A frameless window of its own, deleted on close.
 
 #include "video/playback/LessonRemuxer.h"
 

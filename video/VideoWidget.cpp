@@ -12,6 +12,7 @@
 #include "widgets/FramelessDialog.h"
 
 #include "ui_VideoWidget.h"
+#include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 
@@ -19,6 +20,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <cmath>
 
 VideoWidget::VideoWidget(QWidget *parent)
@@ -31,19 +33,17 @@ VideoWidget::VideoWidget(QWidget *parent)
     FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose);
     // Where its page puts it (the middle of the screen), never past the screen's room.
     ScreenRoom::keepInside(this, ScreenRoom::AsPlaced);
-    setFocusPolicy(Qt::StrongFocus);
+    // The keys reach the window when none of its controls has the focus; Tab goes from control
+    // to control (the window itself is no stop, it shows no frame).
+    setFocusPolicy(Qt::ClickFocus);
+    // The title bar's buttons take Tab and Return as Space.
+    takePlayerKeys(ui->widget_title);
     m_engine = MediaModule::createPlayback(this, &m_engineError);
     if (!m_engine)
         return;
     connect(m_engine, &MediaPlayback::positionChanged, this, [this](int permille, double seconds, const QString &text) {
-        // While paused after a seek the engine's clock may still tell the old place (also in
-        // the moment it steps to show the sought picture): the place sought stands until the
-        // engine reports it or play resumes.
-        if (m_soughtWhilePaused) {
-            if (qAbs(permille - m_lastPermille) > 20)
-                return;
-            m_soughtWhilePaused = false;
-        }
+        // After a seek the engine reports the place sought until the lesson plays on from
+        // there, never a moment before it: what it reports is what is shown and kept.
         m_lastPermille = permille;
         if (!std::isnan(seconds) && seconds >= 0)
             m_currentSeconds = m_durationSeconds > 0 ? qMin(int(seconds), m_durationSeconds) : int(seconds);
@@ -113,6 +113,7 @@ void VideoWidget::initConfigVideo(int position)
         connect(m_bar, &ConfigVideo::sendFullScreen, this, &VideoWidget::receiveFullScreen);
         connect(m_bar, &ConfigVideo::sendPlayUpOrDown, this, &VideoWidget::receivePlayDownOrUp);
         ui->verticalLayout_add->addWidget(m_bar);
+        takePlayerKeys(m_bar);
     }
     m_startPermille = qBound(0, position, 1000);
     m_bar->receiveConfigPlay(QFileInfo(m_videoName), m_startPermille);
@@ -153,7 +154,6 @@ int VideoWidget::playModel(const QFileInfo &info, ConfigVideo::PlayRequest model
         break;
     }
     case ConfigVideo::PlayRequest::Resume:
-        m_soughtWhilePaused = false;
         if (m_engine->isPaused())
             m_engine->togglePause();
         break;
@@ -191,12 +191,12 @@ void VideoWidget::showSoughtPlace()
     // and the label and the slider show it at once, playing or not.
     if (!m_engine || m_durationSeconds <= 0)
         return;
-    const double seconds = qBound(0.0, m_engine->positionSeconds(), double(m_durationSeconds));
-    if (std::isnan(seconds))
+    const double at = m_engine->positionSeconds();
+    if (std::isnan(at)) // no lesson open (bounded, it would read as the end)
         return;
+    const double seconds = qBound(0.0, at, double(m_durationSeconds));
     const int permille = qMin(1000, int(seconds * 1000 / m_durationSeconds));
     m_lastPermille = permille;
-    m_soughtWhilePaused = m_engine->isPaused();
     m_currentSeconds = int(seconds);
     if (m_bar) {
         m_bar->setSliderValue(permille);
@@ -314,34 +314,80 @@ void VideoWidget::placeFilesNavigation()
     m_panel->setGeometry(x, top, m_panel->width(), qMax(0, bottom - top));
 }
 
-void VideoWidget::keyPressEvent(QKeyEvent *event)
+void VideoWidget::takePlayerKeys(QWidget *part)
 {
-    switch (event->key()) {
+    const QList<QWidget *> controls = part->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        control->installEventFilter(this);
+        if (auto *button = qobject_cast<QPushButton *>(control))
+            FocusFrame::pressOnReturn(button);
+    }
+}
+
+bool VideoWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // The arrows and Esc are the player's wherever the focus is in its bars: a slider or a
+    // button would take them for itself (a slider steps its knob, a button moves the focus).
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Escape:
+                playerKey(key->key());
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool VideoWidget::playerKey(int key)
+{
+    switch (key) {
     case Qt::Key_Space:
     case Qt::Key_P:
         if (m_bar)
             m_bar->togglePlay();
-        break;
+        return true;
     case Qt::Key_Up:
         if (m_bar)
             m_bar->volumeUp();
-        break;
+        return true;
     case Qt::Key_Down:
         if (m_bar)
             m_bar->volumeDown();
-        break;
+        return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
+        // A step counts from the last place asked while that seek is under way (the engine's).
         if (m_engine) {
-            m_engine->handleKey(event->key());
+            m_engine->handleKey(key);
             showSoughtPlace();
         }
-        break;
+        return true;
     case Qt::Key_Escape:
+        // Full screen, Esc first returns the window to its size; else it closes the player.
         if (isMaximized())
             toggleFullScreen();
-        break;
+        else
+            close();
+        return true;
     default:
+        return false;
+    }
+}
+
+void VideoWidget::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the focused control did not take (Space and P on a slider or on the window itself;
+    // a button takes Space and presses itself).
+    if (!playerKey(event->key())) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -3,7 +3,8 @@
 // renders into, and the control bar. It turns the bar's requests into engine calls, keeps the
 // engine told of the area's size, remembers the lesson's duration and the last position, and
 // stops the engine when it closes. Closing tells the owner (sendVideoWidgetClose) and deletes
-// the window. The engine comes from the media engine module, loaded with the first player;
+// the window. Every control of its title and control bars takes Tab and shows the focus frame;
+// the player's keys (Space, the arrows, Esc) work wherever the focus is. The engine comes from the media engine module, loaded with the first player;
 // without it the window says so when asked to play and closes.
 
 #include <QFileInfo>
@@ -73,10 +74,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void engineStopped();
+    // The player's keys, one route wherever the focus is: Space and P play or pause, the
+    // arrows up and down change the volume, left and right step 10 s, Esc closes the player.
+    // True when the key is one of them.
+    bool playerKey(int key);
+    // The controls of a bar take the player's keys (the arrows and Esc go to playerKey before
+    // a slider or a button takes them) and their buttons Return as Space.
+    void takePlayerKeys(QWidget *part);
     // Shows where a seek has put the lesson on the time label and the slider.
     void showSoughtPlace();
     // "hh:mm:ss" of whole seconds, 0 included.
@@ -95,7 +104,6 @@ private:
     int m_durationSeconds = 0;
     int m_currentSeconds = 0;
     int m_lastPermille = 0;
-    bool m_soughtWhilePaused = false;
     bool m_released = false;
     bool m_closing = false;
 };

@@ -2,6 +2,7 @@
 // Shared pieces of the media benchmarks: CPU time, waiting in an event loop, ffplay on a file
 // as the reference player, and the 720p test lesson made with ffmpeg.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -47,6 +48,31 @@ inline Run playWithFfplay(const QString &file)
     p.start("ffplay", {"-hide_banner", "-loglevel", "error", "-autoexit", "-x", "1280", "-y", "720", file});
     const bool finished = p.waitForFinished(10 * 60 * 1000);
     return {cpuSeconds(RUSAGE_CHILDREN) - c0, t.elapsed() / 1000.0, finished && p.exitCode() == 0};
+}
+
+// The floor of a player: what it must do for every picture and sound frame, and no more.
+// ffmpeg decodes the file (one thread per decoder, as the engine decodes), converts every
+// picture to the window's pixel format at the size the window shows it (the engine's drawing
+// surface: 32 bits, blue, green, red and a byte unused, "bgr0"), and decodes and converts the
+// sound, writing nothing; as a child process, its CPU time.
+inline Run decodeAndConvertFloor(const QString &file, int width, int height)
+{
+    QProcess p;
+    const double c0 = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer t;
+    t.start();
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-filter_threads", "1",
+                       "-i", file, "-vf", QStringLiteral("scale=%1:%2,format=bgr0").arg(width).arg(height),
+                       "-f", "null", "-"});
+    const bool finished = p.waitForFinished(30 * 60 * 1000);
+    return {cpuSeconds(RUSAGE_CHILDREN) - c0, t.elapsed() / 1000.0, finished && p.exitCode() == 0};
+}
+
+// The machine's load average over the last minute, as /proc/loadavg tells it.
+inline QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 0) : QStringLiteral("?");
 }
 
 // A lesson of the given length: 1280x720 at 25 fps, H.264 at 1.5 Mbit/s (-g 50), AAC at

@@ -1,11 +1,13 @@
 #include "LessonCorpus.h"
 #include "LessonFrames.h"
 #include "MediaBench.h"
+#include "MediaFixtures.h"
 #include "video/engine/MediaEngine.h"
 #include "video/engine/QFFmpeg.h"
 #include "video/playback/LessonScramble.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -40,7 +42,8 @@ bool runFfmpeg(const QStringList &args)
     return true;
 }
 
-// The lesson's source: 640x360 pictures at 25 fps (H.264, 500 kbit/s) and the lesson's sound.
+// The lesson's source: 640x360 pictures at 25 fps (H.264, 500 kbit/s) and the lesson's sound,
+// and a subtitle track where the lesson has one.
 bool makeSource(const Lesson &l, const QString &path)
 {
     const QString seconds = QString::number(l.seconds);
@@ -48,11 +51,36 @@ bool makeSource(const Lesson &l, const QString &path)
     const QString muxer = l.container == "m4v" ? QStringLiteral("ipod")
         : l.container == "mkv"                 ? QStringLiteral("matroska")
                                                : l.container;
-    return runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(seconds),
-                      "-f", "lavfi", "-i", l.graph, "-t", seconds, "-map", "0:v", "-map", "1:a",
-                      "-c:v", l.video, "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "50", "-b:v", "500k",
-                      "-ar", QString::number(l.sampleRate), "-ac", QString::number(l.channels),
-                      "-c:a", l.codec, "-b:a", l.bitrate, "-f", muxer, path});
+    QStringList args{"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(seconds),
+                     "-f", "lavfi", "-i", l.graph};
+    const QString subtitles = path + ".srt";
+    if (l.subtitles) {
+        QFile srt(subtitles);
+        if (!srt.open(QIODevice::WriteOnly))
+            return false;
+        for (int i = 0; i * 3 < l.seconds; ++i)
+            srt.write(QStringLiteral("%1\n00:%2:%3,200 --> 00:%4:%5,800\n第%1句：经络与腧穴\n\n")
+                          .arg(i + 1)
+                          .arg(i * 3 / 60, 2, 10, QLatin1Char('0')).arg(i * 3 % 60, 2, 10, QLatin1Char('0'))
+                          .arg((i * 3 + 2) / 60, 2, 10, QLatin1Char('0')).arg((i * 3 + 2) % 60, 2, 10, QLatin1Char('0'))
+                          .toUtf8());
+        srt.close();
+        args << "-i" << subtitles;
+    }
+    args << "-t" << seconds << "-map" << "0:v" << "-map" << "1:a";
+    if (l.subtitles)
+        args << "-map" << "2:s" << "-c:s" << "srt";
+    args << "-c:v" << l.video << "-preset" << "veryfast" << "-pix_fmt" << "yuv420p" << "-g" << "50" << "-b:v" << "500k"
+         << "-ar" << QString::number(l.sampleRate) << "-ac" << QString::number(l.channels)
+         << "-c:a" << l.codec << "-b:a" << l.bitrate << "-f" << muxer;
+    if (l.signalled.isEmpty())
+        return runFfmpeg(args << path);
+    // HE-AAC: the core written first, then its configuration signals the extension.
+    const QString core = path + ".core." + l.container;
+    const bool made = runFfmpeg(args << core)
+        && MediaFixtures::withAudioConfig(core, path, MediaFixtures::heAacConfig(l.signalled == "ps", l.sampleRate));
+    QFile::remove(core);
+    return made;
 }
 
 // The scrambling tool's remuxer; the number of packets the plain reading rule gets wrong.
@@ -204,6 +232,16 @@ QVector<Lesson> lessons()
          "aevalsrc=0.3*sin(2*PI*262*pow(2\\,mod(floor(t*3)\\,12)/12)*t)|0.3*sin(2*PI*392*t):s=44100", "mkv"},
         {"avimp3-44s", "speech, MPEG-4 and MP3 in AVI", 30, 44100, 2, "libmp3lame", "128k", speech("slt", 44100),
          "avi", "mpeg4"},
+        // HE-AAC, the usual form of spoken lessons at low bit rates: the container states a mono
+        // stream at twice the core's rate, the decoder makes stereo of it (Hz: the core's).
+        {"heaac1-22m", "speech, HE-AAC v1", 30, 22050, 1, aac, "24k", speech("slt", 22050), "mp4", "libx264", "sbr"},
+        {"heaac2-22m", "speech, HE-AAC v2", 30, 22050, 1, aac, "24k", speech("kal", 22050), "mp4", "libx264", "ps"},
+        {"heaac2-24m", "clipped pink noise, HE-AAC v2", 30, 24000, 1, aac, "32k",
+         "anoisesrc=color=pink:sample_rate=24000:seed=5,volume=20,aformat=sample_fmts=s16", "mp4", "libx264", "ps"},
+        // A subtitle track (text) in MKV: the source played as it is, and the lesson the tool
+        // writes of it.
+        {"mkvsub44s", "speech, MKV with subtitles", 30, 44100, 2, aac, "96k", speech("awb", 44100), "mkv", "libx264",
+         QString(), true},
     };
 }
 
@@ -234,57 +272,82 @@ int run(const QString &dir, int rounds, bool noCpu, const QStringList &only)
 
     printf("Frames of the scrambled lesson against the plain lesson's decode: identical/differing/dropped\n");
     printf("(+N: frames at times the plain lesson has none). Sound packets: the plain rule's reading wrong\n");
-    printf("(counted by the remuxer), decoded with another reading, readings rejected while choosing, dropped.\n\n");
-    printf("%-11s %-30s %5s %6s %-6s %-16s %-16s %9s %8s %8s %7s\n", "lesson", "sound", "Hz", "ch", "kbit/s",
+    printf("(counted by the remuxer), decoded with another reading, readings rejected while choosing, dropped.\n");
+    printf("A lesson with subtitles is played as it is too (its source, against the source's decode).\n\n");
+    printf("%-20s %-30s %5s %6s %-6s %-16s %-16s %9s %8s %8s %7s\n", "lesson", "sound", "Hz", "ch", "kbit/s",
            "pictures", "sound frames", "ambiguous", "restored", "rejected", "dropped");
     bool exact = true;
     int totals[3] = {0, 0, 0}, soundTotals[3] = {0, 0, 0};
+    int played = 0, playedExact = 0;
     for (int i = 0; i < chosen.size(); ++i) {
         const Lesson &l = chosen[i];
-        const QString plain = QStringLiteral("%1/%2-plain.%3").arg(dir, l.name, l.container);
-        const QString scrambled = QStringLiteral("%1/%2.%3").arg(dir, l.name, l.container);
-        const LessonFrames::Frames reference = LessonFrames::decodeWithLibrary(plain);
-        const Played p = play(scrambled, true, true);
-        const LessonFrames::Comparison pictures = LessonFrames::compare(reference.pictures, p.frames.pictures);
-        const LessonFrames::Comparison sound = LessonFrames::compare(reference.sound, p.frames.sound);
-        printf("%-11s %-30s %5d %6d %-6s %-16s %-16s %9d %8d %8d %7d%s\n", qPrintable(l.name), qPrintable(l.sound),
-               l.sampleRate, l.channels, qPrintable(QString(l.bitrate).remove('k')), qPrintable(counts(pictures)),
-               qPrintable(counts(sound)), ambiguous[i], p.restored, p.rejected, p.dropped, p.run.ok ? "" : " (FAILED)");
-        if (sound.firstDiffering >= 0)
-            printf("            first differing sound frame at %.3f s\n", sound.firstDiffering / double(l.sampleRate));
-        fflush(stdout);
-        exact = exact && p.run.ok && pictures.differing == 0 && pictures.dropped == 0 && pictures.extra == 0
-            && sound.differing == 0 && sound.dropped == 0 && sound.extra == 0 && p.dropped == 0;
-        totals[0] += pictures.identical;
-        totals[1] += pictures.differing;
-        totals[2] += pictures.dropped;
-        soundTotals[0] += sound.identical;
-        soundTotals[1] += sound.differing;
-        soundTotals[2] += sound.dropped;
+        struct Check {
+            QString label, reference, file;
+            bool descramble;
+        };
+        QVector<Check> checks{{l.name, QStringLiteral("%1/%2-plain.%3").arg(dir, l.name, l.container),
+                               QStringLiteral("%1/%2.%3").arg(dir, l.name, l.container), true}};
+        if (l.subtitles) {
+            const QString source = QStringLiteral("%1/%2-source.%3").arg(dir, l.name, l.container);
+            checks << Check{l.name + " (source)", source, source, false};
+        }
+        for (const Check &c : checks) {
+            const LessonFrames::Frames reference = LessonFrames::decodeWithLibrary(c.reference);
+            const Played p = play(c.file, c.descramble, true);
+            const LessonFrames::Comparison pictures = LessonFrames::compare(reference.pictures, p.frames.pictures);
+            const LessonFrames::Comparison sound = LessonFrames::compare(reference.sound, p.frames.sound);
+            printf("%-20s %-30s %5d %6d %-6s %-16s %-16s %9d %8d %8d %7d%s\n", qPrintable(c.label), qPrintable(l.sound),
+                   l.sampleRate, l.channels, qPrintable(QString(l.bitrate).remove('k')), qPrintable(counts(pictures)),
+                   qPrintable(counts(sound)), c.descramble ? ambiguous[i] : 0, p.restored, p.rejected, p.dropped,
+                   p.run.ok ? "" : " (FAILED)");
+            if (sound.firstDiffering >= 0)
+                printf("                     first differing sound frame at %.3f s\n", sound.firstDiffering / double(l.sampleRate));
+            fflush(stdout);
+            const bool lessonExact = p.run.ok && pictures.differing == 0 && pictures.dropped == 0 && pictures.extra == 0
+                && sound.differing == 0 && sound.dropped == 0 && sound.extra == 0 && p.dropped == 0;
+            exact = exact && lessonExact;
+            ++played;
+            playedExact += lessonExact;
+            totals[0] += pictures.identical;
+            totals[1] += pictures.differing;
+            totals[2] += pictures.dropped;
+            soundTotals[0] += sound.identical;
+            soundTotals[1] += sound.differing;
+            soundTotals[2] += sound.dropped;
+        }
     }
-    printf("\nall %d lessons: pictures %d/%d/%d, sound frames %d/%d/%d: %s\n", int(chosen.size()), totals[0],
-           totals[1], totals[2], soundTotals[0], soundTotals[1], soundTotals[2], exact ? "exact" : "NOT EXACT");
+    printf("\n%d lessons made and scrambled, %d played (%d of them as they are), %d exact: pictures %d/%d/%d, "
+           "sound frames %d/%d/%d: %s\n", int(chosen.size()), played, played - int(chosen.size()), playedExact,
+           totals[0], totals[1], totals[2], soundTotals[0], soundTotals[1], soundTotals[2], exact ? "exact" : "NOT EXACT");
+    fflush(stdout); // before the process ends: a sanitizer's report at exit would leave it unwritten
     if (noCpu)
         return exact ? 0 : 1;
 
-    // CPU: plain and scrambled lesson played alternately in real time, lesson by lesson.
-    printf("\nCPU time, real-time playback (plain lesson / scrambled lesson):\n");
-    double plainCpu = 0, scrambledCpu = 0;
+    // CPU: the floor (decode and convert to the window's pixel format at its size), the plain and
+    // the scrambled lesson played in real time, one after the other, lesson by lesson.
+    printf("\nCPU time, real-time playback at 640x360: floor / plain lesson / scrambled lesson (load average %s):\n",
+           qPrintable(MediaBench::loadAverage()));
+    double floorCpu = 0, plainCpu = 0, scrambledCpu = 0;
     bool ok = true;
     for (int r = 0; r < rounds; ++r) {
         for (const Lesson &l : chosen) {
-            const Played a = play(QStringLiteral("%1/%2-plain.%3").arg(dir, l.name, l.container), false, false);
+            const QString plain = QStringLiteral("%1/%2-plain.%3").arg(dir, l.name, l.container);
+            const MediaBench::Run f = MediaBench::decodeAndConvertFloor(plain, 640, 360);
+            const Played a = play(plain, false, false);
             const Played b = play(QStringLiteral("%1/%2.%3").arg(dir, l.name, l.container), true, false);
-            printf("round %d %-11s cpu %6.2f s / %6.2f s  wall %6.2f s / %6.2f s%s\n", r + 1, qPrintable(l.name),
-                   a.run.cpu, b.run.cpu, a.run.wall, b.run.wall, a.run.ok && b.run.ok ? "" : " (FAILED)");
+            printf("round %d %-11s cpu %6.2f s / %6.2f s / %6.2f s  scrambled / floor %.2f  (load %s)%s\n", r + 1,
+                   qPrintable(l.name), f.cpu, a.run.cpu, b.run.cpu, b.run.cpu / f.cpu,
+                   qPrintable(MediaBench::loadAverage()), f.ok && a.run.ok && b.run.ok ? "" : " (FAILED)");
             fflush(stdout);
+            floorCpu += f.cpu;
             plainCpu += a.run.cpu;
             scrambledCpu += b.run.cpu;
-            ok = ok && a.run.ok && b.run.ok;
+            ok = ok && f.ok && a.run.ok && b.run.ok;
         }
     }
-    printf("CPU over %d round(s): plain %.2f s, scrambled %.2f s, ratio %.3f (target at most 1.05)\n", rounds,
-           plainCpu, scrambledCpu, scrambledCpu / plainCpu);
+    printf("CPU over %d round(s): floor %.2f s, plain %.2f s, scrambled %.2f s; scrambled / plain %.3f (target at most "
+           "1.05), scrambled / floor %.2f (goal at most 1.2)\n", rounds, floorCpu, plainCpu, scrambledCpu,
+           scrambledCpu / plainCpu, scrambledCpu / floorCpu);
     return exact && ok ? 0 : 1;
 }
 

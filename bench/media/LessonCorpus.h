@@ -19,6 +19,12 @@ struct Lesson {
     QString graph;    // lavfi graph of the sound
     QString container = QStringLiteral("mp4"); // of the source the tool reads, and of the lessons it writes
     QString video = QStringLiteral("libx264");  // ffmpeg encoder of the pictures
+    // HE-AAC signalled in the sound's configuration over the AAC-LC core ffmpeg encodes: "sbr"
+    // (v1) or "ps" (v2, parametric stereo); the decoder makes stereo at twice the core's rate.
+    QString signalled = QString();
+    // The source has a subtitle track (text), and is played as it is too (the tool writes the
+    // picture and the sound only).
+    bool subtitles = false;
 };
 
 // The lessons, in the order they are played.

@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -180,6 +181,68 @@ double pausedCpuPercent(const QString &file, int pauseSeconds)
     engine.stop();
     return 100.0 * used / pauseSeconds;
 }
+// The scrambling tool's remuxer (scrambled, with its preview, its read-back and its rename)
+// against ffmpeg copying the same streams into a file, on a lesson of about 100 MB; runs
+// alternated.
+int toolAgainstCopy(const QString &dir, int rounds)
+{
+    const QString big = dir + "/lesson-100mb.mp4";
+    if (!QFileInfo::exists(big)) {
+        fprintf(stderr, "making a 160 s 1280x720 lesson at 5 Mbit/s...\n");
+        QProcess ff;
+        ff.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                            "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=160",
+                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=160",
+                            "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "50",
+                            "-b:v", "5000k", "-minrate", "5000k", "-maxrate", "5000k", "-bufsize", "2500k",
+                            "-c:a", "aac", "-b:a", "128k", big});
+        if (!ff.waitForFinished(60 * 60 * 1000) || ff.exitCode() != 0) {
+            fprintf(stderr, "ffmpeg failed\n");
+            return 1;
+        }
+    }
+    printf("lesson: %s, %.1f MB; load average %s\n", qPrintable(QFileInfo(big).fileName()),
+           QFileInfo(big).size() / 1e6, qPrintable(loadAverage()));
+    double copyCpu = 0, toolCpu = 0;
+    bool ok = true;
+    for (int r = 0; r < rounds; ++r) {
+        const QString copied = dir + "/copy-out.mp4", written = dir + "/tool-out.mp4";
+        QProcess ff;
+        const double c0 = cpuSeconds(RUSAGE_CHILDREN);
+        QElapsedTimer t;
+        t.start();
+        ff.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", big, "-map", "0:v:0",
+                            "-map", "0:a:0", "-c", "copy", copied});
+        const bool copiedOk = ff.waitForFinished(30 * 60 * 1000) && ff.exitCode() == 0;
+        const Run copy{cpuSeconds(RUSAGE_CHILDREN) - c0, t.elapsed() / 1000.0, copiedOk};
+
+        QFFmpeg remuxer(LessonScramble::DefaultByte);
+        std::atomic<int> previews{0};
+        RemuxOutcome outcome;
+        QObject::connect(&remuxer, &QFFmpeg::getImage, &remuxer, [&previews] { ++previews; }, Qt::DirectConnection);
+        QObject::connect(&remuxer, &QFFmpeg::runFinished, &remuxer, [&outcome](const RemuxOutcome &o) { outcome = o; },
+                         Qt::DirectConnection);
+        const double s0 = cpuSeconds(RUSAGE_SELF);
+        t.restart();
+        remuxer.setInputFileName(big);
+        remuxer.setOutput(written, true);
+        const bool opened = remuxer.openInput() == 0 && remuxer.startRun();
+        remuxer.waitForRun();
+        remuxer.closeFFmpeg();
+        const Run tool{cpuSeconds(RUSAGE_SELF) - s0, t.elapsed() / 1000.0, opened && outcome.written};
+        printf("round %d (load %s): ffmpeg -c copy cpu %.2f s wall %.2f s%s; tool cpu %.2f s wall %.2f s, %d pictures "
+               "previewed%s\n", r + 1, qPrintable(loadAverage()), copy.cpu, copy.wall, copy.ok ? "" : " (FAILED)",
+               tool.cpu, tool.wall, previews.load(), tool.ok ? "" : qPrintable(" (FAILED: " + outcome.failure + ")"));
+        fflush(stdout);
+        copyCpu += copy.cpu;
+        toolCpu += tool.cpu;
+        ok = ok && copy.ok && tool.ok;
+        QFile::remove(copied);
+        QFile::remove(written);
+    }
+    printf("ratio tool / copy over %d round(s): %.2f (goal at most 2)\n", rounds, toolCpu / copyCpu);
+    return ok ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -214,6 +277,8 @@ int main(int argc, char **argv)
         const bool roundsGiven = args.contains("--rounds");
         return LessonCorpus::run(dir, roundsGiven ? rounds : 1, args.contains("--no-cpu"), only);
     }
+    if (app.arguments().contains("--tool"))
+        return toolAgainstCopy(dir, rounds);
     const QString plain = dir + "/lesson-plain.mp4";
     const QString scrambled = dir + "/lesson.mp4";
 
@@ -266,6 +331,20 @@ int main(int argc, char **argv)
         printf("ratio scrambled / plain CPU over %d rounds: %.3f (target at most 1.05)\n", rounds, scrambledCpu / plainCpu);
         return ok ? 0 : 1;
     }
+    if (args.contains("--play-only")) {
+        // One playback of the scrambled lesson alone (to look at with a profiler): in real time,
+        // or, with --flat-out, as fast as the engine decodes (the sound into /dev/null through
+        // SDL's disk driver, without waiting).
+        if (args.contains("--flat-out")) {
+            qputenv("SDL_AUDIODRIVER", "disk");
+            qputenv("SDL_DISKAUDIOFILE", "/dev/null");
+            qputenv("SDL_DISKAUDIODELAY", "0");
+        }
+        const Run run = playWithEngine(scrambled, true);
+        printf("engine, scrambled lesson: cpu %.2f s wall %.2f s (load %s)%s\n", run.cpu, run.wall,
+               qPrintable(loadAverage()), run.ok ? "" : " (FAILED)");
+        return run.ok ? 0 : 1;
+    }
     if (pausedOnly) {
         printf("engine while paused: %.2f %% of one core\n", pausedCpuPercent(scrambled, 10));
         return 0;
@@ -284,23 +363,41 @@ int main(int argc, char **argv)
     }
     if (firstPictureOnly)
         return 0;
-    const int errorsBeforePlay = g_libraryErrors;
+    printf("lesson: %d s, 1280x720, 25 fps, H.264 1.5 Mbit/s + AAC 44.1 kHz; load average %s\n", seconds,
+           qPrintable(loadAverage()));
     const Run ffplay = playWithFfplay(plain);
-    const Run engine = playWithEngine(plain, false);
-    const int errorsBeforeScrambled = g_libraryErrors;
-    const Run engineScrambled = playWithEngine(scrambled, true);
-    const int scrambledPlayErrors = g_libraryErrors - errorsBeforeScrambled;
-    const int plainPlayErrors = errorsBeforeScrambled - errorsBeforePlay;
+    printf("ffplay, plain file:          cpu %6.2f s  wall %6.2f s  %s\n", ffplay.cpu, ffplay.wall, ffplay.ok ? "" : "(FAILED)");
+    fflush(stdout);
+    // The floor and the engine, alternated round by round so that both see the same machine.
+    double floorCpu = 0, plainCpu = 0, scrambledCpu = 0;
+    int plainPlayErrors = 0, scrambledPlayErrors = 0;
+    bool ok = ffplay.ok;
+    for (int r = 0; r < rounds; ++r) {
+        const Run floor = decodeAndConvertFloor(plain, 1280, 720);
+        const int errorsBeforePlay = g_libraryErrors;
+        const Run engine = playWithEngine(plain, false);
+        const int errorsBeforeScrambled = g_libraryErrors;
+        const Run engineScrambled = playWithEngine(scrambled, true);
+        scrambledPlayErrors += g_libraryErrors - errorsBeforeScrambled;
+        plainPlayErrors += errorsBeforeScrambled - errorsBeforePlay;
+        printf("round %d (load %s):\n", r + 1, qPrintable(loadAverage()));
+        printf("  floor, decode + convert:   cpu %6.2f s  wall %6.2f s  %s\n", floor.cpu, floor.wall, floor.ok ? "" : "(FAILED)");
+        printf("  engine, plain file:        cpu %6.2f s  wall %6.2f s  %s\n", engine.cpu, engine.wall, engine.ok ? "" : "(FAILED)");
+        printf("  engine, scrambled lesson:  cpu %6.2f s  wall %6.2f s  %s\n", engineScrambled.cpu, engineScrambled.wall,
+               engineScrambled.ok ? "" : "(FAILED)");
+        fflush(stdout);
+        floorCpu += floor.cpu;
+        plainCpu += engine.cpu;
+        scrambledCpu += engineScrambled.cpu;
+        ok = ok && floor.ok && engine.ok && engineScrambled.ok;
+    }
     const double paused = pausedCpuPercent(scrambled, 10);
-
-    printf("lesson: %d s, 1280x720, 25 fps, H.264 1.5 Mbit/s + AAC 44.1 kHz\n", seconds);
-    printf("ffplay, plain file:          cpu %.2f s  wall %.2f s  %s\n", ffplay.cpu, ffplay.wall, ffplay.ok ? "" : "(FAILED)");
-    printf("engine, plain file:          cpu %.2f s  wall %.2f s  %s\n", engine.cpu, engine.wall, engine.ok ? "" : "(FAILED)");
-    printf("engine, scrambled lesson:    cpu %.2f s  wall %.2f s  %s\n", engineScrambled.cpu, engineScrambled.wall,
-           engineScrambled.ok ? "" : "(FAILED)");
+    printf("ratio engine / floor over %d round(s): scrambled lesson %.2f, plain file %.2f (goal at most 1.2)\n", rounds,
+           scrambledCpu / floorCpu, plainCpu / floorCpu);
     if (ffplay.cpu > 0)
-        printf("ratio engine / ffplay (plain): %.2f\n", engine.cpu / ffplay.cpu);
+        printf("ratio engine / ffplay (plain, mean of the rounds): %.2f\n", plainCpu / rounds / ffplay.cpu);
     printf("engine while paused: %.2f %% of one core\n", paused);
-    printf("decoder errors while playing: plain file %d, scrambled lesson %d\n", plainPlayErrors, scrambledPlayErrors);
-    return ffplay.ok && engine.ok && engineScrambled.ok ? 0 : 1;
+    printf("decoder errors while playing: plain file %d, scrambled lesson %d; load average at the end %s\n",
+           plainPlayErrors, scrambledPlayErrors, qPrintable(loadAverage()));
+    return ok ? 0 : 1;
 }

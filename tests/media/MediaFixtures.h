@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <cstring>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -41,6 +42,8 @@ struct ClipOptions {
     QString soundBitrate = QStringLiteral("64k");
     // Further options of the AAC encoder (a profile).
     QStringList soundOptions;
+    // Key pictures only every gop pictures, never more (none at scene changes).
+    bool fixedKeys = false;
 };
 
 // H.264 (yuv420p) + AAC test clip: the moving test picture and a 440 Hz tone (or the sound asked).
@@ -58,6 +61,8 @@ inline bool makeClip(const QString &path, const ClipOptions &o = ClipOptions())
     if (o.video)
         args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p"
              << "-g" << QString::number(o.gop) << "-threads" << "1";
+    if (o.video && o.fixedKeys)
+        args << "-sc_threshold" << "0" << "-keyint_min" << QString::number(o.gop);
     if (o.audio) {
         args << "-c:a" << "aac" << o.soundOptions << "-b:a" << o.soundBitrate << "-ar" << QString::number(o.sampleRate);
         if (o.channels > 0)
@@ -67,11 +72,94 @@ inline bool makeClip(const QString &path, const ClipOptions &o = ClipOptions())
     return runFfmpeg(args);
 }
 
+// The AudioSpecificConfig of an HE-AAC stream signalled explicitly (hierarchical): spectral band
+// replication (object type 5, v1) or parametric stereo on top of it (type 29, v2) over an AAC-LC
+// core at coreRate with the given channel configuration, the output at twice the core's rate.
+inline QByteArray heAacConfig(bool parametricStereo, int coreRate, int channelConfiguration = 1)
+{
+    static const int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
+    auto index = [](int rate) {
+        for (int i = 0; i < 12; ++i)
+            if (rates[i] == rate)
+                return i;
+        return 15;
+    };
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](unsigned value, int n) {
+        bits = (bits << n) | (value & ((1u << n) - 1));
+        count += n;
+    };
+    put(parametricStereo ? 29 : 5, 5);  // audio object type
+    put(unsigned(index(coreRate)), 4);  // core sampling frequency
+    put(unsigned(channelConfiguration), 4);
+    put(unsigned(index(2 * coreRate)), 4); // extension sampling frequency
+    put(2, 5);                          // the core: AAC LC
+    put(0, 3);                          // GASpecificConfig: 1024 samples, no core coder, no extension
+    QByteArray out;
+    bits <<= (32 - count);
+    for (int i = 0; i < (count + 7) / 8; ++i)
+        out.append(char((bits >> (24 - 8 * i)) & 0xff));
+    return out;
+}
+
+// Copies every stream of in into out (container by its name) without decoding, giving the sound
+// stream the AudioSpecificConfig asc: the encoder here makes AAC-LC only, and a stream so
+// signalled is what a lesson encoded as HE-AAC looks like to its container and its decoder (the
+// frames carry no extension data: the decoder upsamples them, and makes stereo of a mono core).
+inline bool withAudioConfig(const QString &in, const QString &out, const QByteArray &asc)
+{
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, in.toUtf8().constData(), nullptr, nullptr) < 0)
+        return false;
+    AVFormatContext *oc = nullptr;
+    bool ok = avformat_find_stream_info(ic, nullptr) >= 0
+        && avformat_alloc_output_context2(&oc, nullptr, nullptr, out.toUtf8().constData()) >= 0 && oc;
+    for (unsigned i = 0; ok && i < ic->nb_streams; ++i) {
+        AVStream *st = avformat_new_stream(oc, nullptr);
+        ok = st && avcodec_parameters_copy(st->codecpar, ic->streams[i]->codecpar) >= 0;
+        if (!ok)
+            break;
+        st->codecpar->codec_tag = 0;
+        st->time_base = ic->streams[i]->time_base;
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            av_freep(&st->codecpar->extradata);
+            st->codecpar->extradata = static_cast<uint8_t *>(av_mallocz(size_t(asc.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+            ok = st->codecpar->extradata != nullptr;
+            if (ok) {
+                memcpy(st->codecpar->extradata, asc.constData(), size_t(asc.size()));
+                st->codecpar->extradata_size = asc.size();
+            }
+        }
+    }
+    ok = ok && avio_open(&oc->pb, out.toUtf8().constData(), AVIO_FLAG_WRITE) >= 0
+        && avformat_write_header(oc, nullptr) >= 0;
+    if (ok) {
+        AVPacket *pkt = av_packet_alloc();
+        while (ok && pkt && av_read_frame(ic, pkt) >= 0) {
+            av_packet_rescale_ts(pkt, ic->streams[pkt->stream_index]->time_base, oc->streams[pkt->stream_index]->time_base);
+            pkt->pos = -1;
+            ok = av_interleaved_write_frame(oc, pkt) >= 0;
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        ok = av_write_trailer(oc) >= 0 && ok;
+    }
+    if (oc) {
+        if (oc->pb)
+            avio_closep(&oc->pb);
+        avformat_free_context(oc);
+    }
+    avformat_close_input(&ic);
+    return ok;
+}
+
 struct PacketRecord {
     int streamType; // AVMediaType
     qint64 pts;
     qint64 dts;
     QByteArray data;
+    bool key = false;
 };
 
 // Every packet of the file with the media type of its stream; empty when it cannot be read.
@@ -86,7 +174,8 @@ inline QList<PacketRecord> readPackets(const QString &path)
         while (av_read_frame(ic, pkt) >= 0) {
             const AVStream *st = ic->streams[pkt->stream_index];
             out.append({int(st->codecpar->codec_type), pkt->pts, pkt->dts,
-                        QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size)});
+                        QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size),
+                        (pkt->flags & AV_PKT_FLAG_KEY) != 0});
             av_packet_unref(pkt);
         }
         av_packet_free(&pkt);

@@ -2,6 +2,8 @@
 #include "video/engine/MediaEngine.h"
 #include "MediaFixtures.h"
 #include "video/engine/QFFmpeg.h"
+#include "video/engine/EngineInternal.h"
+#include "EventWait.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -16,9 +18,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace MediaFixtures;
 
@@ -209,7 +214,7 @@ FormerReaderFaults formerReaderFaults(const QString &plain, std::uint8_t k)
 // Collects what a playback reports.
 struct Recorder {
     explicit Recorder(MediaEngine &e)
-        : positions(&e, &MediaEngine::positionChanged), ends(&e, &MediaEngine::endReached),
+        : engine(e), positions(&e, &MediaEngine::positionChanged), ends(&e, &MediaEngine::endReached),
           errors(&e, &MediaEngine::errorOccurred), stops(&e, &MediaEngine::stopped),
           durations(&e, &MediaEngine::durationChanged), pauses(&e, &MediaEngine::pausedChanged)
     {
@@ -222,6 +227,9 @@ struct Recorder {
             sound << soundHash(f, f->pts); // the engine's decode step counts in samples
         });
     }
+    // A test that ends early (a failed check) leaves the engine playing: its threads must not
+    // call into a recorder that has gone.
+    ~Recorder() { engine.stop(); }
     double maxSeconds() const
     {
         double m = -1;
@@ -239,10 +247,72 @@ struct Recorder {
         std::lock_guard<std::mutex> lock(mutex);
         return sound;
     }
+    MediaEngine &engine;
     QSignalSpy positions, ends, errors, stops, durations, pauses;
     std::mutex mutex;
     QStringList hashes;
     QStringList sound;
+};
+
+// Holds the read thread at a stage of a seek, once armed, until released, so that a test asks
+// for seeks while it stands there; counts the seeks carried out. Installed before play(); the
+// holder releases the read thread when it goes (declare it after the engine).
+class HeldSeek
+{
+public:
+    HeldSeek(MediaEngine &engine, mediaengine::SeekStage stage) : m_gate(std::make_shared<Gate>(stage))
+    {
+        const std::shared_ptr<Gate> gate = m_gate; // the engine's copy outlives this holder
+        engine.setSeekObserver([gate](mediaengine::SeekStage at) { gate->pass(at); });
+    }
+    ~HeldSeek() { release(); }
+    // The next seek to reach the stage stands there.
+    void arm()
+    {
+        m_gate->reached = false;
+        m_gate->open = false;
+        m_gate->armed = true;
+    }
+    bool waitReached() { return TestSupport::waitUntil([this] { return m_gate->reached.load(); }); }
+    void release() { m_gate->open = true; }
+    int carriedOut() const { return m_gate->carriedOut; }
+
+private:
+    struct Gate {
+        explicit Gate(mediaengine::SeekStage s) : stage(s) {}
+        void pass(mediaengine::SeekStage at)
+        {
+            if (at == mediaengine::SeekStage::CarriedOut)
+                ++carriedOut;
+            if (at != stage || !armed.exchange(false))
+                return;
+            reached = true;
+            while (!open)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const mediaengine::SeekStage stage;
+        std::atomic<bool> armed{false}, reached{false}, open{false};
+        std::atomic<int> carriedOut{0};
+    };
+    std::shared_ptr<Gate> m_gate;
+};
+
+// Every picture the engine shows, in order (seconds of the stream).
+struct ShownPictures {
+    explicit ShownPictures(MediaEngine &e)
+    {
+        e.setShownPictureObserver([this](double seconds) { list << seconds; });
+    }
+    // The first picture shown from index from on that is more than a second away from near
+    // (the place left); NaN when none is.
+    double firstAwayFrom(int from, double near) const
+    {
+        for (int i = from; i < list.size(); ++i)
+            if (qAbs(list.at(i) - near) > 1.0)
+                return list.at(i);
+        return NAN;
+    }
+    QList<double> list;
 };
 } // namespace
 
@@ -285,10 +355,24 @@ private slots:
     void stepPastTheEndGoesToTheEnd();
     void pausedSeekShowsThePictureAtTheLabelsTime();
     void playAfterTheEndStartsOver();
+    void heAacLessonsPlayExact_data();
+    void heAacLessonsPlayExact();
+    void everySeekShowsThePictureAtItsTarget_data();
+    void everySeekShowsThePictureAtItsTarget();
+    void stepsAddUpFromTheLastPlaceAsked_data();
+    void stepsAddUpFromTheLastPlaceAsked();
+    void olderPicturesAreNotShownOnceASeekIsAsked_data();
+    void olderPicturesAreNotShownOnceASeekIsAsked();
+    void playAskedWhileAPausedSeekIsUnderWayIsKept_data();
+    void playAskedWhileAPausedSeekIsUnderWayIsKept();
+    void pausedSeekHoldsThePlaceSought();
+    void seekAskedWhileTheReadThreadSeeksIsKept();
+    void positionCountsFromTheStartWithinTheLesson_data();
+    void positionCountsFromTheStartWithinTheLesson();
 
 private:
     QTemporaryDir m_dir;
-    QString m_clip, m_plainLesson, m_lesson, m_lesson40, m_videoOnly, m_audioOnly, m_withSubtitles;
+    QString m_clip, m_plainLesson, m_lesson, m_lesson40, m_videoOnly, m_audioOnly, m_withSubtitles, m_mkvWithSubtitles;
     QStringList m_reference;
     QStringList m_referenceSound;
 };
@@ -338,6 +422,10 @@ void TestMediaEngine::initTestCase()
     s.close();
     m_withSubtitles = m_dir.filePath("subtitled.mp4");
     QVERIFY(runFfmpeg({"-i", m_clip, "-i", srt, "-map", "0", "-map", "1", "-c", "copy", "-c:s", "mov_text", m_withSubtitles}));
+    // And in Matroska, as a plain lesson carries one: the subtitle packets are read, queued and
+    // decoded beside the pictures and the sound, and flushed at every seek.
+    m_mkvWithSubtitles = m_dir.filePath("subtitled.mkv");
+    QVERIFY(runFfmpeg({"-i", m_clip, "-i", srt, "-map", "0", "-map", "1", "-c", "copy", "-c:s", "srt", m_mkvWithSubtitles}));
 }
 
 void TestMediaEngine::formatPlayTime_data()
@@ -362,20 +450,28 @@ void TestMediaEngine::formatPlayTime()
 void TestMediaEngine::scrambledLessonPlaysEveryPictureToTheEnd_data()
 {
     QTest::addColumn<int>("k");
-    QTest::newRow("default constant 0x80") << 0x80;
-    QTest::newRow("constant 0x40 from the setting") << 0x40;
+    QTest::addColumn<bool>("overlay");
+    QTest::newRow("default constant 0x80") << 0x80 << false;
+    QTest::newRow("constant 0x40 from the setting") << 0x40 << false;
+    // The pictures drawn as on a display with an overlay of the video hardware.
+    QTest::newRow("default constant, drawn through an overlay") << 0x80 << true;
 }
 
 void TestMediaEngine::scrambledLessonPlaysEveryPictureToTheEnd()
 {
     QFETCH(int, k);
+    QFETCH(bool, overlay);
     MediaEngine engine;
+    engine.setDrawThroughOverlay(overlay);
     Recorder rec(engine);
+    ShownPictures shown(engine);
     QVERIFY(engine.play(k == 0x80 ? m_lesson : m_lesson40, true, std::uint8_t(k)));
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
     QCOMPARE(rec.errors.count(), 0);
     QVERIFY(engine.isPlaying()); // the end does not stop the engine
     QCOMPARE(rec.frameHashes(), m_reference);
+    QVERIFY2(shown.list.size() >= 5, qPrintable(QString::number(shown.list.size()))); // drawn, in order
+    QVERIFY(std::is_sorted(shown.list.begin(), shown.list.end()));
     QVERIFY2(rec.maxSeconds() >= 1.9, qPrintable(QString::number(rec.maxSeconds())));
     QCOMPARE(rec.durations.count(), 1);
     QCOMPARE(rec.durations.first().at(0).toInt(), 2);
@@ -627,6 +723,7 @@ void TestMediaEngine::plainFilesPlayToTheEnd_data()
     QTest::newRow("video only") << "video" << 10 << 0.9;
     QTest::newRow("sound only (spectrum)") << "audio" << 0 << -1.0; // shorter than 2 s: no report
     QTest::newRow("with a subtitle track") << "subtitles" << 20 << 1.9;
+    QTest::newRow("MKV with a subtitle track") << "mkv subtitles" << 20 << 1.9;
 }
 
 void TestMediaEngine::plainFilesPlayToTheEnd()
@@ -637,6 +734,7 @@ void TestMediaEngine::plainFilesPlayToTheEnd()
     const QString file = which == "clip" ? m_clip
         : which == "video"                 ? m_videoOnly
         : which == "subtitles"             ? m_withSubtitles
+        : which == "mkv subtitles"         ? m_mkvWithSubtitles
                                            : m_audioOnly;
     MediaEngine engine;
     Recorder rec(engine);
@@ -1085,23 +1183,36 @@ void TestMediaEngine::lastSeekOfABurstWins()
     const QString lesson = longLesson(m_dir);
     QVERIFY(!lesson.isEmpty());
     MediaEngine engine;
+    HeldSeek held(engine, mediaengine::SeekStage::Taken);
     Recorder rec(engine);
+    ShownPictures shown(engine);
     QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
     QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty(), 20000);
     QVERIFY(rec.positions.last().at(1).toDouble() < 3.0);
     const int from = rec.positions.count();
-    // Every request in one turn of the event loop, before the read thread can take the first.
+    const int shownBefore = shown.list.size();
+    const double left = engine.positionSeconds();
+    // The read thread takes the first request and stands there while the others come: however
+    // busy the machine, the burst reaches the engine while the first seek is under way.
     const QStringList words = burst.split(' ');
+    held.arm();
     for (int i = 1; i < words.size(); ++i) {
         if (words.first() == "permille")
             engine.seekPermille(words.at(i).toInt());
         else
             engine.seekBy(words.at(i).toDouble());
+        if (i == 1)
+            QVERIFY(held.waitReached());
     }
     QVERIFY(qAbs(engine.positionSeconds() - expected) < 3.5); // at once: the place sought
+    held.release();
     double landed = -1;
     QTRY_VERIFY_WITH_TIMEOUT((landed = firstReportPast(rec, from, 5.0)) > 0, 20000);
     QVERIFY2(landed >= expected - 0.6 && landed <= expected + 1.5, qPrintable(QString::number(landed)));
+    // And the lesson is there: the first picture of the new place is the last one asked for.
+    QVERIFY(TestSupport::waitUntil([&] { return !std::isnan(shown.firstAwayFrom(shownBefore, left)); }));
+    const double picture = shown.firstAwayFrom(shownBefore, left);
+    QVERIFY2(picture >= expected - 0.6 && picture <= expected + 1.5, qPrintable(QString::number(picture)));
     QCOMPARE(rec.errors.count(), 0);
     engine.stop();
 }
@@ -1186,6 +1297,640 @@ void TestMediaEngine::playAfterTheEndStartsOver()
         return false;
     }(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 2, 30000);
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+// The scrambled lesson of a clip, written as the scrambling tool writes it.
+static bool scrambleInto(const QString &clip, const QString &lesson)
+{
+    QFFmpeg remuxer(LessonScramble::DefaultByte, nullptr);
+    remuxer.setInputFileName(clip);
+    remuxer.setOutput(lesson, true);
+    if (remuxer.openInput() != 0 || !remuxer.startRun())
+        return false;
+    remuxer.waitForRun();
+    remuxer.closeFFmpeg();
+    return QFileInfo::exists(lesson);
+}
+
+// Seconds of the key pictures of a file's picture stream, as its container marks them.
+static QList<double> keyPictureSeconds(const QString &path)
+{
+    QList<double> keys;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return keys;
+    ic->flags |= AVFMT_FLAG_NOPARSE;
+    AVPacket *pkt = av_packet_alloc();
+    while (av_read_frame(ic, pkt) >= 0) {
+        const AVStream *st = ic->streams[pkt->stream_index];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (pkt->flags & AV_PKT_FLAG_KEY))
+            keys << pkt->pts * av_q2d(st->time_base);
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Holds the picture decoder, once armed, at the first picture it decodes between two times (seconds
+// of the stream), until released; counts the pictures decoded. Installed after the Recorder (it
+// takes the engine's frame observer) and before play().
+class HeldDecoder
+{
+public:
+    HeldDecoder(MediaEngine &engine, double timeBase) : m_gate(std::make_shared<Gate>())
+    {
+        m_gate->timeBase = timeBase;
+        const std::shared_ptr<Gate> gate = m_gate;
+        engine.setFrameObserver([gate](const AVFrame *f) { gate->pass(f); });
+    }
+    ~HeldDecoder() { release(); }
+    void arm(double from, double to)
+    {
+        m_gate->from = from;
+        m_gate->to = to;
+        m_gate->reached = false;
+        m_gate->open = false;
+        m_gate->armed = true;
+    }
+    bool waitReached() { return TestSupport::waitUntil([this] { return m_gate->reached.load(); }); }
+    void release() { m_gate->open = true; }
+    int decoded() const { return m_gate->decoded; }
+
+private:
+    struct Gate {
+        void pass(const AVFrame *f)
+        {
+            ++decoded;
+            const double at = f->pts == AV_NOPTS_VALUE ? NAN : f->pts * timeBase;
+            if (!(at >= from && at < to) || !armed.exchange(false))
+                return;
+            reached = true;
+            while (!open)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        double timeBase = 0;
+        std::atomic<double> from{0}, to{0};
+        std::atomic<bool> armed{false}, reached{false}, open{false};
+        std::atomic<int> decoded{0};
+    };
+    std::shared_ptr<Gate> m_gate;
+};
+
+// Seconds of one unit of the time base of the file's picture stream (0 when it has none).
+static double pictureTimeBase(const QString &path)
+{
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return 0;
+    double tb = 0;
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            tb = av_q2d(ic->streams[i]->time_base);
+    avformat_close_input(&ic);
+    return tb;
+}
+
+// A 30 s lesson at 25 fps with a key picture every keySeconds and nowhere else, scrambled as
+// lessons are; made once per interval and size.
+static QString keyedLesson(const QTemporaryDir &dir, int keySeconds, int width = 320, int height = 180)
+{
+    const QString path = dir.filePath(QStringLiteral("keys-%1s-%2x%3.mp4").arg(keySeconds).arg(width).arg(height));
+    if (QFileInfo::exists(path))
+        return path;
+    ClipOptions o;
+    o.seconds = 30;
+    o.width = width;
+    o.height = height;
+    o.fps = 25;
+    o.gop = 25 * keySeconds;
+    o.fixedKeys = true;
+    const QString clip = path + ".clip.mp4";
+    if (!makeClip(clip, o) || !scrambleInto(clip, path))
+        return QString();
+    return path;
+}
+
+// The key picture at or before the target and the first one after it.
+static void keysAround(const QList<double> &keys, double target, double *before, double *after)
+{
+    *before = -1;
+    *after = -1;
+    for (double k : keys) {
+        if (k <= target + 1e-6)
+            *before = k;
+        else if (*after < 0)
+            *after = k;
+    }
+}
+
+void TestMediaEngine::heAacLessonsPlayExact_data()
+{
+    QTest::addColumn<bool>("parametricStereo");
+    // Spectral band replication over a mono AAC core: the library's decoder makes stereo of it,
+    // as of parametric stereo (HE-AAC v2, the usual form of spoken lessons at low bit rates).
+    QTest::newRow("HE-AAC v1, mono core") << false;
+    QTest::newRow("HE-AAC v2, parametric stereo") << true;
+}
+
+void TestMediaEngine::heAacLessonsPlayExact()
+{
+    QFETCH(bool, parametricStereo);
+    ClipOptions o;
+    o.seconds = 4;
+    o.width = 64;
+    o.height = 48;
+    // Loud speech-like noise at a low bit rate: global gains of 128 and more, whose packet
+    // starts the plain rule cannot restore alone (every one has two readings to judge).
+    o.sound = "anoisesrc=color=pink:sample_rate=22050:seed=7,volume=20,aformat=sample_fmts=s16";
+    o.sampleRate = 22050;
+    o.channels = 1;
+    o.soundBitrate = "24k";
+    const QString name = parametricStereo ? "he-aac-v2" : "he-aac-v1";
+    const QString clip = m_dir.filePath(name + "-core.mp4");
+    const QString signalled = m_dir.filePath(name + "-clip.mp4");
+    const QString plain = m_dir.filePath(name + "-plain.mp4");
+    const QString lesson = m_dir.filePath(name + ".mp4");
+    QVERIFY(makeClip(clip, o));
+    QVERIFY(withAudioConfig(clip, signalled, heAacConfig(parametricStereo, 22050)));
+    for (bool scramble : {false, true}) {
+        QFFmpeg remuxer(LessonScramble::DefaultByte, nullptr);
+        remuxer.setInputFileName(signalled);
+        remuxer.setOutput(scramble ? lesson : plain, scramble);
+        QCOMPARE(remuxer.openInput(), 0);
+        QVERIFY(remuxer.startRun());
+        remuxer.waitForRun();
+        remuxer.closeFFmpeg();
+    }
+    // The fixture holds the point: the lesson's container states one channel at 44.1 kHz, the
+    // decoder makes two of it, and most packets need their readings judged.
+    {
+        AVFormatContext *ic = nullptr;
+        QVERIFY(avformat_open_input(&ic, lesson.toUtf8().constData(), nullptr, nullptr) >= 0);
+        const int index = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        QVERIFY(index >= 0);
+        const AVCodecParameters *par = ic->streams[index]->codecpar;
+        const int stated = par->ch_layout.nb_channels, rate = par->sample_rate;
+        const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+        AVCodecContext *ctx = avcodec_alloc_context3(codec);
+        const bool opened = avcodec_parameters_to_context(ctx, par) >= 0 && avcodec_open2(ctx, codec, nullptr) >= 0;
+        const int decoded = opened ? ctx->ch_layout.nb_channels : 0;
+        avcodec_free_context(&ctx);
+        avformat_close_input(&ic);
+        QCOMPARE(stated, 1);
+        QCOMPARE(rate, 44100);
+        QCOMPARE(decoded, 2);
+    }
+    // Packets whose stored start has more than one reading (judged by decoding them), and those
+    // the plain rule alone gets wrong.
+    int judged = 0, ambiguous = 0, packets = 0;
+    for (const PacketRecord &p : readPackets(plain)) {
+        if (p.streamType != AVMEDIA_TYPE_AUDIO)
+            continue;
+        QByteArray stored = p.data;
+        auto *bytes = reinterpret_cast<std::uint8_t *>(stored.data());
+        ambiguous += LessonScramble::isAmbiguous(bytes, stored.size(), LessonScramble::DefaultByte);
+        LessonScramble::scramble(bytes, stored.size(), LessonScramble::DefaultByte);
+        std::uint8_t starts[LessonScramble::MaxReadings][2];
+        judged += LessonScramble::readings(bytes, stored.size(), LessonScramble::DefaultByte, starts) > 1;
+        ++packets;
+    }
+    QVERIFY2(judged * 2 > packets && ambiguous > 0,
+             qPrintable(QStringLiteral("%1 of %2 with several readings, %3 ambiguous").arg(judged).arg(packets).arg(ambiguous)));
+    const QStringList reference = referenceSoundHashes(plain);
+    QVERIFY(reference.size() > 80);
+
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.ends.count() == 1 || rec.stops.count() == 1; }));
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+    const QStringList played = rec.soundHashes();
+    int differing = 0;
+    for (const QString &frame : reference)
+        differing += !played.contains(frame);
+    qInfo("%d sound packets, %d with several readings, %d ambiguous; played %d frames of %d, %d differ; "
+          "%d restored by another reading, %d dropped", packets, judged, ambiguous, int(played.size()), int(reference.size()), differing,
+          engine.soundPacketsRestored(), engine.soundPacketsDropped());
+    QCOMPARE(engine.soundPacketsDropped(), 0);
+    QCOMPARE(played, reference);
+}
+
+void TestMediaEngine::everySeekShowsThePictureAtItsTarget_data()
+{
+    QTest::addColumn<int>("keySeconds");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QString>("seek");
+    QTest::addColumn<int>("startPermille");
+    for (int keys : {2, 10}) {
+        for (bool paused : {true, false}) {
+            const QString prefix = QStringLiteral("keys every %1 s, %2, ").arg(keys).arg(paused ? "paused" : "playing");
+            QTest::newRow(qPrintable(prefix + "step forward")) << keys << paused << "forward" << 110;
+            QTest::newRow(qPrintable(prefix + "step back")) << keys << paused << "back" << 780;
+            QTest::newRow(qPrintable(prefix + "slider")) << keys << paused << "slider" << 110;
+        }
+    }
+}
+
+// A seek starts from the key picture before its target and decodes on to it: the picture shown
+// is the one at the place the label tells, not a key picture before or after it, paused or
+// playing, forward steps too.
+void TestMediaEngine::everySeekShowsThePictureAtItsTarget()
+{
+    QFETCH(int, keySeconds);
+    QFETCH(bool, paused);
+    QFETCH(QString, seek);
+    QFETCH(int, startPermille);
+    const QString lesson = keyedLesson(m_dir, keySeconds);
+    QVERIFY(!lesson.isEmpty());
+    const QList<double> keys = keyPictureSeconds(lesson);
+    QVERIFY(keys.size() >= 30 / keySeconds);
+    MediaEngine engine;
+    Recorder rec(engine);
+    ShownPictures shown(engine);
+    const double start = startPermille * 30 / 1000.0;
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte, startPermille));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.maxSeconds() >= start + 0.3; }));
+    if (paused) {
+        engine.togglePause();
+        QVERIFY(engine.isPaused());
+    }
+    const int pauses = rec.pauses.count();
+    const int reports = rec.positions.count();
+    const int shownBefore = shown.list.size();
+    const double from = engine.positionSeconds();
+    if (seek == "forward")
+        engine.seekBy(10);
+    else if (seek == "back")
+        engine.seekBy(-10);
+    else
+        engine.seekPermille(575);
+    // At once the place sought (playing, the clock has moved on a little from where it was read).
+    const double target = engine.positionSeconds();
+    const double asked = seek == "slider" ? 17.25 : from + (seek == "forward" ? 10 : -10);
+    QVERIFY2(qAbs(target - asked) < (paused || seek == "slider" ? 1e-6 : 0.2),
+             qPrintable(QStringLiteral("%1, asked %2").arg(target).arg(asked)));
+    // The fixture: the picture there is not a key picture, and another one follows it.
+    double keyBefore, keyAfter;
+    keysAround(keys, target, &keyBefore, &keyAfter);
+    QVERIFY(keyBefore >= 0 && target - keyBefore > 0.2);
+    QVERIFY(keyAfter > target);
+
+    if (paused) {
+        // The step shows its picture and pauses again, at the place sought.
+        QVERIFY(TestSupport::waitUntil([&] { return rec.pauses.count() > pauses && rec.pauses.last().at(0).toBool(); }));
+        QVERIFY(engine.isPaused());
+        QVERIFY2(qAbs(engine.positionSeconds() - target) < 1e-6, qPrintable(QString::number(engine.positionSeconds())));
+        QVERIFY2(engine.shownPictureSeconds() > target - 0.041 && engine.shownPictureSeconds() <= target + 1e-6,
+                 qPrintable(QString::number(engine.shownPictureSeconds())));
+    } else {
+        // Played on from the place sought; no report since tells a place before it.
+        QVERIFY(TestSupport::waitUntil([&] { return firstReportPast(rec, reports, target + 1.0) > 0; }));
+        for (int i = reports; i < rec.positions.count(); ++i)
+            QVERIFY2(rec.positions.at(i).at(1).toDouble() >= target - 1e-6,
+                     qPrintable(rec.positions.at(i).at(1).toString()));
+    }
+    // The first picture of the new place is the one at the target.
+    const double first = shown.firstAwayFrom(shownBefore, from);
+    QVERIFY2(first > target - 0.041 && first <= target + 1e-6,
+             qPrintable(QStringLiteral("target %1, first picture %2 (key pictures %3 and %4)")
+                            .arg(target).arg(first).arg(keyBefore).arg(keyAfter)));
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::stepsAddUpFromTheLastPlaceAsked_data()
+{
+    QTest::addColumn<int>("keySeconds");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QString>("cadence");
+    for (int keys : {2, 10}) {
+        const QString prefix = QStringLiteral("keys every %1 s, ").arg(keys);
+        QTest::newRow(qPrintable(prefix + "paused, all in one turn")) << keys << true << "one turn";
+        QTest::newRow(qPrintable(prefix + "paused, each once the one before is carried out")) << keys << true << "carried out";
+        QTest::newRow(qPrintable(prefix + "paused, each once the one before shows its picture")) << keys << true << "shown";
+        QTest::newRow(qPrintable(prefix + "playing, all in one turn")) << keys << false << "one turn";
+        QTest::newRow(qPrintable(prefix + "playing, each once the one before is carried out")) << keys << false << "carried out";
+    }
+}
+
+// A burst of steps of +10 s and -10 s ends at the sum of its steps: each counts from the last
+// place asked, not from where the lesson stands meanwhile (a key picture, the clock of the sound).
+void TestMediaEngine::stepsAddUpFromTheLastPlaceAsked()
+{
+    QFETCH(int, keySeconds);
+    QFETCH(bool, paused);
+    QFETCH(QString, cadence);
+    const QString lesson = keyedLesson(m_dir, keySeconds);
+    QVERIFY(!lesson.isEmpty());
+    MediaEngine engine;
+    HeldSeek seeks(engine, mediaengine::SeekStage::CarriedOut); // counts, holds nothing
+    Recorder rec(engine);
+    ShownPictures shown(engine);
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte, 110));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.maxSeconds() >= 3.6; }));
+    if (paused) {
+        engine.togglePause();
+        QVERIFY(engine.isPaused());
+    }
+    const double from = engine.positionSeconds();
+    const QList<int> steps{10, 10, -10, 10, -10};
+    int shownBefore = 0;
+    double left = from;
+    double asked = from;
+    for (int step : steps) {
+        const int carried = seeks.carriedOut();
+        const int pauses = rec.pauses.count();
+        left = engine.positionSeconds();
+        shownBefore = shown.list.size();
+        engine.seekBy(step);
+        // The place asked, read before the lesson can play on past it.
+        asked = engine.positionSeconds();
+        if (cadence == "carried out")
+            QVERIFY(TestSupport::waitUntil([&] { return seeks.carriedOut() > carried; }));
+        else if (cadence == "shown")
+            QVERIFY(TestSupport::waitUntil([&] { return rec.pauses.count() > pauses && rec.pauses.last().at(0).toBool(); }));
+    }
+    const double expected = from + 10;
+    // Never short of the sum (no step counts from a place before the one asked); playing, a step
+    // taken once the lesson plays on from the place before counts from there.
+    const double slack = paused ? 1e-6 : 0.5;
+    QVERIFY2(asked >= expected - 1e-6 && asked <= expected + slack,
+             qPrintable(QStringLiteral("from %1: %2").arg(from).arg(asked)));
+    if (paused) {
+        // A picture of the last step (one shown before it, at the same place, does not count).
+        QVERIFY(TestSupport::waitUntil([&] { return rec.pauses.count() > 0 && rec.pauses.last().at(0).toBool()
+                                                    && !std::isnan(shown.firstAwayFrom(shownBefore, left))
+                                                    && qAbs(shown.list.last() - asked) < 1.0; }));
+        QVERIFY2(qAbs(engine.positionSeconds() - expected) < 1e-6, qPrintable(QString::number(engine.positionSeconds())));
+    } else {
+        QVERIFY(TestSupport::waitUntil([&] { return rec.maxSeconds() >= asked + 0.5 && !std::isnan(shown.firstAwayFrom(shownBefore, left)); }));
+    }
+    const double first = shown.firstAwayFrom(shownBefore, left);
+    QVERIFY2(first > asked - 0.041 && first <= asked + 1e-6,
+             qPrintable(QStringLiteral("asked %1, first picture %2").arg(asked).arg(first)));
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::olderPicturesAreNotShownOnceASeekIsAsked_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QString>("decoderHeldAt");
+    QTest::addColumn<int>("readThreadHeldAt");
+    // Playing: the pictures of the place left, decoded before the seek, are due while the read
+    // thread has not carried the seek out.
+    QTest::newRow("playing, the place left") << false << QString() << int(mediaengine::SeekStage::Taken);
+    // Paused steps: the older step's pictures are due while the read thread carries out the
+    // newer one, the demuxer already sought (its flush not yet out) or the request just taken.
+    QTest::newRow("paused steps, the older step's decode-on before its place")
+        << true << "decode-on" << int(mediaengine::SeekStage::Sought);
+    QTest::newRow("paused steps, the older step's picture at its place")
+        << true << "place" << int(mediaengine::SeekStage::Taken);
+}
+
+// Once a seek is asked, no picture of the place left nor of an older seek is shown: the first
+// picture shown is the one at the place asked last.
+void TestMediaEngine::olderPicturesAreNotShownOnceASeekIsAsked()
+{
+    QFETCH(bool, paused);
+    QFETCH(QString, decoderHeldAt);
+    QFETCH(int, readThreadHeldAt);
+    const QString lesson = keyedLesson(m_dir, 10);
+    QVERIFY(!lesson.isEmpty());
+    const double timeBase = pictureTimeBase(lesson);
+    QVERIFY(timeBase > 0);
+    MediaEngine engine;
+    Recorder rec(engine);
+    ShownPictures shown(engine);
+    // Declared after the recorder: released before it stops the engine.
+    HeldSeek seeks(engine, mediaengine::SeekStage(readThreadHeldAt));
+    HeldDecoder decoder(engine, timeBase);
+    auto *turn = engine.findChild<QTimer *>(QStringLiteral("engineTurn"));
+    QVERIFY(turn);
+    QSignalSpy turns(turn, &QTimer::timeout);
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte, 110));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.maxSeconds() >= 3.6; }));
+    if (paused) {
+        engine.togglePause();
+        QVERIFY(engine.isPaused());
+        // The older step: +10 s from the key picture before its place (every 10 s), held at a
+        // picture of its decode-on or at the one of its place.
+        const double older = engine.positionSeconds() + 10;
+        const double key = std::floor(older / 10) * 10;
+        if (decoderHeldAt == "decode-on")
+            decoder.arm(key, older - 0.2);
+        else
+            decoder.arm(older - 0.05, older + 0.05);
+        const int carried = seeks.carriedOut();
+        engine.seekBy(10);
+        QVERIFY(decoder.waitReached());
+        // The step is carried out and its picture looked for (the engine runs for it) before the
+        // newer one is asked.
+        QVERIFY(TestSupport::waitUntil([&] { return seeks.carriedOut() > carried; }));
+        const int before = turns.count();
+        QVERIFY(TestSupport::waitUntil([&] { return turns.count() > before + 1; }));
+    }
+    seeks.arm();
+    const int shownBefore = shown.list.size();
+    engine.seekBy(10);
+    const double asked = engine.positionSeconds();
+    QVERIFY(seeks.waitReached());
+    if (paused) {
+        // The held picture goes on its way (queued, or dropped); the next one is decoded.
+        const int decoded = decoder.decoded();
+        decoder.release();
+        QVERIFY(TestSupport::waitUntil([&] { return decoder.decoded() > decoded; }));
+    }
+    // The engine takes its turns while the newer seek stands in the read thread: the pictures
+    // queued are due.
+    const int before = turns.count();
+    QVERIFY(TestSupport::waitUntil([&] { return turns.count() > before + 1; }));
+    seeks.release();
+    QVERIFY(TestSupport::waitUntil([&] {
+        for (int i = shownBefore; i < shown.list.size(); ++i)
+            if (qAbs(shown.list.at(i) - asked) < 1.0)
+                return true;
+        return false;
+    }));
+    const double first = shown.list.at(shownBefore);
+    QVERIFY2(first > asked - 0.041 && first <= asked + 1e-6,
+             qPrintable(QStringLiteral("asked %1, first picture shown since %2").arg(asked).arg(first)));
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::playAskedWhileAPausedSeekIsUnderWayIsKept_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("at once") << "at once";
+    QTest::newRow("while the read thread seeks") << "seeking";
+    QTest::newRow("while the picture sought is decoded") << "decoding";
+}
+
+// Paused, a step, and play asked while the step is under way: the lesson plays on from the
+// place sought (the play is not taken for a pause of the picture the step shows).
+void TestMediaEngine::playAskedWhileAPausedSeekIsUnderWayIsKept()
+{
+    QFETCH(QString, when);
+    // Larger pictures, a key picture every 10 s: the step decodes about 200 pictures before the
+    // one it shows, and the play comes meanwhile.
+    const QString lesson = keyedLesson(m_dir, 10, 640, 360);
+    QVERIFY(!lesson.isEmpty());
+    MediaEngine engine;
+    HeldSeek held(engine, mediaengine::SeekStage::Taken);
+    Recorder rec(engine);
+    std::atomic<int> decoded{0};
+    engine.setFrameObserver([&decoded](const AVFrame *) { ++decoded; });
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.maxSeconds() >= 0.5; }));
+    engine.togglePause();
+    QVERIFY(engine.isPaused());
+    const double target = engine.positionSeconds() + 8;
+    if (when == "seeking")
+        held.arm();
+    const int decodedBefore = decoded;
+    engine.seekBy(8);
+    if (when == "seeking") {
+        QVERIFY(held.waitReached());
+    } else if (when == "decoding") {
+        // Pictures of the new place are decoding (those before the target are not shown), and the
+        // engine has reported since: it runs to show the step's picture.
+        QVERIFY(TestSupport::waitUntil([&] { return held.carriedOut() > 0 && decoded > decodedBefore + 20; }));
+        const int reports = rec.positions.count();
+        QVERIFY(TestSupport::waitUntil([&] { return rec.positions.count() > reports; }));
+    }
+    engine.togglePause(); // play
+    held.release();
+    QVERIFY(!engine.isPaused());
+    // It plays on from the place sought, and is not paused again.
+    const int reports = rec.positions.count();
+    QVERIFY(TestSupport::waitUntil([&] { return firstReportPast(rec, reports, target + 1.0) > 0; }));
+    QVERIFY(!engine.isPaused());
+    QVERIFY(rec.pauses.last().at(0).toBool() == false);
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+// Paused, a seek: the place sought is the position, in every report and at the end of the step,
+// although the clock of the sound has played a moment before it; resumed, the lesson plays on
+// from there.
+void TestMediaEngine::pausedSeekHoldsThePlaceSought()
+{
+    const QString lesson = keyedLesson(m_dir, 10);
+    QVERIFY(!lesson.isEmpty());
+    MediaEngine engine;
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte, 150));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.maxSeconds() >= 4.8; }));
+    engine.togglePause();
+    QVERIFY(engine.isPaused());
+    const int pauses = rec.pauses.count();
+    const int reports = rec.positions.count();
+    engine.seekPermille(650); // 19.5 s; the key picture before it at 10 s
+    QCOMPARE(engine.positionSeconds(), 19.5);
+    QVERIFY(TestSupport::waitUntil([&] { return rec.pauses.count() > pauses && rec.pauses.last().at(0).toBool(); }));
+    QCOMPARE(engine.positionSeconds(), 19.5);
+    for (int i = reports; i < rec.positions.count(); ++i) {
+        QCOMPARE(rec.positions.at(i).at(1).toDouble(), 19.5);
+        QVERIFY(rec.positions.at(i).at(2).toString().startsWith("00:00:19/"));
+    }
+    const int resumed = rec.positions.count();
+    engine.togglePause();
+    QVERIFY(TestSupport::waitUntil([&] { return firstReportPast(rec, resumed, 20.5) > 0; }));
+    for (int i = resumed; i < rec.positions.count(); ++i)
+        QVERIFY2(rec.positions.at(i).at(1).toDouble() >= 19.5, qPrintable(rec.positions.at(i).at(1).toString()));
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+// A seek asked while the read thread carries out the one before is kept: the read thread stands
+// inside the first seek while the second is asked.
+void TestMediaEngine::seekAskedWhileTheReadThreadSeeksIsKept()
+{
+    const QString lesson = longLesson(m_dir);
+    QVERIFY(!lesson.isEmpty());
+    MediaEngine engine;
+    HeldSeek held(engine, mediaengine::SeekStage::CarriedOut);
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
+    QVERIFY(TestSupport::waitUntil([&] { return !rec.positions.isEmpty(); }));
+    engine.togglePause();
+    QVERIFY(engine.isPaused());
+    const int pauses = rec.pauses.count();
+    held.arm();
+    engine.seekPermille(200);
+    QVERIFY(held.waitReached()); // the first seek is done, the read thread not yet past it
+    engine.seekPermille(800);
+    held.release();
+    QVERIFY(TestSupport::waitUntil([&] { return rec.pauses.count() > pauses && rec.pauses.last().at(0).toBool()
+                                                && engine.shownPictureSeconds() > 20; }));
+    QCOMPARE(engine.positionSeconds(), 32.0);
+    QVERIFY2(qAbs(engine.shownPictureSeconds() - 32.0) < 0.11, qPrintable(QString::number(engine.shownPictureSeconds())));
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}
+
+void TestMediaEngine::positionCountsFromTheStartWithinTheLesson_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("sound");
+    // MPEG streams whose times start later than 0.
+    QTest::newRow("MPG") << "mpg" << "mpeg2video" << "mp2";
+    QTest::newRow("MTS") << "mts" << "libx264" << "aac";
+}
+
+// positionSeconds() counts from the file's start time and stays within the lesson: 0 before
+// anything plays, the place sought at a seek, the length once played out (without a sound
+// device the clock of the file runs on past its end).
+void TestMediaEngine::positionCountsFromTheStartWithinTheLesson()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, video);
+    QFETCH(QString, sound);
+    const QString file = m_dir.filePath("start-later." + suffix);
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=4", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=44100:duration=4", "-c:v", video, "-g", "5",
+                       "-pix_fmt", "yuv420p", "-c:a", sound, "-t", "4", file}));
+    double startSeconds = 0, lengthSeconds = 0;
+    {
+        AVFormatContext *ic = nullptr;
+        QVERIFY(avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) >= 0);
+        QVERIFY(avformat_find_stream_info(ic, nullptr) >= 0);
+        startSeconds = ic->start_time / double(AV_TIME_BASE);
+        lengthSeconds = ic->duration / double(AV_TIME_BASE);
+        avformat_close_input(&ic);
+    }
+    QVERIFY2(startSeconds >= 0.3, qPrintable(QString::number(startSeconds))); // the point of the fixture
+    const QByteArray oldDriver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "none"); // no sound: the clock of the file leads, past the end too
+    MediaEngine engine;
+    Recorder rec(engine);
+    // When the file is open nothing has played yet: the position is its start, not before it.
+    double atOpen = NAN;
+    connect(&engine, &MediaEngine::durationChanged, this, [&] { atOpen = engine.positionSeconds(); });
+    QVERIFY(engine.play(file, true, LessonScramble::DefaultByte));
+    qputenv("SDL_AUDIODRIVER", oldDriver);
+    QVERIFY(TestSupport::waitUntil([&] { return !rec.positions.isEmpty(); }));
+    QCOMPARE(atOpen, 0.0);
+    QVERIFY(engine.positionSeconds() >= 0 && engine.positionSeconds() < 2.0);
+    engine.togglePause();
+    engine.seekPermille(500);
+    QVERIFY2(qAbs(engine.positionSeconds() - lengthSeconds / 2) < 0.001,
+             qPrintable(QStringLiteral("%1 of %2").arg(engine.positionSeconds()).arg(lengthSeconds)));
+    engine.togglePause();
+    QVERIFY(TestSupport::waitUntil([&] { return rec.ends.count() == 1; }));
+    // Past the end the file's clock runs on; the position holds at the lesson's length.
+    QElapsedTimer past;
+    past.start();
+    QVERIFY(TestSupport::waitUntil([&] { return past.elapsed() >= 1500; }));
+    QVERIFY2(engine.positionSeconds() <= lengthSeconds + 1e-6 && engine.positionSeconds() >= lengthSeconds - 0.3,
+             qPrintable(QStringLiteral("%1 of %2").arg(engine.positionSeconds()).arg(lengthSeconds)));
     QCOMPARE(rec.errors.count(), 0);
     engine.stop();
 }

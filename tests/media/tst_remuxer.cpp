@@ -11,6 +11,7 @@
 #include "SignalLog.h"
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 namespace {
@@ -46,13 +47,17 @@ private slots:
     void scramblesEveryPacketByTheTable();
     void ffprobeReadsScrambledFile();
     void previewAndTotal();
+    void previewShowsKeyPicturesNowAndThen();
     void videoOnlyInput();
     void rejectedInputs_data();
     void rejectedInputs();
     void unknownOutputExtensionWritesNothing();
     void takesOnlyWhatItWritesExactly_data();
     void takesOnlyWhatItWritesExactly();
+    void refusedPacketsSpoilTheRun_data();
     void refusedPacketsSpoilTheRun();
+    void faultsOnTheWayAreNotToldDone_data();
+    void faultsOnTheWayAreNotToldDone();
     void existingOutputIsOverwritten();
     void stopEndsRunEarly();
     void stopDuringRunTellsStoppedOutcome();
@@ -198,21 +203,59 @@ void TestRemuxer::previewAndTotal()
     f.waitForRun();
     f.closeFFmpeg();
     QCoreApplication::processEvents();
-    QCOMPARE(images.size(), frames);
+    // The first key picture at once, then a key picture now and then: never more pictures than
+    // the clip has key pictures (one every half second).
+    int keys = 0;
+    for (const PacketRecord &p : readPackets(m_clip))
+        keys += p.streamType == AVMEDIA_TYPE_VIDEO && p.key;
+    QCOMPARE(keys, 4);
+    QVERIFY(images.size() >= 1 && images.size() <= keys);
     const QImage first = images.first().at(0).value<QImage>();
     QCOMPARE(first.size(), QSize(160, 120));
     QCOMPARE(first.format(), QImage::Format_RGB888);
     QVERIFY(first.pixelColor(5, 5) != first.pixelColor(150, 110)); // a picture, not a blank
+    QVERIFY(images.first().at(1).toInt() <= 3); // the first picture read
     QCOMPARE(images.last().at(2).toInt(), int(f.total()));
-    // Packets read grow from picture to picture.
-    QVERIFY(images.last().at(1).toInt() > images.first().at(1).toInt());
+}
+
+// A long run previews a key picture now and then, each decoded alone, and the packets read grow
+// from picture to picture.
+void TestRemuxer::previewShowsKeyPicturesNowAndThen()
+{
+    ClipOptions o;
+    o.seconds = 60;
+    o.fps = 25;
+    o.gop = 25;
+    o.audio = false;
+    const QString clip = m_dir.filePath("long-preview.mp4");
+    QVERIFY(makeClip(clip, o));
+    QFFmpeg f(0x80);
+    QList<QImage> shown;
+    QList<int> read;
+    connect(&f, &QFFmpeg::getImage, &f, [&](const QImage &image, int packetsRead, int) {
+        shown << image;
+        read << packetsRead;
+        // The first picture takes its time: the next key picture is due at once after it.
+        if (shown.size() == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }, Qt::DirectConnection);
+    RemuxOutcome outcome;
+    remux(f, clip, m_dir.filePath("long-preview-out.mp4"), true, nullptr, &outcome);
+    QVERIFY2(outcome.written, qPrintable(outcome.failure));
+    // Far fewer pictures than the clip's 60 key pictures (and its 1,500 pictures).
+    QVERIFY2(shown.size() >= 2 && shown.size() < 30, qPrintable(QString::number(shown.size())));
+    for (int i = 1; i < read.size(); ++i)
+        QVERIFY(read.at(i) > read.at(i - 1));
+    // Each a whole picture (a key picture decoded alone, not a picture missing its references).
+    for (const QImage &image : shown)
+        QVERIFY(image.pixelColor(5, 5) != image.pixelColor(150, 110));
 }
 
 void TestRemuxer::videoOnlyInput()
 {
     QFFmpeg f(0x80);
     const QString out = m_dir.filePath("video-only-out.mp4");
-    QCOMPARE(remux(f, m_videoOnly, out, true), 10);
+    QVERIFY(remux(f, m_videoOnly, out, true) >= 1);
     QCOMPARE(f.total(), qint64(10));
     const QList<PacketRecord> b = readPackets(out);
     QCOMPARE(b.size(), 10);
@@ -346,10 +389,19 @@ void TestRemuxer::takesOnlyWhatItWritesExactly()
     }
 }
 
+void TestRemuxer::refusedPacketsSpoilTheRun_data()
+{
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("the disk says it is full") << ENOSPC;
+    // Some file systems say another error: the room left tells.
+    QTest::newRow("the disk says an input/output error") << EIO;
+}
+
 void TestRemuxer::refusedPacketsSpoilTheRun()
 {
-    // The disk fills up while the file is written: the run is not done, and the lesson already
-    // there stays as it was.
+    QFETCH(int, refusal);
+    // The disk fills up while the file is written: the run is not done, it says the disk is
+    // full, and the lesson already there stays as it was.
     QTemporaryDir disk;
     const QString out = disk.filePath("lesson.mp4");
     {
@@ -363,22 +415,72 @@ void TestRemuxer::refusedPacketsSpoilTheRun()
     o.height = 240;
     o.fps = 25;
     const QString source = m_dir.filePath("larger.mp4");
-    QVERIFY(makeClip(source, o)); // well beyond the muxer's buffer
+    if (!QFileInfo::exists(source))
+        QVERIFY(makeClip(source, o)); // well beyond the muxer's buffer
     QFFmpeg f(0x80);
     RemuxOutcome outcome;
     {
         FullDisk::Limit full(disk.path(), 20000);
+        FullDisk::refuseWith(refusal);
         QVERIFY(remux(f, source, out, true, nullptr, &outcome) > 0);
     }
-    // The library tells the write error with a packet or, buffered, only with the file's end.
     QVERIFY(!outcome.written);
-    QVERIFY2(outcome.failedPackets > 0 ? outcome.failure.startsWith(QStringLiteral("有"))
-                                       : outcome.failure == QStringLiteral("无法写完输出文件"),
-             qPrintable(outcome.failure));
+    QVERIFY(outcome.diskFull);
+    QCOMPARE(outcome.failure, QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(QFileInfo(disk.path()).absoluteFilePath())));
     QVERIFY(!QFile::exists(out + ".part"));
     QFile kept(out);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("the lesson written before"));
+}
+
+void TestRemuxer::faultsOnTheWayAreNotToldDone_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("failure"); // the beginning of the reason told
+    QTest::newRow("a picture lost on its way to the file")
+        << "drop picture" << QStringLiteral("写出的文件与源文件不符（视频19/20个");
+    QTest::newRow("a sound packet lost on its way to the file") << "drop sound" << QStringLiteral("写出的文件与源文件不符（视频20/20个、音频");
+    QTest::newRow("a packet the muxer refuses") << "refuse" << QStringLiteral("有1个数据包无法写入");
+    QTest::newRow("the read-back ends in an error") << "read-back" << QStringLiteral("写出的文件无法读回");
+}
+
+// The run checks what it wrote: a packet lost or refused on its way, or a written file that
+// cannot be read back to its end, leaves the run not done, with its reason, and the earlier
+// file as it was.
+void TestRemuxer::faultsOnTheWayAreNotToldDone()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, failure);
+    const QString out = m_dir.filePath("faulty.mp4");
+    {
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("the lesson written before");
+    }
+    QFFmpeg f(0x80);
+    QFFmpeg::RunFaults faults;
+    if (fault == "drop picture")
+        faults.dropPacket = [](int kind, qint64 index) { return kind == 0 && index == 7; };
+    else if (fault == "drop sound")
+        faults.dropPacket = [](int kind, qint64 index) { return kind == 1 && index == 5; };
+    else if (fault == "refuse")
+        faults.refusePacket = [](int kind, qint64 index) { return kind == 0 && index == 3; };
+    else
+        faults.readBackEnd = [](int result) { return result == AVERROR_EOF ? AVERROR(EIO) : result; };
+    f.setRunFaults(faults);
+    RemuxOutcome outcome;
+    QVERIFY(remux(f, m_clip, out, true, nullptr, &outcome) > 0);
+    QVERIFY(!outcome.written);
+    QVERIFY(!outcome.diskFull);
+    QVERIFY2(outcome.failure.startsWith(failure), qPrintable(outcome.failure));
+    QVERIFY(!QFile::exists(out + ".part"));
+    QFile kept(out);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the lesson written before"));
+    // Without the fault the same run is written.
+    f.setRunFaults({});
+    QVERIFY(remux(f, m_clip, out, true, nullptr, &outcome) > 0);
+    QVERIFY2(outcome.written, qPrintable(outcome.failure));
 }
 
 void TestRemuxer::existingOutputIsOverwritten()
@@ -467,7 +569,7 @@ void TestRemuxer::objectServesSeveralRuns()
     QFFmpeg f(0x80);
     const QString a = m_dir.filePath("run-a.mp4"), b = m_dir.filePath("run-b.mp4");
     QVERIFY(remux(f, m_clip, a, true) > 0);
-    QCOMPARE(remux(f, m_videoOnly, b, true), 10);
+    QVERIFY(remux(f, m_videoOnly, b, true) >= 1);
     QCOMPARE(readPackets(a).size(), readPackets(m_clip).size());
     QCOMPARE(readPackets(b).size(), 10);
 }

@@ -291,7 +291,8 @@ private slots:
             {"InterpretationForm", Qt::Window, none, true, false, false},
             {"WelcomeWidget", Qt::Window, none, false, false, false},
             {"FFmpegWidget", Qt::Window, none, false, true, false},
-            {"VideoWidget", Qt::Window, none, false, true, false},
+            // Esc closes the player (in full screen it first returns the window to its size).
+            {"VideoWidget", Qt::Window, none, false, true, true},
             {"SkinDialog", Qt::Widget, none, true, false, true},
             {"YtRadioExamForm", Qt::Widget, none, true, false, false},
             {"ViewReport", Qt::Widget, none, false, false, false},

@@ -9,6 +9,8 @@
 #include <QDesktopServices>
 
 #include "EventWait.h"
+#include "FullDisk.h"
+#include "core/DurableFile.h"
 #include "MediaFixtures.h"
 #include "VideoFixture.h"
 #include "core/PublicData.h"
@@ -509,6 +511,47 @@ private slots:
 
         tool->close();
         QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
+        LessonScramble::setConfigPathOverride(QString());
+        QDir::setCurrent(previous);
+    }
+
+    // The disk of the output folder fills up while a file is written: the row and the status
+    // line say the disk is full, as the program says it everywhere, and nothing is left.
+    void toolSaysTheDiskIsFull()
+    {
+        QTemporaryDir program;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(program.path());
+        LessonScramble::setConfigPathOverride(program.filePath("Config.ini"));
+        const QString input = program.filePath("in");
+        MediaFixtures::ClipOptions options;
+        options.seconds = 3;
+        options.width = 320;
+        options.height = 240;
+        options.fps = 25;
+        QVERIFY(QDir().mkpath(input));
+        QVERIFY(MediaFixtures::makeClip(input + "/a-clip.mp4", options)); // well beyond the muxer's buffer
+        PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
+
+        auto *tool = new FFmpegWidget;
+        QPointer<FFmpegWidget> guard = tool;
+        tool->show();
+        tool->initVideoDir();
+        QVERIFY(TestSupport::waitUntil([&] { return !tool->isListing() && tool->rowCount() == 1; }));
+        {
+            FullDisk::Limit full(tool->outputFolder(), 20000);
+            tool->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->setCurrentCell(0, 0);
+            tool->findChild<QPushButton *>(QStringLiteral("pushButton_startorpause"))->click();
+            QVERIFY(TestSupport::waitUntil([&] { return !tool->isRunning() && tool->rowState(0) != FFmpegWidget::Running; }));
+        }
+        const QString full = DurableFile::diskFullMessage(tool->outputFolder());
+        QCOMPARE(full, QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(tool->outputFolder())));
+        QCOMPARE(tool->rowState(0), FFmpegWidget::Failed + QStringLiteral("：") + full);
+        QCOMPARE(tool->statusText(), QStringLiteral("视频加密失败:a-clip.mp4（%1）").arg(full));
+        QCOMPARE(QDir(tool->outputFolder()).entryList(QDir::Files), QStringList());
+
+        tool->close();
+        QVERIFY(TestSupport::waitUntil([&] { return !guard; }));
         LessonScramble::setConfigPathOverride(QString());
         QDir::setCurrent(previous);
     }

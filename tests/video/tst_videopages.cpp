@@ -6,10 +6,13 @@
 #include <QSlider>
 #include <QLabel>
 #include <QTreeWidget>
+#include <QPushButton>
 
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "EventWait.h"
+#include "WindowKeys.h"
+#include "platform/FocusFrame.h"
 #include "VideoFixture.h"
 #include "core/PublicData.h"
 #include "reports/LearnReportWidget.h"
@@ -519,6 +522,10 @@ private slots:
         QCOMPARE(seek.size(), 1);
         QCOMPARE(seek.first().at(0).toInt(), 250);
         QCOMPARE(seek.first().at(1).toInt(), bar.volumeSliderValue());
+        // A click where the knob stands moves nothing and does not seek.
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(100, y));
+        QCOMPARE(slider->value(), 250);
+        QCOMPARE(seek.size(), 1);
         seek.clear();
 
         // A drag moves the slider only; the engine's reports meanwhile do not move it, and the
@@ -569,6 +576,133 @@ private slots:
         QCOMPARE(full.size(), 2);
         QCOMPARE(full.at(0).first().toBool(), false);
         QCOMPARE(full.at(1).first().toBool(), true);
+    }
+
+    // ---- the player by keys alone ----------------------------------------------------------
+
+    // Every control of the player is reached by Tab, framed, and a button pressed by Return;
+    // the player's keys work wherever the focus is (on a slider too): the arrows left and right
+    // step 10 s (steps that add up), up and down change the volume, Space plays on after a
+    // paused step, Esc closes the player.
+    void playerByKeysAlone()
+    {
+        FocusFrame::install();
+        UserNotice::dismissShared(VideoFiles::noticeGroup()); // a notice of a test before would hold the keys
+        const QString lesson = m_media.filePath(QStringLiteral("long.mp4"));
+        if (!QFileInfo::exists(lesson))
+            QVERIFY(VideoFixture::makeScrambledLesson(lesson, 30.0));
+        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(lesson, folder + "/1.mp4"));
+        auto openPlayer = [&](QPointer<VideoWidget> *guard) {
+            auto *player = new VideoWidget;
+            *guard = player;
+            player->setVideoName(folder + "/1.mp4");
+            player->show();
+            player->activateWindow();
+            player->initSdlWindow();
+            player->initConfigVideo(0);
+            return player;
+        };
+        QPointer<VideoWidget> guard;
+        VideoWidget *player = openPlayer(&guard);
+        ConfigVideo *bar = player->controlBar();
+        MediaPlayback *engine = player->engine();
+        QVERIFY(TestSupport::waitUntil([&] { return player->playCurrentSeconds() >= 1; }));
+        auto *seekSlider = bar->findChild<CusSlider *>(QStringLiteral("horizontalSlider"));
+        auto *volumeSlider = bar->findChild<QSlider *>(QStringLiteral("horizontalSlider_volume"));
+        QVERIFY(seekSlider && volumeSlider);
+
+        // Tab from the window's first focus reaches every shown control, each framed.
+        QList<QWidget *> controls;
+        for (QWidget *w : player->findChildren<QWidget *>())
+            if ((qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSlider *>(w)) && w->isVisible() && w->isEnabled())
+                controls << w;
+        QVERIFY(controls.size() >= 10); // four in the title bar, six in the control bar
+        QList<QWidget *> reached;
+        for (int i = 0; i < 3 * controls.size() && reached.size() < controls.size(); ++i) {
+            WindowKeys::click(player, Qt::Key_Tab);
+            QWidget *focus = player->focusWidget();
+            QVERIFY(focus);
+            QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(player) == focus; }));
+            if (controls.contains(focus) && !reached.contains(focus))
+                reached << focus;
+        }
+        for (QWidget *control : controls)
+            QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
+
+        // The seek slider holds the focus: the arrows are the player's, not the slider's.
+        bar->togglePlay(); // pause
+        QVERIFY(engine->isPaused());
+        seekSlider->setFocus(Qt::TabFocusReason);
+        const double from = engine->positionSeconds();
+        WindowKeys::click(player, Qt::Key_Right);
+        WindowKeys::click(player, Qt::Key_Right); // counts from the place the first asked
+        QVERIFY2(qAbs(engine->positionSeconds() - (from + 20)) < 1e-6, qPrintable(QString::number(engine->positionSeconds())));
+        QCOMPARE(player->playCurrentSeconds(), int(from + 20));
+        QCOMPARE(bar->timeText(), QStringLiteral("00:00:%1/00:00:30").arg(int(from + 20), 2, 10, QLatin1Char('0')));
+        QCOMPARE(seekSlider->value(), int((from + 20) * 1000 / 30));
+        WindowKeys::click(player, Qt::Key_Left);
+        QVERIFY(qAbs(engine->positionSeconds() - (from + 10)) < 1e-6);
+        QCOMPARE(player->focusWidget(), seekSlider);
+        const int volume = bar->volumeSliderValue();
+        WindowKeys::click(player, Qt::Key_Down);
+        QCOMPARE(bar->volumeSliderValue(), volume - 10);
+        QCOMPARE(engine->volume(), volume - 10);
+        WindowKeys::click(player, Qt::Key_Up);
+        QCOMPARE(bar->volumeSliderValue(), volume);
+        // The volume slider holds it: the same.
+        volumeSlider->setFocus(Qt::TabFocusReason);
+        WindowKeys::click(player, Qt::Key_Up);
+        QCOMPARE(bar->volumeSliderValue(), volume + 10);
+        QCOMPARE(engine->volume(), volume + 10);
+        WindowKeys::click(player, Qt::Key_Right);
+        QVERIFY(qAbs(engine->positionSeconds() - (from + 20)) < 1e-6);
+
+        // Space right after a paused step: the lesson plays on from the place sought.
+        seekSlider->setFocus(Qt::TabFocusReason);
+        QVERIFY(TestSupport::waitUntil([&] { return engine->isPaused() && bar->playState() == 3; }));
+        WindowKeys::click(player, Qt::Key_Left);
+        const double target = engine->positionSeconds();
+        WindowKeys::click(player, Qt::Key_Space);
+        QVERIFY(!engine->isPaused());
+        QCOMPARE(bar->playState(), 2);
+        QVERIFY(TestSupport::waitUntil([&] { return player->playCurrentSeconds() >= int(target) + 2; }));
+        QVERIFY(!engine->isPaused());
+        QCOMPARE(bar->playState(), 2);
+
+        // Return presses every button reached (the close button last).
+        QPushButton *exit = player->findChild<QPushButton *>(QStringLiteral("pushButton_exit"));
+        for (QWidget *control : reached) {
+            auto *button = qobject_cast<QPushButton *>(control);
+            if (!button || button == exit)
+                continue;
+            button->setFocus(Qt::TabFocusReason);
+            QSignalSpy clicked(button, &QAbstractButton::clicked);
+            WindowKeys::click(player, Qt::Key_Return);
+            QVERIFY2(clicked.count() == 1, qPrintable(button->objectName()));
+        }
+        player->showNormal();
+        QSignalSpy closed(player, &VideoWidget::sendVideoWidgetClose);
+        exit->setFocus(Qt::TabFocusReason);
+        WindowKeys::click(player, Qt::Key_Return);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(TestSupport::waitUntil([&] { return !guard; }));
+
+        // Esc closes the player, the focus on a slider; full screen, the first Esc only returns
+        // the window to its size.
+        player = openPlayer(&guard);
+        QVERIFY(TestSupport::waitUntil([&] { return player->playCurrentSeconds() >= 1; }));
+        player->controlBar()->findChild<CusSlider *>(QStringLiteral("horizontalSlider"))->setFocus(Qt::TabFocusReason);
+        QSignalSpy escaped(player, &VideoWidget::sendVideoWidgetClose);
+        player->findChild<QPushButton *>(QStringLiteral("pushButton_max"))->click();
+        QVERIFY(TestSupport::waitUntil([&] { return player->isMaximized(); }));
+        WindowKeys::click(player, Qt::Key_Escape);
+        QVERIFY(TestSupport::waitUntil([&] { return !player->isMaximized(); }));
+        QCOMPARE(escaped.count(), 0);
+        WindowKeys::click(player, Qt::Key_Escape);
+        QCOMPARE(escaped.count(), 1);
+        QVERIFY(TestSupport::waitUntil([&] { return !guard; }));
     }
 };
 

@@ -26,16 +26,17 @@ void reportFailure(VideoState *is, const std::string &text)
 
 // ---- decoders -------------------------------------------------------------------------------
 
-void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, SDL_cond *emptyQueueCond, VideoState *is)
+void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, VideoState *is)
 {
     d->packet = av_packet_alloc();
     d->codec = codec;
     d->queue = queue;
-    d->emptyQueueCond = emptyQueueCond;
     d->startPts = AV_NOPTS_VALUE;
     d->packetSerial = -1;
     d->finished = 0;
     d->packetPending = false;
+    d->skipBefore = NAN;
+    d->skipSerial = -1;
     d->state = is;
 }
 
@@ -60,6 +61,11 @@ void decoderAbort(StreamDecoder *d, DecodedFrameQueue *fq)
         SDL_WaitThread(d->thread, nullptr);
     d->thread = nullptr;
     packetQueueFlush(d->queue);
+}
+
+bool beforeThePlaceSought(const StreamDecoder *d, double endSeconds)
+{
+    return d->packetSerial == d->skipSerial && !std::isnan(d->skipBefore) && endSeconds < d->skipBefore - 0.001;
 }
 
 void decoderDestroy(StreamDecoder *d)
@@ -196,16 +202,20 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
 
         bool fresh = false;
         do {
-            if (d->queue->packetCount == 0)
-                SDL_CondSignal(d->emptyQueueCond);
+            // Half drained: the read thread fills the queues again, in one go.
+            if (d->queue->packetCount <= MinFrames / 2)
+                wakeReader(is);
             if (d->packetPending) {
                 d->packetPending = false;
             } else {
                 bool flushMarker = false;
+                double skipBefore = NAN;
                 av_packet_unref(d->packet);
-                if (packetQueueGet(d->queue, d->packet, true, &d->packetSerial, &flushMarker) < 0)
+                if (packetQueueGet(d->queue, d->packet, true, &d->packetSerial, &flushMarker, &skipBefore) < 0)
                     return -1;
                 if (flushMarker) {
+                    d->skipBefore = skipBefore;
+                    d->skipSerial = d->packetSerial;
                     avcodec_flush_buffers(d->codec);
                     d->finished = 0;
                     d->nextPts = d->startPts;
@@ -267,20 +277,8 @@ static int decodeNextFrame(StreamDecoder *d, AVFrame *frame, AVSubtitle *sub)
     }
 }
 
-static void padOverlayPlanes(SDL_Overlay *o, int w, int h)
-{
-    const int widths[3] = {w, (w + 1) / 2, (w + 1) / 2};
-    const int heights[3] = {h, (h + 1) / 2, (h + 1) / 2};
-    for (int p = 0; p < 3 && p < o->planes; ++p) {
-        if (widths[p] >= o->pitches[p] || widths[p] <= 0)
-            continue;
-        for (int y = 0; y < heights[p]; ++y) {
-            Uint8 *row = o->pixels[p] + y * o->pitches[p];
-            row[widths[p]] = row[widths[p] - 1];
-        }
-    }
-}
-
+// Queues a decoded picture as it is (its reference moves into the queue): the GUI side
+// converts it when it shows it, straight into the drawing area at its size.
 static int queuePicture(VideoState *is, AVFrame *src, double pts, double duration, int64_t pos, int serial)
 {
     DecodedFrameQueue *pq = &is->pictureQueue;
@@ -288,55 +286,13 @@ static int queuePicture(VideoState *is, AVFrame *src, double pts, double duratio
     if (!vp)
         return -1;
     vp->sar = src->sample_aspect_ratio;
-
-    if (!vp->overlay || !vp->allocated || vp->width != src->width || vp->height != src->height) {
-        // The overlay is made on the GUI thread; ask for it and wait.
-        vp->allocated = 0;
-        vp->width = src->width;
-        vp->height = src->height;
-        SDL_Event event;
-        event.type = AllocOverlayEvent;
-        event.user.code = 0;
-        event.user.data1 = is;
-        event.user.data2 = nullptr;
-        SDL_PushEvent(&event);
-        SDL_mutexP(pq->mutex);
-        while (!vp->allocated && !is->videoPackets.abortRequest && !is->stopRequested)
-            SDL_CondWait(pq->cond, pq->mutex);
-        if (is->videoPackets.abortRequest
-            && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_EVENTMASK(AllocOverlayEvent)) != 1) {
-            // The GUI thread took the request already: let it finish with the slot.
-            while (!vp->allocated && !is->stopRequested)
-                SDL_CondWait(pq->cond, pq->mutex);
-        }
-        SDL_mutexV(pq->mutex);
-        if (is->videoPackets.abortRequest || is->stopRequested || !vp->allocated)
-            return -1;
-    }
-
-    if (!vp->overlay)
-        return -1;
-    SDL_LockYUVOverlay(vp->overlay);
-    // YV12: the second plane is V, the third U.
-    uint8_t *data[4] = {vp->overlay->pixels[0], vp->overlay->pixels[2], vp->overlay->pixels[1], nullptr};
-    int linesize[4] = {vp->overlay->pitches[0], vp->overlay->pitches[2], vp->overlay->pitches[1], 0};
-    is->pictureScaler = sws_getCachedContext(is->pictureScaler, vp->width, vp->height, AVPixelFormat(src->format),
-                                             vp->width, vp->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
-                                             nullptr, nullptr, nullptr);
-    if (!is->pictureScaler) {
-        SDL_UnlockYUVOverlay(vp->overlay);
-        av_log(nullptr, AV_LOG_FATAL, "Cannot initialize the conversion context\n");
-        reportFailure(is, "Cannot initialize the conversion context");
-        return -1;
-    }
-    sws_scale(is->pictureScaler, src->data, src->linesize, 0, vp->height, data, linesize);
-    padOverlayPlanes(vp->overlay, vp->width, vp->height);
-    SDL_UnlockYUVOverlay(vp->overlay);
-
+    vp->width = src->width;
+    vp->height = src->height;
     vp->pts = pts;
     vp->duration = duration;
     vp->bytePosition = pos;
     vp->serial = serial;
+    av_frame_move_ref(vp->frame, src);
     frameQueuePush(pq);
     return 0;
 }
@@ -345,35 +301,49 @@ int videoDecodeThread(void *arg)
 {
     auto *is = static_cast<VideoState *>(arg);
     AVFrame *frame = av_frame_alloc();
-    if (!frame)
+    // The last picture decoded before the place sought and not shown: when the stream ends
+    // before that place (a seek to the very end), it is the picture there.
+    AVFrame *passed = av_frame_alloc();
+    if (!frame || !passed) {
+        av_frame_free(&frame);
+        av_frame_free(&passed);
         return AVERROR(ENOMEM);
+    }
+    int passedSerial = -1;
     AVStream *stream = is->videoStream; // stays open while this thread runs
     const AVRational tb = stream->time_base;
     const AVRational rate = av_guess_frame_rate(is->formatContext, stream, nullptr);
+    const double duration = (rate.num && rate.den) ? av_q2d(AVRational{rate.den, rate.num}) : 0;
 
     for (;;) {
-        const int got = decodeNextFrame(&is->videoDecoder, frame, nullptr);
+        int got = decodeNextFrame(&is->videoDecoder, frame, nullptr);
         if (got < 0)
             break;
-        if (!got)
-            continue;
-        if (is->frameObserver)
-            is->frameObserver(frame);
+        if (!got) {
+            if (!passed->buf[0] || passedSerial != is->videoDecoder.packetSerial)
+                continue;
+            av_frame_move_ref(frame, passed); // shown below, as decoded
+            passedSerial = -1;
+        } else {
+            if (is->frameObserver)
+                is->frameObserver(frame);
+            frame->sample_aspect_ratio = av_guess_sample_aspect_ratio(is->formatContext, stream, frame);
+            is->decodedWidth = frame->width;
+            is->decodedHeight = frame->height;
+        }
 
         const double pts = frame->pts == AV_NOPTS_VALUE ? NAN : frame->pts * av_q2d(tb);
-        frame->sample_aspect_ratio = av_guess_sample_aspect_ratio(is->formatContext, stream, frame);
-        is->decodedWidth = frame->width;
-        is->decodedHeight = frame->height;
-
-        const double duration = (rate.num && rate.den) ? av_q2d(AVRational{rate.den, rate.num}) : 0;
-        // After a paused seek: the pictures before the place sought are decoded, not shown.
-        if (!std::isnan(pts) && is->videoDecoder.packetSerial == is->skipVideoSerial
-            && pts + duration < is->skipBefore - 0.001) {
-            av_frame_unref(frame);
+        // After a seek: the pictures before the place sought are decoded, not shown.
+        if (got && !std::isnan(pts) && beforeThePlaceSought(&is->videoDecoder, pts + duration)) {
+            av_frame_unref(passed);
+            av_frame_move_ref(passed, frame);
+            passedSerial = is->videoDecoder.packetSerial;
             continue;
         }
+        av_frame_unref(passed);
+        passedSerial = -1;
         // Early drop: a picture already behind the master clock while more are queued.
-        if (!std::isnan(pts)) {
+        if (got && !std::isnan(pts)) {
             const double diff = pts - masterClock(is);
             if (!std::isnan(diff) && std::fabs(diff) < NoSyncThreshold && diff < 0
                 && is->videoDecoder.packetSerial == clockSerial(&is->videoClock)
@@ -388,6 +358,7 @@ int videoDecodeThread(void *arg)
         if (ret < 0)
             break;
     }
+    av_frame_free(&passed);
     av_frame_free(&frame);
     return 0;
 }
@@ -406,10 +377,11 @@ int audioDecodeThread(void *arg)
             continue;
         if (is->audioFrameObserver)
             is->audioFrameObserver(frame);
-        // After a paused seek: the sound before the place sought is not played either.
+        if (is->audioDecoder.judge)
+            is->audioDecoder.judge->noteDecodedChannels(frame->ch_layout.nb_channels);
+        // After a seek: the sound before the place sought is not played either.
         if (frame->pts != AV_NOPTS_VALUE && frame->sample_rate > 0
-            && is->audioDecoder.packetSerial == is->skipAudioSerial
-            && (frame->pts + frame->nb_samples) / double(frame->sample_rate) < is->skipBefore - 0.001) {
+            && beforeThePlaceSought(&is->audioDecoder, (frame->pts + frame->nb_samples) / double(frame->sample_rate))) {
             av_frame_unref(frame);
             continue;
         }

@@ -32,21 +32,31 @@ namespace mediaengine {
 
 // SDL 1.2 event numbers used by the engine (SDL_USEREVENT is 24).
 enum EngineEvent {
-    AllocOverlayEvent = SDL_USEREVENT,   // 24: the picture decoder needs an overlay
     ReadFailedEvent = SDL_USEREVENT + 2, // 26: reading or decoding failed; stop the engine
 };
 
-constexpr int PictureQueueSize = 3;
+// Decoded frames queued for the outputs; a decoder that has filled its queue goes on once it is
+// down to the refill mark (fewer wakes of the decoder threads).
+constexpr int PictureQueueSize = 6;
+constexpr int PictureRefillAt = 3;
 constexpr int SubtitleQueueSize = 16;
 constexpr int SampleQueueSize = 9;
+constexpr int SampleRefillAt = 4;
 constexpr int FrameQueueSlots = 16;
 constexpr int MaxQueueBytes = 15 * 1024 * 1024;
 constexpr int MinFrames = 25;
+// The longest the read thread waits for a wake before it looks again.
+constexpr int ReaderIdleMs = 1000;
 constexpr double SyncThresholdMin = 0.04;
 constexpr double SyncThresholdMax = 0.1;
 constexpr double FrameDupThreshold = 0.1;
 constexpr double NoSyncThreshold = 10.0;
 constexpr double RefreshRate = 0.01;
+// The longest the GUI side waits between two looks while playing pictures.
+constexpr double PictureWait = 0.04;
+// After a seek the place sought stands for the position until the clock has passed it by this
+// much (more than the clock of the sound wavers from one audio callback to the next).
+constexpr double LandedMargin = 0.1;
 constexpr double VisualRefreshInterval = 0.02;
 constexpr int SampleRingSize = 512 * 1024;
 constexpr int AudioMinBufferSamples = 512;
@@ -64,6 +74,9 @@ struct QueuedPacket {
     AVPacket *packet = nullptr; // null for a flush marker
     bool flushMarker = false;
     int serial = 0;
+    // A flush marker of a seek by time: the place sought (seconds). The decoder drops what ends
+    // before it among the frames of the marker's serial; NaN: nothing is dropped.
+    double skipBefore = NAN;
     QueuedPacket *next = nullptr;
 };
 
@@ -82,11 +95,13 @@ int packetQueueInit(MediaPacketQueue *q);
 void packetQueueStart(MediaPacketQueue *q);
 // Takes the packet's reference (the packet is left blank); -1 when aborted or out of memory.
 int packetQueuePut(MediaPacketQueue *q, AVPacket *packet);
-int packetQueuePutFlush(MediaPacketQueue *q);
+// Starts a new serial; skipBefore: see QueuedPacket.
+int packetQueuePutFlush(MediaPacketQueue *q, double skipBefore = NAN);
 int packetQueuePutEndOfStream(MediaPacketQueue *q, AVPacket *scratch, int streamIndex);
-// 1 with a packet (or a flush marker: *flushMarker set), 0 when empty and not blocking,
-// -1 when aborted.
-int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *serial, bool *flushMarker);
+// 1 with a packet (or a flush marker: *flushMarker set, and *skipBefore its place sought), 0
+// when empty and not blocking, -1 when aborted.
+int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *serial, bool *flushMarker,
+                   double *skipBefore = nullptr);
 void packetQueueFlush(MediaPacketQueue *q);
 void packetQueueAbort(MediaPacketQueue *q);
 void packetQueueDestroy(MediaPacketQueue *q);
@@ -101,8 +116,6 @@ struct QueuedFrame {
     double pts = NAN;
     double duration = 0;
     int64_t bytePosition = -1;
-    SDL_Overlay *overlay = nullptr;
-    int allocated = 0;
     int width = 0;
     int height = 0;
     AVRational sar{0, 1};
@@ -114,6 +127,7 @@ struct DecodedFrameQueue {
     int writeIndex = 0;
     std::atomic<int> size{0};
     int maxSize = 0;
+    int refillAt = 0;
     int keepLast = 0;
     int readIndexShown = 0;
     SDL_mutex *mutex = nullptr;
@@ -121,7 +135,9 @@ struct DecodedFrameQueue {
     MediaPacketQueue *packets = nullptr;
 };
 
-int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast);
+// A producer that finds the queue full waits until it is down to refillAt frames (the last
+// shown one counted), so that it wakes once for several frames; -1: one below full.
+int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast, int refillAt = -1);
 void frameQueueDestroy(DecodedFrameQueue *f);
 void frameQueueSignal(DecodedFrameQueue *f);
 QueuedFrame *frameQueuePeek(DecodedFrameQueue *f);
@@ -184,7 +200,6 @@ struct StreamDecoder {
     int packetSerial = -1;
     std::atomic<int> finished{0}; // serial of the queue the decoder has drained (GUI: the end)
     bool packetPending = false;
-    SDL_cond *emptyQueueCond = nullptr;
     int64_t startPts = AV_NOPTS_VALUE;
     AVRational startPtsTb{0, 1};
     int64_t nextPts = AV_NOPTS_VALUE;
@@ -203,7 +218,15 @@ struct StreamDecoder {
     int packetsWithoutFrame = 0;
     int readingCount = 0;
     uint8_t readingStarts[LessonScramble::MaxReadings][2] = {};
+    // The place sought of the serial the decoder is in (from that serial's flush marker: a newer
+    // seek cannot change what an older one's decode-on drops); NaN: none.
+    double skipBefore = NAN;
+    int skipSerial = -1;
 };
+
+// Whether a frame of the decoder's current packet serial ending at endSeconds lies before the
+// place its seek sought (decoded on to, not shown nor played).
+bool beforeThePlaceSought(const StreamDecoder *d, double endSeconds);
 
 struct AudioFormatParams {
     int sampleRate = 0;
@@ -214,8 +237,21 @@ struct AudioFormatParams {
 };
 
 enum ShowMode { ShowNone = -1, ShowVideo = 0, ShowWaves = 1, ShowSpectrum = 2 };
+enum class PictureWay { Undecided, Convert, Overlay };
+// What a picture converter was made for: source size and format, destination size and format.
+struct ScalerKey {
+    int srcWidth = 0, srcHeight = 0, srcFormat = -1, dstWidth = 0, dstHeight = 0, dstFormat = -1;
+    bool operator==(const ScalerKey &o) const
+    {
+        return srcWidth == o.srcWidth && srcHeight == o.srcHeight && srcFormat == o.srcFormat && dstWidth == o.dstWidth
+            && dstHeight == o.dstHeight && dstFormat == o.dstFormat;
+    }
+};
 
 using FrameObserver = std::function<void(const AVFrame *frame)>;
+// Where the read thread is in a seek (for the tests' observer, MediaEngine::setSeekObserver):
+// request taken; the demuxer has sought, the queues not yet flushed; carried out.
+enum class SeekStage : int { Taken, Sought, CarriedOut };
 
 struct VideoState {
     SDL_Thread *readThread = nullptr;
@@ -231,18 +267,16 @@ struct VideoState {
     std::mutex seekLock;
     int seekFlags = 0;
     int64_t seekTarget = 0;
-    int64_t seekDelta = 0;
     int seekRequest = 0;
+    // Tests: called on the read thread when it has taken a seek request and when it has carried
+    // it out (MediaEngine::setSeekObserver).
+    std::function<void(SeekStage)> seekObserver;
     std::atomic<int> readPauseResult{0};
     // A seek finished while paused: the GUI side shows one picture of the new place.
     std::atomic<int> stepAfterSeek{0};
-    // After a seek made while paused, the decoders drop the pictures and the sound that end
-    // before the place sought (decoding on from the key picture before it), so the picture
-    // shown is the one at the place the label tells: seconds, and the queue serials of the
-    // seek (-1: none).
-    std::atomic<double> skipBefore{0};
-    std::atomic<int> skipVideoSerial{-1};
-    std::atomic<int> skipAudioSerial{-1};
+    // The request (seekRequest) the demuxer could not carry out last, 0 for none: the lesson
+    // stays where it was.
+    std::atomic<int> seekFailed{0};
     AVFormatContext *formatContext = nullptr;
     int realtime = 0;
 
@@ -298,14 +332,28 @@ struct VideoState {
     std::atomic<AVStream *> videoStream{nullptr};
     MediaPacketQueue videoPackets;
     double maxFrameDuration = 3600.0;
-    SwsContext *pictureScaler = nullptr;
     SwsContext *subtitleScaler = nullptr;
+    // The GUI side's drawing of pictures: converted by the library into the drawing area
+    // (pictureScaler, to surfaceFormat at the display size), or, where the display has an
+    // overlay of the video hardware, copied into it (overlay) for the display to scale.
+    PictureWay pictureWay = PictureWay::Undecided;
+    SwsContext *pictureScaler = nullptr;
+    ScalerKey pictureScalerKey;
+    AVPixelFormat surfaceFormat = AV_PIX_FMT_NONE;
+    SDL_Overlay *overlay = nullptr;
+    // A picture with a subtitle blended in (planar 4:2:0), and its converter.
+    AVFrame *subtitledPicture = nullptr;
+    SwsContext *subtitlePictureScaler = nullptr;
     SDL_Rect lastDisplayRect{0, 0, 0, 0};
     std::atomic<int> endOfFile{0};
     std::string fileName;
     int width = 0, height = 0, left = 0, top = 0;
     std::atomic<int> stepping{0};
+    // Wakes the read thread (wakeReader): a seek, a pause, the stop, or a queue a decoder has
+    // drained to half. The read thread looks at what it waits for under the lock before it
+    // waits, so no wake is lost between its look and its wait.
     SDL_cond *continueReading = nullptr;
+    SDL_mutex *continueReadingLock = nullptr;
 
     // Per playback settings and links to the engine.
     bool descramble = false;
@@ -331,17 +379,18 @@ struct VideoState {
     std::atomic<bool> failureReported{false};
 };
 
+// Wakes the read thread (see VideoState::continueReading).
+void wakeReader(VideoState *is);
+
 // Master clock: audio when an audio stream is open, else the external clock.
-double masterClock(VideoState *is);
+double masterClock(const VideoState *is);
 void togglePause(VideoState *is);
-// Asks the read thread to seek (target and delta in AV_TIME_BASE units, or bytes); replaces a
-// request still pending.
-void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes);
-// The target of the pending seek by time (true), or false when none is pending.
-bool pendingSeekTarget(VideoState *is, int64_t *target);
+// Asks the read thread to seek (target in AV_TIME_BASE units, or bytes); replaces a request
+// still pending.
+void requestSeek(VideoState *is, int64_t target, bool byBytes);
 
 // Decoders and audio (EngineDecode.cpp).
-void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, SDL_cond *emptyQueueCond, VideoState *is);
+void decoderInit(StreamDecoder *d, AVCodecContext *codec, MediaPacketQueue *queue, VideoState *is);
 int decoderStart(StreamDecoder *d, int (*body)(void *), VideoState *is);
 void decoderAbort(StreamDecoder *d, DecodedFrameQueue *fq);
 void decoderDestroy(StreamDecoder *d);

@@ -7,7 +7,7 @@ namespace mediaengine {
 
 // ---- packet queue ---------------------------------------------------------------------------
 
-static int putLocked(MediaPacketQueue *q, AVPacket *packet, bool flushMarker)
+static int putLocked(MediaPacketQueue *q, AVPacket *packet, bool flushMarker, double skipBefore = NAN)
 {
     if (q->abortRequest)
         return -1;
@@ -16,6 +16,7 @@ static int putLocked(MediaPacketQueue *q, AVPacket *packet, bool flushMarker)
         return -1;
     if (flushMarker) {
         node->flushMarker = true;
+        node->skipBefore = skipBefore;
         ++q->serial;
     } else {
         node->packet = av_packet_alloc();
@@ -72,10 +73,10 @@ int packetQueuePut(MediaPacketQueue *q, AVPacket *packet)
     return ret;
 }
 
-int packetQueuePutFlush(MediaPacketQueue *q)
+int packetQueuePutFlush(MediaPacketQueue *q, double skipBefore)
 {
     SDL_mutexP(q->mutex);
-    const int ret = putLocked(q, nullptr, true);
+    const int ret = putLocked(q, nullptr, true, skipBefore);
     SDL_mutexV(q->mutex);
     return ret;
 }
@@ -87,7 +88,8 @@ int packetQueuePutEndOfStream(MediaPacketQueue *q, AVPacket *scratch, int stream
     return packetQueuePut(q, scratch);
 }
 
-int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *serial, bool *flushMarker)
+int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *serial, bool *flushMarker,
+                   double *skipBefore)
 {
     int ret;
     SDL_mutexP(q->mutex);
@@ -104,6 +106,8 @@ int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *seria
             --q->packetCount;
             q->byteSize -= (node->packet ? node->packet->size : 0) + int(sizeof(*node));
             *flushMarker = node->flushMarker;
+            if (skipBefore)
+                *skipBefore = node->skipBefore;
             if (node->packet) {
                 av_packet_move_ref(packet, node->packet);
                 av_packet_free(&node->packet);
@@ -171,7 +175,7 @@ static void unrefSlot(QueuedFrame *vp)
     }
 }
 
-int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast)
+int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast, int refillAt)
 {
     f->mutex = SDL_CreateMutex();
     f->cond = SDL_CreateCond();
@@ -179,6 +183,7 @@ int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity
         return AVERROR(ENOMEM);
     f->packets = packets;
     f->maxSize = FFMIN(capacity, FrameQueueSlots);
+    f->refillAt = refillAt < 0 ? f->maxSize - 1 : FFMIN(refillAt, f->maxSize - 1);
     f->keepLast = keepLast ? 1 : 0;
     for (int i = 0; i < f->maxSize; ++i) {
         f->queue[i].frame = av_frame_alloc();
@@ -194,10 +199,6 @@ void frameQueueDestroy(DecodedFrameQueue *f)
         QueuedFrame *vp = &f->queue[i];
         unrefSlot(vp);
         av_frame_free(&vp->frame);
-        if (vp->overlay) {
-            SDL_FreeYUVOverlay(vp->overlay);
-            vp->overlay = nullptr;
-        }
     }
     if (f->mutex)
         SDL_DestroyMutex(f->mutex);
@@ -232,8 +233,11 @@ QueuedFrame *frameQueuePeekLast(DecodedFrameQueue *f)
 QueuedFrame *frameQueuePeekWritable(DecodedFrameQueue *f)
 {
     SDL_mutexP(f->mutex);
-    while (f->size >= f->maxSize && !f->packets->abortRequest)
-        SDL_CondWait(f->cond, f->mutex);
+    // Full: the producer goes on once the queue is down to refillAt (and then fills it in one go).
+    if (f->size >= f->maxSize) {
+        while (f->size > f->refillAt && !f->packets->abortRequest)
+            SDL_CondWait(f->cond, f->mutex);
+    }
     SDL_mutexV(f->mutex);
     if (f->packets->abortRequest)
         return nullptr;
@@ -271,8 +275,8 @@ void frameQueueNext(DecodedFrameQueue *f)
     if (++f->readIndex == f->maxSize)
         f->readIndex = 0;
     SDL_mutexP(f->mutex);
-    --f->size;
-    SDL_CondSignal(f->cond);
+    if (--f->size <= f->refillAt)
+        SDL_CondSignal(f->cond);
     SDL_mutexV(f->mutex);
 }
 
@@ -430,7 +434,7 @@ DisplayRect computeDisplayRect(int left, int top, int areaWidth, int areaHeight,
     return {left + x, top + y, FFMAX(w, 1), FFMAX(h, 1)};
 }
 
-double masterClock(VideoState *is)
+double masterClock(const VideoState *is)
 {
     return is->audioStream ? clockGet(&is->audioClock) : clockGet(&is->externalClock);
 }
@@ -451,12 +455,11 @@ void togglePause(VideoState *is)
     is->externalClock.paused = paused;
 }
 
-void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes)
+void requestSeek(VideoState *is, int64_t target, bool byBytes)
 {
     {
         std::lock_guard<std::mutex> lock(is->seekLock);
         is->seekTarget = target;
-        is->seekDelta = delta;
         if (byBytes)
             is->seekFlags |= AVSEEK_FLAG_BYTE;
         else
@@ -464,16 +467,16 @@ void requestSeek(VideoState *is, int64_t target, int64_t delta, bool byBytes)
         ++is->seekRequest;
         is->seekPending = 1;
     }
-    SDL_CondSignal(is->continueReading);
+    wakeReader(is);
 }
 
-bool pendingSeekTarget(VideoState *is, int64_t *target)
+void wakeReader(VideoState *is)
 {
-    std::lock_guard<std::mutex> lock(is->seekLock);
-    if (!is->seekPending || (is->seekFlags & AVSEEK_FLAG_BYTE))
-        return false;
-    *target = is->seekTarget;
-    return true;
+    if (!is->continueReading || !is->continueReadingLock)
+        return;
+    SDL_mutexP(is->continueReadingLock);
+    SDL_CondSignal(is->continueReading);
+    SDL_mutexV(is->continueReadingLock);
 }
 
 } // namespace mediaengine

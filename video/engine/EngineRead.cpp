@@ -221,7 +221,7 @@ static int openStreamComponent(VideoState *is, int streamIndex)
             is->audioStream = st;
         }
         av_channel_layout_uninit(&target.layout);
-        decoderInit(&is->audioDecoder, avctx, &is->audioPackets, is->continueReading, is);
+        decoderInit(&is->audioDecoder, avctx, &is->audioPackets, is);
         if (is->descramble)
             is->audioDecoder.judge = std::make_unique<SoundReadingJudge>(st->codecpar, is->scrambleByte);
         if ((ic->iformat->flags & (AVFMT_NOBINSEARCH | AVFMT_NOGENSEARCH | AVFMT_NO_BYTE_SEEK))
@@ -239,7 +239,7 @@ static int openStreamComponent(VideoState *is, int streamIndex)
         is->videoStream = st;
         is->decodedWidth = avctx->width;
         is->decodedHeight = avctx->height;
-        decoderInit(&is->videoDecoder, avctx, &is->videoPackets, is->continueReading, is);
+        decoderInit(&is->videoDecoder, avctx, &is->videoPackets, is);
         if ((ret = decoderStart(&is->videoDecoder, videoDecodeThread, is)) < 0)
             return ret;
         is->attachmentsRequested = 1;
@@ -247,7 +247,7 @@ static int openStreamComponent(VideoState *is, int streamIndex)
     case AVMEDIA_TYPE_SUBTITLE:
         is->subtitleStreamIndex = streamIndex;
         is->subtitleStream = st;
-        decoderInit(&is->subtitleDecoder, avctx, &is->subtitlePackets, is->continueReading, is);
+        decoderInit(&is->subtitleDecoder, avctx, &is->subtitlePackets, is);
         if ((ret = decoderStart(&is->subtitleDecoder, subtitleDecodeThread, is)) < 0)
             return ret;
         break;
@@ -311,6 +311,27 @@ void closeStreamComponent(VideoState *is, int streamIndex)
     }
 }
 
+// Whether the packet queues hold enough for the read thread to wait.
+static bool queuesFull(VideoState *is)
+{
+    return !is->realtime
+        && (is->audioPackets.byteSize + is->videoPackets.byteSize + is->subtitlePackets.byteSize > MaxQueueBytes
+            || (streamHasEnoughPackets(is->audioStream, is->audioStreamIndex, &is->audioPackets)
+                && streamHasEnoughPackets(is->videoStream, is->videoStreamIndex, &is->videoPackets)
+                && streamHasEnoughPackets(is->subtitleStream, is->subtitleStreamIndex, &is->subtitlePackets)));
+}
+
+// Waits, while stillIdle() holds and nothing else is asked (a seek, a pause toggle, the stop),
+// until wakeReader() or a while (a file that grows, a wake missed by a reader that cannot tell).
+template <typename Idle>
+static void waitForWork(VideoState *is, Idle stillIdle)
+{
+    SDL_mutexP(is->continueReadingLock);
+    if (!is->stopRequested && !is->seekPending && is->paused == is->lastPaused && !is->attachmentsRequested && stillIdle())
+        SDL_CondWaitTimeout(is->continueReading, is->continueReadingLock, ReaderIdleMs);
+    SDL_mutexV(is->continueReadingLock);
+}
+
 int readThreadMain(void *arg)
 {
     auto *is = static_cast<VideoState *>(arg);
@@ -324,9 +345,8 @@ int readThreadMain(void *arg)
     std::string failure; // told to the user when the reading fails
     AVPacket *pkt = av_packet_alloc();
     AVFormatContext *ic = avformat_alloc_context();
-    SDL_mutex *waitMutex = SDL_CreateMutex();
     double present = -1;
-    if (!pkt || !ic || !waitMutex) {
+    if (!pkt || !ic) {
         failure = "内存不足";
         ret = AVERROR(ENOMEM);
         goto fail;
@@ -413,33 +433,35 @@ int readThreadMain(void *arg)
                 av_read_play(ic);
         }
         if (is->seekPending) {
-            int64_t target, delta;
+            int64_t target;
             int flags, request;
             {
                 std::lock_guard<std::mutex> lock(is->seekLock);
                 target = is->seekTarget;
-                delta = is->seekDelta;
                 flags = is->seekFlags;
                 request = is->seekRequest;
             }
-            const int64_t minTs = delta > 0 ? target - delta + 2 : INT64_MIN;
-            const int64_t maxTs = delta < 0 ? target - delta - 2 : INT64_MAX;
-            // A step that finds no key picture in its direction (near the end: none after the
-            // place left) goes to the key picture before the target.
-            int sought = avformat_seek_file(ic, -1, minTs, target, maxTs, flags);
-            if (sought < 0 && (minTs != INT64_MIN || maxTs != INT64_MAX))
+            if (is->seekObserver)
+                is->seekObserver(SeekStage::Taken);
+            // A seek by time starts from the key picture at or before its target (a step
+            // forward too: the next key picture may lie far past the target) and the decoders
+            // decode on to the target. Only where there is none before it, the one after.
+            const bool byBytes = flags & AVSEEK_FLAG_BYTE;
+            int sought = avformat_seek_file(ic, -1, INT64_MIN, target, byBytes ? INT64_MAX : target, flags);
+            if (sought < 0 && !byBytes)
                 sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
             if (sought < 0) {
                 qCWarning(lcMedia) << "media engine: cannot seek to" << target;
+                is->seekFailed = request;
             } else {
-                // Set before the flush markers go out: the serials they start.
-                const bool exact = is->paused && !(flags & AVSEEK_FLAG_BYTE);
-                is->skipBefore = target / double(AV_TIME_BASE);
-                is->skipVideoSerial = exact ? int(is->videoPackets.serial) + 1 : -1;
-                is->skipAudioSerial = exact ? int(is->audioPackets.serial) + 1 : -1;
+                if (is->seekObserver)
+                    is->seekObserver(SeekStage::Sought);
+                // A seek by time: its flush markers carry the place sought, and the decoders drop
+                // the frames of the markers' serial that end before it.
+                const double skipBefore = byBytes ? NAN : target / double(AV_TIME_BASE);
                 if (is->audioStreamIndex >= 0) {
                     packetQueueFlush(&is->audioPackets);
-                    packetQueuePutFlush(&is->audioPackets);
+                    packetQueuePutFlush(&is->audioPackets, skipBefore);
                 }
                 if (is->subtitleStreamIndex >= 0) {
                     packetQueueFlush(&is->subtitlePackets);
@@ -447,7 +469,7 @@ int readThreadMain(void *arg)
                 }
                 if (is->videoStreamIndex >= 0) {
                     packetQueueFlush(&is->videoPackets);
-                    packetQueuePutFlush(&is->videoPackets);
+                    packetQueuePutFlush(&is->videoPackets, skipBefore);
                 }
                 if (flags & AVSEEK_FLAG_BYTE)
                     clockSet(&is->externalClock, NAN, 0);
@@ -460,6 +482,8 @@ int readThreadMain(void *arg)
             // side keeps refreshing while a seek is pending or a step is due). The GUI side
             // resumes for that picture: the pause and the picture timer are its own. A newer
             // request keeps the seek pending: the next turn carries it out.
+            if (is->seekObserver)
+                is->seekObserver(SeekStage::CarriedOut);
             std::lock_guard<std::mutex> lock(is->seekLock);
             if (request == is->seekRequest) {
                 if (is->paused)
@@ -480,16 +504,10 @@ int readThreadMain(void *arg)
             is->attachmentsRequested = 0;
         }
 
-        if (!is->realtime
-            && (is->audioPackets.byteSize + is->videoPackets.byteSize + is->subtitlePackets.byteSize > MaxQueueBytes
-                || (streamHasEnoughPackets(is->audioStream, is->audioStreamIndex, &is->audioPackets)
-                    && streamHasEnoughPackets(is->videoStream, is->videoStreamIndex, &is->videoPackets)
-                    && streamHasEnoughPackets(is->subtitleStream, is->subtitleStreamIndex, &is->subtitlePackets)))) {
-            // Queues full: wait for a decoder to drain them. While paused nothing drains,
-            // so wait longer; a pause toggle, a seek and the stop wake this wait at once.
-            SDL_mutexP(waitMutex);
-            SDL_CondWaitTimeout(is->continueReading, waitMutex, is->paused ? 100 : 10);
-            SDL_mutexV(waitMutex);
+        if (queuesFull(is)) {
+            // Queues full: wait until a decoder has drained one to half (it wakes this wait),
+            // or a pause toggle, a seek or the stop come.
+            waitForWork(is, [is] { return queuesFull(is); });
             continue;
         }
 
@@ -510,9 +528,8 @@ int readThreadMain(void *arg)
                     SDL_Delay(100);
                 break;
             }
-            SDL_mutexP(waitMutex);
-            SDL_CondWaitTimeout(is->continueReading, waitMutex, 10);
-            SDL_mutexV(waitMutex);
+            // The end: nothing to read until a seek (or more data of a growing file).
+            waitForWork(is, [] { return true; });
             continue;
         }
         is->endOfFile = 0;
@@ -546,8 +563,6 @@ fail:
         avformat_free_context(ic);
     }
     av_packet_free(&pkt);
-    if (waitMutex)
-        SDL_DestroyMutex(waitMutex);
     if (ret != 0 && !is->stopRequested)
         reportFailure(is, failure.empty() ? std::string("文件无法读取") : failure);
     return 0;

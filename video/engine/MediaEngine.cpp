@@ -44,26 +44,27 @@ void fillRect(SDL_Surface *screen, int x, int y, int w, int h, Uint32 color)
     SDL_FillRect(screen, &rect, color);
 }
 
-void blendSubtitle(SDL_Overlay *dst, const AVSubtitleRect *r, int overlayWidth, int overlayHeight)
+// Blends a subtitle rectangle into a planar YUV 4:2:0 picture: luma with the rectangle's
+// alpha, chroma with the mean alpha of each 2x2 block.
+void blendSubtitle(AVFrame *dst, const AVSubtitleRect *r)
 {
-    // Luma with the rectangle's alpha; chroma with the mean alpha of each 2x2 block.
     const int x0 = FFMAX(0, r->x), y0 = FFMAX(0, r->y);
-    const int x1 = FFMIN(overlayWidth, r->x + r->w), y1 = FFMIN(overlayHeight, r->y + r->h);
+    const int x1 = FFMIN(dst->width, r->x + r->w), y1 = FFMIN(dst->height, r->y + r->h);
     if (x0 >= x1 || y0 >= y1)
         return;
     const uint8_t *srcY = r->data[0], *srcU = r->data[1], *srcV = r->data[2], *srcA = r->data[3];
     for (int y = y0; y < y1; ++y) {
-        Uint8 *row = dst->pixels[0] + y * dst->pitches[0];
+        uint8_t *row = dst->data[0] + y * dst->linesize[0];
         const uint8_t *sy = srcY + (y - r->y) * r->linesize[0];
         const uint8_t *sa = srcA + (y - r->y) * r->linesize[3];
         for (int x = x0; x < x1; ++x) {
             const int a = sa[x - r->x];
-            row[x] = Uint8((sy[x - r->x] * a + row[x] * (255 - a)) / 255);
+            row[x] = uint8_t((sy[x - r->x] * a + row[x] * (255 - a)) / 255);
         }
     }
     for (int cy = y0 / 2; cy < (y1 + 1) / 2; ++cy) {
-        Uint8 *rowV = dst->pixels[1] + cy * dst->pitches[1];
-        Uint8 *rowU = dst->pixels[2] + cy * dst->pitches[2];
+        uint8_t *rowU = dst->data[1] + cy * dst->linesize[1];
+        uint8_t *rowV = dst->data[2] + cy * dst->linesize[2];
         const int sy = cy - r->y / 2;
         if (sy < 0 || sy >= (r->h + 1) / 2)
             continue;
@@ -83,11 +84,45 @@ void blendSubtitle(SDL_Overlay *dst, const AVSubtitleRect *r, int overlayWidth, 
             }
             const int a = n ? sum / n : 0;
             const int u = srcU[sy * r->linesize[1] + sx], v = srcV[sy * r->linesize[2] + sx];
-            rowU[cx] = Uint8((u * a + rowU[cx] * (255 - a)) / 255);
-            rowV[cx] = Uint8((v * a + rowV[cx] * (255 - a)) / 255);
+            rowU[cx] = uint8_t((u * a + rowU[cx] * (255 - a)) / 255);
+            rowV[cx] = uint8_t((v * a + rowV[cx] * (255 - a)) / 255);
         }
     }
 }
+
+// The pixel format of a drawing surface, in the library's terms; AV_PIX_FMT_NONE when it is
+// none the library writes.
+AVPixelFormat surfacePixelFormat(const SDL_Surface *surface)
+{
+    const SDL_PixelFormat *f = surface->format;
+    const bool little = SDL_BYTEORDER == SDL_LIL_ENDIAN;
+    switch (f->BitsPerPixel) {
+    case 32:
+        if (f->Rmask == 0x00ff0000 && f->Gmask == 0x0000ff00 && f->Bmask == 0x000000ff)
+            return little ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_0RGB;
+        if (f->Rmask == 0x000000ff && f->Gmask == 0x0000ff00 && f->Bmask == 0x00ff0000)
+            return little ? AV_PIX_FMT_RGB0 : AV_PIX_FMT_0BGR;
+        break;
+    case 24:
+        if (f->Rmask == 0xff0000 && f->Gmask == 0x00ff00 && f->Bmask == 0x0000ff)
+            return little ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB24;
+        if (f->Rmask == 0x0000ff && f->Gmask == 0x00ff00 && f->Bmask == 0xff0000)
+            return little ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_BGR24;
+        break;
+    case 16:
+        if (f->Rmask == 0xf800 && f->Gmask == 0x07e0 && f->Bmask == 0x001f)
+            return little ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_RGB565BE;
+        break;
+    case 15:
+        if (f->Rmask == 0x7c00 && f->Gmask == 0x03e0 && f->Bmask == 0x001f)
+            return little ? AV_PIX_FMT_RGB555LE : AV_PIX_FMT_RGB555BE;
+        break;
+    default:
+        break;
+    }
+    return AV_PIX_FMT_NONE;
+}
+
 // Real-time inputs with the external clock as master: run the clock a little slower when the
 // queues run low and a little faster when they fill up.
 void adjustExternalClockSpeed(VideoState *is)
@@ -109,6 +144,8 @@ void adjustExternalClockSpeed(VideoState *is)
 
 MediaEngine::MediaEngine(QObject *parent) : MediaPlayback(parent)
 {
+    m_timer.setParent(this);
+    m_timer.setObjectName(QStringLiteral("engineTurn"));
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &MediaEngine::tick);
@@ -152,7 +189,8 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     m_lastStatusTime = 0;
     m_endReported = false;
     m_endSerial = -1;
-    m_soughtSeconds = 0;
+    m_soughtUs = 0;
+    m_seekLanding = false;
     m_shownPictureSeconds = NAN;
     m_stopping = false;
     m_cursorShown = -1;
@@ -191,14 +229,17 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     is->soundRejected = &m_soundRejected;
     is->frameObserver = m_frameObserver;
     is->audioFrameObserver = m_audioFrameObserver;
-    bool ok = frameQueueInit(&is->pictureQueue, &is->videoPackets, PictureQueueSize, 1) == 0
+    is->seekObserver = m_seekObserver;
+    bool ok = frameQueueInit(&is->pictureQueue, &is->videoPackets, PictureQueueSize, 1, PictureRefillAt) == 0
         && frameQueueInit(&is->subtitleQueue, &is->subtitlePackets, SubtitleQueueSize, 0) == 0
-        && frameQueueInit(&is->sampleQueue, &is->audioPackets, SampleQueueSize, 1) == 0
+        && frameQueueInit(&is->sampleQueue, &is->audioPackets, SampleQueueSize, 1, SampleRefillAt) == 0
         && packetQueueInit(&is->videoPackets) == 0 && packetQueueInit(&is->audioPackets) == 0
         && packetQueueInit(&is->subtitlePackets) == 0;
-    if (ok)
+    if (ok) {
         is->continueReading = SDL_CreateCond();
-    ok = ok && is->continueReading;
+        is->continueReadingLock = SDL_CreateMutex();
+    }
+    ok = ok && is->continueReading && is->continueReadingLock;
     clockInit(&is->videoClock, &is->videoPackets.serial);
     clockInit(&is->audioClock, &is->audioPackets.serial);
     clockInit(&is->externalClock, nullptr);
@@ -227,8 +268,7 @@ void MediaEngine::stop()
     m_timer.stop();
     if (VideoState *is = m_state) {
         is->stopRequested = 1;
-        if (is->continueReading)
-            SDL_CondSignal(is->continueReading);
+        wakeReader(is);
         if (is->readThread)
             SDL_WaitThread(is->readThread, nullptr);
         packetQueueDestroy(&is->videoPackets);
@@ -239,8 +279,14 @@ void MediaEngine::stop()
         frameQueueDestroy(&is->subtitleQueue);
         if (is->continueReading)
             SDL_DestroyCond(is->continueReading);
+        if (is->continueReadingLock)
+            SDL_DestroyMutex(is->continueReadingLock);
         sws_freeContext(is->pictureScaler);
         sws_freeContext(is->subtitleScaler);
+        sws_freeContext(is->subtitlePictureScaler);
+        av_frame_free(&is->subtitledPicture);
+        if (is->overlay)
+            SDL_FreeYUVOverlay(is->overlay);
         if (is->rdft)
             av_rdft_end(is->rdft);
         av_freep(&is->rdftData);
@@ -269,20 +315,31 @@ void MediaEngine::stopWithError(const QString &detail)
 
 bool MediaEngine::isPaused() const
 {
-    return m_state && m_state->paused;
+    // While a seek made paused shows its picture the engine runs, and for the user it is paused.
+    return m_state && (m_state->paused || m_state->stepping);
 }
 
 void MediaEngine::togglePause()
 {
-    if (!m_state)
+    VideoState *is = m_state;
+    if (!is)
         return;
+    if (is->stepping && !is->paused) {
+        // A seek made while paused is showing its picture: play goes on from there.
+        is->stepping = 0;
+        emit pausedChanged(false);
+        scheduleTick(0);
+        return;
+    }
     // Played out: play resumes from the start.
-    if (m_state->paused && m_endReported)
+    if (is->paused && m_endReported)
         seekPermille(0);
-    mediaengine::togglePause(m_state);
-    m_state->stepping = 0;
-    SDL_CondSignal(m_state->continueReading); // the read thread passes the pause to the demuxer
-    emit pausedChanged(m_state->paused);
+    mediaengine::togglePause(is);
+    is->stepping = 0;
+    if (!is->paused)
+        is->stepAfterSeek = 0; // a picture due after a seek made paused: playing shows it
+    wakeReader(is); // the read thread passes the pause to the demuxer
+    emit pausedChanged(is->paused);
     scheduleTick(0);
 }
 
@@ -298,6 +355,16 @@ bool lessonSpan(const VideoState *is, int64_t *first, int64_t *last)
 }
 } // namespace
 
+void MediaEngine::seekToTime(int64_t target)
+{
+    // The last request wins: a burst of seeks ends where its last one asked.
+    m_soughtUs = target;
+    m_seekLanding = true;
+    requestSeek(m_state, target, false);
+    m_endReported = false;
+    scheduleTick(0);
+}
+
 void MediaEngine::seekPermille(int permille)
 {
     VideoState *is = m_state;
@@ -312,13 +379,12 @@ void MediaEngine::seekPermille(int permille)
     permille = FFMAX(0, FFMIN(1000, permille));
     int64_t first, last;
     if (lessonSpan(is, &first, &last)) {
-        const int64_t target = first + int64_t(is->durationUs * (permille / 1000.0));
-        // The last request wins: a burst of seeks ends where its last one asked.
-        m_soughtSeconds = target / double(AV_TIME_BASE);
-        requestSeek(is, target, 0, false);
-    } else {
-        requestSeek(is, is->fileBytes * permille / 1000, 0, true);
+        seekToTime(first + int64_t(is->durationUs * (permille / 1000.0)));
+        return;
     }
+    requestSeek(is, is->fileBytes * permille / 1000, true);
+    m_soughtUs = 0; // no time to stand for the position
+    m_seekLanding = false;
     m_endReported = false;
     scheduleTick(0);
 }
@@ -328,22 +394,16 @@ void MediaEngine::seekBy(double seconds)
     VideoState *is = m_state;
     if (!is || !is->inputOpen)
         return;
-    // From the place of a seek still pending (steps in a row add up), else from the clock.
-    int64_t pending;
-    double pos = pendingSeekTarget(is, &pending) ? pending / double(AV_TIME_BASE) : masterClock(is);
-    if (std::isnan(pos))
-        pos = m_soughtSeconds;
-    pos += seconds;
+    // From the last place asked while that seek is under way (steps in a row add up, whether
+    // the read thread has taken the one before or not), else from the clock.
+    double pos = streamSeconds() + seconds;
     // Never before the start nor past the end: a step past the end goes to the end.
     int64_t first, last;
     if (lessonSpan(is, &first, &last))
         pos = FFMAX(first / double(AV_TIME_BASE), FFMIN(last / double(AV_TIME_BASE), pos));
     else if (is->startTimeUs != AV_NOPTS_VALUE && pos < is->startTimeUs / double(AV_TIME_BASE))
         pos = is->startTimeUs / double(AV_TIME_BASE);
-    m_soughtSeconds = pos;
-    requestSeek(is, int64_t(pos * AV_TIME_BASE), int64_t(seconds * AV_TIME_BASE), false);
-    m_endReported = false;
-    scheduleTick(0);
+    seekToTime(llround(pos * AV_TIME_BASE));
 }
 
 void MediaEngine::setVolume(int volume)
@@ -351,20 +411,64 @@ void MediaEngine::setVolume(int volume)
     m_volume = FFMAX(0, FFMIN(SDL_MIX_MAXVOLUME, volume));
 }
 
+double MediaEngine::streamSeconds() const
+{
+    const VideoState *is = m_state;
+    const double sought = m_soughtUs / double(AV_TIME_BASE);
+    // The clock of a stream has no value after a seek until a frame of the new place plays;
+    // the clock of the sound then starts a moment before the place sought (the sound of its
+    // frame before it), and wavers by a little: the position never goes back before it.
+    const double master = is->seekPending ? NAN : masterClock(is);
+    if (std::isnan(master))
+        return sought;
+    if (m_seekLanding)
+        return isPaused() ? sought : FFMAX(master, sought);
+    return master;
+}
+
+void MediaEngine::noteSeekLanded()
+{
+    VideoState *is = m_state;
+    if (!m_seekLanding || !is)
+        return;
+    // A seek the demuxer could not carry out leaves the lesson where it was; the failure of a
+    // request a newer one has replaced says nothing of the newer one.
+    if (int failed = is->seekFailed.load()) {
+        int current;
+        {
+            std::lock_guard<std::mutex> lock(is->seekLock);
+            current = is->seekRequest;
+        }
+        is->seekFailed.compare_exchange_strong(failed, 0);
+        if (failed == current) {
+            m_seekLanding = false;
+            return;
+        }
+    }
+    if (is->seekPending || isPaused())
+        return;
+    // Past the place sought by more than the clock of the sound wavers.
+    const double master = masterClock(is);
+    if (!std::isnan(master) && master >= m_soughtUs / double(AV_TIME_BASE) + LandedMargin)
+        m_seekLanding = false;
+}
+
 double MediaEngine::positionSeconds() const
 {
     if (!m_state)
         return NAN;
-    // After a seek the clock of the stream sought has no value until its first frame plays,
-    // which a paused engine does not do; until then the place sought is the position.
-    const double master = m_state->seekPending ? NAN : masterClock(m_state);
-    double at = std::isnan(master) ? m_soughtSeconds : master;
+    double at = streamSeconds();
     // From the lesson's start (an MPEG stream's times start later), never past its end (the
     // external clock runs on there).
     int64_t first, last;
     if (lessonSpan(m_state, &first, &last))
-        at = FFMAX(0.0, FFMIN(last, int64_t(at * AV_TIME_BASE)) - first) / double(AV_TIME_BASE);
+        at = FFMAX(int64_t(0), FFMIN(last, llround(at * AV_TIME_BASE)) - first) / double(AV_TIME_BASE);
     return at;
+}
+
+void MediaEngine::setSeekObserver(SeekObserver observer)
+{
+    m_seekObserver = std::move(observer);
 }
 
 void MediaEngine::handleKey(int qtKey)
@@ -417,8 +521,8 @@ void MediaEngine::scheduleTick(double remaining)
     int ms;
     if (m_state->paused && !m_state->seekPending && !m_state->refreshNow && !m_state->stepAfterSeek)
         ms = PausedPollMs;
-    else
-        ms = int(FFMAX(0.0, FFMIN(RefreshRate, remaining)) * 1000.0 + 0.5);
+    else // not before the picture is due (a turn of the event loop that finds nothing to do costs)
+        ms = int(std::ceil(FFMAX(0.0, FFMIN(PictureWait, remaining)) * 1000.0));
     m_timer.start(ms);
 }
 
@@ -446,7 +550,9 @@ void MediaEngine::tick()
         if (!m_state)
             return;
     }
-    double remaining = RefreshRate;
+    // Playing pictures, the next turn comes when the next picture is due; sooner while none is
+    // decoded, and for the waves and spectrum of a lesson without pictures.
+    double remaining = is->showMode == ShowVideo ? PictureWait : RefreshRate;
     if (is->showMode != ShowNone && (!is->paused || is->refreshNow)) {
         if (!is->paused && is->realtime && !is->audioStream)
             adjustExternalClockSpeed(is);
@@ -464,6 +570,7 @@ void MediaEngine::tick()
         }
     }
     checkEnd();
+    noteSeekLanded();
     scheduleTick(remaining);
 }
 
@@ -503,10 +610,6 @@ void MediaEngine::handleEvent(const SDL_Event &event)
             m_state->refreshNow = 1;
         }
         break;
-    case AllocOverlayEvent:
-        if (m_state && event.user.data1 == m_state)
-            allocateOverlay();
-        break;
     default:
         break;
     }
@@ -538,32 +641,16 @@ int MediaEngine::openVideoMode(bool force, int pictureWidth, int pictureHeight, 
         return -1;
     }
     SDL_WM_SetCaption(is->fileName.c_str(), is->fileName.c_str());
+    // A new surface: the way pictures reach it is decided again at the next picture.
+    if (is->overlay) {
+        SDL_FreeYUVOverlay(is->overlay);
+        is->overlay = nullptr;
+    }
+    is->pictureWay = PictureWay::Undecided;
     m_surface = screen;
     is->width = screen->w;
     is->height = screen->h;
     return 0;
-}
-
-void MediaEngine::allocateOverlay()
-{
-    VideoState *is = m_state;
-    QueuedFrame *vp = &is->pictureQueue.queue[is->pictureQueue.writeIndex];
-    if (vp->overlay) {
-        SDL_FreeYUVOverlay(vp->overlay);
-        vp->overlay = nullptr;
-    }
-    if (openVideoMode(false, vp->width, vp->height, vp->sar.num, vp->sar.den) < 0)
-        return;
-    vp->overlay = SDL_CreateYUVOverlay(vp->width, vp->height, SDL_YV12_OVERLAY, surfaceOf(m_surface));
-    if (!vp->overlay || vp->overlay->pitches[0] < vp->width
-        || vp->overlay->pixels[1] - vp->overlay->pixels[0] < ptrdiff_t(vp->height) * vp->overlay->pitches[0]) {
-        stopWithError(QStringLiteral("画面尺寸%1x%2无法显示").arg(vp->width).arg(vp->height));
-        return;
-    }
-    SDL_mutexP(is->pictureQueue.mutex);
-    vp->allocated = 1;
-    SDL_CondSignal(is->pictureQueue.cond);
-    SDL_mutexV(is->pictureQueue.mutex);
 }
 
 void MediaEngine::refresh(double *remaining)
@@ -585,6 +672,12 @@ void MediaEngine::refresh(double *remaining)
         int redisplay = 0;
         if (is->refreshNow)
             redisplay = frameQueuePrevious(pq);
+        // A seek asked and not yet carried out: what is queued is of the place left, or of an
+        // older seek's decode-on; none of it is shown any more (the read thread's flush ends its
+        // serial, and it is dropped below); look again soon.
+        const bool seekAsked = is->seekPending && !redisplay;
+        if (seekAsked || frameQueueRemaining(pq) == 0)
+            *remaining = FFMIN(*remaining, RefreshRate); // look again soon for a picture decoded
     retry:
         if (frameQueueRemaining(pq) > 0) {
             QueuedFrame *lastvp = frameQueuePeekLast(pq);
@@ -594,6 +687,8 @@ void MediaEngine::refresh(double *remaining)
                 redisplay = 0;
                 goto retry;
             }
+            if (seekAsked)
+                return; // as for a picture not due yet
             if (lastvp->serial != vp->serial && !redisplay)
                 is->frameTimer = systemTime();
             if (!is->paused) {
@@ -648,6 +743,9 @@ void MediaEngine::refresh(double *remaining)
                 displayPicture();
             if (!m_state)
                 return;
+            // The next picture is due about a picture's time from now.
+            if (vp->duration > 0)
+                *remaining = FFMIN(*remaining, vp->duration);
             frameQueueNext(pq);
             if (is->stepping && !is->paused) {
                 mediaengine::togglePause(is);
@@ -677,27 +775,138 @@ void MediaEngine::fillBlackBorders(int x, int y, int w, int h)
     SDL_UpdateRect(screen, is->left, is->top, is->width, is->height);
 }
 
+bool MediaEngine::drawPicture(const AVFrame *picture, const SDL_Rect &rect)
+{
+    VideoState *is = m_state;
+    SDL_Surface *screen = surfaceOf(m_surface);
+    if (is->pictureWay == PictureWay::Undecided) {
+        // Where the display scales YUV pictures itself (an overlay of the video hardware), the
+        // picture goes to it as it is; elsewhere the library converts it straight into the
+        // drawing area, at its size and in its pixel format (the display's own software
+        // conversion costs several times more).
+        is->overlay = SDL_CreateYUVOverlay(picture->width, picture->height, SDL_YV12_OVERLAY, screen);
+        if (is->overlay && (is->overlay->hw_overlay || m_drawThroughOverlay)) {
+            is->pictureWay = PictureWay::Overlay;
+        } else {
+            if (is->overlay)
+                SDL_FreeYUVOverlay(is->overlay);
+            is->overlay = nullptr;
+            is->surfaceFormat = surfacePixelFormat(screen);
+            is->pictureWay = is->surfaceFormat != AV_PIX_FMT_NONE ? PictureWay::Convert : PictureWay::Overlay;
+        }
+    }
+    if (is->pictureWay == PictureWay::Overlay) {
+        if (is->overlay && (is->overlay->w != picture->width || is->overlay->h != picture->height)) {
+            SDL_FreeYUVOverlay(is->overlay);
+            is->overlay = nullptr;
+        }
+        if (!is->overlay)
+            is->overlay = SDL_CreateYUVOverlay(picture->width, picture->height, SDL_YV12_OVERLAY, screen);
+        SDL_Overlay *o = is->overlay;
+        if (!o || o->pitches[0] < picture->width) {
+            stopWithError(QStringLiteral("画面尺寸%1x%2无法显示").arg(picture->width).arg(picture->height));
+            return false;
+        }
+        const ScalerKey key{picture->width, picture->height, picture->format, picture->width, picture->height,
+                            AV_PIX_FMT_YUV420P};
+        if (!is->pictureScaler || !(key == is->pictureScalerKey)) {
+            sws_freeContext(is->pictureScaler);
+            is->pictureScaler = sws_getContext(picture->width, picture->height, AVPixelFormat(picture->format),
+                                               picture->width, picture->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                               nullptr, nullptr, nullptr);
+            is->pictureScalerKey = key;
+        }
+        if (!is->pictureScaler) {
+            stopWithError(QStringLiteral("画面无法转换"));
+            return false;
+        }
+        SDL_LockYUVOverlay(o);
+        // YV12: the second plane is V, the third U.
+        uint8_t *data[4] = {o->pixels[0], o->pixels[2], o->pixels[1], nullptr};
+        int linesize[4] = {o->pitches[0], o->pitches[2], o->pitches[1], 0};
+        sws_scale(is->pictureScaler, picture->data, picture->linesize, 0, picture->height, data, linesize);
+        SDL_UnlockYUVOverlay(o);
+        SDL_Rect at = rect;
+        SDL_DisplayYUVOverlay(o, &at);
+        return true;
+    }
+    // Converted and scaled into the drawing area as the window shows it. The converter is made
+    // again only when what it converts changes (the library's own cache takes a 32-bit format
+    // without alpha for another one and would make it anew for every picture).
+    const ScalerKey key{picture->width, picture->height, picture->format, rect.w, rect.h, is->surfaceFormat};
+    if (!is->pictureScaler || !(key == is->pictureScalerKey)) {
+        sws_freeContext(is->pictureScaler);
+        is->pictureScaler = sws_getContext(picture->width, picture->height, AVPixelFormat(picture->format), rect.w,
+                                           rect.h, is->surfaceFormat, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        is->pictureScalerKey = key;
+    }
+    if (!is->pictureScaler) {
+        stopWithError(QStringLiteral("画面无法转换"));
+        return false;
+    }
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0)
+        return true; // the surface is busy: this picture is not drawn
+    const int bytes = screen->format->BytesPerPixel;
+    uint8_t *data[4] = {static_cast<uint8_t *>(screen->pixels) + rect.y * screen->pitch + rect.x * bytes, nullptr,
+                        nullptr, nullptr};
+    int linesize[4] = {screen->pitch, 0, 0, 0};
+    sws_scale(is->pictureScaler, picture->data, picture->linesize, 0, picture->height, data, linesize);
+    if (SDL_MUSTLOCK(screen))
+        SDL_UnlockSurface(screen);
+    SDL_UpdateRect(screen, rect.x, rect.y, rect.w, rect.h);
+    return true;
+}
+
+const AVFrame *MediaEngine::pictureWithSubtitle(const QueuedFrame *vp)
+{
+    VideoState *is = m_state;
+    if (!is->subtitleStream || frameQueueRemaining(&is->subtitleQueue) <= 0)
+        return vp->frame;
+    QueuedFrame *sp = frameQueuePeek(&is->subtitleQueue);
+    if (!sp->hasSubtitle || vp->pts < sp->pts + sp->sub.start_display_time / 1000.0)
+        return vp->frame;
+    // A copy of the picture in planar 4:2:0, the subtitle blended in (the queued picture stays
+    // as decoded: it may be shown again).
+    if (!is->subtitledPicture)
+        is->subtitledPicture = av_frame_alloc();
+    AVFrame *out = is->subtitledPicture;
+    const AVFrame *in = vp->frame;
+    if (!out)
+        return in;
+    if (out->width != in->width || out->height != in->height || out->format != AV_PIX_FMT_YUV420P) {
+        av_frame_unref(out);
+        out->width = in->width;
+        out->height = in->height;
+        out->format = AV_PIX_FMT_YUV420P;
+        if (av_frame_get_buffer(out, 0) < 0)
+            return in;
+    }
+    is->subtitlePictureScaler = sws_getCachedContext(is->subtitlePictureScaler, in->width, in->height,
+                                                     AVPixelFormat(in->format), in->width, in->height,
+                                                     AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!is->subtitlePictureScaler)
+        return in;
+    sws_scale(is->subtitlePictureScaler, in->data, in->linesize, 0, in->height, out->data, out->linesize);
+    for (unsigned i = 0; i < sp->sub.num_rects; ++i)
+        blendSubtitle(out, sp->sub.rects[i]);
+    return out;
+}
+
 void MediaEngine::displayPicture()
 {
     VideoState *is = m_state;
-    if (!m_surface && openVideoMode(false, 0, 0, 0, 1) < 0)
-        return;
     QueuedFrame *vp = frameQueuePeek(&is->pictureQueue);
-    if (!vp->overlay)
+    if (!vp->frame || !vp->frame->data[0])
         return;
-    if (is->subtitleStream && frameQueueRemaining(&is->subtitleQueue) > 0) {
-        QueuedFrame *sp = frameQueuePeek(&is->subtitleQueue);
-        if (sp->hasSubtitle && vp->pts >= sp->pts + sp->sub.start_display_time / 1000.0) {
-            SDL_LockYUVOverlay(vp->overlay);
-            for (unsigned i = 0; i < sp->sub.num_rects; ++i)
-                blendSubtitle(vp->overlay, sp->sub.rects[i], vp->width, vp->height);
-            SDL_UnlockYUVOverlay(vp->overlay);
-        }
-    }
+    if (!m_surface && openVideoMode(false, vp->width, vp->height, vp->sar.num, vp->sar.den) < 0)
+        return;
     const DisplayRect r = computeDisplayRect(is->left, is->top, is->width, is->height, vp->width, vp->height, vp->sar);
     SDL_Rect rect{Sint16(r.x), Sint16(r.y), Uint16(r.w), Uint16(r.h)};
-    SDL_DisplayYUVOverlay(vp->overlay, &rect);
+    if (!drawPicture(pictureWithSubtitle(vp), rect))
+        return;
     m_shownPictureSeconds = vp->pts;
+    if (m_shownPictureObserver)
+        m_shownPictureObserver(vp->pts);
     if (rect.x != is->lastDisplayRect.x || rect.y != is->lastDisplayRect.y || rect.w != is->lastDisplayRect.w
         || rect.h != is->lastDisplayRect.h || is->refreshNow) {
         fillBlackBorders(r.x, r.y, r.w, r.h);
@@ -841,14 +1050,14 @@ void MediaEngine::statusUpdate()
     }
     if (m_durationSeconds <= 0)
         return;
-    double master = masterClock(is);
-    if (std::isnan(master))
-        return;
+    // After a seek: the place sought until the lesson plays on from there.
+    double master = streamSeconds();
     // Reports stay within the lesson, and hold at its length once it has played out: without
     // a sound device the master clock is the external clock, which runs on past the end.
     // Seconds from the lesson's start (an MPEG stream's times start later).
+    // (Counted in whole microseconds: the place sought, 6 s, is told as 6 s, not a hair less.)
     if (is->startTimeUs != AV_NOPTS_VALUE)
-        master -= is->startTimeUs / double(AV_TIME_BASE);
+        master = (llround(master * AV_TIME_BASE) - is->startTimeUs) / double(AV_TIME_BASE);
     const double length = is->durationUs != AV_NOPTS_VALUE && is->durationUs > 0
         ? is->durationUs / double(AV_TIME_BASE) : double(m_durationSeconds);
     if (m_endReported || master > length)

@@ -43,8 +43,12 @@
 struct AVFrame;
 union SDL_Event;
 
+struct SDL_Rect;
+
 namespace mediaengine {
 struct VideoState;
+struct QueuedFrame;
+enum class SeekStage : int; // video/engine/EngineInternal.h
 }
 
 class MediaEngine : public MediaPlayback
@@ -68,18 +72,23 @@ public:
     void stop() override;
 
     bool isPlaying() const override { return m_state != nullptr; }
+    // Paused for the user: also while a seek made paused runs the engine to show its picture
+    // (a play asked then plays on from there).
     bool isPaused() const override;
     void togglePause() override;
     // Seeks to a per-mille position of the file (byte position when the duration is unknown).
+    // Every seek by time decodes on from the key picture before its target: the picture shown
+    // is the one at the target, paused or playing.
     void seekPermille(int permille) override;
-    // Seeks by a step in seconds from the current position (keys right and left: +10, -10).
+    // Seeks by a step in seconds (keys right and left: +10, -10) from the last place asked while
+    // that seek is under way, else from the position: the steps of a burst add up.
     void seekBy(double seconds) override;
     void setVolume(int volume) override;
     int volume() const override { return m_volume; }
 
-    // Seconds of the master clock; while that has no value (a seek not yet done, or done but
-    // nothing played since, as when paused) the place last sought, 0 before any; NaN only when
-    // nothing plays. And whole seconds of the file (0 unknown).
+    // Seconds from the lesson's start, within it: the master clock, never before the place of
+    // the last seek, and that place while the seek is under way or paused after it (0 before
+    // anything plays; NaN only when nothing plays). And whole seconds of the file (0 unknown).
     double positionSeconds() const override;
     int durationSeconds() const override { return m_durationSeconds; }
 
@@ -100,6 +109,22 @@ public:
     // Diagnostics and tests: seconds of the picture last shown (NaN before any).
     double shownPictureSeconds() const { return m_shownPictureSeconds; }
 
+    // Tests: called on the read thread when it has taken a seek request, when the demuxer has
+    // sought (before the queues are flushed), and when it has carried it out, before it looks
+    // whether a newer one came meanwhile (a test holds it there). Takes effect at the next
+    // play().
+    using SeekObserver = std::function<void(mediaengine::SeekStage stage)>;
+    void setSeekObserver(SeekObserver observer);
+
+    // Tests: pictures drawn through the display's YUV overlay, as where the display has one of
+    // the video hardware, even where it would be SDL's own conversion. Takes effect at the next
+    // play().
+    void setDrawThroughOverlay(bool overlay) { m_drawThroughOverlay = overlay; }
+
+    // Diagnostics and tests: called on the GUI thread with the seconds of every picture shown.
+    using ShownPictureObserver = std::function<void(double seconds)>;
+    void setShownPictureObserver(ShownPictureObserver observer) { m_shownPictureObserver = std::move(observer); }
+
     // Diagnostics and tests: called on the picture decoder thread with every decoded picture.
     using FrameObserver = std::function<void(const AVFrame *frame)>;
     void setFrameObserver(FrameObserver observer) { m_frameObserver = std::move(observer); }
@@ -114,16 +139,30 @@ private:
     void handleEvent(const SDL_Event &event);
     void refresh(double *remaining);
     void displayPicture();
+    // Draws a picture into the rectangle of the drawing area; false when the engine stopped.
+    bool drawPicture(const AVFrame *picture, const SDL_Rect &rect);
+    // The picture of the queued frame, with the subtitle due blended into a copy of it.
+    const AVFrame *pictureWithSubtitle(const mediaengine::QueuedFrame *vp);
     void displayAudioVisual();
-    void allocateOverlay();
     int openVideoMode(bool force, int pictureWidth, int pictureHeight, int sarNum, int sarDen);
     void statusUpdate();
     void checkEnd();
     void scheduleTick(double remaining);
     void stopWithError(const QString &detail);
+    // Asks for a seek to a time of the stream (AV_TIME_BASE units).
+    void seekToTime(std::int64_t target);
+    // The position in the stream's seconds: the master clock; after a seek by time, the place
+    // sought until the lesson has played on past it, and never a moment before it (the clock has
+    // no value until a frame of the new place has played, and the clock of the sound starts a
+    // moment before the place sought).
+    double streamSeconds() const;
+    // Ends the place sought standing for the position once the clock has passed it, playing
+    // (or the seek failed).
+    void noteSeekLanded();
     void fillBlackBorders(int x, int y, int w, int h);
 
     mediaengine::VideoState *m_state = nullptr;
+    // The engine's turns (a child named "engineTurn": tests count its timeouts).
     QTimer m_timer;
     WId m_windowId = 0;
     int m_drawWidth = 0, m_drawHeight = 0;
@@ -141,7 +180,8 @@ private:
     qint64 m_lastStatusTime = 0;
     bool m_endReported = false;
     int m_endSerial = -1;
-    double m_soughtSeconds = 0; // the place of the last seek by time
+    std::int64_t m_soughtUs = 0; // the place of the last seek by time
+    bool m_seekLanding = false;  // that place stands for the position (streamSeconds)
     double m_shownPictureSeconds = NAN;
     QElapsedTimer m_mouseMotion;
     int m_cursorShown = -1;
@@ -149,4 +189,7 @@ private:
     bool m_stopping = false;
     FrameObserver m_frameObserver;
     FrameObserver m_audioFrameObserver;
+    SeekObserver m_seekObserver;
+    ShownPictureObserver m_shownPictureObserver;
+    bool m_drawThroughOverlay = false;
 };

@@ -4,11 +4,16 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <QDir>
+
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <initializer_list>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 extern "C" {
@@ -69,17 +74,25 @@ QString libraryError(int code)
     return QString::fromLocal8Bit(text);
 }
 
-// Flushes the written file to the disk, renames it over target and syncs the folder.
-bool replaceSynced(const QString &part, const QString &target)
+// Flushes the written file to the disk, renames it over target and syncs the folder; on failure
+// *error is the errno.
+bool replaceSynced(const QString &part, const QString &target, int *error)
 {
     const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(target);
     const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        *error = errno;
         return false;
+    }
     const bool synced = ::fsync(fd) == 0;
+    *error = synced ? 0 : errno;
     ::close(fd);
-    if (!synced || ::rename(from.constData(), to.constData()) != 0)
+    if (!synced)
         return false;
+    if (::rename(from.constData(), to.constData()) != 0) {
+        *error = errno;
+        return false;
+    }
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -87,6 +100,18 @@ bool replaceSynced(const QString &part, const QString &target)
         ::close(dir);
     }
     return true;
+}
+// A write refused for want of room: the error says so (ENOSPC, EDQUOT), or, where the file
+// system tells it otherwise, the folder has less room left than one write of the muxer.
+bool isDiskFull(int libraryError, const QString &folder)
+{
+    if (libraryError == AVERROR(ENOSPC) || libraryError == AVERROR(EDQUOT))
+        return true;
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    const qint64 blocks = qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail);
+    return blocks * qint64(fs.f_frsize ? fs.f_frsize : fs.f_bsize) < 64 * 1024;
 }
 } // namespace
 
@@ -226,8 +251,10 @@ void QFFmpeg::run()
     SwsContext *scaler = nullptr;
     int packetsRead = 0;
     bool readError = false;
+    QElapsedTimer sincePreview; // invalid until the first preview
     m_sourcePackets[0] = m_sourcePackets[1] = 0;
     m_failedPackets = 0;
+    m_writeError = 0;
     const bool started = m_opened;
 
     while (m_opened && frame && packet) {
@@ -240,23 +267,31 @@ void QFFmpeg::run()
         }
         ++packetsRead;
         const int index = packet->stream_index;
-        if (index == m_videoIndex)
-            decodePreview(packet, frame, &scaler, &packetsRead);
+        // The preview shows a picture now and then: only a key picture then is decoded (it
+        // decodes alone), not every picture of the lesson.
+        if (index == m_videoIndex && (packet->flags & AV_PKT_FLAG_KEY)
+            && (!sincePreview.isValid() || sincePreview.elapsed() >= PreviewIntervalMs)) {
+            QElapsedTimer previewed;
+            previewed.start();
+            if (previewKeyPicture(packet, frame, &scaler, packetsRead))
+                sincePreview = previewed;
+        }
         if (index == m_videoIndex || index == m_audioIndex) {
-            ++m_sourcePackets[index == m_videoIndex ? 0 : 1];
+            const int kind = index == m_videoIndex ? 0 : 1;
+            const qint64 inStream = m_sourcePackets[kind]++;
             // The packet that opens the output is written as well: without it the file would
             // start without its first key picture.
             if (m_outputState == OutputRequested)
                 openOutput();
-            if (m_outputState != OutputOpen || writePacket(packet) < 0)
+            if (m_faults.dropPacket && m_faults.dropPacket(kind, inStream))
+                ; // lost on its way: the read-back finds it missing
+            else if (m_outputState != OutputOpen || (m_faults.refusePacket && m_faults.refusePacket(kind, inStream))
+                     || writePacket(packet) < 0)
                 ++m_failedPackets;
         }
         av_packet_unref(packet);
     }
     const bool stopped = started && !m_opened;
-    // Pictures the decoder still holds at the end of the input.
-    if (m_opened && frame && packet && m_videoDecoder)
-        decodePreview(nullptr, frame, &scaler, &packetsRead);
 
     sws_freeContext(scaler);
     av_packet_free(&packet);
@@ -286,20 +321,34 @@ void QFFmpeg::finishRun(bool stopped, RemuxOutcome *outcome)
         return;
     }
     if (outcome->failure.isEmpty()) {
-        qint64 written[2] = {0, 0};
+        // Written: the output opened, every packet taken, the trailer written.
         if (!hadOutput)
             outcome->failure = QStringLiteral("无法写入输出文件");
         else if (m_failedPackets > 0)
             outcome->failure = QStringLiteral("有%1个数据包无法写入").arg(m_failedPackets);
         else if (!trailerWritten)
             outcome->failure = QStringLiteral("无法写完输出文件");
-        else if (!readBack(written))
+        bool writeFailed = !outcome->failure.isEmpty();
+        // Checked: the written file, read back, holds every packet; then put in place.
+        qint64 written[2] = {0, 0};
+        int saveError = 0;
+        if (!writeFailed && !readBack(written)) {
             outcome->failure = QStringLiteral("写出的文件无法读回");
-        else if (written[0] != m_sourcePackets[0] || written[1] != m_sourcePackets[1])
+        } else if (!writeFailed && (written[0] != m_sourcePackets[0] || written[1] != m_sourcePackets[1])) {
             outcome->failure = QStringLiteral("写出的文件与源文件不符（视频%1/%2个、音频%3/%4个数据包）")
                                    .arg(written[0]).arg(m_sourcePackets[0]).arg(written[1]).arg(m_sourcePackets[1]);
-        else if (!replaceSynced(m_partFileName, m_outputFileName))
+        } else if (!writeFailed && !replaceSynced(m_partFileName, m_outputFileName, &saveError)) {
             outcome->failure = QStringLiteral("无法保存输出文件");
+            noteWriteError(AVERROR(saveError));
+            writeFailed = true;
+        }
+        // A write refused for want of room is told so, as the program tells a full disk
+        // everywhere ("磁盘空间不足,无法写入<folder>").
+        const QString folder = QFileInfo(m_outputFileName).absolutePath();
+        if (writeFailed && m_writeError < 0 && isDiskFull(m_writeError, folder)) {
+            outcome->diskFull = true;
+            outcome->failure = QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(folder));
+        }
     }
     if (!outcome->failure.isEmpty()) {
         qCWarning(lcMedia) << "remuxer:" << m_inputFileName << "not written:" << outcome->failure;
@@ -326,28 +375,37 @@ bool QFFmpeg::readBack(qint64 counts[2]) const
             ++counts[1];
         av_packet_unref(packet);
     }
+    if (m_faults.readBackEnd)
+        result = m_faults.readBackEnd(result);
     av_packet_free(&packet);
     avformat_close_input(&ic);
     return result == AVERROR_EOF;
 }
 
-void QFFmpeg::decodePreview(AVPacket *packet, AVFrame *frame, SwsContext **scaler, int *packetsRead)
+bool QFFmpeg::previewKeyPicture(const AVPacket *packet, AVFrame *frame, SwsContext **scaler, int packetsRead)
 {
-    if (avcodec_send_packet(m_videoDecoder, packet) < 0 && packet)
-        return;
-    while (avcodec_receive_frame(m_videoDecoder, frame) >= 0) {
-        const int w = frame->width, h = frame->height;
-        *scaler = sws_getCachedContext(*scaler, w, h, AVPixelFormat(frame->format), w, h,
-                                       AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (*scaler && w > 0 && h > 0) {
-            QImage image(w, h, QImage::Format_RGB888);
-            uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-            int dstLines[4] = {int(image.bytesPerLine()), 0, 0, 0};
-            sws_scale(*scaler, frame->data, frame->linesize, 0, h, dst, dstLines);
-            emit getImage(image, *packetsRead, int(m_total & 0xffffffff));
+    // The key picture alone: sent, drained (its picture comes out at once), and the decoder
+    // made ready for the next one.
+    avcodec_flush_buffers(m_videoDecoder);
+    bool shown = false;
+    if (avcodec_send_packet(m_videoDecoder, packet) >= 0 && avcodec_send_packet(m_videoDecoder, nullptr) >= 0) {
+        while (avcodec_receive_frame(m_videoDecoder, frame) >= 0) {
+            const int w = frame->width, h = frame->height;
+            *scaler = sws_getCachedContext(*scaler, w, h, AVPixelFormat(frame->format), w, h,
+                                           AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (!shown && *scaler && w > 0 && h > 0) {
+                QImage image(w, h, QImage::Format_RGB888);
+                uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+                int dstLines[4] = {int(image.bytesPerLine()), 0, 0, 0};
+                sws_scale(*scaler, frame->data, frame->linesize, 0, h, dst, dstLines);
+                emit getImage(image, packetsRead, int(m_total & 0xffffffff));
+                shown = true;
+            }
+            av_frame_unref(frame);
         }
-        av_frame_unref(frame);
     }
+    avcodec_flush_buffers(m_videoDecoder);
+    return shown;
 }
 
 int QFFmpeg::openOutput()
@@ -384,8 +442,10 @@ int QFFmpeg::openOutput()
     bool fileOpen = false;
     if (ok) {
         if (!(out->oformat->flags & AVFMT_NOFILE)) {
-            if (avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) < 0) {
-                qCWarning(lcMedia) << "remuxer: cannot create" << m_partFileName;
+            const int opened = avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE);
+            if (opened < 0) {
+                qCWarning(lcMedia) << "remuxer: cannot create" << m_partFileName << libraryError(opened);
+                noteWriteError(opened);
                 ok = false;
             } else {
                 fileOpen = true;
@@ -394,8 +454,9 @@ int QFFmpeg::openOutput()
     }
     if (ok) {
         const int ret = avformat_write_header(out, nullptr);
-        if (ret < 0) {
+        if (ret < 0 || (out->pb && out->pb->error < 0)) {
             qCWarning(lcMedia) << "remuxer: the container refuses the streams of" << m_inputFileName << libraryError(ret);
+            noteWriteError(ret < 0 ? ret : out->pb->error);
             ok = false;
         }
     }
@@ -435,8 +496,11 @@ int QFFmpeg::writePacket(AVPacket *packet)
     }
     // A write error of the file (a full disk) stays in its context; the muxer may still take
     // the packet into its buffer: such a packet is refused as well.
-    if (av_interleaved_write_frame(m_output, packet) < 0 || (m_output->pb && m_output->pb->error < 0))
+    const int written = av_interleaved_write_frame(m_output, packet);
+    if (written < 0 || (m_output->pb && m_output->pb->error < 0)) {
+        noteWriteError(written < 0 ? written : m_output->pb->error);
         return -1;
+    }
     if (ambiguous)
         ++m_ambiguous;
     return 0;
@@ -448,13 +512,31 @@ bool QFFmpeg::closeOutput()
         m_outputState = NoOutput;
         return false;
     }
-    bool ok = av_write_trailer(m_output) >= 0;
-    if (!(m_output->oformat->flags & AVFMT_NOFILE))
-        ok = avio_closep(&m_output->pb) >= 0 && ok;
+    const int trailer = av_write_trailer(m_output);
+    bool ok = trailer >= 0;
+    if (!ok)
+        noteWriteError(trailer);
+    if (m_output->pb && m_output->pb->error < 0) {
+        noteWriteError(m_output->pb->error);
+        ok = false;
+    }
+    if (!(m_output->oformat->flags & AVFMT_NOFILE)) {
+        const int closed = avio_closep(&m_output->pb);
+        if (closed < 0) {
+            noteWriteError(closed);
+            ok = false;
+        }
+    }
     avformat_free_context(m_output);
     m_output = nullptr;
     m_outputState = NoOutput;
     return ok;
+}
+
+void QFFmpeg::noteWriteError(int error)
+{
+    if (error < 0 && m_writeError == 0)
+        m_writeError = error;
 }
 
 int QFFmpeg::closeFFmpeg()

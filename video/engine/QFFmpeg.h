@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 struct AVFormatContext;
@@ -16,11 +17,12 @@ struct AVPacket;
 // Copies the first video stream and the first audio stream of one media file, packet by
 // packet and without re-encoding, into a new file whose container follows the output name
 // (".mp4" for lessons), optionally scrambling every packet for the media engine
-// (see LessonScramble.h). The video is decoded alongside for a preview. What it takes and how a
+// (see LessonScramble.h). A key picture is decoded now and then for a preview (the first at
+// once, then at most one every PreviewIntervalMs): a run decodes no more. What it takes and how a
 // run is checked: video/playback/LessonRemuxer.h.
 //
 // Use (GUI thread): set the input name, setOutput(), openInput(), startRun(); the run goes on a
-// std::thread this object owns and joins, emits getImage() for every decoded picture and
+// std::thread this object owns and joins, emits getImage() for every picture previewed and
 // runFinished() at its end; it writes the trailer, reads the output back and renames it into
 // place itself. closeFFmpeg() joins the run's thread and closes the input. stopRun() stops a
 // running remux early: its part file is removed. The same object serves any number of runs.
@@ -54,6 +56,20 @@ public:
 
     // The signals getImage() and runFinished() are declared in LessonRemuxer.
 
+    // Tests: faults put on a run's way, to see that such a run is not told done. Looked at on
+    // the run's thread; set while no run is going.
+    struct RunFaults {
+        // A packet of the picture (kind 0) or of the sound (kind 1), by its index in its stream:
+        // lost on its way, left out of the file while the run takes it for written...
+        std::function<bool(int kind, qint64 index)> dropPacket;
+        // ...or refused as the muxer refuses one.
+        std::function<bool(int kind, qint64 index)> refusePacket;
+        // What the read-back's last read gives in place of its result (AVERROR_EOF when it read
+        // the file to its end): an error of the disk at the end of the file, say.
+        std::function<int(int result)> readBackEnd;
+    };
+    void setRunFaults(RunFaults faults) { m_faults = std::move(faults); }
+
 private:
     void run();
     int openOutput();
@@ -66,8 +82,14 @@ private:
     // Refusal of the opened input by the table of LessonRemuxer.h; empty when taken.
     QString refusalOf(const struct AVOutputFormat *output) const;
     void finishRun(bool stopped, RemuxOutcome *outcome);
-    void decodePreview(AVPacket *packet, struct AVFrame *frame, struct SwsContext **scaler,
-                       int *packetsRead);
+    // Decodes a key picture alone and sends it to the preview (getImage); false when it gave
+    // no picture.
+    bool previewKeyPicture(const AVPacket *packet, struct AVFrame *frame, struct SwsContext **scaler, int packetsRead);
+    // The preview shows a key picture at most this often (a run goes much faster than the
+    // lesson plays).
+    static constexpr int PreviewIntervalMs = 200;
+    // Keeps the first error of writing the output (a library error code).
+    void noteWriteError(int error);
 
     enum OutputState { NoOutput = 0, OutputRequested = 1, OutputOpen = 2, OutputFinishing = 3 };
 
@@ -90,6 +112,8 @@ private:
     // read from the input, and packets the muxer refused.
     qint64 m_sourcePackets[2] = {0, 0};
     int m_failedPackets = 0;
+    int m_writeError = 0; // the first error of writing the running output, 0 when none
+    RunFaults m_faults;
     qint64 m_total = 0;
     // The thread of the last run: started by startRun(), joined by waitForRun() (the next
     // startRun(), closeFFmpeg(), the destructor). Set at the run's very end.

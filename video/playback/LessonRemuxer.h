@@ -4,7 +4,8 @@
 // when the tool first runs (video/MediaModule.h).
 //
 // Use (GUI thread): set the input name, setOutput(), openInput(), startRun(); the run goes on a
-// thread the remuxer owns and emits getImage() for every decoded picture and, at its end,
+// thread the remuxer owns and emits getImage() with a picture now and then (a key picture, the
+// first at once, decoded for the preview alone, with the packets read so far) and, at its end,
 // runFinished() with its outcome as a value; then closeFFmpeg() closes everything. stopRun()
 // ends a running remux early (nothing is written then; the outcome says it was stopped).
 //
@@ -28,6 +29,7 @@
 // packets per stream counted. Only a run without a refused packet whose read-back counts equal
 // the source's is written: the output goes to "<name>.part" beside the target and is renamed
 // over it (synced) at the end; otherwise the target stays as it was and the part is removed.
+// A write that fails for want of room says so: "磁盘空间不足,无法写入<folder>" (diskFull set).
 
 #include <QImage>
 #include <QMetaType>
@@ -42,6 +44,7 @@ struct RemuxOutcome {
     bool stopped = false;     // stopRun() ended the run early
     int failedPackets = 0;    // packets the muxer refused
     int ambiguousPackets = 0; // as ambiguousPackets()
+    bool diskFull = false;    // the output could not be written for want of room on its disk
     QString failure;          // why the output is not written (Chinese, for the user); empty when written or stopped
 };
 Q_DECLARE_METATYPE(RemuxOutcome)
