@@ -12,7 +12,6 @@
 #include "widgets/FramelessDialog.h"
 
 #include "ui_VideoWidget.h"
-#include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 
@@ -20,7 +19,6 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <cmath>
 
 VideoWidget::VideoWidget(QWidget *parent)
@@ -317,11 +315,8 @@ void VideoWidget::placeFilesNavigation()
 void VideoWidget::takePlayerKeys(QWidget *part)
 {
     const QList<QWidget *> controls = part->findChildren<QWidget *>();
-    for (QWidget *control : controls) {
+    for (QWidget *control : controls)
         control->installEventFilter(this);
-        if (auto *button = qobject_cast<QPushButton *>(control))
-            FocusFrame::pressOnReturn(button);
-    }
 }
 
 bool VideoWidget::eventFilter(QObject *watched, QEvent *event)

@@ -84,7 +84,7 @@ private:
     // True when the key is one of them.
     bool playerKey(int key);
     // The controls of a bar take the player's keys (the arrows and Esc go to playerKey before
-    // a slider or a button takes them) and their buttons Return as Space.
+    // a slider or a button takes them); Return presses a framed button as everywhere.
     void takePlayerKeys(QWidget *part);
     // Shows where a seek has put the lesson on the time label and the slider.
     void showSoughtPlace();
