@@ -28,6 +28,11 @@
 #include "exam/ComputerExamWidget.h"
 #include "bankhome/UserTextWidget.h"
 
+namespace {
+// How often the pages still to be made look whether the home page has listed its rows.
+const int kHomeListingPollMs = 10;
+} // namespace
+
 QuestionsMainUI::QuestionsMainUI(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QuestionsMainUI)
@@ -259,6 +264,12 @@ void QuestionsMainUI::makeRemainingPages()
 
 void QuestionsMainUI::makeNextPage()
 {
+    // The home page lists its rows over turns of its own (after the bank's one-time upkeep, if
+    // due): a page waits until it is done, so that a page and a slice of rows never share a turn.
+    if (m_homePage && (m_homePage->isMaintaining() || m_homePage->isLoading())) {
+        QTimer::singleShot(kHomeListingPollMs, this, &QuestionsMainUI::makeNextPage);
+        return;
+    }
     for (const PageEntry &entry : pageTable()) {
         if (entry.perShowing || entry.page(*this))
             continue;

@@ -15,7 +15,8 @@
 // bar and the home page opened, each in a turn of its own, then firstPageMade) or initFirstPage
 // (all at once) in place of
 // initModulePages, then, once the module is shown, makeRemainingPages makes the other kept pages
-// one per turn of the event loop. A page asked for before its turn is made when it is shown;
+// one per turn of the event loop, after the home page has listed its rows (never in a turn of
+// its listing). A page asked for before its turn is made when it is shown;
 // initModulePages makes the rest at once.
 //
 // The practice page and the skill-practice page are never deleted while one of their own
@@ -69,7 +70,8 @@ public:
     // The same over the next three turns of the event loop: the home page in the first, the
     // bar in the second, the home page opened beside it in the third; then firstPageMade.
     void makeFirstPageInStages();
-    // Makes the kept pages not made yet, one per turn of the event loop.
+    // Makes the kept pages not made yet, one per turn of the event loop, once the home page is
+    // not loading.
     void makeRemainingPages();
     // True once every kept page is made.
     bool allPagesMade() const;

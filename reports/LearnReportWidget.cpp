@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
@@ -42,11 +43,29 @@ LearnReportWidget::LearnReportWidget(QWidget *parent)
     ui->tableWidget->installEventFilter(this);
     ui->tableWidget->verticalHeader()->hide();
     ui->tableWidget->setColumnCount(1);
-    ui->widget_view->hideTitleBar();
     // The counts of the record shown take the room there is; they never widen the window.
     ui->label_question->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ui->splitter->setSizes({340, 570});
     Theme::follow(this, [this] { applySkin(); });
+    QTimer::singleShot(0, this, [this] { reportView(); });
+}
+
+ViewReport *LearnReportWidget::reportView()
+{
+    if (!m_view) {
+        m_view = new ViewReport(ui->widget_4);
+        m_view->setObjectName(QStringLiteral("widget_view"));
+        m_view->setStyleSheet(QStringLiteral("border:0px;"));
+        m_view->hideTitleBar();
+        ui->verticalLayout_right->addWidget(m_view);
+    }
+    return m_view;
+}
+
+void LearnReportWidget::showEvent(QShowEvent *event)
+{
+    reportView();
+    QWidget::showEvent(event);
 }
 
 LearnReportWidget::~LearnReportWidget()
@@ -129,7 +148,7 @@ void LearnReportWidget::on_pushButton_computerExam_clicked()
     setSelected(ui->pushButton_noni, false);
     setSelected(ui->pushButton_computerExam, true);
     loadHistory(ExamKind::ComputerExam);
-    ui->widget_view->setReportText(QString());
+    reportView()->setReportText(QString());
 }
 
 void LearnReportWidget::on_pushButton_noni_clicked()
@@ -269,8 +288,8 @@ void LearnReportWidget::showRecord(const QString &dateText, const LearningReport
                                                "未做:<font color=\"#FF0000\">%4</font>")
                                     .arg(total.toHtmlEscaped(), right.toHtmlEscaped(), QString::number(wrong),
                                          notDone.toHtmlEscaped()));
-    ui->widget_view->readSharedColours();
-    ui->widget_view->setReportText(record.report);
+    reportView()->readSharedColours();
+    reportView()->setReportText(record.report);
 }
 
 void LearnReportWidget::receiveOK()
@@ -313,7 +332,7 @@ void LearnReportWidget::removeRecord(const QString &key)
 
 void LearnReportWidget::clearShownRecord()
 {
-    ui->widget_view->setReportText(QString());
+    reportView()->setReportText(QString());
     ui->label_title->setText(titleText(QStringLiteral("记录内容")));
     ui->label_question->clear();
 }

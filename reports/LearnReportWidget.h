@@ -23,6 +23,8 @@
 
 class ChoiceDialog;
 class QPushButton;
+class QShowEvent;
+class ViewReport;
 
 namespace Ui {
 class LearnReportWidget;
@@ -62,10 +64,14 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
+    // The view of the record shown, on the right: made in the turn after the page (its tools
+    // and text areas cost as much as the rest of the page), or when it is first needed.
+    ViewReport *reportView();
     void loadHistory(ExamKind kind);
     void showRecords();
     void showRecord(const QString &dateText, const LearningReport &record);
@@ -86,4 +92,5 @@ private:
     QString m_pendingKey;
     WriteTokens<Written> m_deletes;
     ChoiceDialog *m_dialog = nullptr;
+    ViewReport *m_view = nullptr; // a child of the page once made
 };

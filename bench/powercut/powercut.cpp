@@ -22,6 +22,7 @@
 
 #include <sqlcipher/sqlite3.h>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -681,7 +682,9 @@ int checkRepair(const QString &folder, int acknowledged)
 // was overwritten after the program had opened it once (so opening it writes nothing more):
 // the first repair rescues the user's records into the package's bank and keeps the damaged
 // file aside; the repairs after it are ordinary ones. "damaged.orig" keeps the damaged bytes.
-int prepareDamagedRepair(const QString &folder)
+// The repair's bank with one page overwritten: the root of the table rootOf, or the first page
+// where rootOf is empty; a copy of it left beside it as the backup first where backupFirst.
+int prepareDamagedBank(const QString &folder, const QString &rootOf, bool backupFirst)
 {
     if (prepareRepair(folder) != 0)
         return 1;
@@ -689,19 +692,25 @@ int prepareDamagedRepair(const QString &folder)
     SqliteClass *db = SqliteClass::getSqliteClass();
     if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
         return 1;
-    int page = 0;
+    int page = rootOf.isEmpty() ? 1 : 0;
     int pageSize = 0;
     {
         QSqlQuery q(db->database());
-        if (q.exec(QStringLiteral("select rootpage from sqlite_master where name = 'examOutline'")) && q.next())
-            page = q.value(0).toInt();
+        if (!rootOf.isEmpty()) {
+            q.prepare(QStringLiteral("select rootpage from sqlite_master where name = ?"));
+            q.addBindValue(rootOf);
+            if (q.exec() && q.next())
+                page = q.value(0).toInt();
+        }
         if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
             pageSize = q.value(0).toInt();
     }
     db->closeDatabase();
     QFile bank(data + QStringLiteral("/DarezedAD.db"));
-    if (page < 2 || pageSize < 512 || !bank.open(QIODevice::ReadWrite) || !bank.seek(qint64(page - 1) * pageSize)
-        || bank.write(QByteArray(pageSize, char(0xA5))) != pageSize)
+    if (backupFirst && !QFile::copy(bank.fileName(), data + QStringLiteral("/BKDarezedAD.db")))
+        return 1;
+    if ((!rootOf.isEmpty() && page < 2) || pageSize < 512 || !bank.open(QIODevice::ReadWrite)
+        || !bank.seek(qint64(page - 1) * pageSize) || bank.write(QByteArray(pageSize, char(0xA5))) != pageSize)
         return 1;
     bank.close();
     if (BankFiles::checkBankFile(bank.fileName(), SqliteClass::bankKey()))
@@ -709,7 +718,15 @@ int prepareDamagedRepair(const QString &folder)
     return ZipFixtures::writeFile(folder + QStringLiteral("/damaged.orig"), ZipFixtures::readFile(bank.fileName())) ? 0 : 1;
 }
 
-int checkDamagedRepair(const QString &folder, int acknowledged)
+int prepareDamagedRepair(const QString &folder)
+{
+    return prepareDamagedBank(folder, QStringLiteral("examOutline"), false);
+}
+
+// What a repair of a damaged bank leaves of the damaged bank: every bank kept aside is the
+// damaged one, and the damaged bank is still in place (not yet told as repaired) or kept
+// aside. Empty where the repaired bank is in place, to be checked further.
+std::optional<int> checkDamagedKeptAside(const QString &folder, int acknowledged)
 {
     const QString data = folder + QLatin1Char('/') + g_repairData;
     const QString live = data + QStringLiteral("/DarezedAD.db");
@@ -726,6 +743,13 @@ int checkDamagedRepair(const QString &folder, int acknowledged)
     }
     if (kept.isEmpty())
         return result(QStringLiteral("lost: the damaged bank was replaced and not kept aside"));
+    return std::nullopt;
+}
+
+int checkDamagedRepair(const QString &folder, int acknowledged)
+{
+    if (const std::optional<int> told = checkDamagedKeptAside(folder, acknowledged))
+        return *told;
     return checkRepair(folder, acknowledged);
 }
 
@@ -736,53 +760,17 @@ int checkDamagedRepair(const QString &folder, int acknowledged)
 // the catalogue's folder of the subject (data/installnew_ZY1), without a backup.
 int prepareSubjectlessRepair(const QString &folder, bool firstPage)
 {
-    if (prepareRepair(folder) != 0)
-        return 1;
-    const QString data = folder + QLatin1Char('/') + g_repairData;
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
-        return 1;
-    int page = 1;
-    int pageSize = 0;
-    {
-        QSqlQuery q(db->database());
-        if (!firstPage && q.exec(QStringLiteral("select rootpage from sqlite_master where name = 'sysConfig'")) && q.next())
-            page = q.value(0).toInt();
-        if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
-            pageSize = q.value(0).toInt();
-    }
-    db->closeDatabase();
-    QFile bank(data + QStringLiteral("/DarezedAD.db"));
-    if (!firstPage && !QFile::copy(bank.fileName(), data + QStringLiteral("/BKDarezedAD.db")))
-        return 1;
-    if ((!firstPage && page < 2) || pageSize < 512 || !bank.open(QIODevice::ReadWrite) || !bank.seek(qint64(page - 1) * pageSize)
-        || bank.write(QByteArray(pageSize, char(0xA5))) != pageSize)
-        return 1;
-    bank.close();
-    if (BankFiles::checkBankFile(bank.fileName(), SqliteClass::bankKey()))
-        return 1;
-    return ZipFixtures::writeFile(folder + QStringLiteral("/damaged.orig"), ZipFixtures::readFile(bank.fileName())) ? 0 : 1;
+    return firstPage ? prepareDamagedBank(folder, QString(), false) : prepareDamagedBank(folder, QStringLiteral("sysConfig"), true);
 }
 
 // As checkDamagedRepair; nothing of a bank whose first page is gone can be read, so the
 // repaired bank is the package's with no answer of the user.
 int checkFirstPageRepair(const QString &folder, int acknowledged)
 {
+    if (const std::optional<int> told = checkDamagedKeptAside(folder, acknowledged))
+        return *told;
     const QString data = folder + QLatin1Char('/') + g_repairData;
     const QString live = data + QStringLiteral("/DarezedAD.db");
-    const QByteArray damaged = ZipFixtures::readFile(folder + QStringLiteral("/damaged.orig"));
-    const QStringList kept = QDir(data).entryList({QStringLiteral("DarezedAD-damaged-*.db")});
-    for (const QString &name : kept) {
-        if (ZipFixtures::readFile(data + QLatin1Char('/') + name) != damaged)
-            return result(QStringLiteral("corrupt: the damaged bank kept aside (%1) is not the damaged bank").arg(name));
-    }
-    if (ZipFixtures::readFile(live) == damaged) {
-        if (acknowledged > 0)
-            return result(QStringLiteral("lost: the repair told as done is not there (the damaged bank)"));
-        return result(QStringLiteral("ok (the damaged bank, %1 kept aside)").arg(kept.size()));
-    }
-    if (kept.isEmpty())
-        return result(QStringLiteral("lost: the damaged bank was replaced and not kept aside"));
     if (fileValue(live, QStringLiteral("PRAGMA integrity_check")) != QLatin1String("ok"))
         return result(QStringLiteral("corrupt bank"));
     const int questions = fileValue(live, QStringLiteral("select count(*) from tQue")).toInt();

@@ -41,6 +41,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -216,6 +217,19 @@ private:
         QVERIFY(ask && ask->isVisible());
         QCOMPARE(ask->findChild<QLabel *>("label_message")->text(), QStringLiteral("您确定要把备份还原吗？"));
         ask->findChild<QPushButton *>(ok ? "pushButton_save" : "pushButton_cancel")->click();
+    }
+    // The user asks for a backup or a restore in the open dialog, and confirms the restore;
+    // afterClick runs between the click and the confirmation.
+    void askFor(const QString &action, const std::function<void()> &afterClick = {})
+    {
+        if (action == "backup") {
+            press("pushButton_databk");
+            return;
+        }
+        press("pushButton_Reduction");
+        if (afterClick)
+            afterClick();
+        confirm(true);
     }
     QString live() const { return m_data + "/DarezedAD.db"; }
     QString backup() const { return m_data + "/BKDarezedAD.db"; }
@@ -483,14 +497,8 @@ private slots:
 
         std::unique_ptr<FullDisk::Limit> full(failAfter >= 0 ? new FullDisk::Limit(m_data, failAfter) : nullptr);
         openDialog();
-        if (action == "backup") {
-            press("pushButton_databk");
-            QVERIFY(waitIdle());
-        } else {
-            press("pushButton_Reduction");
-            confirm(true);
-            QVERIFY(waitIdle());
-        }
+        askFor(action);
+        QVERIFY(waitIdle());
         QCOMPARE(m_dialog->statusText(), message);
         full.reset();
         QCOMPARE(readFile(backup()), oldBackup);
@@ -526,12 +534,7 @@ private slots:
         {
             TestSupport::UnwritableFolder unwritable(m_data, m_program->path());
             QVERIFY(unwritable.isValid());
-            if (action == "backup") {
-                press("pushButton_databk");
-            } else {
-                press("pushButton_Reduction");
-                confirm(true);
-            }
+            askFor(action);
             QVERIFY(waitIdle());
         }
         QCOMPARE(m_dialog->statusText(), message.arg(QDir::toNativeSeparators(QFileInfo(m_data).absoluteFilePath())));
@@ -683,12 +686,7 @@ private slots:
         else
             BankFiles::setBankLockWaitForTesting(300); // the refusal comes sooner; what it tells is the same
         openDialog();
-        if (action == "backup") {
-            press("pushButton_databk");
-        } else {
-            press("pushButton_Reduction");
-            confirm(true);
-        }
+        askFor(action);
         QVERIFY(waitIdle());
         QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
         if (commitAfterMs < 0) {
@@ -802,14 +800,10 @@ private slots:
         });
         openDialog();
         QSignalSpy finished(m_dialog.data(), &ConfigDialog::sendFinished);
-        if (action == "backup") {
-            press("pushButton_databk");
-        } else {
-            press("pushButton_Reduction");
+        askFor(action, [&] {
             if (gone == "backup")
                 QVERIFY(QFile::remove(backup()));
-            confirm(true);
-        }
+        });
         QVERIFY(finished.wait(20000));
         DurableFile::setSyncObserverForTesting({});
         QCOMPARE(finished.first().first().toBool(), false);
@@ -888,12 +882,7 @@ private slots:
             DurableFile::ScratchFile other(action == "backup" ? backup() : live(), action == "backup" ? ".part" : ".restore");
             QCOMPARE(other.open(0), DurableFile::ScratchFile::Done);
             openDialog();
-            if (action == "backup") {
-                press("pushButton_databk");
-            } else {
-                press("pushButton_Reduction");
-                confirm(true);
-            }
+            askFor(action);
             QVERIFY(waitIdle());
             QCOMPARE(m_dialog->statusText(), message);
         }

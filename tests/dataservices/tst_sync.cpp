@@ -62,6 +62,23 @@ SyncRow row(const QString &lsh, const QString &queId, const QString &type, const
     return r;
 }
 
+// Rows of questions 1 to count, each with its note "n<i>", stored an hour ago.
+QList<Row> notedRows(int count, const QString &type = Row().type)
+{
+    QList<Row> rows;
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (int i = 1; i <= count; ++i) {
+        Row r;
+        r.lsh = i;
+        r.queId = i;
+        r.type = type;
+        r.time = hourAgo;
+        r.note = QStringLiteral("n%1").arg(i);
+        rows << r;
+    }
+    return rows;
+}
+
 QString label(QWidget &w)
 {
     return w.findChild<QLabel *>(QStringLiteral("label_text_2"))->text();
@@ -927,16 +944,7 @@ private slots:
     {
         // A large download: the dialog is destroyed while the worker imports it.
         openBank(3000);
-        QList<Row> rows;
-        const QDateTime now = QDateTime::currentDateTime();
-        for (int i = 1; i <= 3000; ++i) {
-            Row r;
-            r.lsh = i;
-            r.queId = i;
-            r.time = now.addSecs(-3600);
-            r.note = QStringLiteral("n%1").arg(i);
-            rows << r;
-        }
+        const QList<Row> rows = notedRows(3000);
         serve(rows);
         auto *d = new DataSynchronizationDialog;
         bool importing = false;
@@ -1002,17 +1010,7 @@ private slots:
             return;
         }
         openBank(500);
-        QList<Row> rows;
-        const QDateTime now = QDateTime::currentDateTime();
-        for (int i = 1; i <= 500; ++i) {
-            Row r;
-            r.lsh = i;
-            r.queId = i;
-            r.type = QStringLiteral("004");
-            r.time = now.addSecs(-3600);
-            r.note = QStringLiteral("n%1").arg(i);
-            rows << r;
-        }
+        const QList<Row> rows = notedRows(500, QStringLiteral("004"));
         SyncWorker worker;
         connect(&worker, &SyncWorker::sendPressValueAndText, &worker, [&] {
             if (++reports == 1 && !atOnce)
@@ -1039,17 +1037,7 @@ private slots:
         if (Canary::kind() != QLatin1String("plain") && Canary::kind() != QLatin1String("qvalue"))
             QSKIP("a race on purpose, for tools/run-tsan.sh only (SD_TSAN_CANARY=plain|qvalue)");
         openBank(500);
-        QList<Row> rows;
-        const QDateTime now = QDateTime::currentDateTime();
-        for (int i = 1; i <= 500; ++i) {
-            Row r;
-            r.lsh = i;
-            r.queId = i;
-            r.type = QStringLiteral("004");
-            r.time = now.addSecs(-3600);
-            r.note = QStringLiteral("n%1").arg(i);
-            rows << r;
-        }
+        const QList<Row> rows = notedRows(500, QStringLiteral("004"));
         SyncWorker worker;
         connect(&worker, &SyncWorker::sendPressValueAndText, &worker, [] { Canary::raceOnWorker(); }, Qt::DirectConnection);
         QSignalSpy over(&worker, &SyncWorker::sendThreadOver);

@@ -302,6 +302,73 @@ private slots:
                                                   .arg(QDir::toNativeSeparators(QDir(dir.path()).absolutePath())));
     }
 
+    // Every word told comes from the failure's kind, which the result code decides: the
+    // driver's text (for the log) decides nothing, not even when it names another failure.
+    void wordsComeFromTheKind_data()
+    {
+        QTest::addColumn<int>("code"); // -1: a failure without a result code of the database
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason"); // "%1": the store's folder
+        const int readOnly = int(NoteFailure::ReadOnly), full = int(NoteFailure::DiskFull);
+        const int damaged = int(NoteFailure::Damaged), busy = int(NoteFailure::Busy);
+        const int cannotOpen = int(NoteFailure::CannotOpen), other = int(NoteFailure::Other);
+        QTest::newRow("read-only, words of a full disk") << 8 << readOnly << "database or disk is full" << "文件只读";
+        QTest::newRow("read-only, extended code") << 1032 << readOnly << "file is not a database" << "文件只读";
+        QTest::newRow("no permission") << 3 << readOnly << "database is locked" << "文件只读";
+        QTest::newRow("full disk, words of a read-only file")
+            << 13 << full << "attempt to write a readonly database" << "磁盘空间不足,无法写入%1";
+        QTest::newRow("damaged, words of a store not open") << 11 << damaged << "the note store is not open" << "文件已损坏";
+        QTest::newRow("not a database, words of a full disk") << 26 << damaged << "disk full" << "文件已损坏";
+        QTest::newRow("busy, words of damage") << 5 << busy << "database disk image is malformed" << "便签文件正被其他程序使用";
+        QTest::newRow("locked table") << 6 << busy << "read only" << "便签文件正被其他程序使用";
+        QTest::newRow("cannot open, words of a full disk") << 14 << cannotOpen << "disk is full" << "文件无法打开或写入";
+        QTest::newRow("another code, words of a read-only file")
+            << 1 << other << "attempt to write a readonly database" << "文件无法打开或写入";
+        QTest::newRow("no code, words of damage") << -1 << other << "file is not a database" << "文件无法打开或写入";
+        QTest::newRow("not open, words of a full disk") << -1 << int(NoteFailure::NotOpen) << "database or disk is full"
+                                                        << "便签文件没有打开";
+    }
+    void wordsComeFromTheKind()
+    {
+        QFETCH(int, code);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(NoteFixture::open(dir.filePath(kStore)));
+        const QString folder = QDir::toNativeSeparators(QDir(dir.path()).absolutePath());
+        if (reason.contains("%1"))
+            reason = reason.arg(folder);
+
+        // A store that never opened has no result code: its kind is given, not found.
+        const NoteError error = kind == int(NoteFailure::NotOpen) ? NoteError{NoteFailure::NotOpen, text, -1}
+                                                                  : NoteError::fromCode(code, text);
+        QCOMPARE(int(error.kind), kind);
+        QCOMPARE(StoreNotice::reason(error), reason);
+        const QStringList told = {StoreNotice::startText(error), StoreNotice::storeText(error),
+                                  StoreNotice::storeText(error, false), StoreNotice::deleteText(error),
+                                  StoreNotice::orderText(error), StoreNotice::readText(error)};
+        // The same kind with other words of the driver (or none) is told the same, word for word.
+        NoteError otherWords = error;
+        otherWords.text = QStringLiteral("disk I/O error: read only, database is locked, malformed, not open, full");
+        NoteError noWords = error;
+        noWords.text.clear();
+        for (const NoteError &same : {otherWords, noWords}) {
+            QCOMPARE(StoreNotice::reason(same), reason);
+            QCOMPARE(QStringList({StoreNotice::startText(same), StoreNotice::storeText(same),
+                                  StoreNotice::storeText(same, false), StoreNotice::deleteText(same),
+                                  StoreNotice::orderText(same), StoreNotice::readText(same)}),
+                     told);
+        }
+        for (const QString &message : told) {
+            QVERIFY2(message.contains(QStringLiteral("（%1）").arg(reason)), qPrintable(message));
+            QVERIFY2(!message.contains(text), qPrintable(message));
+        }
+        NoteStore::instance().finish();
+    }
+
     // A store that works: nothing is told.
     void workingStoreIsQuiet()
     {

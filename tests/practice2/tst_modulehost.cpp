@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QWebView>
 #include <memory>
 
@@ -16,6 +18,7 @@
 #include "practice/ButtonCellDelegate.h"
 #include "bankhome/CollectionWidget.h"
 #include "BankFixture.h"
+#include "BankHomeFixture.h"
 #include "DataFixture.h"
 #include "bankhome/ErrorQuestionWidget.h"
 #include "practice/ExamQuestionsWidget.h"
@@ -233,6 +236,41 @@ private slots:
             QVERIFY2(ShellTestTools::styledWith(pageOf(&module, id), kBlue)
                          || (!light.isEmpty() && ShellTestTools::styledWith(pageOf(&module, id), light)),
                      qPrintable(QString::number(id)));
+    }
+
+    // The home page lists its rows over turns of its own: the other pages are made once it is
+    // done, never in a turn while it still checks the bank's upkeep, reads or lists.
+    void pagesWaitForTheHomePagesRows()
+    {
+        // Eleven sections practised: the home page lists a row each, four per turn.
+        const QDateTime base(QDate(2026, 1, 1), QTime(9, 0, 0));
+        for (int n = 1; n <= 11; ++n)
+            QVERIFY(BankHomeFixture::addPractisedChapter(n, base.addSecs(3600 * n)) > 0);
+        QuestionsMainUI module;
+        module.resize(1000, 620);
+        module.show();
+        module.initFirstPage();
+        HomePageWidget *home = module.homePage();
+        const auto busy = [home] { return home->isMaintaining() || home->isLoading(); };
+        QVERIFY(busy());
+        module.makeRemainingPages();
+        int loadingTurns = 0;
+        bool pageWhileLoading = false;
+        QTimer turns;
+        turns.setInterval(0);
+        connect(&turns, &QTimer::timeout, this, [&] {
+            if (!busy())
+                return;
+            ++loadingTurns;
+            if (module.chapterList() || module.collectionPage())
+                pageWhileLoading = true;
+        });
+        turns.start();
+        QVERIFY(TestSupport::waitUntil([&] { return module.allPagesMade(); }));
+        turns.stop();
+        QVERIFY(!pageWhileLoading);
+        QVERIFY(loadingTurns > 1);
+        QCOMPARE(home->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->rowCount(), 11);
     }
 
     void everyPage_data()

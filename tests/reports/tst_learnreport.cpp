@@ -164,6 +164,45 @@ private slots:
         m_bank.close();
     }
 
+    // The view of the record shown is made in the turn after the page, or with the page's
+    // first showing if that comes first; shown, it lies below the record's title.
+    void reportViewAfterThePage_data()
+    {
+        QTest::addColumn<bool>("shownAtOnce");
+        QTest::newRow("left alone") << false;
+        QTest::newRow("shown at once") << true;
+    }
+    void reportViewAfterThePage()
+    {
+        QFETCH(bool, shownAtOnce);
+        m_page.reset(new LearnReportWidget);
+        LearnReportWidget *page = m_page.get();
+        QVERIFY(!viewer(page));
+        if (shownAtOnce) {
+            page->resize(910, 466);
+            page->show();
+            QVERIFY(viewer(page));
+        } else {
+            QVERIFY(TestSupport::waitUntil([page] { return viewer(page) != nullptr; }));
+            page->resize(910, 466);
+            page->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        ViewReport *view = viewer(page);
+        QVERIFY(view->isVisible());
+        auto *title = page->findChild<QLabel *>(QStringLiteral("label_title"));
+        const QRect viewRect(view->mapTo(page, QPoint(0, 0)), view->size());
+        QVERIFY2(viewRect.top() >= title->mapTo(page, QPoint(0, title->height())).y(), qPrintable(QString::number(viewRect.top())));
+        QVERIFY(viewRect.height() > page->height() / 2);
+        // The view shows the record clicked.
+        page->setType(ExamKind::ComputerExam);
+        QVERIFY(TestSupport::waitUntil([page] { return !page->isLoading() && table(page)->rowCount() > 2; }));
+        QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table(page)->visualRect(table(page)->model()->index(2, 0)).center());
+        QVERIFY(TestSupport::waitUntil([view] { return text(view) == QStringLiteral("三月的报告"); }));
+        QCOMPARE(viewer(page), view);
+    }
+
     void setType_data()
     {
         // The records stored above: module code 0 four listed, 1 one, 4 one, 5 one, 6 one.

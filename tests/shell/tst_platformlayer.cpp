@@ -38,6 +38,25 @@
 
 namespace {
 const uid_t kNobody = 65534; // the user "nobody" of Debian
+
+// A socket bound to the abstract name, as another copy that holds the name; -1 where the name
+// cannot be bound.
+int bindAbstractName(const QByteArray &name)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 }
 
 // Records the windows raised (QWidget::raise() sends each a ZOrderChange), by object name.
@@ -351,14 +370,8 @@ private slots:
         SingleInstance probe(QStringLiteral("NameTest"), folder.path());
         const QByteArray name = probe.socketName();
         // Another holder of the name: listening (it answers) or only bound (it does not).
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int fd = bindAbstractName(name);
         QVERIFY(fd >= 0);
-        sockaddr_un address;
-        std::memset(&address, 0, sizeof(address));
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
-        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
-        QVERIFY(::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0);
         if (answering)
             QVERIFY(::listen(fd, 4) == 0);
         const SingleInstance::Claim claimed = probe.claim(500);
@@ -396,15 +409,8 @@ private slots:
             QVERIFY(fd >= 0);
             QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
         } else {
-            fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            fd = bindAbstractName(probe.socketName() + ".lock");
             QVERIFY(fd >= 0);
-            const QByteArray name = probe.socketName() + ".lock";
-            sockaddr_un address;
-            std::memset(&address, 0, sizeof(address));
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
-            const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
-            QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr *>(&address), length), 0);
         }
         const SingleInstance::Claim claimed = probe.claim(300);
         ::close(fd);
