@@ -239,6 +239,14 @@ void MainWidget::openModule(ModuleId module)
         return;
     }
     m_opening = module;
+    // The first opening loads the module library on a thread and goes on once it is there.
+    if (!ModulePages::ready()) {
+        m_pages->prepare(this, [this, module] {
+            if (m_opening == module)
+                openModule(module);
+        });
+        return;
+    }
     const auto showMade = [this, module] {
         if (m_opening != module)
             return; // another choice came in between

@@ -27,6 +27,12 @@ public:
     // reason in *reason (its file missing, the loader's message, no entry point). Loading it
     // also installs the cells' error report form (the feedback dialog).
     static ModuleKit *get(QString *reason);
+    // The kit when the library is loaded (or linked), else null; loads nothing.
+    static ModuleKit *loaded();
+    // Loads the library on a thread of its own (the loader's work off the GUI thread) and calls
+    // done in context's thread with the kit, or null and the reason. A kit already loaded is
+    // given at once.
+    static void load(QObject *context, std::function<void(ModuleKit *kit, const QString &reason)> done);
     // The folder the library is loaded from: the program's folder unless set (an empty folder
     // restores it).
     static QString folder();

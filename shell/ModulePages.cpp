@@ -135,6 +135,24 @@ void ModulePages::shown(ModuleId module)
     }
 }
 
+bool ModulePages::ready()
+{
+    return ModuleKit::loaded();
+}
+
+void ModulePages::prepare(QObject *context, std::function<void()> then)
+{
+    ModuleKit::load(context, [this, guard = QPointer<ModulePages>(this), then = std::move(then)](ModuleKit *kit, const QString &reason) {
+        if (!guard)
+            return;
+        if (!kit) {
+            emit failed(ModuleKit::failureMessage(reason));
+            return;
+        }
+        then();
+    });
+}
+
 ModuleKit *ModulePages::kit()
 {
     QString reason;

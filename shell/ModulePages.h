@@ -52,6 +52,11 @@ public:
 
     void setContactText(const QString &text) { m_contactText = text; }
 
+    // True when the pages can be made at once: the module library is loaded.
+    static bool ready();
+    // Loads the module library on a thread of its own; then runs in context's thread once it is
+    // there (failed tells when it cannot be loaded, and then does not run).
+    void prepare(QObject *context, std::function<void()> then);
     // The page of the module, made on first use; null for Home, and when the module library
     // cannot be loaded (failed tells why).
     QWidget *page(ModuleId module);

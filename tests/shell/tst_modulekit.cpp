@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "EventWait.h"
 #include "shell/MainDialogs.h"
 #include "shell/ModuleKit.h"
 #include "shell/ModulePages.h"
@@ -120,13 +121,39 @@ private slots:
         QCOMPARE(box->message(), expectedMissing(dir));
     }
 
-    // The library beside the program: the page is made from it, loading it and its layers once.
+    // The first opening loads the library on a thread: without it, that is told and the opening
+    // does not go on.
+    void preparedWithoutLibraryTold()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ModuleKit::setFolder(dir.path());
+        QWidget window;
+        ModulePages pages(&window);
+        QSignalSpy failed(&pages, &ModulePages::failed);
+        bool wentOn = false;
+        pages.prepare(&window, [&wentOn] { wentOn = true; });
+        QVERIFY(TestSupport::waitUntil([&failed] { return failed.count() > 0; }));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), expectedMissing(dir));
+        QVERIFY(!wentOn);
+        QVERIFY(!ModulePages::ready());
+    }
+
+    // The library beside the program: loaded on a thread (the opening goes on in a later turn),
+    // then the page is made from it, the library and its layers loaded once.
     void loadedWhenFirstWanted()
     {
         ModuleKit::setFolder(qEnvironmentVariable("SD_APP_DIR"));
         QWidget window;
         ModulePages pages(&window);
         QSignalSpy failed(&pages, &ModulePages::failed);
+        QVERIFY(!ModulePages::ready());
+        bool wentOn = false;
+        pages.prepare(&window, [&wentOn] { wentOn = true; });
+        QVERIFY(!wentOn);
+        QVERIFY(TestSupport::waitUntil([&wentOn] { return wentOn; }));
+        QVERIFY(ModulePages::ready());
         QWidget *page = pages.page(ModuleId::TestSites);
         QVERIFY(page);
         QCOMPARE(failed.count(), 0);
