@@ -33,7 +33,6 @@ FindQuestionWidget::FindQuestionWidget(QWidget *parent)
 {
     ui->setupUi(this);
 
-    ui->tableView->setFocusPolicy(Qt::NoFocus);
     ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);

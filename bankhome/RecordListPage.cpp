@@ -19,7 +19,6 @@ RecordListPage::RecordListPage(ListKind kind, const QString &emptyMessage, QWidg
     ui->label_message->hide();
 
     QTableView *table = ui->tableWidget;
-    table->setFocusPolicy(Qt::NoFocus);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -14,6 +14,7 @@ SetExamTime::SetExamTime(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    FramelessDialog::closeButton(ui->pushButton_exit);
     // Without a stored date the dialog opens on the first date it accepts: an exam today or
     // earlier is refused when confirmed.
     ui->dateEdit->setDate(QDate::currentDate().addDays(1));

@@ -13,6 +13,7 @@ NoteDialog::NoteDialog(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    FramelessDialog::closeButton(ui->pushButton_exit);
     ui->textEdit->setAcceptRichText(false);
     // Typing goes into the note as soon as the dialog is up.
     setFocusProxy(ui->textEdit);

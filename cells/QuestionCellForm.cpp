@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "cells/AnswerRules.h"
 #include "cells/CellCommon.h"
@@ -12,7 +13,6 @@
 #include "cells/QuestionHtml.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
-#include "platform/FocusFrame.h"
 #include "widgets/Theme.h"
 
 namespace {
@@ -29,10 +29,8 @@ QuestionCellForm::QuestionCellForm(QWidget *parent)
     // Space press them.
     setFocusPolicy(Qt::ClickFocus);
     for (QPushButton *b : {ui->pushButton_upquestion, ui->pushButton_downquestion, ui->pushButton_showanswer,
-                           ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error}) {
+                           ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
         b->setFocusPolicy(Qt::StrongFocus);
-        FocusFrame::pressOnReturn(b);
-    }
     ui->textEdit_questiontypename->setWordWrap(true);
     ui->textEdit_title->setWordWrap(true);
     ui->textEdit_prompt->setWordWrap(true);
@@ -48,7 +46,9 @@ QuestionCellForm::QuestionCellForm(QWidget *parent)
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setShowGrid(false);
-    table->setFocusPolicy(Qt::NoFocus);
+    // The options take Tab as a list (letters answer them too): Up and Down choose a row, Return
+    // or Space answer it (eventFilter).
+    table->installEventFilter(this);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -247,6 +247,21 @@ void QuestionCellForm::restoreAnswer()
 bool QuestionCellForm::acceptsAnswers() const
 {
     return !(m_mode == CellMode::Exam && m_answerShown);
+}
+
+bool QuestionCellForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->tableWidget_questions && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (press && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            const int row = ui->tableWidget_questions->currentRow();
+            if (!key->isAutoRepeat() && row >= 0)
+                receiveclicked(row);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QuestionCellForm::receiveclicked(int row)

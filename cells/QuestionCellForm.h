@@ -80,6 +80,10 @@ public slots:
     void receiveSaveNote(QString str);
     void on_pushButton_error_clicked();
 
+protected:
+    // The options' table: Up and Down choose an option row, Return or Space answer it as a click.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();

@@ -1,11 +1,9 @@
 #include "cells/TextAnswerCell.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/FocusFrame.h"
 #include <QTextEdit>
 
 #include "cells/AnswerRules.h"
@@ -39,32 +37,10 @@ void TextAnswerCell::attachForm(const Widgets &widgets)
     // Answers are kept as plain text: what is typed is what is stored.
     m_w.answer->setAcceptRichText(false);
     // A fill-in answer is one line: Tab goes on to the next control. A written answer may hold
-    // tabs; Ctrl+Tab and Shift+Tab leave it (see eventFilter).
+    // tabs; Ctrl+Tab and Shift+Tab leave it (platform/FocusFrame, as every text box).
     m_w.answer->setTabChangesFocus(m_kind == Kind::Blank);
-    m_w.answer->installEventFilter(this);
     connect(m_w.note, &QPushButton::clicked, this, &TextAnswerCell::receiveNoteButton);
-    // Its buttons take Tab, and Return presses the framed one as Space does (as on choice cells).
-    for (QPushButton *b : {m_w.showAnswer, m_w.mark, m_w.note, m_w.error}) {
-        if (b)
-            FocusFrame::pressOnReturn(b);
-    }
     Theme::follow(this, [this] { applySkin(); });
-}
-
-bool TextAnswerCell::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_w.answer && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        // Ctrl+Tab leaves forwards; Shift+Tab (with Ctrl or without) leaves backwards, as it
-        // types nothing in the box anyway.
-        const bool control = key->modifiers() & Qt::ControlModifier;
-        const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-        if ((control || backwards) && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-            focusNextPrevChild(!backwards);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TextAnswerCell::applySkin()

@@ -112,7 +112,6 @@ protected:
     void attachForm(const Widgets &widgets);
 
     QString questionText() const { return m_questionText; }
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Paints the skin of the theme (followed from attachForm on).

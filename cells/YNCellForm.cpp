@@ -1,5 +1,4 @@
 #include "cells/YNCellForm.h"
-#include "platform/FocusFrame.h"
 #include "ui_YNCellForm.h"
 
 #include "cells/AnswerRules.h"
@@ -21,9 +20,6 @@ YNCellForm::YNCellForm(QWidget *parent)
     ui->textEdit_title->setWordWrap(true);
     ui->textEdit_prompt->setWordWrap(true);
     connect(ui->pushButton_note, &QPushButton::clicked, this, &YNCellForm::receiveNoteButton);
-    // Return presses the framed button as Space does (as on choice cells).
-    for (QPushButton *b : {ui->pushButton_showanswer, ui->pushButton_mark, ui->pushButton_note, ui->pushButton_error})
-        FocusFrame::pressOnReturn(b);
     Theme::follow(this, [this] { applySkin(); });
 }
 

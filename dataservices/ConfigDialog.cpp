@@ -19,6 +19,7 @@ ConfigDialog::ConfigDialog(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    FramelessDialog::closeButton(ui->pushButton);
     if (QFileInfo(backupPath()).isFile())
         setStatus(fileTimeText(backupPath(), false));
     else
@@ -114,6 +115,8 @@ void ConfigDialog::runJob(Job job)
     // The copy runs on the bank's writer, after every write asked for before it and before any
     // asked for after it.
     const QString backup = backupPath();
+    // Both buttons wait for the copy; the keys come back to the one they were on.
+    m_keysOn = focusWidget();
     ui->pushButton_databk->setEnabled(false);
     ui->pushButton_Reduction->setEnabled(false);
     m_copy = job == Job::Backup ? BankWriter::instance().backupBank(backup) : BankWriter::instance().restoreBank(backup);
@@ -129,6 +132,9 @@ void ConfigDialog::jobFinished(Job job, BankFileResult result, const QString &er
 {
     ui->pushButton_databk->setEnabled(true);
     ui->pushButton_Reduction->setEnabled(true);
+    if (m_keysOn && !focusWidget())
+        m_keysOn->setFocus(Qt::OtherFocusReason);
+    m_keysOn.clear();
     const bool ok = result == BankFileResult::Done;
     const QString busy = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试.");
     // A full disk, or a folder that may not be written, is told as the copy found it: the

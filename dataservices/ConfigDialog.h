@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include "core/BankWriter.h"
@@ -65,4 +66,5 @@ private:
     QString m_backupTime;
     QString m_skinColor;
     BankRequest<BankFileOutcome> m_copy; // the backup or restore
+    QPointer<QWidget> m_keysOn; // the button that had the keys when the copy began
 };

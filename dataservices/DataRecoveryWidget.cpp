@@ -40,6 +40,7 @@ DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    FramelessDialog::closeButton(ui->pushButton);
     Theme::follow(this, [this] { applySkin(); });
 }
 

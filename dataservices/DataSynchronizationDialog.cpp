@@ -39,6 +39,7 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     ui->setupUi(this);
     m_bodyJob = new BackgroundJob(this);
     FramelessDialog::setUpModal(this);
+    FramelessDialog::closeButton(ui->pushButton_exit);
     ui->pushButton_cancel->hide();
     ui->pushButton_datarecovery->hide();
     m_runningHint = ui->label_tip_2->text();

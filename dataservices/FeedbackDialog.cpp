@@ -28,6 +28,7 @@ FeedbackDialog::FeedbackDialog(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    FramelessDialog::closeButton(ui->pushButton_exit);
 
     ui->lineEdit_userphonenumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*[1-9][0-9]*$")), this));

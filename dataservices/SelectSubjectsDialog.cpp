@@ -70,6 +70,7 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
                            FramelessDialog::Option::Modal | FramelessDialog::Option::DeleteOnClose
                                | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
+    FramelessDialog::closeButton(ui->pushButton_exit);
     ui->treeWidget->setHeaderHidden(true);
     ui->tableWidget->horizontalHeader()->hide();
     ui->tableWidget->verticalHeader()->hide();
@@ -339,6 +340,15 @@ void SelectSubjectsDialog::on_pushButton_searchsubject_clicked()
     ui->tableWidget->setColumnCount(1);
     ui->tableWidget->setRowCount(0);
     ui->tableWidget->horizontalHeader()->setStretchLastSection(true);
+    // Without the catalogue there is nothing to search: the empty pane is said why.
+    if (m_pending == Pending::Catalogue) {
+        showMessage(searchWhileLoadingText());
+        return;
+    }
+    if (m_networkError) {
+        showMessage(searchWithoutCatalogueText());
+        return;
+    }
     const QString key = ui->lineEdit_subject->text().simplified();
     for (SelectSubjectCell *treeRow : qAsConst(m_rows)) {
         if (!treeRow->subjectName().contains(key, Qt::CaseSensitive))
@@ -496,6 +506,16 @@ void SelectSubjectsDialog::receiveDeleteSubject(QString datapaht)
     }
     if (result != 0)
         showMessage(QStringLiteral("删除科目失败，请关闭正在使用该科目的程序后重试."));
+}
+
+QString SelectSubjectsDialog::searchWhileLoadingText()
+{
+    return QStringLiteral("科目列表还在加载,请稍候再搜索.");
+}
+
+QString SelectSubjectsDialog::searchWithoutCatalogueText()
+{
+    return QStringLiteral("科目列表没有加载成功,无法搜索.请按“重试”重新加载科目列表.");
 }
 
 void SelectSubjectsDialog::showMessage(const QString &message)

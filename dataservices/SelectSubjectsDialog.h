@@ -61,6 +61,9 @@ public:
     QString loadUrl() const { return m_loadUrl; }
     // The last message shown to the user (empty when none yet).
     QString lastMessage() const { return m_lastMessage; }
+    // What a search says while the catalogue is still loading, and after it could not be loaded.
+    static QString searchWhileLoadingText();
+    static QString searchWithoutCatalogueText();
 
 signals:
     void sendCurrentDBPath(QString path);

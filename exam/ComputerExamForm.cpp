@@ -19,6 +19,7 @@
 #include "exam/ComputerExamCell.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/DesktopCalculator.h"
+#include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessDialog.h"
@@ -29,6 +30,9 @@
 #include "widgets/Theme.h"
 
 namespace {
+// The exam window that is open (one at a time).
+QPointer<ComputerExamForm> s_open;
+
 // Config.ini: the calculators tried, ";"-separated entries of a program and its arguments.
 const QString kCalculatorsKey = QStringLiteral("Exam/Calculators");
 
@@ -74,14 +78,25 @@ ComputerExamForm::ComputerExamForm(QWidget *parent)
         letters = new LetterKeyRouter(this);
     letters->addMoveButton(ui->btn_last);
     letters->addMoveButton(ui->btn_next);
+    // Every button takes Tab: the bar's buttons (their keys in their tool tips), then the window
+    // buttons of the band. The window opens with the focus on 下一题, so Return moves on and no
+    // key of a window button acts by chance.
+    QWidget::setTabOrder(ui->btn_submit, ui->btn_min);
+    QWidget::setTabOrder(ui->btn_min, ui->btn_max);
+    QWidget::setTabOrder(ui->btn_max, ui->btn_close);
+    ui->btn_next->setFocus(Qt::OtherFocusReason);
 
     ui->label_question_count->setText(kCountText);
     ExamWindowFlag::setOpen(true);
+    s_open = this;
     Theme::follow(this, [this] { applySkin(); });
 }
 
 ComputerExamForm::~ComputerExamForm()
 {
+    // A window that goes without being closed (its owner deletes it) is not open either.
+    if (s_open == this)
+        ExamWindowFlag::setOpen(false);
     // A paper still being drawn stops at its next row on its own thread; nothing of it arrives.
     m_types.drop();
     m_present.drop();
@@ -108,12 +123,20 @@ QString ComputerExamForm::refusalText()
 ComputerExamForm *ComputerExamForm::openWindow(QPointer<MyMessageBox> &refusalBox)
 {
     if (ExamWindowFlag::isOpen()) {
-        UserNotice::showIn(refusalBox, {refusalText(), nullptr, Theme::current().color()});
+        refuseSecond(refusalBox, Theme::current().color());
         return nullptr;
     }
     auto *window = new ComputerExamForm(nullptr);
     window->show();
     return window;
+}
+
+void ComputerExamForm::refuseSecond(QPointer<MyMessageBox> &refusalBox, const QString &colour)
+{
+    // The exam window open already may lie behind another: it comes to the front, and the
+    // message over it says why no second one opens.
+    FocusFrame::bringForward(s_open);
+    UserNotice::showIn(refusalBox, {refusalText(), nullptr, colour});
 }
 
 void ComputerExamForm::applySkin()

@@ -13,7 +13,8 @@
 //   CircledPaper    startPaperExam(paperId, kind)        fixedPaper(Predicted)
 //
 // Opening (every module): ComputerExamForm::openWindow(refusalBox) refuses a second
-// window with "不能同时打开两个考试窗口." in the module's own message box and returns null;
+// window with "不能同时打开两个考试窗口." in the module's own message box, bringing the open one
+// to the front (refuseSecond), and returns null;
 // otherwise it returns a new shown window (no parent, deletes itself on close), on which the
 // module calls the opener of its kind once.
 //
@@ -73,6 +74,9 @@ public:
     // otherwise creates, shows and colours a new window.
     static ComputerExamForm *openWindow(QPointer<MyMessageBox> &refusalBox);
     static QString refusalText();
+    // The refusal of a second window: the open one comes to the front (it may lie behind
+    // another window) and refusalBox tells why no second one opens.
+    static void refuseSecond(QPointer<MyMessageBox> &refusalBox, const QString &colour);
 
 
     // Openers: each is called once, right after construction.

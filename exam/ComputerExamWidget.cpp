@@ -90,7 +90,7 @@ void ComputerExamWidget::on_btn_machine_clicked()
 
 void ComputerExamWidget::refuse()
 {
-    UserNotice::showIn(m_box, {ComputerExamForm::refusalText(), nullptr, m_colour});
+    ComputerExamForm::refuseSecond(m_box, m_colour);
 }
 
 void ComputerExamWidget::receiveWelcome()

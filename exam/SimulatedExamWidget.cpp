@@ -418,7 +418,7 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
     if (!m_typesRead)
         return; // the rows are not there yet
     if (ExamWindowFlag::isOpen()) {
-        showMessage(ComputerExamForm::refusalText());
+        ComputerExamForm::refuseSecond(m_box, m_colour);
         return;
     }
     if (m_starting)
@@ -458,7 +458,7 @@ void SimulatedExamWidget::openExam()
 {
     m_starting = false;
     if (ExamWindowFlag::isOpen()) {
-        showMessage(ComputerExamForm::refusalText());
+        ComputerExamForm::refuseSecond(m_box, m_colour);
         return;
     }
     ComputerExamForm *window = ComputerExamForm::openWindow(m_box);

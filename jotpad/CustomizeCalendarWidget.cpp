@@ -238,6 +238,9 @@ bool CustomizeCalendarWidget::eventFilter(QObject *watched, QEvent *event)
         m_delegate->setKeyCell(at.y(), at.x());
         ui->tableView->update(old);
         const QModelIndex now = model->index(at.y(), at.x());
+        // The view's current cell is the framed day (what follows the focus reads it).
+        if (ui->tableView->selectionModel())
+            ui->tableView->selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
         ui->tableView->update(now);
         on_tableView_entered(now);
     }

@@ -7,6 +7,7 @@
 #include "jotpad/JotpadState.h"
 #include "jotpad/NoteStore.h"
 #include "jotpad/StoreNotice.h"
+#include "platform/FocusFrame.h"
 #include "platform/FramelessWindow.h"
 #include "platform/ScreenRoom.h"
 
@@ -71,18 +72,24 @@ void JotpadWindow::showNoteBookWidget(Page page)
 {
     m_noteBook = nullptr;
     QList<QWidget *> widgets;
+    bool keysInPage = !focusWidget();
     while (QLayoutItem *item = ui->verticalLayout_Main->takeAt(0)) {
-        if (item->widget())
+        if (item->widget()) {
             widgets << item->widget();
+            keysInPage = keysInPage || item->widget()->isAncestorOf(focusWidget());
+        }
         delete item;
     }
     for (QWidget *widget : widgets)
         widget->close();  // hides the calendar; a note book deletes itself later
 
+    // The keys that were in the page that goes go on to the page that comes.
     if (page == Page::Calendar) {
         ui->verticalLayout_Main->addWidget(ui->widget_calendar);
         ui->widget_calendar->initCalendar();
         ui->widget_calendar->show();
+        if (keysInPage)
+            FocusFrame::focusFirstIn(ui->widget_calendar);
     } else {
         auto *book = new NoteBookWidget(this);
         m_noteBook = book;
@@ -94,6 +101,8 @@ void JotpadWindow::showNoteBookWidget(Page page)
         });
         ui->verticalLayout_Main->addWidget(book);
         book->show();
+        if (keysInPage)
+            FocusFrame::focusFirstIn(book);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "jotpad/JotpadState.h"
 #include "jotpad/NoteClock.h"
 #include "jotpad/NoteStore.h"
+#include "jotpad/StoreNotice.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -14,7 +15,9 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 namespace jotpad {
@@ -46,7 +49,6 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     ui->setupUi(this);
     qRegisterMetaTypeStreamOperators<NoteRecord>();
     setAttribute(Qt::WA_DeleteOnClose);
-    ui->listView->setFocusPolicy(Qt::NoFocus);
     ui->listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->widget_right->hide();
     ui->splitter->setChildrenCollapsible(false);
@@ -62,6 +64,10 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     m_delegate->setRowHeight(50);
     connect(m_delegate, &FindListViewDelegate::sendCheckedButton, this, &NoteBookWidget::receiveCheckedButton);
     ui->listView->setItemDelegate(m_delegate);
+    // Return on a row opens its note, as a click on it does; Return in the search field searches
+    // all notes, as the button beside it does.
+    connect(ui->listView, &QAbstractItemView::activated, this, &NoteBookWidget::openByKeys);
+    connect(ui->lineEdit, &QLineEdit::returnPressed, this, &NoteBookWidget::on_pushButton_lookup_clicked);
 
     m_storeTimer = new QTimer(this);
     m_storeTimer->setSingleShot(true);
@@ -182,24 +188,60 @@ void NoteBookWidget::on_pushButton_additem_clicked()
     openNoteAt(index);
 }
 
+void NoteBookWidget::openByKeys(const QModelIndex &index)
+{
+    if (!index.isValid() || index.model() != m_model)
+        return;
+    // The note open already keeps its text and cursor: the keys go into it.
+    if (idAt(index.row()) == m_openId && ui->widget_right->isVisible()) {
+        ui->textEdit->setFocus();
+        return;
+    }
+    openNoteAt(index);
+}
+
+QString NoteBookWidget::deleteQuestionText()
+{
+    return QStringLiteral("确定要删除选中的便签吗？删除后它的内容不能恢复。");
+}
+
+QString NoteBookWidget::nothingToDeleteText()
+{
+    return QStringLiteral("没有选中的便签：请先在列表中选中要删除的便签，再按“删除”。");
+}
+
 void NoteBookWidget::on_pushButton_delete_clicked()
 {
-    if (rowCount() == 0) {
-        qCDebug(lcJotpad) << "没有需要删除的项";
-        return;
-    }
     const QModelIndex current = ui->listView->currentIndex();
-    if (!current.isValid()) {
-        qCDebug(lcJotpad) << "未选中需要删除的项";
+    const int id = rowCount() > 0 && current.isValid() ? idAt(current.row()) : 0;
+    if (!noteOf(id)) {
+        StoreNotice::show(window(), nothingToDeleteText());
         return;
     }
-    const int id = idAt(current.row());
+    // A note deleted cannot be had back: the question opens on 取消, so Return keeps it.
+    if (m_deleteQuestion)
+        m_deleteQuestion->close();
+    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("便签"), deleteQuestionText(),
+                                     QMessageBox::Ok | QMessageBox::Cancel, window());
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->button(QMessageBox::Ok)->setText(QStringLiteral("删除"));
+    question->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    question->setDefaultButton(QMessageBox::Cancel);
+    question->setEscapeButton(QMessageBox::Cancel);
+    m_deleteQuestion = question;
+    connect(question, &QMessageBox::finished, this, [this, id, question] {
+        if (question->clickedButton() == question->button(QMessageBox::Ok))
+            deleteNote(id);
+    });
+    question->open();
+}
+
+void NoteBookWidget::deleteNote(int id)
+{
     const std::optional<NoteRecord> note = noteOf(id);
-    if (!note) {
-        qCWarning(lcJotpad) << "data is empty";
-        return;
-    }
-    const int row = current.row();
+    if (!note)
+        return; // gone meanwhile (the day's list was searched again)
+    const int row = rowOf(id);
     if (note->key != QLatin1String("0")) {
         // The row goes at once; should the store fail to delete the note, it comes back to its
         // place (the window tells why).

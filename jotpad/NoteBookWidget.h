@@ -4,8 +4,10 @@
 #include "jotpad/NoteStore.h"
 
 #include <QDate>
+#include <QMessageBox>
 #include <QModelIndex>
 #include <QVector>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -44,6 +46,12 @@ public:
     int rowCount() const;
 
     static const int kRowIdRole = Qt::UserRole + 1;
+    // The question 删除 asks before the selected note goes (it opens on 取消), and what 删除
+    // says when no note is selected.
+    static QString deleteQuestionText();
+    static QString nothingToDeleteText();
+    // The question 删除 has open, null when none is.
+    QMessageBox *deleteQuestion() const { return m_deleteQuestion; }
 
 signals:
     void sendReturn();
@@ -77,6 +85,10 @@ private:
     void queryNotes(int category, int level, int completion);
     void openNoteAt(const QModelIndex &index);
     void closeEditor();
+    // Return on a row: its note opens (the open one takes the keys).
+    void openByKeys(const QModelIndex &index);
+    // Asks the store to delete the note (its row goes at once, and comes back if the store refuses).
+    void deleteNote(int id);
     // Asks the store to store a note changed through the editor or a badge (a copy of it, after
     // what was asked before) and repaints its row.
     void storeAndRepaint(int id);
@@ -101,6 +113,7 @@ private:
     FindListViewDelegate *m_delegate = nullptr;
     int m_openId = 0; // row numbers, 0 for none
     int m_menuId = 0;
+    QPointer<QMessageBox> m_deleteQuestion;
     int m_lastId = 0;
     QDate m_day;
     bool m_loading = false;

@@ -45,7 +45,6 @@ public:
     void openVideoComputerExam(QWidget *questions, ExamKind kind) override { questionsOf(questions)->receiveVideoComputerExam(kind); }
     void refresh(QWidget *questions) override { questionsOf(questions)->refresh(); }
     bool hasUnrecordedAnswers(QWidget *questions) override { return questionsOf(questions)->hasUnrecordedAnswers(); }
-    QString unrecordedAnswersQuestion() override { return QuestionsMainUI::unrecordedAnswersQuestion(); }
     void hideSearchCompleter(QWidget *questions) override { questionsOf(questions)->hideSearchCompleter(); }
 
     QWidget *makePaperPage(ExamKind kind) override { return new PaperPage(kind); }

@@ -9,6 +9,7 @@ MyTxtBook::MyTxtBook(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    FramelessDialog::closeButton(ui->pushButton);
 }
 
 MyTxtBook::~MyTxtBook()

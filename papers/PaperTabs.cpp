@@ -9,7 +9,6 @@ void PaperTabs::prepare(const QList<PushButton *> &buttons)
         PushButton *button = buttons.at(i);
         button->setPicName(QStringLiteral(":/QuestionsUI/images/QuestionsUI/ButtonMask"), QLatin1String(icons[i]));
         button->setIndex(i);
-        button->setFocusPolicy(Qt::NoFocus);
     }
 }
 

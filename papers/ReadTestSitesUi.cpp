@@ -202,7 +202,6 @@ void ReadTestSitesUi::treeRead()
 {
     QTreeWidget *tree = ui->treeWidget;
     tree->setHeaderHidden(true);
-    tree->setFocusPolicy(Qt::NoFocus);
     tree->header()->setStretchLastSection(true);
     m_building = true;
     m_next = 0;

@@ -1,13 +1,24 @@
 #include "platform/FocusFrame.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
 
@@ -105,6 +116,7 @@ protected:
             return false;
         if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) {
             if (type == QEvent::WindowActivate && widget->isWindow()) {
+                m_coming = nullptr;
                 if (widget->isVisible())
                     m_keysWith = widget;
                 else
@@ -117,8 +129,8 @@ protected:
             if (type == QEvent::Show) {
                 if (!event->spontaneous()) {
                     noteOpener(widget);
-                    takeKeys(widget);
                     takeKeysAtStart(widget);
+                    takeKeys(widget);
                 }
                 refresh(widget);
             } else if (!event->spontaneous()) {
@@ -142,15 +154,36 @@ protected:
     }
 
 private:
-    // A window opened while the program is in front is the one the user looks at.
-    static void takeKeys(QWidget *window)
+    // A window shown while the program is in front is the one the user looks at: it comes on
+    // top (a window shown again stays where it lay in the stack where no window manager raises
+    // it) and takes the keys. With no window of the program active the keys are the program's
+    // only where no window manager runs (without one they go to the window under the pointer).
+    void takeKeys(QWidget *window)
     {
         if (!takesActivation(window))
             return;
         QWidget *active = QApplication::activeWindow();
-        if (active && active != window)
-            window->activateWindow();
+        if (active == window || (!active && !keysWithoutManager()))
+            return;
+        window->raise();
+        window->activateWindow();
+        // Its activation may come later (X11): a window it opens meanwhile came from it.
+        m_keysWith = window;
+        m_coming = window;
     }
+
+public:
+    // The window was brought to the front: until its activation comes, a window opened meanwhile
+    // (a message over it) came from it, and gives the keys back to it.
+    void comingForward(QWidget *window)
+    {
+        if (QApplication::activeWindow() == window)
+            return;
+        m_keysWith = window;
+        m_coming = window;
+    }
+
+private:
 
     // The program's first window takes the keys where no window manager gives them: on a bare X
     // server the keys would go to whatever window lies under the pointer, and without an active
@@ -163,6 +196,12 @@ private:
         if (QApplication::activeWindow() || QGuiApplication::platformName() != QLatin1String("xcb") || WindowManager::isRunning())
             return;
         window->activateWindow();
+    }
+
+    // No window manager gives the keys: on a bare X server they go where the program puts them.
+    static bool keysWithoutManager()
+    {
+        return QGuiApplication::platformName() == QLatin1String("xcb") && !WindowManager::isRunning();
     }
 
     static bool takesActivation(const QWidget *window)
@@ -179,7 +218,7 @@ private:
     {
         if (!takesActivation(window))
             return;
-        QWidget *opener = QApplication::activeWindow();
+        QWidget *opener = m_coming && m_coming->isVisible() && m_coming != window ? m_coming.data() : QApplication::activeWindow();
         if (!opener || !opener->isVisible())
             opener = m_keysWith && m_keysWith->isVisible() ? m_keysWith.data() : nullptr;
         if (!opener || opener == window)
@@ -304,43 +343,235 @@ private:
     QHash<QWidget *, QPointer<QWidget>> m_closedBeforeActive; // closed while their activation was on its way
     QPointer<QWidget> m_lastShown;
     QPointer<QWidget> m_keysWith; // the window that has the keys, or that they were given back to
+    QPointer<QWidget> m_coming; // a window raised and activated, until an activation comes
     bool m_startDone = false; // the first window that takes activation was shown
     QSet<QWindow *> m_watched;
 };
 
 QPointer<Tracker> g_tracker;
 
-// Return and Enter click the button that has the focus, as Space does. A shortcut of the window
-// on Return (a page's default action) does not take the key from the framed button: the key goes
-// to what is framed.
-class ReturnPresses : public QObject
+const char *const kKeyInstead = "sd_keyInstead";
+const char *const kRowsOpenOnReturn = "sd_rowsOpenOnReturn";
+
+// A part of a composite control (the line edit of a spin or choice box, a tab bar's scroll
+// buttons): the composite control is the one that takes the keys.
+bool isPart(const QWidget *widget)
+{
+    for (const QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p) || qobject_cast<const QTabBar *>(p))
+            return true;
+    }
+    return false;
+}
+
+bool isTextBox(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
+}
+
+// A text box where Tab types a tab: a multi-line one not set to change focus on Tab.
+bool typesTabs(const QWidget *widget)
+{
+    if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
+        return !edit->tabChangesFocus() && !edit->isReadOnly();
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(widget))
+        return !edit->tabChangesFocus() && !edit->isReadOnly();
+    return false;
+}
+
+// The keys go to the focus widget of a window; the event travels on to its parents when it is
+// not taken, and the rule acts where it starts only.
+bool isKeyTarget(const QWidget *widget)
+{
+    return widget->window()->focusWidget() == widget;
+}
+
+// The rule for every control (FocusFrame.h): Tab reaches it, Return presses a button and opens
+// a list's row, text boxes are left by Ctrl+Tab and Shift+Tab, the focus is scrolled into view.
+class KeyRule : public QObject
 {
 public:
-    using QObject::QObject;
+    KeyRule()
+        : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [](QWidget *, QWidget *now) {
+            if (now)
+                scrollIntoView(now);
+        });
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish || type == QEvent::Show) {
+            if (watched->isWidgetType())
+                follow(static_cast<QWidget *>(watched));
             return false;
+        }
+        if (type == QEvent::KeyRelease) {
+            m_returnIn = nullptr;
+            return false;
+        }
+        if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+            return false;
+        if (type == QEvent::KeyPress)
+            m_returnIn = nullptr;
+        if (!watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        if (!isKeyTarget(widget))
             return false;
-        auto *button = qobject_cast<QAbstractButton *>(watched);
-        if (!button || !button->isEnabled() || !button->isVisible())
-            return false;
-        if (event->type() == QEvent::ShortcutOverride) {
-            key->accept(); // the key press comes to the button
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier)
+            return returnPressed(widget, key);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(modifiers & Qt::AltModifier) && isTextBox(widget))
+            return tabInTextBox(widget, key);
+        return false;
+    }
+
+private:
+    // A control the mouse can use takes Tab (without a click moving the focus where none did);
+    // a list, tree or table leaves Tab to the window and opens its row on Return.
+    void follow(QWidget *widget)
+    {
+        if (!FocusFrame::isKeyControl(widget) || widget->property(kKeyInstead).isValid())
+            return;
+        const Qt::FocusPolicy policy = widget->focusPolicy();
+        if (!(policy & Qt::TabFocus))
+            widget->setFocusPolicy(policy == Qt::ClickFocus ? Qt::StrongFocus : Qt::TabFocus);
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            view->setTabKeyNavigation(false);
+            if (!view->property(kRowsOpenOnReturn).toBool()) {
+                view->setProperty(kRowsOpenOnReturn, true);
+                connect(view, &QAbstractItemView::activated, this, [this, view](const QModelIndex &index) { rowActivated(view, index); });
+            }
+        }
+    }
+
+    bool returnPressed(QWidget *widget, QKeyEvent *key)
+    {
+        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (!button->isEnabled() || !button->isVisible())
+                return false;
+            if (key->type() == QEvent::ShortcutOverride) {
+                key->accept(); // the key press comes to the button, not to a shortcut on Return
+                return true;
+            }
+            if (!key->isAutoRepeat())
+                button->click();
             return true;
         }
-        if (!key->isAutoRepeat())
-            button->click();
+        // A view that does not take Return itself activates its current row (its activated
+        // signal, on the way): that is then opened as a double click opens it.
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            if (key->type() == QEvent::KeyPress)
+                m_returnIn = view;
+        }
+        return false;
+    }
+
+    void rowActivated(QAbstractItemView *view, const QModelIndex &index)
+    {
+        if (m_returnIn != view || !index.isValid())
+            return;
+        m_returnIn = nullptr;
+        // What a double click of the mouse gives the pages that listen to the view.
+        emit view->clicked(index);
+        emit view->doubleClicked(index);
+    }
+
+    // Ctrl+Tab leaves a text box forwards; Shift+Tab (with Ctrl or without) backwards; Tab leaves
+    // a box where it types no tab. The window moves the focus, as on Tab anywhere else.
+    bool tabInTextBox(QWidget *box, QKeyEvent *key)
+    {
+        const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        if (!control && !backwards && typesTabs(box))
+            return false; // a tab typed
+        if (!control && !typesTabs(box))
+            return false; // Qt moves the focus out of a box that types no tab
+        if (key->type() == QEvent::ShortcutOverride) {
+            key->accept();
+            return true;
+        }
+        QKeyEvent tab(QEvent::KeyPress, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::sendEvent(box->window(), &tab);
         return true;
     }
+
+    // Each scroll area the control lies in, from the innermost out, shows it; a list, tree or
+    // table that holds it as a cell's widget scrolls to that cell.
+    static void scrollIntoView(QWidget *widget)
+    {
+        for (QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+            if (auto *view = qobject_cast<QAbstractItemView *>(p)) {
+                if (view->viewport()->isAncestorOf(widget)) {
+                    const QModelIndex index = view->indexAt(widget->mapTo(view->viewport(), widget->rect().center()));
+                    if (index.isValid())
+                        view->scrollTo(index);
+                }
+            } else if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                if (area->widget() && area->widget()->isAncestorOf(widget))
+                    showInArea(area, widget);
+            }
+        }
+    }
+
+    // The whole control where it fits (QScrollArea::ensureWidgetVisible shows only a list's
+    // current row or a text box's cursor), else its beginning.
+    static void showInArea(QScrollArea *area, QWidget *widget)
+    {
+        const int margin = 10;
+        const QRect place(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+        const QRect shown(-area->widget()->pos(), area->viewport()->size());
+        if (shown.contains(place))
+            return;
+        const auto follow = [margin](QScrollBar *bar, int start, int length, int shownStart, int shownLength) {
+            if (length + 2 * margin > shownLength || start < shownStart)
+                bar->setValue(start - margin);
+            else if (start + length > shownStart + shownLength)
+                bar->setValue(start + length + margin - shownLength);
+        };
+        follow(area->horizontalScrollBar(), place.left(), place.width(), shown.left(), shown.width());
+        follow(area->verticalScrollBar(), place.top(), place.height(), shown.top(), shown.height());
+    }
+
+    QPointer<QAbstractItemView> m_returnIn; // a view Return was pressed in, until the key is handled
 };
 
-QPointer<ReturnPresses> g_returnPresses;
+QPointer<KeyRule> g_keyRule;
+
+// Gives the focus back to the opener when the panel hides while holding it (FocusFrame.h).
+class FocusBack : public QObject
+{
+public:
+    FocusBack(QWidget *panel, QWidget *opener)
+        : QObject(panel)
+        , m_opener(opener)
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The Hide event comes before Qt moves the focus on from a hidden control.
+        if (event->type() == QEvent::Hide && watched == parent() && m_opener && m_opener->isVisible()) {
+            auto *panel = static_cast<QWidget *>(watched);
+            QWidget *focus = panel->window()->focusWidget();
+            if (focus && panel->isAncestorOf(focus))
+                m_opener->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_opener;
+};
 
 } // namespace
 
@@ -348,8 +579,10 @@ namespace FocusFrame {
 
 void install()
 {
-    if (!g_tracker && qApp)
+    if (!g_tracker && qApp) {
         g_tracker = new Tracker;
+        g_keyRule = new KeyRule;
+    }
 }
 
 bool isInstalled()
@@ -371,11 +604,49 @@ QWidget *focusFirstIn(QWidget *page)
     return nullptr;
 }
 
-void pressOnReturn(QAbstractButton *button)
+bool isKeyControl(const QWidget *widget)
 {
-    if (!g_returnPresses)
-        g_returnPresses = new ReturnPresses(qApp);
-    button->installEventFilter(g_returnPresses);
+    if (!widget || widget->isWindow() || qobject_cast<const FrameLine *>(widget))
+        return false;
+    const Qt::WindowType type = widget->window()->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip)
+        return false;
+    if (qobject_cast<const QScrollBar *>(widget) || qobject_cast<const QHeaderView *>(widget) || isPart(widget))
+        return false;
+    // A view whose rows cannot be chosen is a frame for the controls in its cells.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(widget))
+        return view->selectionMode() != QAbstractItemView::NoSelection;
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QAbstractItemView *>(widget) || isTextBox(widget)
+        || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSlider *>(widget)
+        || qobject_cast<const QTabBar *>(widget);
+}
+
+void keyInstead(QWidget *control, const QString &key)
+{
+    control->setProperty(kKeyInstead, key);
+    const QString tip = control->toolTip();
+    if (!tip.contains(key))
+        control->setToolTip(tip.isEmpty() ? key : QStringLiteral("%1（%2）").arg(tip, key));
+}
+
+void focusBackOnHide(QWidget *panel, QWidget *opener)
+{
+    if (panel && opener)
+        new FocusBack(panel, opener);
+}
+
+void bringForward(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else if (!window->isVisible())
+        window->show();
+    window->raise();
+    window->activateWindow();
+    if (g_tracker)
+        g_tracker->comingForward(window);
 }
 
 QColor colour()

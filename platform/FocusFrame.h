@@ -1,48 +1,75 @@
 #pragma once
-// The frame around the control that takes the keys, drawn by the program itself.
+// The keys of every window of the program: one rule for all of them, and the frame around the
+// control that takes the keys, drawn by the program itself. install() sets up both, once, at
+// start-up, after the QApplication exists (calling it again does nothing); everything runs on
+// the GUI thread. No window or page opts in: what follows holds for every widget of the program.
 //
-// Space and Return act on the focus widget of the window the keys reach. Where no window
-// manager runs, no window of the program becomes active unless the program gives it the input
-// focus itself: Qt's styles and the ":focus" rules
-// of style sheets then draw no focus at all, although the keys still reach each window's focus
-// widget. So the frame follows each window's focus widget, not the application's:
+// The rule:
+// - every control a mouse can use (a button, a list, tree or table, a text box, a choice box,
+//   a slider, a tab bar) takes Tab: one made to take no keyboard focus is given Tab focus when
+//   it is polished and whenever it is shown (a click still does not move the focus to it); a
+//   list, tree or table does not keep Tab for its cells (arrows move in it). A control that
+//   does what a key does and names that key in its tool tip (a dialog's close button: Esc) may
+//   stay out of the chain: keyInstead();
+// - Return and Enter press the button that has the focus, as Space does, also where the
+//   window has a shortcut on Return (a page's default action);
+// - Return in a list, tree or table opens its current row as a double click would (clicked,
+//   then doubleClicked), where the view does not take the key itself;
+// - a text box is left by Ctrl+Tab forwards and by Shift+Tab (with Ctrl or without) backwards;
+//   a one-line box also by Tab; in a multi-line box Tab types a tab (unless the box is set to
+//   change focus on Tab);
+// - a control that takes the focus is scrolled into view in each scroll area it lies in, and in
+//   a list, tree or table that holds it as a cell's widget.
 //
+// The windows:
+// - a window or dialog the program shows while one of its windows has the keys, or while no
+//   window has them where no window manager runs, is raised and takes the keys, as a window
+//   manager makes it (without one only modal dialogs would, a window shown again would stay
+//   where it lay in the stack, and the keys would stay with the window behind); popups, tool
+//   tips, tool windows and windows shown without activation (Qt::WA_ShowWithoutActivating,
+//   Qt::WindowDoesNotAcceptFocus) are left alone;
+// - a window that had the keys gives them back, when it closes, to the window it came from
+//   (the active one when it opened, else its parent's), as a window manager does: without one
+//   the input focus would fall to the root window and no key would reach the program; a window
+//   opened after it and still up keeps them;
+// - bringForward() is what an opener does when its window is open already, perhaps behind
+//   another: that window comes to the front with the keys.
+//
+// The frame:
 // - in every visible top-level window (popups and tool tips aside), its focus widget is framed
 //   when it is shown, and when that window is the active one or no window of the program is
-//   active and no window manager runs;
+//   active and no window manager runs (Qt's styles and the ":focus" rules of style sheets draw
+//   no focus in a window that is not active, although the keys still reach its focus widget);
+//   with a window manager and no window of the program active, another program has the keys;
 // - the frame is a child drawn over the control (an orange line of 2 px along its edge), so a
 //   control's own style sheet neither hides nor replaces it, and it takes no mouse or key;
 // - a control hidden while it holds the focus of a window that is not active gives the focus up
 //   (Qt moves the focus away from a hidden control only in the active window), so no key acts on
-//   a control that is not shown;
-// - a window or dialog the program opens while one of its windows is active becomes the active
-//   one, as a window manager makes it (without one only modal dialogs would, and the keys would
-//   stay with the window behind); popups, tool tips, tool windows and windows shown without
-//   activation (Qt::WA_ShowWithoutActivating, Qt::WindowDoesNotAcceptFocus) are left alone.
-//
-// - a window that had the keys gives them back, when it closes, to the window it came from
-//   (the active one when it opened, else its parent's), as a window manager does: without one
-//   the input focus would fall to the root window and no key would reach the program;
-// - with no window of the program active the frame shows only where no window manager runs
-//   (the keys may come to any window then); with one, another program has the keys.
-//
-// install() is called once at start-up, after the QApplication exists; calling it again does
-// nothing. Everything runs on the GUI thread.
+//   a control that is not shown.
 
 #include <QColor>
+#include <QString>
 
-class QAbstractButton;
 class QWidget;
 
 namespace FocusFrame {
 void install();
 bool isInstalled();
+// True for a control the rule gives Tab: a control a mouse can use (not a part of a composite
+// control, a scroll bar or a header, nor a list, tree or table whose rows cannot be chosen: that
+// is a frame for the controls in its cells), in a window that is no popup or tool tip.
+bool isKeyControl(const QWidget *widget);
+// The control stays out of the Tab chain: key (as shown to the user, "Esc") does what it does,
+// and its tool tip says so ("关闭（Esc）").
+void keyInstead(QWidget *control, const QString &key);
 // Gives the focus to the first shown control of the page that takes Tab (in the window's Tab
 // order), as Tab into the page would; returns it, or null when the page has none.
 QWidget *focusFirstIn(QWidget *page);
-// Return and Enter press the button when it has the focus, as Space does (a push button outside
-// a dialog and a tool button take Space only), also where the window has a shortcut on Return.
-void pressOnReturn(QAbstractButton *button);
+// The window comes to the front (shown again if it was minimised) and takes the keys.
+void bringForward(QWidget *window);
+// A panel shown inside a window (a chooser): when it hides while it holds the focus, the focus
+// goes back to opener (the control that opened it), not on along the Tab chain.
+void focusBackOnHide(QWidget *panel, QWidget *opener);
 // The frame's colour.
 QColor colour();
 // The control framed in the top-level window, null when none is (for tests).

@@ -616,6 +616,7 @@ bool ChapterPracticePage::askBeforeLeaving(std::function<void()> go)
     m_pendingLeave = std::move(go);
     if (!m_leaveQuestion) {
         m_leaveQuestion = new ChoiceDialog(nullptr);
+        m_leaveQuestion->setOpensOnCancel(true);
         connect(m_leaveQuestion.data(), &ChoiceDialog::sendOk, this, [this] {
             const std::function<void()> go = std::move(m_pendingLeave);
             m_pendingLeave = nullptr;

@@ -18,6 +18,7 @@ ClearQuestionsRecord::ClearQuestionsRecord(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    FramelessDialog::closeButton(ui->pushButton_exit);
     ui->label_message->setWordWrap(true);
     ui->progressBar->hide();
     ui->label_tishi->hide();

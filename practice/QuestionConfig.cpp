@@ -20,6 +20,7 @@ QuestionConfig::QuestionConfig(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog, FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
+    FramelessDialog::closeButton(ui->pushButton_exit);
     // Whole numbers from 1 to 100 (an empty field while typing).
     ui->lineEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^(100|[1-9][0-9]?)?$")), ui->lineEdit));

@@ -14,6 +14,7 @@ ReturnQuestionsDialog::ReturnQuestionsDialog(QWidget *parent)
 {
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
+    FramelessDialog::closeButton(ui->pushButton_exit);
     Theme::follow(this, [this] { applySkin(); });
 }
 

@@ -7,7 +7,6 @@
 
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
-#include "platform/FocusFrame.h"
 #include "questionbank/Logging.h"
 #include "widgets/PushButton.h"
 #include "widgets/Theme.h"
@@ -95,7 +94,6 @@ void NavigationForm::setUpButtons()
         // Each page of the module is reached by Tab and opened with Space or Return; a bar
         // slid out comes back in when one of its buttons takes the focus.
         b->setFocusPolicy(Qt::StrongFocus);
-        FocusFrame::pressOnReturn(b);
         b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, [this, b] { receiveButtonSlot(b); });
         m_buttons << b;

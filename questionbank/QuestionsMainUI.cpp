@@ -207,6 +207,14 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
     return table;
 }
 
+QList<BankPage> QuestionsMainUI::pages()
+{
+    QList<BankPage> pages;
+    for (const PageEntry &entry : pageTable())
+        pages << entry.shows;
+    return pages;
+}
+
 void QuestionsMainUI::initFirstPage()
 {
     makePage(pageTable().first());
@@ -314,11 +322,6 @@ void QuestionsMainUI::refresh()
 bool QuestionsMainUI::hasUnrecordedAnswers() const
 {
     return m_practice && !m_practice->isDismantling() && m_practice->hasUnrecordedAnswers();
-}
-
-QString QuestionsMainUI::unrecordedAnswersQuestion()
-{
-    return ChapterPracticePage::leaveQuestionText();
 }
 
 void QuestionsMainUI::hideSearchCompleter()

@@ -79,8 +79,8 @@ public:
     void hideSearchCompleter();
     // Chapter practice is open with typed answers not recorded (they go when the program ends).
     bool hasUnrecordedAnswers() const;
-    // The question asked before such answers go.
-    static QString unrecordedAnswersQuestion();
+    // The module's pages, in the order of its page table.
+    static QList<BankPage> pages();
 
     // The module's parts, for the main window's tests and the pages' owners.
     NavigationForm *navigation() const { return m_navigation; }

@@ -15,6 +15,7 @@ AboutApp::AboutApp(QWidget *parent)
     // The main window keeps it and shows it again: not deleted when it closes.
     FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
                            FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
+    FramelessDialog::closeButton(ui->pushButton_exit);
 
     const QString logoDir = InstalledEdition::logoDir();
     if (QFileInfo::exists(logoDir + QStringLiteral("/about.png"))) {

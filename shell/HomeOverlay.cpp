@@ -6,6 +6,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/FocusFrame.h"
 #include "shell/HomePageDownUi.h"
@@ -123,16 +124,31 @@ QList<QWidget *> HomeOverlay::tiles() const
     QList<QWidget *> tiles;
     if (!m_up || !m_down)
         return tiles;
-    const QList<QWidget *> upper = m_up->tiles();
+    const QList<QWidget *> upper = m_up->tiles() + m_up->windowButtons();
     for (QWidget *tile : upper) {
         if (tile->isVisibleTo(m_up) && tile->isEnabled())
             tiles << tile;
     }
+    // The lower part's controls in reading order: row by row from the top, each row from the left.
+    QList<QWidget *> lower;
     for (QWidget *control : m_down->findChildren<QWidget *>()) {
         if (control->isVisibleTo(m_down) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
-            tiles << control;
+            lower << control;
     }
-    return tiles;
+    const auto placeOf = [this](const QWidget *w) { return QRect(w->mapTo(m_down, QPoint(0, 0)), w->size()); };
+    std::stable_sort(lower.begin(), lower.end(),
+                     [&placeOf](const QWidget *a, const QWidget *b) { return placeOf(a).center().y() < placeOf(b).center().y(); });
+    // A control whose middle lies within the height of the row's first one is in that row.
+    for (int start = 0; start < lower.size();) {
+        const QRect first = placeOf(lower.at(start));
+        int end = start + 1;
+        while (end < lower.size() && placeOf(lower.at(end)).center().y() <= first.bottom())
+            ++end;
+        std::stable_sort(lower.begin() + start, lower.begin() + end,
+                         [&placeOf](const QWidget *a, const QWidget *b) { return placeOf(a).left() < placeOf(b).left(); });
+        start = end;
+    }
+    return tiles + lower;
 }
 
 bool HomeOverlay::focusNext(bool next)

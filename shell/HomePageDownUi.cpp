@@ -18,7 +18,6 @@
 #include "widgets/UserNotice.h"
 #include "widgets/WebLink.h"
 #include "platform/DesktopBrowser.h"
-#include "platform/FocusFrame.h"
 #include "dataservices/WebDownload.h"
 #include "shell/AddDataCell.h"
 #include "shell/NormalAppForm.h"
@@ -83,15 +82,13 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
         }
     }
 
-    // Like the tiles above it, the strip's links, banner and application tiles take Tab and open
-    // with Space or Return; nothing else of it takes the focus. The main window takes the focus
-    // off them when the home screen slides away.
+    // Like the tiles above it, the strip's links, banner and application tiles take Tab and a
+    // click and open with Space or Return. The main window takes the focus off them when the
+    // home screen slides away.
     for (QWidget *control : findChildren<QWidget *>()) {
         const bool tile = qobject_cast<QAbstractButton *>(control) || qobject_cast<AddDataCell *>(control);
-        control->setFocusPolicy(tile && control->objectName() != QLatin1String("pushButton_delete") ? Qt::StrongFocus
-                                                                                                     : Qt::NoFocus);
-        if (auto *button = qobject_cast<QAbstractButton *>(control))
-            FocusFrame::pressOnReturn(button);
+        if (tile && control->objectName() != QLatin1String("pushButton_delete"))
+            control->setFocusPolicy(Qt::StrongFocus);
     }
 
     if (!bannerAndPicture)

@@ -1,7 +1,6 @@
 #include "shell/HomePageUpUi.h"
 #include "ui_HomePageUpUi.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QAction>
 #include <QDate>
@@ -19,7 +18,6 @@
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
 #include "core/PublicData.h"
-#include "platform/FocusFrame.h"
 #include "shell/Logging.h"
 #include "widgets/HoverPictures.h"
 #include "widgets/Theme.h"
@@ -98,10 +96,8 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
     }
     // Few modules: repair, about and backup fill the row.
     QPushButton *const fillers[] = {ui->pushButton_website, ui->pushButton_about, ui->pushButton_beifen};
-    for (QPushButton *filler : fillers) {
-        filler->setFocusPolicy(Qt::NoFocus);
+    for (QPushButton *filler : fillers)
         filler->hide();
-    }
     if (count <= 4) {
         for (int i = 0; i < qMin(5 - count, 3); ++i)
             fillers[i]->show();
@@ -113,15 +109,14 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
         connect(ui->pushButton_min, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_min_clicked()));
         connect(ui->pushButton_exit, SIGNAL(clicked(bool)), parent, SLOT(on_pushButton_exit_clicked()));
     }
-    // The window buttons are worked with the mouse; the tiles (modules, fillers, feedback, the
-    // subject and the exam date) take Tab in the order they are shown and open with Space or
-    // Return. The main window takes the focus off them when the home screen slides away.
-    for (QAbstractButton *button : findChildren<QAbstractButton *>())
-        button->setFocusPolicy(Qt::NoFocus);
+    // The tiles (modules, fillers, feedback, the subject and the exam date) take Tab and a click
+    // in the order they are shown, the window buttons Tab after them (a click leaves the focus
+    // where it is); Space or Return press them. The main window takes the focus off them when
+    // the home screen slides away.
     QWidget *previous = nullptr;
-    for (QWidget *tile : tiles()) {
-        tile->setFocusPolicy(Qt::StrongFocus);
-        FocusFrame::pressOnReturn(static_cast<QAbstractButton *>(tile));
+    for (QWidget *tile : tiles() + windowButtons()) {
+        if (tiles().contains(tile))
+            tile->setFocusPolicy(Qt::StrongFocus);
         if (previous)
             setTabOrder(previous, tile);
         previous = tile;
@@ -149,6 +144,11 @@ QList<QWidget *> HomePageUpUi::tiles() const
             ui->pushButton_secretPapers,       ui->pushButton_testSites,      ui->pushButton_website, ui->pushButton_about,
             ui->pushButton_beifen,  ui->pushButton_moreFunctions,      ui->pushButton_yijianfankui, ui->pushButton_subjectName,
             ui->pushButton_chooseSubject, ui->pushButton_setExamTime};
+}
+
+QList<QWidget *> HomePageUpUi::windowButtons() const
+{
+    return {ui->pushButton_skin, ui->pushButton_config, ui->pushButton_min, ui->pushButton_max, ui->pushButton_exit};
 }
 
 void HomePageUpUi::prepareBackground()

@@ -33,8 +33,11 @@ public:
     // index as data; choosing one sends the command of that entry. The integer is not used.
     void initConfigMenu(int, const QStringList &names);
     void setExamTimeText(const QString &text);
-    // The controls that take Tab, in their order (shown or not).
+    // The tiles, in their order (shown or not): they take Tab and a click.
     QList<QWidget *> tiles() const;
+    // The window buttons (skin, menu, minimise, maximise, exit), in their order: they take Tab
+    // after the tiles.
+    QList<QWidget *> windowButtons() const;
     // Starts decoding the home screen's background picture off the GUI thread (once per
     // process; later calls do nothing). The main window calls it while the bank opens; the first
     // paint of a home screen waits for it if it is not done by then.

@@ -125,10 +125,24 @@ void MainDialogs::openAbout(const QString &version, Edition edition)
     m_about->show();
 }
 
+QString MainDialogs::exitQuestion(bool unrecordedAnswers)
+{
+    if (!unrecordedAnswers)
+        return QStringLiteral("确定要退出程序吗？");
+    return QStringLiteral("您输入的答案还没有记录（按“显示答案”才会记录），程序关闭后将不再保留。确定要退出程序吗？");
+}
+
+QString MainDialogs::restartQuestion()
+{
+    return QStringLiteral("您输入的答案还没有记录（按“显示答案”才会记录），程序重新启动后将不再保留。确定要重新启动程序吗？");
+}
+
 void MainDialogs::confirmExit(const QString &question)
 {
     if (!m_exit) {
         m_exit = new ChoiceDialog;
+        // 确定 ends the program (and what was typed and not recorded): Return keeps it running.
+        m_exit->setOpensOnCancel(true);
         connect(m_exit, &ChoiceDialog::sendOk, this, &MainDialogs::exitConfirmed);
     }
     m_exit->setButtonColor(m_skin->skin().color);
@@ -141,6 +155,7 @@ void MainDialogs::confirmRestart(const QString &question, std::function<void()> 
 {
     if (!m_restart) {
         m_restart = new ChoiceDialog;
+        m_restart->setOpensOnCancel(true);
         connect(m_restart, &ChoiceDialog::sendOk, this, [this] {
             const std::function<void()> confirmed = std::move(m_pendingRestart);
             m_pendingRestart = nullptr;

@@ -41,11 +41,17 @@ public:
     // The stored date for the exam-date dialog, when one is open.
     void setExamDate(const QDate &date);
     void openAbout(const QString &version, Edition edition);
-    // Asks the question before the program exits (exitConfirmed on 确定).
+    // Asks the question before the program exits (exitConfirmed on 确定). It opens on 取消.
     void confirmExit(const QString &question);
     // Asks the question before the program restarts: go runs on 确定; 取消, the close button
     // and Esc leave everything as it is. A question still open is asked again for the newer go.
+    // It opens on 取消.
     void confirmRestart(const QString &question, std::function<void()> go);
+    // The exit's question: that the program closes, and, when answers typed in chapter practice
+    // are not recorded, that they go with it.
+    static QString exitQuestion(bool unrecordedAnswers);
+    // The question before a restart that would take answers typed and not recorded with it.
+    static QString restartQuestion();
     void showMessage(const QString &message);
     void centre(QWidget *dialog) const;
 

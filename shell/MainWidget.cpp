@@ -11,6 +11,7 @@
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "shell/ExamDateController.h"
@@ -74,7 +75,10 @@ MainWidget::MainWidget(QWidget *parent)
 
 MainWidget::~MainWidget()
 {
-    // The parts, pages and dialogs are the window's children and go with it.
+    // The skin chooser first: hidden while it holds the focus, it has the window move the focus
+    // on (focusNextPrevChild), which asks the home screen. The other parts, pages and dialogs
+    // are the window's children and go with it.
+    delete m_skinDialog;
     delete ui;
 }
 
@@ -216,6 +220,21 @@ void MainWidget::showHomePage()
 
 bool MainWidget::focusNextPrevChild(bool next)
 {
+    // While the skin chooser is open, Tab goes round its buttons (Esc closes it).
+    if (m_skinDialog && m_skinDialog->isVisible()) {
+        QList<QWidget *> ring;
+        for (QWidget *w : m_skinDialog->findChildren<QWidget *>()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                ring << w;
+        }
+        if (!ring.isEmpty()) {
+            const int at = ring.indexOf(focusWidget());
+            const int count = ring.size();
+            const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+            ring.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
     if (m_home->focusNext(next))
         return true;
     // While the home screen slides away its tiles take no Tab: the keys go round the page shown.
@@ -371,8 +390,11 @@ void MainWidget::on_pushButton_skin_clicked()
     // Right edge under the skin button's right edge, top at its bottom.
     const QPoint corner = ui->pushButton_skin->mapTo(this, QPoint(ui->pushButton_skin->width(), ui->pushButton_skin->height()));
     m_skinDialog->move(corner.x() - m_skinDialog->width(), corner.y());
+    // The keys go into the chooser and, when it closes, back to the button that opened it.
+    FocusFrame::focusBackOnHide(m_skinDialog, focusWidget());
     m_skinDialog->show();
     m_skinDialog->raise();
+    FocusFrame::focusFirstIn(m_skinDialog);
 }
 
 // --- exit, restart and the dialogs ---------------------------------------------------------
@@ -385,7 +407,7 @@ void MainWidget::on_pushButton_exit_clicked()
         return;
     }
     // Typed answers of chapter practice not recorded would go with the program: the question says so.
-    m_dialogs->confirmExit(m_pages->unrecordedAnswersQuestion().value_or(QStringLiteral("确定要退出程序吗？")));
+    m_dialogs->confirmExit(MainDialogs::exitQuestion(m_pages->hasUnrecordedAnswers()));
 }
 
 void MainWidget::closeMainWidget()
@@ -449,12 +471,11 @@ void MainWidget::receiveCurrentDBPath(const QString &dbpath)
 
 void MainWidget::askBeforeRestart(std::function<void()> go)
 {
-    const std::optional<QString> question = m_pages->unrecordedAnswersQuestion();
-    if (!question) {
+    if (!m_pages->hasUnrecordedAnswers()) {
         go();
         return;
     }
-    m_dialogs->confirmRestart(*question, std::move(go));
+    m_dialogs->confirmRestart(MainDialogs::restartQuestion(), std::move(go));
 }
 
 void MainWidget::showSelectSubjectsDialog()

@@ -54,9 +54,8 @@ public:
     virtual void openVideoComputerExam(QWidget *questions, ExamKind kind) = 0;
     // Reads the pages' data again (after a synchronisation).
     virtual void refresh(QWidget *questions) = 0;
+    // Typed answers of chapter practice not recorded.
     virtual bool hasUnrecordedAnswers(QWidget *questions) = 0;
-    // The question asked before an exit or restart that would drop them.
-    virtual QString unrecordedAnswersQuestion() = 0;
     virtual void hideSearchCompleter(QWidget *questions) = 0;
 
     // A paper page of that kind (predicted, circled, secret papers).

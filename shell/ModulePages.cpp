@@ -206,13 +206,10 @@ void ModulePages::refreshQuestions()
         ModuleKit::get(nullptr)->refresh(questions);
 }
 
-std::optional<QString> ModulePages::unrecordedAnswersQuestion() const
+bool ModulePages::hasUnrecordedAnswers() const
 {
     QWidget *questions = madeQuestions();
-    ModuleKit *made = questions ? ModuleKit::get(nullptr) : nullptr;
-    if (!made || !made->hasUnrecordedAnswers(questions))
-        return std::nullopt;
-    return made->unrecordedAnswersQuestion();
+    return questions && ModuleKit::get(nullptr)->hasUnrecordedAnswers(questions);
 }
 
 void ModulePages::hideSearchCompleter()

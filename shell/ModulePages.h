@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
-#include <optional>
 
 #include "core/ModuleSet.h"
 #include "shell/MainCommands.h"
@@ -75,9 +74,8 @@ public:
     // What the question-bank module does when it is made; nothing before.
     void refreshQuestions();
     void hideSearchCompleter();
-    // The question to ask before an exit or restart would drop typed answers of chapter
-    // practice not recorded; none when there are none.
-    std::optional<QString> unrecordedAnswersQuestion() const;
+    // Typed answers of chapter practice not recorded, which an exit or restart would drop.
+    bool hasUnrecordedAnswers() const;
 
 signals:
     // The question-bank module asks for a restart (a bank of another subject was put in place).

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include "core/InstalledEdition.h"
+#include "platform/FocusFrame.h"
+#include "shell/AddDataCell.h"
 #include "shell/CompanionProgram.h"
 #include "shell/Logging.h"
 #include "shell/ModuleKit.h"
@@ -93,12 +95,31 @@ void MoreFunctionsPage::fill()
 
 void MoreFunctionsPage::setTiles(int examGuideCount)
 {
-    const int at = m_grid ? ui->verticalLayout_Cell->indexOf(m_grid) : -1;
-    delete m_grid;
+    NormalAppForm *old = m_grid;
+    const int at = old ? ui->verticalLayout_Cell->indexOf(old) : -1;
     m_grid = new NormalAppForm(this);
     m_grid->setItems(QStringLiteral("默认应用项"), kPictures + QStringLiteral("AppNormal_mormal.png"),
                      builtInItems(InstalledEdition::current().edition(), examGuideCount), 8, NormalAppForm::Frame::Foldable);
     ui->verticalLayout_Cell->insertWidget(at, m_grid);
+    if (!old)
+        return;
+    // The keys stay on the tile they were on (the count may come after the user tabbed into the
+    // grid): the new grid is shown and takes them before the old one goes with its tiles.
+    QWidget *focus = window()->focusWidget();
+    if (focus && old->isAncestorOf(focus)) {
+        m_grid->show();
+        const auto *framed = qobject_cast<AddDataCell *>(focus);
+        AddDataCell *same = nullptr;
+        for (AddDataCell *tile : m_grid->findChildren<AddDataCell *>()) {
+            if (framed && tile->id() == framed->id() && tile->type() == framed->type())
+                same = tile;
+        }
+        if (same)
+            same->setFocus(Qt::OtherFocusReason);
+        else
+            FocusFrame::focusFirstIn(m_grid);
+    }
+    delete old;
 }
 
 void MoreFunctionsPage::showNormalContent()

@@ -1,12 +1,10 @@
 #include "shell/TitleBar.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
 
-#include "platform/FocusFrame.h"
 #include "shell/Logging.h"
 #include "shell/MainCommands.h"
 #include "shell/ModulePages.h"
@@ -43,10 +41,7 @@ TitleBar::TitleBar(QWidget *window, QWidget *bar)
     , m_window(window)
     , m_bar(bar)
 {
-    // The title bar (window buttons, module buttons, the synchronisation box) is worked with the
-    // mouse only: a key meant for a page never switches modules or changes a setting.
-    for (QAbstractButton *button : bar->findChildren<QAbstractButton *>())
-        button->setFocusPolicy(Qt::NoFocus);
+    // Every button of the bar takes Tab (platform/FocusFrame); the window buttons say what they do.
     const struct {
         const char *name;
         const char *toolTip;
@@ -55,7 +50,6 @@ TitleBar::TitleBar(QWidget *window, QWidget *bar)
                     {"pushButton_synchronise", nullptr}};
     for (const auto &control : controls) {
         auto *widget = window->findChild<QWidget *>(QLatin1String(control.name));
-        widget->setFocusPolicy(Qt::NoFocus);
         if (control.toolTip)
             widget->setToolTip(QString::fromUtf8(control.toolTip));
     }
@@ -103,9 +97,8 @@ void TitleBar::makeButtons()
         button->init(caption(ModulePages::button(module)), ModulePages::button(module).plate, QString(), QString(), QString());
         // The button holds its module's number (its enter and leave signals carry it).
         button->setIndex(ModuleIds::toButtonIndex(module));
-        // The module buttons take Tab and open their module with Space or Return.
+        // The module buttons take Tab and a click, and open their module with Space or Return.
         button->setFocusPolicy(Qt::StrongFocus);
-        FocusFrame::pressOnReturn(button);
         connect(button, &NavigateButton::clicked, this, [this, module] {
             qCDebug(lcShell) << "button:" << ModuleIds::name(module);
             emit moduleClicked(module);

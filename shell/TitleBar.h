@@ -2,9 +2,8 @@
 // The main window's title bar as the window works it: the module buttons made from the modules'
 // table (ModulePages), their animation strips loaded once, the selected one, the ones the bank
 // lacks hidden; the settings menu with the entries of MainCommands; the bar's and the menu's
-// skin; the maximise button's picture; the window buttons' tool tips. The bar's buttons are
-// worked with the mouse only, but the module buttons, which take Tab and open their module with
-// Space or Return.
+// skin; the maximise button's picture; the window buttons' tool tips. Every button of the bar
+// takes Tab (platform/FocusFrame); the module buttons also take the focus on a click.
 
 #include <QList>
 #include <QObject>

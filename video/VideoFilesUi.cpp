@@ -22,7 +22,6 @@ VideoFilesUi::VideoFilesUi(QWidget *parent)
     , ui(new Ui::VideoFilesUi)
 {
     ui->setupUi(this);
-    ui->treeWidget->setFocusPolicy(Qt::NoFocus);
     ui->treeWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->treeWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     initCategoryTree();

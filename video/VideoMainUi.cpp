@@ -69,7 +69,6 @@ void VideoMainUi::initTabButtons()
         PushButton *button = buttons[id];
         button->setPicName(kPicture, QStringLiteral(":/QuestionsUI/images/QuestionsUI/") + QLatin1String(kIcons[id]));
         button->setIndex(id);
-        button->setFocusPolicy(Qt::NoFocus);
         connect(button, &PushButton::clicked, this, [this, button] { chooseTab(button->getIndex(), button); });
         m_tabs.append(button);
     }

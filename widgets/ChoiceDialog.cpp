@@ -1,12 +1,29 @@
 #include "widgets/ChoiceDialog.h"
 #include "ui_ChoiceDialog.h"
 
+#include "widgets/FramelessDialog.h"
+
 ChoiceDialog::ChoiceDialog(QWidget *parent)
     : MessageDialog(parent)
     , ui(new Ui::ChoiceDialog)
 {
     ui->setupUi(this);
     setUpForm(ui->label_title, ui->label_message, {ui->pushButton_save, ui->pushButton_cancel});
+    FramelessDialog::closeButton(ui->pushButton_exit);
+}
+
+void ChoiceDialog::setOpensOnCancel(bool onCancel)
+{
+    m_opensOnCancel = onCancel;
+}
+
+void ChoiceDialog::showEvent(QShowEvent *event)
+{
+    MessageDialog::showEvent(event);
+    QPushButton *first = m_opensOnCancel ? ui->pushButton_cancel : ui->pushButton_save;
+    ui->pushButton_save->setDefault(!m_opensOnCancel);
+    ui->pushButton_cancel->setDefault(m_opensOnCancel);
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 ChoiceDialog::~ChoiceDialog()

@@ -1,7 +1,9 @@
 #pragma once
 // Frameless, translucent, stay-on-top confirmation dialog: title, word-wrapped message, OK,
 // cancel and close buttons (widgets/MessageDialog.h). OK emits sendOk() and then hides the
-// dialog; cancel, close and Escape only hide it. Return confirms (OK is the default button).
+// dialog; cancel, close and Escape only hide it. It opens with the focus on OK (the default
+// button: Return confirms), or, for a question whose OK throws work away, on cancel
+// (setOpensOnCancel: Return keeps everything). The close button's key is Esc.
 
 #include "widgets/MessageDialog.h"
 
@@ -16,8 +18,15 @@ public:
     explicit ChoiceDialog(QWidget *parent = nullptr);
     ~ChoiceDialog() override;
 
+    // The button that has the focus (and is the default) each time the dialog is shown.
+    void setOpensOnCancel(bool onCancel);
+    bool opensOnCancel() const { return m_opensOnCancel; }
+
 signals:
     void sendOk();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void on_pushButton_save_clicked();
@@ -26,4 +35,5 @@ private slots:
 
 private:
     Ui::ChoiceDialog *ui;
+    bool m_opensOnCancel = false;
 };

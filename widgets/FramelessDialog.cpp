@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessLook.h"
@@ -40,6 +41,14 @@ void setUpModal(QDialog *dialog)
           Option::Modal | Option::StaysOnTop | Option::DeleteOnClose | Option::Movable | Option::Artwork);
     // Where its owner puts it (over the main window), but never past the screen's room.
     ScreenRoom::keepInside(dialog, ScreenRoom::AsPlaced);
+}
+
+void closeButton(QWidget *button)
+{
+    if (button->toolTip().isEmpty())
+        button->setToolTip(QStringLiteral("关闭"));
+    button->setFocusPolicy(Qt::NoFocus);
+    FocusFrame::keyInstead(button, QStringLiteral("Esc"));
 }
 
 } // namespace FramelessDialog

@@ -42,6 +42,11 @@ void setUp(QWidget *widget, Kind kind, Options options);
 // otherwise.
 void setUpModal(QDialog *dialog);
 
+// The close button of a dialog's title bar: Esc is its key (QDialog's, or the dialog's own), so
+// it stays out of the Tab chain and its tool tip says "关闭（Esc）": the dialog opens with the
+// focus on its own buttons and fields (platform/FocusFrame).
+void closeButton(QWidget *button);
+
 } // namespace FramelessDialog
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(FramelessDialog::Options)

@@ -1,12 +1,15 @@
 #include "widgets/MyMessageBox.h"
 #include "ui_MyMessageBox.h"
 
+#include "widgets/FramelessDialog.h"
+
 MyMessageBox::MyMessageBox(QWidget *parent)
     : MessageDialog(parent)
     , ui(new Ui::MyMessageBox)
 {
     ui->setupUi(this);
     setUpForm(ui->label_title, ui->label_message, {ui->pushButton_save});
+    FramelessDialog::closeButton(ui->pushButton_exit);
 }
 
 MyMessageBox::~MyMessageBox()

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "platform/FocusFrame.h"
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
 #include "cells/BLANKCellForm.h"
@@ -68,6 +69,8 @@ private slots:
     void initTestCase()
     {
         initCellTest();
+        // The keys' rule of every window, as the programs set it up at start.
+        FocusFrame::install();
         QVERIFY2(m_bank.build(), qPrintable(m_bank.error()));
     }
     void init()

@@ -13,12 +13,12 @@ namespace WindowKeys {
 
 // key: a Qt::Key, or a char typed as text.
 template <class Key>
-void click(QWidget *window, Key key)
+void click(QWidget *window, Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPointer<QWindow> handle = window->windowHandle();
-    QTest::keyPress(handle.data(), key);
+    QTest::keyPress(handle.data(), key, modifiers);
     if (handle)
-        QTest::keyRelease(handle.data(), key);
+        QTest::keyRelease(handle.data(), key, modifiers);
 }
 
 } // namespace WindowKeys

@@ -365,6 +365,32 @@ private slots:
     // A restore is one of the bank writer's turns: an answer asked before it is written (in the
     // bank the restore then replaces) and told before it, one asked after it lands in the
     // restored bank; the results come in the order asked.
+    // The buttons wait while a copy runs; the keys come back to the one pressed.
+    void keysBackAfterCopy_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("backup") << QStringLiteral("pushButton_databk");
+        QTest::newRow("restore") << QStringLiteral("pushButton_Reduction");
+    }
+    void keysBackAfterCopy()
+    {
+        QFETCH(QString, button);
+        QVERIFY(QFile::copy(live(), backup()));
+        openDialog();
+        QApplication::setActiveWindow(m_dialog);
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog));
+        auto *pressed = m_dialog->findChild<QPushButton *>(button);
+        pressed->setFocus(Qt::TabFocusReason);
+        QCOMPARE(m_dialog->focusWidget(), pressed);
+        pressed->click();
+        if (m_dialog->confirmation())
+            confirm(true);
+        QVERIFY(m_dialog->isBusy());
+        QVERIFY(waitIdle());
+        QVERIFY2(m_dialog->statusText().contains(QStringLiteral("成功")), qPrintable(m_dialog->statusText()));
+        QCOMPARE(m_dialog->focusWidget(), pressed);
+    }
+
     void restoreInTheWritersOrder()
     {
         SqliteClass *db = SqliteClass::getSqliteClass();

@@ -288,6 +288,35 @@ private slots:
         QVERIFY(d->findChild<QPushButton *>("pushButton_searchsubject")->isEnabled());
     }
 
+    // A search typed while the catalogue is not there says why its pane stays empty: still
+    // loading, or not loaded (the retry brings it).
+    void searchWithoutCatalogue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("still loading") << "silent" << SelectSubjectsDialog::searchWhileLoadingText();
+        QTest::newRow("not loaded") << "500" << SelectSubjectsDialog::searchWithoutCatalogueText();
+    }
+    void searchWithoutCatalogue()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        m_server.route("GET", kCatalogue, kind == "silent" ? TestHttpServer::Reply::silence() : TestHttpServer::Reply::json("[]", 500));
+        SelectSubjectsDialog *d = openCatalogue(-1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, TestSupport::kWaitGuardMs);
+        if (kind != "silent")
+            QTRY_VERIFY_WITH_TIMEOUT(d->findChild<QWidget *>("widget_loadFailed")->isVisible(), TestSupport::kWaitGuardMs);
+        auto *box = d->findChild<SearchLineEdit *>("lineEdit_subject");
+        box->setText(QStringLiteral("内"));
+        QTest::keyClick(d, Qt::Key_Return);
+        QCOMPARE(d->lastMessage(), message);
+        const auto boxes = topLevels<MyMessageBox>();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first()->isVisible());
+        QCOMPARE(boxes.first()->message(), message);
+        QVERIFY(d->searchRows().isEmpty());
+    }
+
     // A subject installed outside the catalogue's own folder is found by its bank's subject
     // code: in another folder under data (the demo subject's), or in data itself.
     void subjectsFoundByTheirBank()

@@ -252,6 +252,9 @@ private slots:
         } else if (change == "delete") {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowPoint(book, 0));
             QTest::mouseClick(book->findChild<QPushButton *>("pushButton_delete"), Qt::LeftButton);
+            QPointer<QMessageBox> question = book->deleteQuestion(); // 删除 asks first
+            QVERIFY(question && question->isVisible());
+            QTest::mouseClick(question->button(QMessageBox::Ok), Qt::LeftButton);
             QCOMPARE(book->rowCount(), 1); // gone at once
             QTRY_COMPARE_WITH_TIMEOUT(book->rowCount(), 2, TestSupport::kWaitGuardMs);
             QCOMPARE(book->noteAt(0)->key, QStringLiteral("20240621080000001"));

@@ -125,6 +125,18 @@ void clickRow(NoteBookWidget *book, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rowRect.left() + 20, rowRect.center().y()));
 }
 
+// 删除 pressed on the selected note: its question opens on 取消 and says what goes; answered.
+void deleteSelected(NoteBookWidget *book, bool confirm = true)
+{
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    QPointer<QMessageBox> question = book->deleteQuestion();
+    QVERIFY(question && question->isVisible());
+    QCOMPARE(question->text(), NoteBookWidget::deleteQuestionText());
+    QCOMPARE(question->focusWidget(), static_cast<QWidget *>(question->button(QMessageBox::Cancel)));
+    QTest::mouseClick(question->button(confirm ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+    QVERIFY(TestSupport::waitUntil([question] { return !question; }));
+}
+
 // Stores notes with the given texts on the day (keys day + "08000000" + 1, 2, ...), opens the
 // day in the window's note book, opens its first note and puts the cursor at its end.
 NoteBookWidget *openFirstOfNotes(JotpadWindow *w, const QDate &day, const QStringList &texts)
@@ -220,6 +232,9 @@ private slots:
     void opensCentredInTheScreen();
     void noteByKeys_data();
     void noteByKeys();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void notesListAndSearchByKeys();
     void rowShowsWholeLines_data();
     void rowShowsWholeLines();
 
@@ -789,7 +804,7 @@ void TestWidgets::scriptedSession()
 
     clickRow(book, 0);
     QVERIFY(child<QWidget>(book, "widget_right")->isVisible());
-    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    deleteSelected(book);
     QCOMPARE(book->rowCount(), 0);
     QCOMPARE(countNotes(day), 0);
 
@@ -906,7 +921,7 @@ void TestWidgets::deletedWhileTypingStaysDeleted()
     QScopedPointer<JotpadWindow> w(newWindow());
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 18), {"gone", "kept"});
     QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed ");
-    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    deleteSelected(book);
     // A fixed wait on purpose, past the store's pause: nothing may be stored in this time.
     QTest::qWait(1500);
     QCOMPARE(countNotes("20240618"), 1);
@@ -945,7 +960,7 @@ void TestWidgets::storeAfterPauseComesFirst()
     // deletion holds.
     QTest::keyClicks(edit, " and more");
     QVERIFY(paused.wait(TestSupport::kWaitGuardMs));
-    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    deleteSelected(book);
     QCOMPARE(countNotes("20240619"), 0);
 
     // Another new note, searched for right after its pause: the search finds it.
@@ -1056,7 +1071,7 @@ void TestWidgets::deletingOpenNoteClosesEditor()
     w->receiveCheckTableView(cell);
     NoteBookWidget *book = w->noteBook();
     clickRow(book, 1);
-    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    deleteSelected(book);
     QCOMPARE(book->rowCount(), 1);
     QVERIFY(!book->openNote());
     QVERIFY(!child<QWidget>(book, "widget_right")->isVisible());
@@ -1256,6 +1271,95 @@ void TestWidgets::noteByKeys()
     const QString day = today.toString("yyyyMMdd");
     QTRY_COMPARE_WITH_TIMEOUT(countNotes(day), 1, TestSupport::kWaitGuardMs);
     QVERIFY(storedNote(book->noteAt(1)->key).v3.contains("abc"));
+}
+
+// 删除 asks before a note goes, opening on 取消 (Return keeps the note); with no note selected
+// it says so.
+void TestWidgets::deleteAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer"); // return, cancel, ok, none selected
+    QTest::newRow("Return on the question") << "return";
+    QTest::newRow("取消") << "cancel";
+    QTest::newRow("删除") << "ok";
+    QTest::newRow("nothing selected") << "none selected";
+}
+
+void TestWidgets::deleteAsksFirst()
+{
+    QFETCH(QString, answer);
+    FocusFrame::install();
+    QScopedPointer<JotpadWindow> w(newWindow());
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 20), {"one", "two"});
+    auto *list = child<FindBaseListView>(book, "listView");
+    if (answer == "none selected")
+        list->setCurrentIndex(QModelIndex());
+    else
+        clickRow(book, 1);
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    if (answer == "none selected") {
+        QVERIFY(!book->deleteQuestion());
+        QMessageBox *notice = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                notice = box;
+        }
+        QVERIFY(notice);
+        QCOMPARE(notice->text(), NoteBookWidget::nothingToDeleteText());
+        notice->close();
+        QCOMPARE(book->rowCount(), 2);
+        QCOMPARE(countNotes("20240620"), 2);
+        return;
+    }
+    QPointer<QMessageBox> question = book->deleteQuestion();
+    QVERIFY(question && question->isVisible());
+    QCOMPARE(question->text(), NoteBookWidget::deleteQuestionText());
+    QCOMPARE(question->focusWidget(), static_cast<QWidget *>(question->button(QMessageBox::Cancel)));
+    // Nothing goes before the answer.
+    QCOMPARE(book->rowCount(), 2);
+    if (answer == "return")
+        WindowKeys::click(question, Qt::Key_Return);
+    else
+        QTest::mouseClick(question->button(answer == "ok" ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+    QVERIFY(TestSupport::waitUntil([question] { return !question; }));
+    const bool deleted = answer == "ok";
+    QCOMPARE(book->rowCount(), deleted ? 1 : 2);
+    QCOMPARE(countNotes("20240620"), deleted ? 1 : 2);
+    QCOMPARE(storedNote("20240620080000002").v3, deleted ? QString() : QString("two"));
+}
+
+// The note rows are entered by Tab: Down chooses a row, Return opens its note; Return in the
+// search field searches as 全部搜索 does.
+void TestWidgets::notesListAndSearchByKeys()
+{
+    FocusFrame::install();
+    QScopedPointer<JotpadWindow> w(newWindow());
+    QApplication::setActiveWindow(w.data());
+    QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 21), {"早上跑步", "晚上做题"});
+    auto *list = child<FindBaseListView>(book, "listView");
+    // From the open note, where Tab types a tab, backwards round the window.
+    QCOMPARE(w->focusWidget(), child<QTextEdit>(book, "textEdit"));
+    for (int i = 0; i < 30 && w->focusWidget() != list; ++i)
+        WindowKeys::click(w.data(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(w->focusWidget(), list);
+    QCOMPARE(FocusFrame::framedControl(w.data()), list);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    WindowKeys::click(w.data(), Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 1);
+    WindowKeys::click(w.data(), Qt::Key_Return);
+    QVERIFY(book->openNote());
+    QCOMPARE(book->openNote()->v3, QString("晚上做题"));
+    QCOMPARE(w->focusWidget(), child<QTextEdit>(book, "textEdit"));
+
+    auto *search = child<NoteSearchEdit>(book, "lineEdit");
+    search->setFocus();
+    for (QChar c : QStringLiteral("run"))
+        WindowKeys::click(w.data(), c.toLatin1());
+    QCOMPARE(search->text(), QString("run"));
+    storeNote("20240621080000003", "run far");
+    WindowKeys::click(w.data(), Qt::Key_Return);
+    QCOMPARE(book->rowCount(), 1);
+    QCOMPARE(book->noteAt(0)->v3, QString("run far"));
 }
 
 // A note's row shows whole lines only: nothing of a line that does not fit is drawn below the

@@ -531,6 +531,8 @@ private slots:
         QPointer<ChoiceDialog> question = page->leaveQuestion();
         QVERIFY(question && question->isVisible());
         QCOMPARE(question->message(), ChapterPracticePage::leaveQuestionText());
+        // It opens on 取消: Return would stay.
+        QCOMPARE(question->focusWidget(), static_cast<QWidget *>(button(question, "pushButton_cancel")));
         // Staying keeps everything.
         button(question, "pushButton_cancel")->click();
         QVERIFY(!question->isVisible());

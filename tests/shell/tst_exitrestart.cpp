@@ -14,6 +14,7 @@
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
 #include "questionbank/QuestionsMainUI.h"
+#include "shell/MainDialogs.h"
 #include "shell/MainWidget.h"
 #include "cells/TextAnswerCell.h"
 #include "practice/ChapterPracticePage.h"
@@ -81,6 +82,8 @@ private:
         const auto confirmations = topLevels<ChoiceDialog>();
         QCOMPARE(confirmations.size(), 1);
         QCOMPARE(confirmations.first()->findChild<QLabel *>("label_message")->text(), QStringLiteral("确定要退出程序吗？"));
+        // Return would keep the program running: the question opens on 取消.
+        QCOMPARE(confirmations.first()->focusWidget(), confirmations.first()->findChild<QWidget *>("pushButton_cancel"));
         confirmations.first()->findChild<QPushButton *>("pushButton_save")->click();
     }
     // The demo program started, chapter practice opened on its first typed-answer question and
@@ -260,7 +263,9 @@ private slots:
         w.findChild<QPushButton *>("pushButton_exit")->click();
         const auto confirmations = topLevels<ChoiceDialog>();
         QCOMPARE(confirmations.size(), 1);
-        QCOMPARE(confirmations.first()->findChild<QLabel *>("label_message")->text(), ChapterPracticePage::leaveQuestionText());
+        // It says that the program closes and what goes with it, and opens on 取消.
+        QCOMPARE(confirmations.first()->findChild<QLabel *>("label_message")->text(), MainDialogs::exitQuestion(true));
+        QCOMPARE(confirmations.first()->focusWidget(), confirmations.first()->findChild<QWidget *>("pushButton_cancel"));
         confirmations.first()->findChild<QPushButton *>("pushButton_cancel")->click();
         QVERIFY(staysOpen(w));
         QCOMPARE(cell->answerBox()->toPlainText(), QStringLiteral("相对"));
@@ -307,7 +312,8 @@ private slots:
         QCOMPARE(program.config("Data/DBPath"), folder);
         const auto questions = topLevels<ChoiceDialog>();
         QCOMPARE(questions.size(), 1);
-        QCOMPARE(questions.first()->findChild<QLabel *>("label_message")->text(), ChapterPracticePage::leaveQuestionText());
+        QCOMPARE(questions.first()->findChild<QLabel *>("label_message")->text(), MainDialogs::restartQuestion());
+        QCOMPARE(questions.first()->focusWidget(), questions.first()->findChild<QWidget *>("pushButton_cancel"));
         questions.first()->findChild<QPushButton *>(confirmed ? "pushButton_save" : "pushButton_cancel")->click();
         QTRY_VERIFY_WITH_TIMEOUT(topLevels<ChoiceDialog>().isEmpty(), TestSupport::kWaitGuardMs);
         if (!confirmed) {

@@ -200,9 +200,10 @@ private slots:
     void init() { ShellFixtures::resetPublicData(); }
     void cleanup() { ShellFixtures::cleanUp(); }
 
-    // The title bar's window buttons, the synchronisation box and the home screen's window
-    // buttons take no keyboard focus; the module buttons and the home screen's tiles do.
-    void navigationTakesNoFocus()
+    // Every button of the title bar and of the home screen takes Tab (the window buttons, the skin
+    // button, the menu and the synchronisation box too); the module buttons and the home screen's
+    // tiles also take the focus on a click.
+    void titleBarTakesTab()
     {
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
@@ -215,14 +216,16 @@ private slots:
         const QList<QWidget *> tiles = home->tiles();
         int modules = 0;
         for (QAbstractButton *button : buttons) {
-            const bool takesKeys = qobject_cast<NavigateButton *>(button) || tiles.contains(button);
+            const bool takesClicks = qobject_cast<NavigateButton *>(button) || tiles.contains(button);
             modules += qobject_cast<NavigateButton *>(button) ? 1 : 0;
-            QVERIFY2(button->focusPolicy() == (takesKeys ? Qt::StrongFocus : Qt::NoFocus), qPrintable(button->objectName()));
+            QVERIFY2(button->focusPolicy() & Qt::TabFocus, qPrintable(button->objectName()));
+            if (takesClicks)
+                QVERIFY2(button->focusPolicy() == Qt::StrongFocus, qPrintable(button->objectName()));
         }
         QCOMPARE(modules, 8);
         for (const char *name : {"pushButton_skin", "pushButton_config", "pushButton_min", "pushButton_max", "pushButton_exit"})
-            QCOMPARE(home->findChild<QWidget *>(name)->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(w.findChild<QWidget *>("checkBox_autoSynchronise")->focusPolicy(), Qt::NoFocus);
+            QVERIFY2(home->findChild<QWidget *>(name)->focusPolicy() & Qt::TabFocus, name);
+        QVERIFY(w.findChild<QWidget *>("checkBox_autoSynchronise")->focusPolicy() & Qt::TabFocus);
     }
 
     // Key sequences that move no focus on the question-bank page and in chapter practice change
@@ -741,11 +744,16 @@ private slots:
         QVERIFY(!bank->isVisible());
 
         // The tiles, framed in turn: all of them within a round of Tab, nothing hidden, none of the
-        // home screen while it still slides away.
+        // home screen while it still slides away. (The grid is final once the bank's guide has
+        // added its tile.)
+        QVERIFY(TestSupport::waitUntil([page] {
+            const QList<AddDataCell *> shown = page->findChildren<AddDataCell *>();
+            return std::any_of(shown.cbegin(), shown.cend(), [](const AddDataCell *tile) { return tile->id() == 2; });
+        }));
         const QList<AddDataCell *> tiles = page->findChildren<AddDataCell *>();
         QVERIFY(tiles.size() >= 4);
         QSet<QWidget *> reached;
-        for (int i = 0; i < 7 + tiles.size() && reached.size() < tiles.size(); ++i) {
+        for (int i = 0; i < 40 + tiles.size() && reached.size() < tiles.size(); ++i) {
             WindowKeys::click(&w, Qt::Key_Tab);
             QWidget *focus = w.focusWidget();
             QVERIFY2(focus && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");

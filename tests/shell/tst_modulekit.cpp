@@ -80,7 +80,7 @@ private slots:
         // Asked again, it is tried again and told again.
         QVERIFY(!pages.page(module));
         QCOMPARE(failed.count(), 2);
-        QVERIFY(!pages.unrecordedAnswersQuestion());
+        QVERIFY(!pages.hasUnrecordedAnswers());
         QVERIFY(!mapped(ModuleKit::fileName()));
     }
 

@@ -821,6 +821,59 @@ private slots:
         QCOMPARE(presses.count(), 0);
     }
 
+    // The guide's count arrives after the tiles are shown and the grid is built again with its
+    // tile: a tile the keys were on keeps them (the old grid's tile goes), window active or not.
+    void moreFunctionTilesKeepTheKeys_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("window active") << true;
+        QTest::newRow("no window active") << false;
+    }
+    void moreFunctionTilesKeepTheKeys()
+    {
+        QFETCH(bool, active);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        QVERIFY(SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(SqliteClass::getSqliteClass()->execSql("insert into examOutline (id, title, content) values (?, 't', 'c')", {QString::number(i)}));
+        QWidget host;
+        host.resize(900, 500);
+        host.show();
+        if (active) {
+            QApplication::setActiveWindow(&host);
+            QVERIFY(QTest::qWaitForWindowActive(&host));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+            QVERIFY(!QApplication::activeWindow());
+        }
+        // Made and framed in one turn: the count can only come after.
+        auto *page = new MoreFunctionsPage(&host);
+        QSignalSpy counted(page, &MoreFunctionsPage::guideCountRead);
+        page->show();
+        const auto tileById = [page](int id) -> AddDataCell * {
+            for (AddDataCell *cell : page->findChildren<AddDataCell *>())
+                if (cell->id() == id)
+                    return cell;
+            return nullptr;
+        };
+        QVERIFY(!tileById(2));
+        QPointer<AddDataCell> before = tileById(4); // 切换科目
+        QVERIFY(before);
+        before->setFocus(Qt::TabFocusReason);
+        QCOMPARE(host.focusWidget(), before.data());
+
+        QVERIFY(TestSupport::waitUntil([&counted] { return counted.count() == 1; }));
+        TestSupport::drainEvents();
+        QVERIFY(tileById(2)); // the grid was built again
+        QVERIFY(before.isNull());
+        AddDataCell *after = tileById(4);
+        QVERIFY(after && after->isVisible());
+        QCOMPARE(host.focusWidget(), after);
+        if (active)
+            QCOMPARE(QApplication::focusWidget(), after);
+    }
+
     // "便签" starts Jotpad beside the program: by its absolute path, argument "0", the program
     // folder as working folder.
     void notesTileStartsJotpad()

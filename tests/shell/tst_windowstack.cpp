@@ -1,0 +1,260 @@
+// Which window is on top and has the keys on a bare X server, as the X server itself tells it:
+// without a window manager nothing raises or activates a window but the program. The test starts
+// an Xvfb of its own (no window manager on it) and runs the programs there; where Xvfb is not
+// installed it is skipped (tools/install-deps.sh installs it).
+
+#include <QtTest>
+#include <QLabel>
+#include <QPushButton>
+
+#include <csignal>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+
+#include "EventWait.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "exam/ComputerExamForm.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "platform/WindowManager.h"
+#include "platform/X11Display.h"
+#include "shell/MainWidget.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/DialogStyles.h"
+#include "widgets/MyMessageBox.h"
+
+using ShellFixtures::ProgramFolder;
+using ShellTestTools::topLevels;
+
+namespace {
+
+pid_t g_server = 0;
+
+// Starts Xvfb on a display it chooses itself (-displayfd: it writes the number once it takes
+// connections); the display's name, empty where it could not be started.
+QByteArray startServer()
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (program.isEmpty())
+        return QByteArray();
+    int ready[2];
+    if (pipe(ready) != 0)
+        return QByteArray();
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray fd = QByteArray::number(ready[1]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        execl(path.constData(), "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1078x600x24", "-nolisten", "tcp",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    if (pid < 0) {
+        close(ready[0]);
+        return QByteArray();
+    }
+    g_server = pid;
+    QByteArray number;
+    char c = 0;
+    // The server writes its number and a newline when it is ready; a server that fails closes
+    // the pipe without a word.
+    while (read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ready[0]);
+    return number.isEmpty() ? QByteArray() : ":" + number;
+}
+
+void stopServer()
+{
+    if (g_server > 0) {
+        kill(g_server, SIGTERM);
+        waitpid(g_server, nullptr, 0);
+        g_server = 0;
+    }
+}
+
+// The mapped window on top of the root's children (the X server keeps them bottom first), and
+// the window that has the input focus.
+struct ServerView {
+    xcb_window_t top = XCB_NONE;
+    xcb_window_t focus = XCB_NONE;
+};
+
+ServerView serverView()
+{
+    ServerView view;
+    X11Display::ask([&view](xcb_connection_t *connection, int screenNumber) {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        const xcb_window_t root = it.data->root;
+        if (xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+            const xcb_window_t *children = xcb_query_tree_children(tree);
+            for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && view.top == XCB_NONE; --i) {
+                xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                    connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+                if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect)
+                    view.top = children[i];
+                std::free(attributes);
+            }
+            std::free(tree);
+        }
+        if (xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)) {
+            view.focus = focus->focus;
+            std::free(focus);
+        }
+        return true;
+    });
+    return view;
+}
+
+// The window is the top one and has the keys, by the X server and by Qt.
+bool onTopWithTheKeys(QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return false;
+    const ServerView view = serverView();
+    const xcb_window_t id = xcb_window_t(window->winId());
+    return view.top == id && view.focus == id && QApplication::activeWindow() == window;
+}
+
+// No window of the program has the keys (as after another program's window closed): the X
+// server's focus goes to no window (not to the pointer's window, which may be the program's).
+bool dropKeys()
+{
+    // (A window of the start that closes meanwhile gives the keys back to the main window: the
+    // focus is taken away again then.)
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        X11Display::ask([](xcb_connection_t *connection, int) {
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+            xcb_flush(connection);
+            return true;
+        });
+        if (TestSupport::waitUntil([] { return QApplication::activeWindow() == nullptr; }, 5000))
+            return true;
+    }
+    return false;
+}
+
+QString describe(QWidget *window)
+{
+    const ServerView view = serverView();
+    return QStringLiteral("window %1, top %2, focus %3, active %4")
+        .arg(window ? window->winId() : 0)
+        .arg(view.top)
+        .arg(view.focus)
+        .arg(QApplication::activeWindow() ? QString::fromLatin1(QApplication::activeWindow()->metaObject()->className())
+                                          : QStringLiteral("none"));
+}
+
+} // namespace
+
+class tst_WindowStack : public QObject
+{
+    Q_OBJECT
+
+    static bool startMain(MainWidget &w)
+    {
+        w.initStartUp();
+        return TestSupport::waitUntil([&w] { return onTopWithTheKeys(&w); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("Xvfb is not installed: no X server to run on");
+        QVERIFY2(!WindowManager::isRunning(), "a window manager runs on the test's own X server");
+        ShellFixtures::initShellTest();
+        DialogStyles::applyFocusFrame();
+    }
+    void init() { ShellFixtures::resetPublicData(); }
+    void cleanup() { ShellFixtures::cleanUp(); }
+
+    // The exit question, shown a second time (after 取消), is on top of the main window with the
+    // keys, as the first time: under the main window it would hold the keys unseen, and the next
+    // Return would answer it.
+    void exitQuestionOnTopEachTime()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QVERIFY2(startMain(w), qPrintable(describe(&w)));
+        auto *exit = w.findChild<QPushButton *>(QStringLiteral("pushButton_exit"));
+        QVERIFY(exit);
+        for (int time = 1; time <= 3; ++time) {
+            exit->click();
+            const auto questions = topLevels<ChoiceDialog>();
+            QCOMPARE(questions.size(), 1);
+            QPointer<ChoiceDialog> question = questions.first();
+            QVERIFY2(TestSupport::waitUntil([question] { return onTopWithTheKeys(question); }),
+                     qPrintable(QStringLiteral("showing %1: %2").arg(time).arg(describe(question))));
+            question->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"))->click();
+            QVERIFY2(TestSupport::waitUntil([&w] { return onTopWithTheKeys(&w); }), qPrintable(describe(&w)));
+        }
+    }
+
+    // After the paper's description (its two pages) the exam window is on top with the keys,
+    // also when no window had them before the exam started; opened again while it lies behind
+    // the main window, it comes to the front under the message that refuses a second one.
+    void examOnTopAfterItsDescription()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QVERIFY2(startMain(w), qPrintable(describe(&w)));
+        QVERIFY2(dropKeys(), qPrintable(describe(&w)));
+        QPointer<MyMessageBox> refusal;
+        QPointer<ComputerExamForm> exam = ComputerExamForm::openWindow(refusal);
+        QVERIFY(exam);
+        exam->startComputerExam(2, ExamKind::ComputerExam);
+        QVERIFY(TestSupport::waitUntil([exam] { return !exam || (!exam->isLoading() && exam->paperDialog()); }));
+        QVERIFY(exam);
+        QPointer<QuestionTypeTipDialog> description = exam->paperDialog();
+        QVERIFY2(TestSupport::waitUntil([description] { return onTopWithTheKeys(description); }), qPrintable(describe(description)));
+        auto *confirm = description->findChild<QPushButton *>(QStringLiteral("btn_confirm"));
+        QVERIFY(confirm);
+        confirm->click(); // the sections' descriptions
+        QVERIFY(description && description->isVisible());
+        confirm->click();
+        QVERIFY(TestSupport::waitUntil([description] { return !description || !description->isVisible(); }));
+        QVERIFY2(TestSupport::waitUntil([exam] { return onTopWithTheKeys(exam); }), qPrintable(describe(exam)));
+
+        // The main window over it; the exam opened again comes forward.
+        w.raise();
+        w.activateWindow();
+        QVERIFY2(TestSupport::waitUntil([&w] { return onTopWithTheKeys(&w); }), qPrintable(describe(&w)));
+        QPointer<MyMessageBox> second;
+        QVERIFY(!ComputerExamForm::openWindow(second));
+        QVERIFY(second && second->isVisible());
+        QCOMPARE(second->message(), ComputerExamForm::refusalText());
+        QVERIFY2(TestSupport::waitUntil([second] { return onTopWithTheKeys(second); }), qPrintable(describe(second)));
+        second->close();
+        QVERIFY2(TestSupport::waitUntil([exam] { return onTopWithTheKeys(exam); }), qPrintable(describe(exam)));
+        delete exam.data();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // On the test's own X server, else offscreen (and every test skipped).
+    const QByteArray display = startServer();
+    if (!display.isEmpty()) {
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        tst_WindowStack test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    stopServer();
+    return result;
+}
+
+#include "tst_windowstack.moc"
