@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <dlfcn.h>
+
 QFunctionPointer ModuleLibrary::resolve(const QString &path, const char *entry, QString *reason)
 {
     QString why;
@@ -25,4 +27,9 @@ QFunctionPointer ModuleLibrary::resolve(const QString &path, const char *entry, 
     if (reason)
         *reason = why;
     return function;
+}
+
+QFunctionPointer ModuleLibrary::loaded(const char *entry)
+{
+    return reinterpret_cast<QFunctionPointer>(dlsym(RTLD_DEFAULT, entry));
 }

@@ -14,4 +14,8 @@ namespace ModuleLibrary {
 // the entry ("文件 <path> 中找不到入口 <entry>").
 QFunctionPointer resolve(const QString &path, const char *entry, QString *reason);
 
+// The entry point of that name when a library the process has loaded already exports it (a
+// program that links the module itself), else null.
+QFunctionPointer loaded(const char *entry);
+
 } // namespace ModuleLibrary

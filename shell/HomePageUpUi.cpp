@@ -1,6 +1,7 @@
 #include "shell/HomePageUpUi.h"
 #include "ui_HomePageUpUi.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QDate>
 #include <QDebug>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 
 #include <future>
 #include <system_error>
@@ -33,7 +35,9 @@ QString menuStyle()
 
 // The background picture: 1504 × 578, grey shapes of low opacity over the skin colour, stretched
 // to the background widget as a border image was. Decoding it is the largest single picture of
-// the first screen, so it is decoded on a thread of its own while the window is made.
+// the first screen, so it is decoded on a thread of its own while the window is made. It is
+// kept only until the widget has its picture at its own size (HomePageUpUi::m_shownBackground):
+// a widget of another size decodes it again.
 std::shared_future<QImage> &backgroundJob()
 {
     static std::shared_future<QImage> job;
@@ -44,6 +48,20 @@ const QImage &background()
 {
     HomePageUpUi::prepareBackground();
     return backgroundJob().get(); // waits if the thread is not done yet (the first paint only)
+}
+
+// The decoded picture goes once the turn is over (a widget laid out again in the same turn
+// still finds it).
+void releaseBackground()
+{
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, qApp, [] {
+        pending = false;
+        backgroundJob() = std::shared_future<QImage>();
+    });
 }
 } // namespace
 
@@ -140,8 +158,9 @@ void HomePageUpUi::prepareBackground()
         return;
     const auto decode = [] {
         QImage picture(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
-        // The format the window's painter blends without converting.
-        return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The format the window's painter blends without converting, in place.
+        picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+        return picture;
     };
     try {
         job = std::async(std::launch::async, decode).share();
@@ -150,18 +169,33 @@ void HomePageUpUi::prepareBackground()
         return;
     }
     // A program that ends at once does not leave the thread reading the resources as they go.
-    qAddPostRoutine([] { backgroundJob().wait(); });
+    qAddPostRoutine([] {
+        if (backgroundJob().valid())
+            backgroundJob().wait();
+    });
 }
 
 bool HomePageUpUi::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->widget && event->type() == QEvent::Paint) {
-        // Over the skin colour the style sheet paints, stretched and smoothed as a border image is.
-        const QImage &picture = background();
-        if (!picture.isNull()) {
+        // Over the skin colour the style sheet paints, stretched and smoothed as a border image
+        // is: stretched once for the widget's size, the decoded picture then let go.
+        if (m_shownBackground.size() != ui->widget->size()) {
+            const QImage &picture = background();
+            m_shownBackground = QImage();
+            if (!picture.isNull() && !ui->widget->size().isEmpty()) {
+                m_shownBackground = QImage(ui->widget->size(), QImage::Format_ARGB32_Premultiplied);
+                m_shownBackground.fill(Qt::transparent);
+                QPainter stretch(&m_shownBackground);
+                stretch.setRenderHint(QPainter::SmoothPixmapTransform);
+                stretch.drawImage(m_shownBackground.rect(), picture);
+            }
+            if (!picture.isNull())
+                releaseBackground(); // (a picture that did not decode is not tried again)
+        }
+        if (!m_shownBackground.isNull()) {
             QPainter painter(ui->widget);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(ui->widget->rect(), picture);
+            painter.drawImage(0, 0, m_shownBackground);
         }
     }
     return QWidget::eventFilter(watched, event);

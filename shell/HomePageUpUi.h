@@ -6,6 +6,7 @@
 // wait for it. It decides nothing itself: every button names the module it opens or the command
 // it stands for (shell/MainCommands.h), and the main window acts on it.
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -80,4 +81,5 @@ private:
     Ui::HomePageUpUi *ui;
     QMenu *m_menu = nullptr;
     BankRequest<std::optional<QString>> m_examDate; // the countdown's date, until it arrives
+    QImage m_shownBackground; // the background picture stretched to the background widget
 };

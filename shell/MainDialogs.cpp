@@ -2,13 +2,13 @@
 
 #include <QWidget>
 
-#include "bankhome/SetExamTime.h"
 #include "core/InstalledEdition.h"
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/FeedbackDialog.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "shell/AboutApp.h"
+#include "shell/ModuleKit.h"
 #include "shell/SkinController.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
@@ -95,8 +95,16 @@ void MainDialogs::openRepair(bool atStart)
 
 void MainDialogs::openExamDate()
 {
-    replace(m_examDate);
-    connect(m_examDate, &SetExamTime::sendDateTime, this, &MainDialogs::examDateChosen);
+    // The dialog comes with the module library.
+    QString reason;
+    ModuleKit *kit = ModuleKit::get(&reason);
+    if (!kit) {
+        showMessage(ModuleKit::failureMessage(reason));
+        return;
+    }
+    if (m_examDate)
+        m_examDate->deleteLater();
+    m_examDate = kit->makeExamDateDialog(this, [this](const QDate &date) { emit examDateChosen(date); });
     centre(m_examDate);
     m_examDate->show();
 }
@@ -104,7 +112,7 @@ void MainDialogs::openExamDate()
 void MainDialogs::setExamDate(const QDate &date)
 {
     if (m_examDate)
-        m_examDate->setDate(date);
+        ModuleKit::get(nullptr)->setExamDate(m_examDate, date);
 }
 
 void MainDialogs::openAbout(const QString &version, Edition edition)

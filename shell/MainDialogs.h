@@ -20,7 +20,6 @@ class FeedbackDialog;
 class MyMessageBox;
 class QWidget;
 class SelectSubjectsDialog;
-class SetExamTime;
 class SkinController;
 
 class MainDialogs : public QObject
@@ -73,7 +72,7 @@ private:
     QPointer<ConfigDialog> m_backup;
     QPointer<FeedbackDialog> m_feedback;
     QPointer<DataRecoveryWidget> m_repair;
-    QPointer<SetExamTime> m_examDate;
+    QPointer<QWidget> m_examDate; // the exam-date dialog of the module library
     AboutApp *m_about = nullptr;
     ChoiceDialog *m_exit = nullptr;
     ChoiceDialog *m_restart = nullptr;

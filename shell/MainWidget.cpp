@@ -14,7 +14,6 @@
 #include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
-#include "questionbank/QuestionsMainUI.h"
 #include "shell/ExamDateController.h"
 #include "shell/HomeOverlay.h"
 #include "shell/HomePageUpUi.h"
@@ -171,6 +170,7 @@ void MainWidget::connectFlows()
     connect(m_dialogs, &MainDialogs::exitConfirmed, this, &MainWidget::closeMainWidget);
     connect(m_pages, &ModulePages::restartWanted, this, restart);
     connect(m_pages, &ModulePages::commandChosen, this, &MainWidget::run);
+    connect(m_pages, &ModulePages::failed, m_dialogs, &MainDialogs::showMessage);
     connect(m_home, &HomeOverlay::commandChosen, this, &MainWidget::run);
     connect(m_home, &HomeOverlay::moduleChosen, this, &MainWidget::openModule);
     connect(m_home, &HomeOverlay::firstPainted, this,
@@ -178,10 +178,7 @@ void MainWidget::connectFlows()
     connect(m_titleBar, &TitleBar::moduleClicked, this, &MainWidget::openModule);
     connect(m_titleBar, &TitleBar::commandChosen, this, &MainWidget::run);
     connect(m_sync, &SyncSession::toolTipChanged, ui->pushButton_synchronise, &QWidget::setToolTip);
-    connect(m_sync, &SyncSession::pagesReloadWanted, this, [this] {
-        if (m_pages->madeQuestions())
-            m_pages->madeQuestions()->refresh();
-    });
+    connect(m_sync, &SyncSession::pagesReloadWanted, m_pages, &ModulePages::refreshQuestions);
     connect(m_sync, &SyncSession::automaticOffWanted, this, [this] { ui->checkBox_autoSynchronise->setChecked(false); });
     connect(m_sync, &SyncSession::exitGoesOn, this, &MainWidget::closeWidget);
     connect(m_sync, &SyncSession::repairWanted, this, [this] { m_dialogs->openRepair(true); });
@@ -261,22 +258,37 @@ void MainWidget::openModule(ModuleId module)
         return;
     }
     m_opening = module;
+    // The first opening loads the module library on a thread and goes on once it is there.
+    if (!ModulePages::ready()) {
+        m_pages->prepare(this, [this, module] {
+            if (m_opening == module)
+                openModule(module);
+        });
+        return;
+    }
     const auto showMade = [this, module] {
         if (m_opening != module)
             return; // another choice came in between
         m_opening.reset();
         showModule(module);
-        if (module == ModuleId::Questions && m_pages->madeQuestions())
-            m_pages->madeQuestions()->makeRemainingPages();
+        if (module == ModuleId::Questions)
+            m_pages->makeRemainingQuestionPages();
     };
     // Made in this turn, shown in the next; the question-bank module's frame in this turn, its
     // home page and bar over the next turns (QuestionsMainUI::makeFirstPageInStages), shown in
-    // the turn after them.
+    // the turn after them. A page that cannot be made (ModulePages::failed) leaves the window as
+    // it is.
     if (module == ModuleId::Questions) {
-        connect(m_pages->questions(true), &QuestionsMainUI::firstPageMade, this, showMade, Qt::QueuedConnection);
+        if (m_pages->questions(true))
+            m_pages->whenQuestionsFirstPageMade(this, showMade);
+        else
+            m_opening.reset();
         return;
     }
-    m_pages->page(module);
+    if (!m_pages->page(module)) {
+        m_opening.reset();
+        return;
+    }
     QTimer::singleShot(0, this, showMade);
 }
 
@@ -291,6 +303,9 @@ void MainWidget::showModule(ModuleId module)
     const bool hasPage = ModulePages::hasPage(module);
     if (module == m_currentModule && m_currentModule != ModuleId::Video && !m_home->isMade())
         return;
+    QWidget *page = hasPage ? m_pages->page(module) : nullptr;
+    if (hasPage && !page)
+        return; // told (ModulePages::failed)
     m_titleBar->loadPictures(); // the title bar comes into view
     m_titleBar->select(module);
     m_currentModule = module;
@@ -300,7 +315,6 @@ void MainWidget::showModule(ModuleId module)
 
     m_navLocked = true;
     if (hasPage) {
-        QWidget *page = m_pages->page(module);
         ui->verticalLayout_Main->addWidget(page, 0, Qt::Alignment());
         page->show();
         m_pages->shown(module);
@@ -393,8 +407,7 @@ void MainWidget::on_pushButton_exit_clicked()
         return;
     }
     // Typed answers of chapter practice not recorded would go with the program: the question says so.
-    QuestionsMainUI *questions = m_pages->madeQuestions();
-    m_dialogs->confirmExit(MainDialogs::exitQuestion(questions && questions->hasUnrecordedAnswers()));
+    m_dialogs->confirmExit(MainDialogs::exitQuestion(m_pages->hasUnrecordedAnswers()));
 }
 
 void MainWidget::closeMainWidget()
@@ -458,8 +471,7 @@ void MainWidget::receiveCurrentDBPath(const QString &dbpath)
 
 void MainWidget::askBeforeRestart(std::function<void()> go)
 {
-    QuestionsMainUI *questions = m_pages->madeQuestions();
-    if (!questions || !questions->hasUnrecordedAnswers()) {
+    if (!m_pages->hasUnrecordedAnswers()) {
         go();
         return;
     }
@@ -505,7 +517,6 @@ void MainWidget::mouseDoubleClickEvent(QMouseEvent *event)
 
 void MainWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_pages->madeQuestions())
-        m_pages->madeQuestions()->hideSearchCompleter();
+    m_pages->hideSearchCompleter();
     QWidget::mouseReleaseEvent(event);
 }

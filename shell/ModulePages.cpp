@@ -1,10 +1,7 @@
 #include "shell/ModulePages.h"
 
-#include "papers/PaperPage.h"
-#include "papers/ReadTestSitesUi.h"
-#include "questionbank/QuestionsMainUI.h"
+#include "shell/ModuleKit.h"
 #include "shell/MoreFunctionsPage.h"
-#include "video/VideoMainUi.h"
 
 namespace {
 // In the order of ModuleIds::all.
@@ -53,7 +50,7 @@ QString ModuleIds::name(ModuleId module)
 // each time it has been shown.
 struct ModulePages::Maker {
     QWidget *(*make)(ModulePages &pages);
-    void (*shown)(QWidget *page) = nullptr;
+    void (*shown)(ModulePages &pages, QWidget *page) = nullptr;
 };
 
 const ModulePages::Maker *ModulePages::maker(ModuleId module)
@@ -62,12 +59,15 @@ const ModulePages::Maker *ModulePages::maker(ModuleId module)
     // In the order of ModuleIds::all, without Home.
     static const Maker makers[ModuleIds::all.size() - 1] = {
         {[](P &p) { return p.makeQuestions(false); }},
-        {[](P &) -> QWidget * { return new PaperPage(ExamKind::PredictedPaper); }},
-        {[](P &) -> QWidget * { return new PaperPage(ExamKind::CircledPaper); }},
+        {[](P &p) { return p.makeFromKit([](ModuleKit &kit) { return kit.makePaperPage(ExamKind::PredictedPaper); }); }},
+        {[](P &p) { return p.makeFromKit([](ModuleKit &kit) { return kit.makePaperPage(ExamKind::CircledPaper); }); }},
         {[](P &p) { return p.makeVideo(); }},
-        {[](P &) -> QWidget * { return new PaperPage(ExamKind::SecretPaper); },
-         [](QWidget *page) { static_cast<PaperPage *>(page)->initPaperList(); }},
-        {[](P &) -> QWidget * { return new ReadTestSitesUi; }},
+        {[](P &p) { return p.makeFromKit([](ModuleKit &kit) { return kit.makePaperPage(ExamKind::SecretPaper); }); },
+         [](P &p, QWidget *page) {
+             if (ModuleKit *kit = p.kit())
+                 kit->secretPapersShown(page);
+         }},
+        {[](P &p) { return p.makeFromKit([](ModuleKit &kit) { return kit.makeTestSites(); }); }},
         {[](P &p) { return p.makeMoreFunctions(); }},
     };
     return hasPage(module) ? &makers[slot(module) - 1] : nullptr;
@@ -129,11 +129,46 @@ QWidget *ModulePages::madePage(ModuleId module) const
 void ModulePages::shown(ModuleId module)
 {
     const Maker *make = maker(module);
-    if (make && make->shown)
-        make->shown(page(module));
+    if (make && make->shown) {
+        if (QWidget *made = madePage(module))
+            make->shown(*this, made);
+    }
 }
 
-QuestionsMainUI *ModulePages::questions(bool staged)
+bool ModulePages::ready()
+{
+    return ModuleKit::loaded();
+}
+
+void ModulePages::prepare(QObject *context, std::function<void()> then)
+{
+    ModuleKit::load(context, [this, guard = QPointer<ModulePages>(this), then = std::move(then)](ModuleKit *kit, const QString &reason) {
+        if (!guard)
+            return;
+        if (!kit) {
+            emit failed(ModuleKit::failureMessage(reason));
+            return;
+        }
+        then();
+    });
+}
+
+ModuleKit *ModulePages::kit()
+{
+    QString reason;
+    ModuleKit *kit = ModuleKit::get(&reason);
+    if (!kit)
+        emit failed(ModuleKit::failureMessage(reason));
+    return kit;
+}
+
+QWidget *ModulePages::makeFromKit(QWidget *(*make)(ModuleKit &kit))
+{
+    ModuleKit *made = kit();
+    return made ? make(*made) : nullptr;
+}
+
+QWidget *ModulePages::questions(bool staged)
 {
     QPointer<QWidget> &page = m_pages[slot(ModuleId::Questions)];
     if (!page)
@@ -141,31 +176,58 @@ QuestionsMainUI *ModulePages::questions(bool staged)
     return madeQuestions();
 }
 
-QuestionsMainUI *ModulePages::madeQuestions() const
+QWidget *ModulePages::madeQuestions() const
 {
-    return static_cast<QuestionsMainUI *>(m_pages[slot(ModuleId::Questions)].data());
+    return m_pages[slot(ModuleId::Questions)].data();
 }
 
 QWidget *ModulePages::makeQuestions(bool staged)
 {
-    // It stays a hidden child of the window until it is shown.
-    auto *questions = new QuestionsMainUI(m_window);
-    questions->hide();
-    connect(questions, &QuestionsMainUI::sendMainWidget, this, &ModulePages::restartWanted);
-    questions->setContactText(m_contactText);
-    if (staged)
-        questions->makeFirstPageInStages();
-    else
-        questions->initModulePages();
-    return questions;
+    ModuleKit *made = kit();
+    return made ? made->makeQuestions(m_window, m_contactText, staged, [this] { emit restartWanted(); }) : nullptr;
+}
+
+void ModulePages::whenQuestionsFirstPageMade(QObject *context, std::function<void()> done)
+{
+    // Only a made module has a first page to wait for, and only a loaded kit makes one.
+    if (QWidget *questions = madeQuestions())
+        ModuleKit::get(nullptr)->whenFirstPageMade(questions, context, std::move(done));
+}
+
+void ModulePages::makeRemainingQuestionPages()
+{
+    if (QWidget *questions = madeQuestions())
+        ModuleKit::get(nullptr)->makeRemainingPages(questions);
+}
+
+void ModulePages::refreshQuestions()
+{
+    if (QWidget *questions = madeQuestions())
+        ModuleKit::get(nullptr)->refresh(questions);
+}
+
+bool ModulePages::hasUnrecordedAnswers() const
+{
+    QWidget *questions = madeQuestions();
+    return questions && ModuleKit::get(nullptr)->hasUnrecordedAnswers(questions);
+}
+
+void ModulePages::hideSearchCompleter()
+{
+    if (QWidget *questions = madeQuestions())
+        ModuleKit::get(nullptr)->hideSearchCompleter(questions);
 }
 
 QWidget *ModulePages::makeVideo()
 {
-    auto *video = new VideoMainUi;
+    ModuleKit *made = kit();
+    if (!made)
+        return nullptr;
     // The video page's exam tab runs in the question-bank module, made when first needed.
-    connect(video, &VideoMainUi::sendVideoComputerExam, this, [this](ExamKind kind) { questions()->receiveVideoComputerExam(kind); });
-    return video;
+    return made->makeVideo(this, [this](ExamKind kind) {
+        if (QWidget *questions = this->questions())
+            ModuleKit::get(nullptr)->openVideoComputerExam(questions, kind);
+    });
 }
 
 QWidget *ModulePages::makeMoreFunctions()

@@ -18,12 +18,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 #include "core/ModuleSet.h"
 #include "shell/MainCommands.h"
 #include "shell/ModuleId.h"
 
-class QuestionsMainUI;
+class ModuleKit;
 class QWidget;
 
 class ModulePages : public QObject
@@ -50,27 +51,46 @@ public:
 
     void setContactText(const QString &text) { m_contactText = text; }
 
-    // The page of the module, made on first use; null for Home.
+    // True when the pages can be made at once: the module library is loaded.
+    static bool ready();
+    // Loads the module library on a thread of its own; then runs in context's thread once it is
+    // there (failed tells when it cannot be loaded, and then does not run).
+    void prepare(QObject *context, std::function<void()> then);
+    // The page of the module, made on first use; null for Home, and when the module library
+    // cannot be loaded (failed tells why).
     QWidget *page(ModuleId module);
     // The page of the module when it is made, else null.
     QWidget *madePage(ModuleId module) const;
     // What is done each time a page has been shown (the secret papers read their list).
     void shown(ModuleId module);
-    // The question-bank module, made on first use; staged: its frame only, which makes its home
-    // page and bar over the next turns of the event loop (QuestionsMainUI::makeFirstPageInStages,
-    // firstPageMade) and its other pages later (QuestionsMainUI::makeRemainingPages).
-    QuestionsMainUI *questions(bool staged = false);
-    QuestionsMainUI *madeQuestions() const;
+    // The question-bank module, made on first use (null as page()); staged: its frame only,
+    // which makes its home page and bar over the next turns of the event loop (done runs, queued,
+    // once they are: whenQuestionsFirstPageMade) and its other pages later
+    // (makeRemainingQuestionPages).
+    QWidget *questions(bool staged = false);
+    QWidget *madeQuestions() const;
+    void whenQuestionsFirstPageMade(QObject *context, std::function<void()> done);
+    void makeRemainingQuestionPages();
+    // What the question-bank module does when it is made; nothing before.
+    void refreshQuestions();
+    void hideSearchCompleter();
+    // Typed answers of chapter practice not recorded, which an exit or restart would drop.
+    bool hasUnrecordedAnswers() const;
 
 signals:
     // The question-bank module asks for a restart (a bank of another subject was put in place).
     void restartWanted();
     // The command of a tile of the more-functions page.
     void commandChosen(MainCommand command);
+    // A page could not be made: the module library did not load (the message to show).
+    void failed(const QString &message);
 
 private:
     struct Maker;
     static const Maker *maker(ModuleId module);
+    // The module library, loaded on first use; null after failed.
+    ModuleKit *kit();
+    QWidget *makeFromKit(QWidget *(*make)(ModuleKit &kit));
     QWidget *makeQuestions(bool staged);
     QWidget *makeVideo();
     QWidget *makeMoreFunctions();

@@ -8,11 +8,12 @@
 #include "platform/FocusFrame.h"
 #include "shell/AddDataCell.h"
 #include "shell/CompanionProgram.h"
-#include "bankhome/ExamOutlineWidget.h"
 #include "shell/Logging.h"
+#include "shell/ModuleKit.h"
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 const QString kPictures = QStringLiteral(":/MoveFuntions/images/MoveFuntions/");
@@ -155,13 +156,19 @@ void MoreFunctionsPage::receiveCellPress(int type, int id)
                 w->close();
             delete item;
         }
-        if (!m_examGuide) {
-            m_examGuide = new ExamOutlineWidget;
-            connect(m_examGuide, &ExamOutlineWidget::sendReturnId, this, &MoreFunctionsPage::receiveCellPress);
+        // The guide comes with the module library.
+        QString reason;
+        ModuleKit *kit = ModuleKit::get(&reason);
+        if (!kit) {
+            showNormalContent();
+            UserNotice::show(window(), ModuleKit::failureMessage(reason));
+            return;
         }
+        if (!m_examGuide)
+            m_examGuide = kit->makeExamGuide(this, [this](int type, int id) { receiveCellPress(type, id); });
         ui->verticalLayout_Form->addWidget(m_examGuide);
         m_examGuide->show();
-        m_examGuide->initData();
+        kit->showExamGuide(m_examGuide);
         return;
     }
     showNormalContent();

@@ -14,7 +14,6 @@
 #include "dataservices/AddDataItem.h"
 
 class NormalAppForm;
-class ExamOutlineWidget;
 class ReadAndWriteAddDataXML;
 
 namespace Ui {
@@ -51,7 +50,7 @@ private:
     Ui::MoreFunctionsPage *ui;
     QVector<AddDataItem> m_items; // the extra items of MoreData.xml (not shown)
     ReadAndWriteAddDataXML *m_reader = nullptr;
-    QPointer<ExamOutlineWidget> m_examGuide;
+    QPointer<QWidget> m_examGuide; // the exam guide of the module library
     NormalAppForm *m_grid = nullptr;
     BankRequest<int> m_guideCount;
 };

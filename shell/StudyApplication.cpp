@@ -11,14 +11,14 @@
 #include <QLoggingCategory>
 #include <QTranslator>
 
-#include "cells/ErrorReports.h"
-#include "dataservices/FeedbackDialog.h"
 #include "platform/DesktopDefaults.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/StudyResources.h"
 #include "widgets/UserNotice.h"
 #include "core/LocalZone.h"
 #include "core/PublicIniData.h"
+#include "shell/Logging.h"
+#include "shell/ModuleKit.h"
 
 namespace StudyApplication {
 
@@ -78,14 +78,17 @@ void prepareApplication(QTranslator &translator)
             UserNotice::showOnce(QStringLiteral("config-write"), nullptr, text);
         }, Qt::QueuedConnection);
     });
-    installErrorReportForm();
+    // The cells' error report form is installed by the module library when it is loaded
+    // (ModuleKit::get): only its pages have cells.
 }
 
 void installErrorReportForm()
 {
-    ErrorReports::setOpener([](const QuestionErrorReport &r) -> QWidget * {
-        return FeedbackDialog::openQuestionReport(r.origin, r.questionId, r.questionText);
-    });
+    QString reason;
+    if (ModuleKit *kit = ModuleKit::get(&reason))
+        kit->installErrorReportForm();
+    else
+        qCWarning(lcShell) << "error report form not installed:" << reason;
 }
 
 }

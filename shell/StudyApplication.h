@@ -14,7 +14,8 @@ void prepareProcess();
 // installed, the window icon is set (windowIcon) and Qt's own Chinese texts are loaded into translator.
 void prepareApplication(QTranslator &translator);
 // The form the error button of a question cell opens: the feedback dialog of the data services
-// (cells/ErrorReports.h). Part of prepareApplication.
+// (cells/ErrorReports.h). The module library installs it when it is loaded (only its pages
+// have cells); this installs it again, loading the library if need be.
 void installErrorReportForm();
 // The window icon from the icon file fileName ("kestra.ico" beside the executable): the pictures
 // of at most kIconSideMax pixels a side, the sizes a title bar and a task bar show. The larger

@@ -417,6 +417,61 @@ private slots:
         QVERIFY(painted != QImage(painted.size(), painted.format())); // something was painted
     }
 
+    // The picture is stretched once for the widget's size and the decoded one let go: a new size
+    // (the window maximised, a second home screen of another size) is painted from the picture
+    // decoded again, as the border image was, not from the stretch of the old size.
+    void upperBackgroundFollowsSize()
+    {
+        Theme::current().useColor(QStringLiteral("38,120,200,255"));
+        const auto worstToBorderImage = [](QWidget *background) {
+            QImage painted(background->size(), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::black);
+            background->render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+            QWidget reference;
+            reference.setObjectName("widget");
+            reference.setStyleSheet("#widget{border-image: url(:/MainHomePage/images/MainHomePage/mainhomepage_bk.png);"
+                                    "background-color: rgba(38,120,200,255);}");
+            reference.resize(background->size());
+            QImage expected(background->size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::black);
+            reference.render(&expected, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+            int worst = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x) {
+                    const QRgb a = painted.pixel(x, y);
+                    const QRgb b = expected.pixel(x, y);
+                    worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+                }
+            return worst;
+        };
+        const auto nextTurns = [] {
+            bool turned = false;
+            QTimer::singleShot(0, [&turned] { QTimer::singleShot(0, [&turned] { turned = true; }); });
+            return TestSupport::waitUntil([&turned] { return turned; });
+        };
+        HomePageUpUi up;
+        up.resize(1078, 600);
+        auto *background = up.findChild<QWidget *>("widget");
+        QVERIFY(background);
+        up.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&up));
+        const QSize first = background->size();
+        QVERIFY2(worstToBorderImage(background) <= 2, "first size");
+        QVERIFY(nextTurns()); // the decoded picture goes
+        up.resize(1366, 740);
+        QVERIFY(TestSupport::waitUntil([&] { return background->size() != first; }));
+        QVERIFY2(worstToBorderImage(background) <= 2, "after a resize");
+        // A second home screen of the first size, with the picture let go again.
+        QVERIFY(nextTurns());
+        HomePageUpUi other;
+        other.resize(1078, 600);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        auto *otherBackground = other.findChild<QWidget *>("widget");
+        QVERIFY(otherBackground);
+        QVERIFY2(worstToBorderImage(otherBackground) <= 2, "a second home screen");
+    }
+
     // Without a readable bank the countdown keeps its caption; the failure is logged.
     void upperCountdownWithoutBank()
     {

@@ -1,0 +1,170 @@
+// The module library: the shell alone maps none of the module pages' layers; a page, the
+// exam-date dialog or the more-functions page's exam guide that needs the library loads it when
+// first wanted; a library that cannot be loaded is told with its reason and nothing is made.
+// This test links the shell only (not the library), as the program does.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "EventWait.h"
+#include "shell/MainDialogs.h"
+#include "shell/ModuleKit.h"
+#include "shell/ModulePages.h"
+#include "shell/SkinController.h"
+#include "widgets/MyMessageBox.h"
+
+namespace {
+bool mapped(const QString &file)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains(("/" + file + "\n").toUtf8());
+}
+
+const QStringList kModuleLibraries = {
+    QStringLiteral("libstudymodulekit.so"), QStringLiteral("libstudyquestionbank.so"), QStringLiteral("libstudypapers.so"),
+    QStringLiteral("libstudyvideo.so"),     QStringLiteral("libstudybankhome.so"),     QStringLiteral("libstudypractice.so"),
+    QStringLiteral("libstudyexam.so"),      QStringLiteral("libstudyreports.so"),      QStringLiteral("libstudycells.so"),
+    QStringLiteral("libmediaplayback.so"),
+};
+
+QString expectedMissing(const QTemporaryDir &dir)
+{
+    return QStringLiteral("功能模块无法加载：找不到文件 %1")
+        .arg(QDir::toNativeSeparators(dir.filePath(ModuleKit::fileName())));
+}
+} // namespace
+
+class ModuleKitTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Runs first: nothing has asked for the library yet.
+    void shellMapsNoModuleLayer_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString &file : kModuleLibraries)
+            QTest::newRow(qPrintable(file)) << file;
+    }
+    void shellMapsNoModuleLayer()
+    {
+        QFETCH(QString, file);
+        QVERIFY2(!mapped(file), qPrintable(file + " is loaded before any module was opened"));
+    }
+
+    void missingLibraryTold_data()
+    {
+        QTest::addColumn<ModuleId>("module");
+        for (ModuleId module : {ModuleId::Questions, ModuleId::PredictedPapers, ModuleId::CircledPapers, ModuleId::Video,
+                                ModuleId::SecretPapers, ModuleId::TestSites})
+            QTest::newRow(qPrintable(ModuleIds::name(module))) << module;
+    }
+    void missingLibraryTold()
+    {
+        QFETCH(ModuleId, module);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ModuleKit::setFolder(dir.path());
+        QWidget window;
+        ModulePages pages(&window);
+        QSignalSpy failed(&pages, &ModulePages::failed);
+        QVERIFY(!pages.page(module));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), expectedMissing(dir));
+        QVERIFY(!pages.madePage(module));
+        pages.shown(module); // the secret papers' list is not read from a page that is not there
+        // Asked again, it is tried again and told again.
+        QVERIFY(!pages.page(module));
+        QCOMPARE(failed.count(), 2);
+        QVERIFY(!pages.hasUnrecordedAnswers());
+        QVERIFY(!mapped(ModuleKit::fileName()));
+    }
+
+    // A file of that name that is not the library: the loader's own reason is told.
+    void unloadableLibraryTold()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(ModuleKit::fileName()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("not a library") > 0);
+        file.close();
+        ModuleKit::setFolder(dir.path());
+        QWidget window;
+        ModulePages pages(&window);
+        QSignalSpy failed(&pages, &ModulePages::failed);
+        QVERIFY(!pages.questions(true));
+        QCOMPARE(failed.count(), 1);
+        const QString message = failed.at(0).at(0).toString();
+        QVERIFY2(message.startsWith(QStringLiteral("功能模块无法加载：")) && message.size() > 12, qPrintable(message));
+        QVERIFY(!mapped(ModuleKit::fileName()));
+    }
+
+    void examDateWithoutLibraryTold()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ModuleKit::setFolder(dir.path());
+        QWidget window;
+        SkinController skin;
+        MainDialogs dialogs(&window, &skin);
+        dialogs.openExamDate();
+        MyMessageBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<MyMessageBox *>(w); b && b->isVisible())
+                box = b;
+        QVERIFY(box);
+        QCOMPARE(box->message(), expectedMissing(dir));
+    }
+
+    // The first opening loads the library on a thread: without it, that is told and the opening
+    // does not go on.
+    void preparedWithoutLibraryTold()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ModuleKit::setFolder(dir.path());
+        QWidget window;
+        ModulePages pages(&window);
+        QSignalSpy failed(&pages, &ModulePages::failed);
+        bool wentOn = false;
+        pages.prepare(&window, [&wentOn] { wentOn = true; });
+        QVERIFY(TestSupport::waitUntil([&failed] { return failed.count() > 0; }));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), expectedMissing(dir));
+        QVERIFY(!wentOn);
+        QVERIFY(!ModulePages::ready());
+    }
+
+    // The library beside the program: loaded on a thread (the opening goes on in a later turn),
+    // then the page is made from it, the library and its layers loaded once.
+    void loadedWhenFirstWanted()
+    {
+        ModuleKit::setFolder(qEnvironmentVariable("SD_APP_DIR"));
+        QWidget window;
+        ModulePages pages(&window);
+        QSignalSpy failed(&pages, &ModulePages::failed);
+        QVERIFY(!ModulePages::ready());
+        bool wentOn = false;
+        pages.prepare(&window, [&wentOn] { wentOn = true; });
+        QVERIFY(!wentOn);
+        QVERIFY(TestSupport::waitUntil([&wentOn] { return wentOn; }));
+        QVERIFY(ModulePages::ready());
+        QWidget *page = pages.page(ModuleId::TestSites);
+        QVERIFY(page);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(pages.page(ModuleId::TestSites), page);
+        QVERIFY(mapped(ModuleKit::fileName()));
+        QVERIFY(mapped(QStringLiteral("libstudypapers.so")));
+        QVERIFY(ModuleKit::get(nullptr));
+    }
+
+    void cleanupTestCase() { ModuleKit::setFolder(QString()); }
+};
+
+QTEST_MAIN(ModuleKitTest)
+#include "tst_modulekit.moc"
