@@ -5,9 +5,11 @@
 // each kind of chapter, refresh, the video module's exam entry, skins, and the module inside
 // the main window over the demo bank.
 
-#include <QtTest>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWebView>
 #include <memory>
 
