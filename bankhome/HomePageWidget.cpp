@@ -23,7 +23,7 @@
 #include "widgets/Theme.h"
 
 namespace {
-const int kRowHeight = 60;
+const int kHomeRowHeight = 60;
 // Rows of the continue-learning list made in one turn of the event loop: each is a small form
 // with its own style sheet, and the whole list at once would keep input waiting.
 const int kRowsPerTurn = 4;
@@ -306,7 +306,7 @@ void HomePageWidget::receivetQueLogAnswerHistory(int index, const RecentChapter 
     const int row = qMin(index, ui->tableWidget->rowCount());
     ui->tableWidget->insertRow(row);
     ui->tableWidget->setCellWidget(row, 0, cell);
-    ui->tableWidget->setRowHeight(row, kRowHeight);
+    ui->tableWidget->setRowHeight(row, kHomeRowHeight);
     m_records.append(chapter);
 }
 

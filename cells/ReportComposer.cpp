@@ -7,8 +7,8 @@
 #include "core/StudyConstants.h"
 
 namespace {
-const QChar kFullLess(0xFF1C);
-const QChar kFullGreater(0xFF1E);
+const QChar kReportLess(0xFF1C);
+const QChar kReportGreater(0xFF1E);
 
 const QRegularExpression &pictureTag()
 {
@@ -25,8 +25,8 @@ ReportComposer::ReportComposer(QTextDocument *document)
 
 QString ReportComposer::escaped(QString text)
 {
-    text.replace(QLatin1Char('<'), kFullLess);
-    text.replace(QLatin1Char('>'), kFullGreater);
+    text.replace(QLatin1Char('<'), kReportLess);
+    text.replace(QLatin1Char('>'), kReportGreater);
     return text;
 }
 

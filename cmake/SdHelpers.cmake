@@ -1,3 +1,7 @@
+# Sources compiled together as one unit in the libraries (UNITY_BUILD): the Qt headers a source
+# includes took most of its compile time, and a unit reads them once for all its sources.
+set(SD_UNITY_BATCH 8)
+
 # sd_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] TIMEOUT <s>)
 # Builds one QtTest executable and registers it with CTest. Tests run offscreen with the
 # CJK font available and their working directory in the build tree. Every test states its own
@@ -65,6 +69,7 @@ function(sd_add_layer target folder)
     list(REMOVE_ITEM _src ${PROJECT_SOURCE_DIR}/${folder}/${x})
   endforeach()
   add_library(${target} SHARED ${_src})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SD_UNITY_BATCH})
   # Calls between the functions of one library are bound when it is linked, not looked up by the
   # loader at every start (as Qt's own libraries are linked).
   target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)

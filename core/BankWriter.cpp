@@ -19,7 +19,7 @@
 
 namespace {
 
-SqliteClass *bank()
+SqliteClass *writerBank()
 {
     return SqliteClass::getSqliteClass();
 }
@@ -104,7 +104,7 @@ BankWriter &BankWriter::instance()
     if (!writer) {
         Q_ASSERT(QCoreApplication::instance());
         Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-        bank(); // registers the record types
+        writerBank(); // registers the record types
         writer = new BankWriter(QCoreApplication::instance());
         g_writer = writer;
         QObject::connect(writer, &QObject::destroyed, [] {
@@ -169,7 +169,7 @@ BankRequest<SavedAnswer> BankWriter::saveAnswer(int queId, const QString &answer
 {
     return submit<SavedAnswer, NoParts>("saveAnswer", [queId, answer, state, journal](
                                                           BankRequestDetail::Channel<SavedAnswer, NoParts> &channel) {
-        const BankResult<QString> stored = bank()->answers().saveAnswer(queId, answer, state, journalCode(journal));
+        const BankResult<QString> stored = writerBank()->answers().saveAnswer(queId, answer, state, journalCode(journal));
         if (stored)
             channel.finish(SavedAnswer{queId, *stored, state});
         else
@@ -182,14 +182,14 @@ BankRequest<SavedFavourite> BankWriter::saveFavourite(int queId, bool favourite)
     return submit<SavedFavourite, NoParts>("saveFavourite", [queId, favourite](
                                                                 BankRequestDetail::Channel<SavedFavourite, NoParts> &channel) {
         // Stored as userFav 1 or 0.
-        finishOrFail(channel, bank()->answers().saveFavourite(queId, favourite), SavedFavourite{queId, favourite});
+        finishOrFail(channel, writerBank()->answers().saveFavourite(queId, favourite), SavedFavourite{queId, favourite});
     });
 }
 
 BankRequest<SavedNote> BankWriter::saveNote(int queId, const QString &note)
 {
     return submit<SavedNote, NoParts>("saveNote", [queId, note](BankRequestDetail::Channel<SavedNote, NoParts> &channel) {
-        finishOrFail(channel, bank()->answers().saveNote(queId, note), SavedNote{queId, note});
+        finishOrFail(channel, writerBank()->answers().saveNote(queId, note), SavedNote{queId, note});
     });
 }
 
@@ -198,7 +198,7 @@ BankRequest<int, ClearProgress> BankWriter::clearRecords(int sectionId, RecordsT
     return submit<int, ClearProgress>("clearRecords", [sectionId, what](BankRequestDetail::Channel<int, ClearProgress> &channel) {
         // Stored choice: "answers,favourites,notes", 1 = clear.
         ClearSink sink(channel);
-        finishOrFail(channel, bank()->answers().clearCategoryRecords(what, sectionId, &sink), 0);
+        finishOrFail(channel, writerBank()->answers().clearCategoryRecords(what, sectionId, &sink), 0);
     });
 }
 
@@ -207,21 +207,21 @@ BankRequest<int, ClearProgress> BankWriter::clearRecords(int sectionId, RecordsT
 BankRequest<Written> BankWriter::saveSetting(const QString &key, const QString &value)
 {
     return submit<Written, NoParts>("saveSetting", [key, value](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, bank()->settings().setSysConfig(key, value), Written{});
+        finishOrFail(channel, writerBank()->settings().setSysConfig(key, value), Written{});
     });
 }
 
 BankRequest<Written> BankWriter::deleteLearningRecord(const QString &key)
 {
     return submit<Written, NoParts>("deleteLearningRecord", [key](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, bank()->settings().deleteConfigRecord(key), Written{});
+        finishOrFail(channel, writerBank()->settings().deleteConfigRecord(key), Written{});
     });
 }
 
 BankRequest<Written> BankWriter::saveLearningRecord(const LearningRecord &record)
 {
     return submit<Written, NoParts>("saveLearningRecord", [record](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, bank()->settings().saveLearningRecord(record), Written{});
+        finishOrFail(channel, writerBank()->settings().saveLearningRecord(record), Written{});
     });
 }
 
@@ -229,14 +229,14 @@ BankRequest<Written> BankWriter::saveExamDate(const QDate &date)
 {
     const QString stored = date.toString(QStringLiteral("yyyy-MM-dd"));
     return submit<Written, NoParts>("saveExamDate", [stored](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, bank()->settings().saveExamDate(stored), Written{});
+        finishOrFail(channel, writerBank()->settings().saveExamDate(stored), Written{});
     });
 }
 
 BankRequest<Written> BankWriter::updateUserPhone(const QString &phone, const QString &recordKey)
 {
     return submit<Written, NoParts>("updateUserPhone", [phone, recordKey](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, bank()->answers().updateUserPhone(phone, recordKey), Written{});
+        finishOrFail(channel, writerBank()->answers().updateUserPhone(phone, recordKey), Written{});
     });
 }
 
@@ -247,7 +247,7 @@ BankRequest<int> BankWriter::saveChapterChoices(const QVector<ChapterChoice> &ch
     return submit<int, NoParts>("saveChapterChoices", [choices](BankRequestDetail::Channel<int, NoParts> &channel) {
         BankResult<> failure = BankResult<>::success();
         for (const ChapterChoice &choice : choices) {
-            const BankResult<> stored = bank()->chapters().setCategoryChosen(choice.chapterId, choice.state);
+            const BankResult<> stored = writerBank()->chapters().setCategoryChosen(choice.chapterId, choice.state);
             if (!stored.ok() && failure.ok())
                 failure = stored;
         }
@@ -260,7 +260,7 @@ BankRequest<int> BankWriter::saveExamCounts(const QVector<ExamCount> &counts)
     return submit<int, NoParts>("saveExamCounts", [counts](BankRequestDetail::Channel<int, NoParts> &channel) {
         BankResult<> failure = BankResult<>::success();
         for (const ExamCount &count : counts) {
-            const BankResult<> stored = bank()->chapters().setExamCount(count.queTypeId, count.count);
+            const BankResult<> stored = writerBank()->chapters().setExamCount(count.queTypeId, count.count);
             if (!stored.ok() && failure.ok())
                 failure = stored;
         }
@@ -273,7 +273,7 @@ BankRequest<int> BankWriter::saveExamCounts(const QVector<ExamCount> &counts)
 BankRequest<Written> BankWriter::saveLessonProgress(const LessonProgress &lesson)
 {
     return submit<Written, NoParts>("saveLessonProgress", [lesson](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        CatalogueStore store = bank()->catalogue();
+        CatalogueStore store = writerBank()->catalogue();
         BankResult<> failure = store.setVideoChosen(lesson.lessonId, lesson.state);
         const BankResult<> saved = store.saveVideoProgress(lesson.lessonId, QString::number(lesson.videoSize),
                                                            QString::number(lesson.playbackProgress), lesson.localPath);
@@ -288,7 +288,7 @@ BankRequest<Written> BankWriter::saveLessonProgress(const LessonProgress &lesson
 BankRequest<MaintenanceResult, int> BankWriter::runMaintenance()
 {
     return submit<MaintenanceResult, int>("runMaintenance", [](BankRequestDetail::Channel<MaintenanceResult, int> &channel) {
-        channel.finish(bank()->maintenance().runMaintenance([&channel](int percent) { channel.post(percent); }));
+        channel.finish(writerBank()->maintenance().runMaintenance([&channel](int percent) { channel.post(percent); }));
     });
 }
 
@@ -318,14 +318,14 @@ private:
 BankRequest<BankFileOutcome> BankWriter::backupBank(const QString &target)
 {
     return submit<BankFileOutcome, NoParts>("backupBank", [target](BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
-        channel.finish(bank()->files().backupBank(target));
+        channel.finish(writerBank()->files().backupBank(target));
     });
 }
 
 BankRequest<BankFileOutcome> BankWriter::restoreBank(const QString &backup)
 {
     return submit<BankFileOutcome, NoParts>("restoreBank", [backup](BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
-        channel.finish(bank()->files().restoreBank(backup));
+        channel.finish(writerBank()->files().restoreBank(backup));
     });
 }
 
@@ -334,7 +334,7 @@ BankRequest<RepairCopy> BankWriter::repairCopy(const QString &liveBank, const QS
     return submit<RepairCopy, NoParts>("repairCopy", [liveBank, packageBank, scratch](
                                                          BankRequestDetail::Channel<RepairCopy, NoParts> &channel) {
         RepairCopy copy;
-        copy.copy = bank()->files().backupBank(scratch);
+        copy.copy = writerBank()->files().backupBank(scratch);
         // A bank that does not open with the key but has a bank's size has a damaged first
         // page (its schema): it is rescued as any damaged bank is.
         const bool damaged = copy.copy.result == BankFileResult::Damaged
@@ -359,7 +359,7 @@ BankRequest<int, MergeStep> BankWriter::mergeBanks(const QString &scratch, const
 {
     return submit<int, MergeStep>("mergeBanks", [scratch, package](BankRequestDetail::Channel<int, MergeStep> &channel) {
         MergeSink sink(channel);
-        const BankResult<> merged = bank()->merge().mergeDatabases(scratch, package, &sink);
+        const BankResult<> merged = writerBank()->merge().mergeDatabases(scratch, package, &sink);
         if (!merged)
             channel.fail(merged.bankError());
         else
@@ -372,7 +372,7 @@ BankRequest<BankFileOutcome> BankWriter::restoreRepair(const QString &scratch, c
 {
     return submit<BankFileOutcome, NoParts>("restoreRepair", [scratch, copied, backup](
                                                                   BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
-        BankFileOutcome restored = bank()->files().restoreBank(scratch, &copied);
+        BankFileOutcome restored = writerBank()->files().restoreBank(scratch, &copied);
         if (!restored) {
             channel.finish(std::move(restored));
             return;
@@ -392,7 +392,7 @@ BankRequest<SqliteClass::OpenResult> BankWriter::afterRepair(const QString &fold
                                                                      BankRequestDetail::Channel<SqliteClass::OpenResult, NoParts> &channel) {
         SqliteClass::OpenResult opened{SqliteClass::OpenState::Opened, QString()};
         if (!folder.isEmpty()) {
-            opened = bank()->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+            opened = writerBank()->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
             if (!opened)
                 qCWarning(lcCore).noquote() << "repair: the bank of" << folder << "not reopened:" << opened.error;
         }
@@ -412,7 +412,7 @@ BankRequest<int> BankWriter::importSyncRecords(const QString &table, const QVect
     return submit<int, NoParts>("importSyncRecords", [table, batches, progress](BankRequestDetail::Channel<int, NoParts> &channel) {
         int applied = 0;
         for (const QVector<SyncRow> &rows : batches) {
-            const BankResult<int> batchApplied = bank()->sync().importSyncRecords(table, rows, progress);
+            const BankResult<int> batchApplied = writerBank()->sync().importSyncRecords(table, rows, progress);
             if (!batchApplied) {
                 channel.fail(batchApplied.bankError());
                 return;
@@ -426,7 +426,7 @@ BankRequest<int> BankWriter::importSyncRecords(const QString &table, const QVect
 BankRequest<bool> BankWriter::saveUserPhone(const QString &phone)
 {
     return submit<bool, NoParts>("saveUserPhone", [phone](BankRequestDetail::Channel<bool, NoParts> &channel) {
-        const BankResult<QVector<UserRecord>> users = bank()->answers().loadUserData();
+        const BankResult<QVector<UserRecord>> users = writerBank()->answers().loadUserData();
         if (!users) {
             channel.fail(users.bankError());
             return;
@@ -435,6 +435,6 @@ BankRequest<bool> BankWriter::saveUserPhone(const QString &phone)
             channel.finish(false);
             return;
         }
-        finishOrFail(channel, bank()->answers().updateUserPhone(phone, users->first().recordKey), true);
+        finishOrFail(channel, writerBank()->answers().updateUserPhone(phone, users->first().recordKey), true);
     });
 }

@@ -21,7 +21,7 @@ namespace {
 
 const char kDriver[] = "QSQLITE";
 const char kConnection[] = "jotpad-notes";
-const char kNoteKind[] = "006";
+const char kStoredNoteKind[] = "006";
 const char kConnectOptions[] = "QSQLITE_BUSY_TIMEOUT=5000";
 const char kColumns[] = "Key,V1,V2,V3,V4,V5,V6,V7,V8";
 // The day at the start of a key, "yyyyMMdd".
@@ -341,7 +341,7 @@ struct NoteStoreStatements
         counts.reserve(days.size());
         QSqlQuery query(c.db());
         for (const QString &day : days) {
-            if (const auto failed = c.run(query, sql, {bound(day), prefixEnd(day), QString::fromLatin1(kNoteKind)}))
+            if (const auto failed = c.run(query, sql, {bound(day), prefixEnd(day), QString::fromLatin1(kStoredNoteKind)}))
                 return NoteResult<QVector<int>>::failure(*failed);
             counts << (query.next() ? query.value(0).toInt() : 0);
             query.finish();
@@ -368,7 +368,7 @@ struct NoteStoreStatements
     {
         QString sql = QStringLiteral("select %1 from ConfigTable where CAST(V5 AS INTEGER) > 0 and Key > ? and V2 = ?")
                           .arg(QLatin1String(kColumns));
-        QVariantList values{QStringLiteral("0"), QString::fromLatin1(kNoteKind)};
+        QVariantList values{QStringLiteral("0"), QString::fromLatin1(kStoredNoteKind)};
         if (!filter.search.isEmpty()) {
             sql += QStringLiteral(" and V3 LIKE ? ESCAPE '\\'");
             values << QString(QLatin1Char('%') + likeEscaped(filter.search) + QLatin1Char('%'));

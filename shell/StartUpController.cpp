@@ -50,7 +50,7 @@ void prepareBank(const QString &folder)
 }
 
 // Writes a setting only when it changes: each write replaces Config.ini and syncs it to disk.
-void writeSetting(const QString &key, const QString &value)
+void writeStartSetting(const QString &key, const QString &value)
 {
     ConfigIni ini;
     if (ini.value(key).toString() != value)
@@ -104,7 +104,7 @@ StartUpController::Result StartUpController::start()
         connect(m_updaterTimer, &QTimer::timeout, this, &StartUpController::takeOverUpdater);
         m_updaterTimer->start(kUpdaterDelayMs);
     }
-    writeSetting(ConfigKeys::AppModel, QStringLiteral("0"));
+    writeStartSetting(ConfigKeys::AppModel, QStringLiteral("0"));
 
     // What the window makes while the bank opens may show the edition's settings.
     readEditionSettings();

@@ -2,10 +2,12 @@
 // button, closed and deleted either way, the skin colour on the confirm button, the window
 // flags, the calendar's width and dragging.
 
-#include <QtTest>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "BankHomeFixture.h"
 #include "bankhome/SetExamTime.h"

@@ -2,9 +2,11 @@
 // prefix, a second level with text of its own has no sub-entries), clicks that expand a
 // top-level entry or show an entry's text, the return button, failures, and a picture.
 
-#include <QtTest>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "BankHomeFixture.h"

@@ -3,11 +3,11 @@
 // bank's real numbers, answers given show up as continue-learning rows, "继续学习" opens
 // chapter practice at that chapter, and a restored backup is what the module shows next.
 
-#include <QtTest>
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "core/AnswerStore.h"
 #include "core/MaintenanceStore.h"

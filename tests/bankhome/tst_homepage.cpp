@@ -3,12 +3,15 @@
 // chapter practice once), the start button, the service area of each edition and its links,
 // the skin, and a picture of the page.
 
-#include <QtTest>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 #include "BankHomeFixture.h"
 #include "DataFixture.h"

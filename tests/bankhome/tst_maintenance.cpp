@@ -3,11 +3,15 @@
 // in the bank itself, the regrade with the journal rows not yet sent, the refusal of a run
 // that would delete most of the bank, the progress dialog, and a run killed half-way.
 
-#include <QtTest>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <csignal>
 
 #include "BankHomeFixture.h"

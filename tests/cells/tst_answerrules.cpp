@@ -1,7 +1,7 @@
 // The cells' rules without widgets: judging, the recorded form, restoring, row heights and
 // the displayed forms of answers.
 
-#include <QtTest>
+#include <QTest>
 
 #include "cells/AnswerRules.h"
 

@@ -3,7 +3,6 @@
 // ("studydesk-cells"); the test checks that pictures are inline, that the Chinese texts are
 // drawn in a font that has their glyphs and that the grabs are not blank.
 
-#include <QtTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <functional>

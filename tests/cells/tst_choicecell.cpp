@@ -1,12 +1,13 @@
 // The choice cell: judging and recording per mode, restoring, marks, the answer area, the
 // exam lock, favourites, error reports, option rows and failures of the bank.
 
-#include <QtTest>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <memory>
 

@@ -1,14 +1,14 @@
 // Letter keys on a page with several choice cells: the focused cell or else the first
 // unanswered one takes the key; text boxes keep their letters; locked exam cells take none.
 
-#include <QtTest>
 #include <QComboBox>
 #include <QLabel>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <memory>

@@ -1,13 +1,13 @@
 // The matching cell: picks judged and recorded per row, the placeholder clearing an answer,
 // restoring without writing, exam and search modes, error reports, the shared option table.
 
-#include <QtTest>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <memory>
 

@@ -1,11 +1,13 @@
 // The note dialog on its own (plain text in and out, save, close, drag) and the note path of
 // every cell: the stored note in the dialog, saving with its journal row, the note button.
 
-#include <QtTest>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <functional>

@@ -2,11 +2,11 @@
 // stored (a favourite's mark shows it is not), and the user is told once per page that answers
 // are not being saved and why.
 
-#include <QtTest>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <functional>

@@ -1,7 +1,7 @@
 // Bank texts as the cells show them: picture tags, line breaks, keyword marking, previews.
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <atomic>
 #include <memory>
 #include <thread>

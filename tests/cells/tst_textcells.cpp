@@ -2,11 +2,11 @@
 // records in each mode, empty answers, answers with quotes and markup characters, restoring,
 // the displayed correct answer, the blank cell's error report.
 
-#include <QtTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <memory>

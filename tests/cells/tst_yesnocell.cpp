@@ -1,11 +1,11 @@
 // The yes/no cell: judging and recording, search mode, restoring, questions with fewer than
 // two options, the answer panel and the favourite.
 
-#include <QtTest>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 #include <memory>
 

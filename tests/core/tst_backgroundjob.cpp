@@ -2,8 +2,8 @@
 // reach the receiver on the owner's thread; a receiver that is gone gets nothing; an owner that
 // goes waits for its jobs and they see the stop flag; a serial owner keeps the order.
 
-#include <QtTest>
 #include <QSemaphore>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <memory>

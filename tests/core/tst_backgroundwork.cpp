@@ -2,7 +2,7 @@
 // (SlicedWork): where and in which order the work runs, that each slice keeps to its deadline,
 // and that nothing is left undone when the program ends.
 
-#include <QtTest>
+#include <QTest>
 #include <QThread>
 #include <memory>
 #include <mutex>

@@ -1,8 +1,8 @@
 // The question-bank builder: description format, synthetic banks, the demo subject.
 
-#include <QtTest>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "BankBuilder.h"
 #include "core/SqliteClass.h"

@@ -1,8 +1,8 @@
 // The bank key derived by the data layer: PBKDF2-HMAC-SHA1 as the cipher computes it, and the raw
 // key text for a bank file.
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/BankKey.h"
 

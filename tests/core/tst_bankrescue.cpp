@@ -4,8 +4,8 @@
 // damaged bank still gives when asked for it row by row, the count told is theirs, a loss is
 // told, and the damaged file is kept aside unchanged.
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 

@@ -1,6 +1,5 @@
 // The encrypting SQL driver, used directly through Qt's SQL classes.
 
-#include <QtTest>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -9,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/KSQLiteCipherDriver.h"
 

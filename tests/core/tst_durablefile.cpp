@@ -4,8 +4,8 @@
 // another error; a write cut short whose rest then fits is written whole; and the scratch file of
 // a replacing copy belongs to one writer at a time, also when the file it locked lost its name.
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cerrno>
 #include <functional>

@@ -2,8 +2,8 @@
 // nested, hidden and read-only entries with it, that links are never followed, and that a
 // missing source or a blocked target is a failure with its reason.
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/FileOps.h"
 

@@ -3,10 +3,11 @@
 // of journal row and the edition code of Config.ini; and the kind of a failure of the bank,
 // decided by the database's result code.
 
-#include <QtTest>
+#include <QSettings>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/SettingStore.h"
 #include "core/AnswerStore.h"

@@ -1,6 +1,6 @@
 // The question-type table: every known code and a few unknown ones, each rule of each.
 
-#include <QtTest>
+#include <QTest>
 
 #include "core/QuestionTypes.h"
 

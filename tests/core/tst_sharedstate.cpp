@@ -1,6 +1,6 @@
 // The shared state of the program: the installed edition, the account and the module set.
 
-#include <QtTest>
+#include <QTest>
 #include <QThread>
 #include <memory>
 

@@ -3,11 +3,12 @@
 // skill-practice web view module is loaded (as the program loads it, here even into the global
 // symbol scope).
 
-#include <QtTest>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <dlfcn.h>

@@ -1,9 +1,11 @@
 // The database object: opening and key proof, error convention, type map, small services.
 
-#include <QtTest>
 #include <QProcess>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
 #include <memory>
 #include <thread>
 

@@ -1,8 +1,8 @@
 // The one connection shared by the GUI thread and background loaders.
 
-#include <QtTest>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // success only when said so, and handlers attach to a kept token only. The traps that must not
 // compile at all are also compiled on their own (tests/core/typed_traps.cpp).
 
-#include <QtTest>
+#include <QTest>
 
 #include <type_traits>
 #include <utility>

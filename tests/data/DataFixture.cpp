@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
 #include <QVariant>
 
 #include "BankBuilder.h"

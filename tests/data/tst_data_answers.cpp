@@ -1,9 +1,13 @@
 // Answers, notes and favourites with their journal; downloaded records, upload reading,
 // clearing, re-grading and the user record.
 
-#include <QtTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <functional>
 

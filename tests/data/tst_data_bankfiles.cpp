@@ -2,10 +2,10 @@
 // of failure and the user's words naming the file, and a success that follows a failure on the
 // same thread carries nothing of it.
 
-#include <QtTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <sqlcipher/sqlite3.h>
 

@@ -1,8 +1,8 @@
 // Chapter tree and statistics, question types, the simulated-exam choice, the tree clean-up,
 // the exam guide, key-point tags and the indexes made when the bank opens.
 
-#include <QtTest>
 #include <QSqlDriver>
+#include <QTest>
 
 #include <sqlcipher/sqlite3.h>
 

@@ -1,7 +1,8 @@
 // The bank reader's calls for the home pages, the learning reports and the video lessons: what
 // each delivers, and its failure when the bank cannot answer.
 
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 // Practice and list loaders: chapter pages, quick recitation, record lists, search, options,
 // the stored state of one question.
 
-#include <QtTest>
+#include <QTest>
 
 #include "BankFixture.h"
 #include "DataFixture.h"

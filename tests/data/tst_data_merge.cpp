@@ -4,9 +4,9 @@
 // search history and the user record kept; values byte-identical with their types. Refusals leave the target as
 // it was.
 
-#include <QtTest>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "BankBuilder.h"
 #include "DataFixture.h"

@@ -1,6 +1,6 @@
 // Exam paper drawing from every source, and the paper, knowledge-tree and lesson catalogues.
 
-#include <QtTest>
+#include <QTest>
 #include <numeric>
 
 #include "BankFixture.h"

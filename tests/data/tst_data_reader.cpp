@@ -2,8 +2,10 @@
 // delivery to the page that asked only (dropped and superseded requests, a page gone, two pages,
 // a drop between a request's check and its queueing, the reader stopped and waited for at exit).
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 #include <optional>

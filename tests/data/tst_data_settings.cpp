@@ -1,7 +1,7 @@
 // The settings table sysConfig and the user's records in ConfigTable.
 
-#include <QtTest>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <functional>
 

@@ -7,8 +7,8 @@
 // Qt must not warn about threads, and the race checker (tools/run-tsan.sh) must find no race in
 // those hand-overs.
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <vector>
 

@@ -3,7 +3,8 @@
 // finished (by finish() and when the writer goes at exit).
 
 #include <QSqlQuery>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <condition_variable>

@@ -11,12 +11,19 @@
 // SD_BACKUP_CHILD=<data folder> it answers the bank's first question with a number rising from
 // the answer there and backs the bank up, in turn, for ever.
 
-#include <QtTest>
-#include <QRegularExpression>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 
 
 #include "core/AnswerStore.h"

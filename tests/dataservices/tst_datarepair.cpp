@@ -5,14 +5,19 @@
 // either in the repaired bank or refuses the repair; a dialog deleted mid-merge leaves the
 // connection on the live bank.
 
-#include <QtTest>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QSqlDriver>
 #include <QSqlQuery>
-#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <sqlcipher/sqlite3.h>
 #include <atomic>

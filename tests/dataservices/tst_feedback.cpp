@@ -1,13 +1,17 @@
 // Feedback and question error reports against the loopback test server: the recorded
 // requests (key, encoding, parameters), the reply table, and the dialog as a user meets it.
 
-#include <QtTest>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
+#include <QUrlQuery>
 
 #include <memory>
 

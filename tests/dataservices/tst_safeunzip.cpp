@@ -2,8 +2,8 @@
 // damaged archives and zip bombs are refused, files land below the target only, and the
 // helper can be stopped.
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCodec>
 
 #include <atomic>

@@ -3,13 +3,16 @@
 // touching anything), switching, deleting, the direct download, and the restart of the main
 // window after an install.
 
-#include <QtTest>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <mutex>

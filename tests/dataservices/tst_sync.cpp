@@ -1,11 +1,19 @@
 // Synchronisation of the answer records: the stored state, the document, the HTTP client, the
 // import rules, and the whole protocol of the dialog against the loopback test server.
 
-#include <QtTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
 
 #include "core/AnswerStore.h"
 #include "core/SyncStore.h"

@@ -3,9 +3,12 @@
 // imported whole or not at all, and the stored serial never passes a journal row that the
 // service has not accepted (so no unsent row is ever skipped).
 
-#include <QtTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include "core/SettingStore.h"
 #include "EventWait.h"

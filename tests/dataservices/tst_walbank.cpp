@@ -5,12 +5,14 @@
 // commit another program makes in WAL mode during a repair is kept or refuses the repair. Every
 // case runs the dialogs as the user does and ends with the bank back in the rollback journal.
 
-#include <QtTest>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <sqlcipher/sqlite3.h>
 

@@ -2,9 +2,9 @@
 // with progress, and failures that never count as finished and never leave a file under the
 // final name. (Copying and removing folders: tests/core/tst_fileops.)
 
-#include <QtTest>
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "dataservices/WebDownload.h"
 #include "core/PublicData.h"

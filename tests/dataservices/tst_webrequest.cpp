@@ -1,7 +1,7 @@
 // Every HTTP client of the program against the loopback server: the same time-outs, the same
 // redirect rule and the same words for each kind of failure.
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <tuple>

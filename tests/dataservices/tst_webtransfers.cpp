@@ -4,7 +4,7 @@
 // and transfers that keep moving finish however long they take, an upload to a server that
 // reads it slowly among them.
 
-#include <QtTest>
+#include <QTest>
 
 #include "EventWait.h"
 #include "ServiceFixture.h"

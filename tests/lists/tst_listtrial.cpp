@@ -3,11 +3,12 @@
 // found on its list page, by search and in today's review. Screenshots of every page are
 // saved (Practice2Fixture::screenshot) for a look.
 
-#include <QtTest>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <memory>
 
 #include "BankFixture.h"

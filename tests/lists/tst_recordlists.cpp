@@ -3,10 +3,11 @@
 // keys answering it, and loads abandoned by page switches (nothing of them reaches the new
 // list).
 
-#include <QtTest>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <memory>
 
 #include "EventWait.h"

@@ -3,12 +3,12 @@
 // loads abandoned by page switches; the curve's buckets per period under a foreign locale and
 // its painting.
 
-#include <QtTest>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <memory>
 
 #include "EventWait.h"

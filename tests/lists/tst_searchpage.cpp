@@ -3,17 +3,19 @@
 // shown in the viewer's search mode, a search abandoned by a page switch, the tool tip of a
 // hit; the box's popup, keys, clear button and click.
 
-#include <QtTest>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 #include <memory>

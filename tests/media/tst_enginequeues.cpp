@@ -1,6 +1,7 @@
 #include "video/engine/EngineInternal.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QThread>
 
 using namespace mediaengine;
 

@@ -3,9 +3,12 @@
 #include "video/engine/QFFmpeg.h"
 
 #include <QFile>
-#include <QThread>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include "FullDisk.h"
 #include "SignalLog.h"

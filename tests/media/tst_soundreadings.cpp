@@ -3,7 +3,7 @@
 #include "video/engine/SoundReadings.h"
 #include "video/playback/LessonScramble.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -5,7 +5,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "ExamFixture.h"
 #include "core/Kinds.h"

@@ -5,8 +5,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
-#include <QtTest>
 
 #include "EventWait.h"
 #include "ExamFixture.h"

@@ -2,10 +2,11 @@
 // start (button, double click, next section) with the last flag, the painted buttons' mouse
 // handling, clearing and the refresh of every section used since the page was last shown.
 
-#include <QtTest>
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "EventWait.h"
 #include "practice/ClearQuestionsRecord.h"

@@ -3,11 +3,13 @@
 // is cleared in one transaction; while the worker runs the dialog can be neither confirmed
 // again nor closed.
 
-#include <QtTest>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "EventWait.h"
 #include "practice/ClearQuestionsRecord.h"

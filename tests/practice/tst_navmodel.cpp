@@ -1,10 +1,11 @@
 // The chapter tree: loading from the bank, collapsing and expanding with the model tester
 // watching every change, the chapter signal, and the painting of rows and badges.
 
-#include <QtTest>
 #include <QAbstractItemModelTester>
 #include <QListView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/BankReader.h"
 #include "practice/NavDelegate.h"

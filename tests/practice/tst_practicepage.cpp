@@ -3,15 +3,19 @@
 // (read from Config.ini and changed in the dialog), the clock, the type explanation, and a
 // stress run that leaves pages in the middle of a slowed load.
 
-#include <QtTest>
-#include <QVBoxLayout>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <atomic>
 
 #include "cells/B1CellForm.h"

@@ -2,12 +2,12 @@
 // practice dialogs. The PNGs go to the temporary folder ("studydesk-practice"); the test checks
 // that they are not blank and that the texts are set in a font with their glyphs.
 
-#include <QtTest>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QRawFont>
+#include <QTest>
 
 #include "EventWait.h"
 #include "practice/CellBk.h"

@@ -1,9 +1,10 @@
 // The practice settings dialog and its two pickers: what each control writes to Config.ini,
 // what the dialog hands to the page, and the page-size field's range.
 
-#include <QtTest>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include "practice/CellBk.h"

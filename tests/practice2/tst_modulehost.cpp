@@ -5,10 +5,12 @@
 // each kind of chapter, refresh, the video module's exam entry, skins, and the module inside
 // the main window over the demo bank.
 
-#include <QtTest>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QWebView>
 #include <memory>

@@ -2,8 +2,9 @@
 // show, the buttons' set-up and their skin, selection and the emitted ids, the arrow's
 // picture, and the slide in and out in three steps.
 
-#include <QtTest>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "questionbank/NavigationForm.h"
 #include "Practice2Fixture.h"

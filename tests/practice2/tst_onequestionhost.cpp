@@ -3,11 +3,14 @@
 // per type, the styles read from Config.ini, error reports, and that it shows its own copy of
 // the question (the caller may free its records, or move on inside the cell's own signal).
 
-#include <QtTest>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <memory>

@@ -2,12 +2,14 @@
 // row button and the double click opening the section in the one report window, the rows not
 // editable, a failed read logged, the skin reaching tree and rows, and a picture of the page.
 
-#include <QtTest>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <memory>
 

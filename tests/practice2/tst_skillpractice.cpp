@@ -4,9 +4,10 @@
 // are refused, plug-ins and script windows are off. The view comes from the web view module,
 // loaded when the page is built; without the module the page says why in the view's place.
 
-#include <QtTest>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebSettings>

@@ -3,13 +3,13 @@
 // line, deletion after confirmation with the rows renumbered, a failed deletion keeping its row
 // and told, the return signal, and a picture of the page.
 
-#include <QtTest>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <memory>
 

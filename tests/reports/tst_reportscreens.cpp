@@ -2,16 +2,18 @@
 // section, a section with a picture, the print preview of it, an exam saved and listed in the
 // learning-report page of the question-bank module; a picture of each.
 
-#include <QtTest>
 #include <QFile>
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <memory>
 
 #include "BankFixture.h"

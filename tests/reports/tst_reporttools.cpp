@@ -3,7 +3,6 @@
 // read by every window coloured later, the reset, the frameless window's drag, double click
 // and wheel.
 
-#include <QtTest>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -12,8 +11,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <memory>

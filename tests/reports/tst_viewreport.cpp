@@ -4,7 +4,6 @@
 // widget as one learning record (counts, key, quotes and typed markup kept as text) and shown
 // from it, a failed save told to the user, print to PDF, the print preview and the HTML view.
 
-#include <QtTest>
 #include <QComboBox>
 #include <QFile>
 #include <QFontComboBox>
@@ -16,12 +15,15 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <thread>

@@ -1,12 +1,13 @@
 // The common dialogs: confirmation, message box (and the one way of telling the user through
 // it), the text-button style they share, and the busy overlay.
 
-#include <QtTest>
 #include <QLabel>
 #include <QMovie>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include "widgets/ChoiceDialog.h"

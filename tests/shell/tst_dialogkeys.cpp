@@ -3,9 +3,10 @@
 // (which hands them to its focus widget), once with the dialog active (a window manager, or a
 // modal dialog without one) and once with no window active (no window manager).
 
-#include <QtTest>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <functional>
 
 #include "bankhome/SetExamTime.h"

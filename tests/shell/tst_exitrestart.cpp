@@ -2,11 +2,13 @@
 // a recording process launcher. (The tests that end the event loop come after those that watch
 // it; the application is started with two extra arguments that a restart must pass on.)
 
-#include <QtTest>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <vector>
 

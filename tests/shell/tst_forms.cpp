@@ -3,7 +3,6 @@
 // control that takes focus; the texts, object names and pictures the classes rely on; the
 // compiled-in pictures every form and shell source names.
 
-#include <QtTest>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDirIterator>
@@ -14,6 +13,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "widgets/NavigateButton.h"

@@ -5,11 +5,12 @@
 // The dialogs are therefore rendered here over black, and what the window's mask lets through
 // must be the dialog's frame and inside, with no dark band along an edge and no edge cut off.
 
-#include <QtTest>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTest>
 
 #include <functional>
 #include <memory>

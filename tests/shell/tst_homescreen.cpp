@@ -1,15 +1,16 @@
 // The home screen (upper and lower part), its link list against the test HTTP server, the tile
 // grid and its tiles.
 
-#include <QtTest>
 #include <QCryptographicHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "core/SettingStore.h"

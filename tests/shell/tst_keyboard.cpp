@@ -7,7 +7,9 @@
 // press elsewhere and when the page changes; the control that takes the keys shows its focus,
 // with or without a window manager, and no control that is not shown takes keys.
 
-#include <QtTest>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
 #include <QAbstractButton>
 #include <QCheckBox>

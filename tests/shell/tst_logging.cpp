@@ -1,8 +1,8 @@
 // The logging categories of the layers: debug output off in the program unless asked for,
 // warnings always on, and the messages of a category reach the handler under its name.
 
-#include <QtTest>
 #include <QLoggingCategory>
+#include <QTest>
 
 #include "core/Logging.h"
 #include "dataservices/Logging.h"

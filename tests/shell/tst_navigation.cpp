@@ -2,15 +2,17 @@
 // the exam-date countdown, the skins, the about box, the more-functions page and its tiles, and
 // the start of Jotpad.
 
-#include <QtTest>
 #include <QAction>
 #include <QDateEdit>
-#include <QStackedWidget>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTest>
 
 #include "core/SettingStore.h"
 #include "core/InstalledEdition.h"

@@ -2,11 +2,11 @@
 // window's own size (neither the size nor the minimum size moves), and neither the pages nor
 // the dialogs the main window opens give a style-sheet warning.
 
-#include <QtTest>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
 #include <QScopeGuard>
+#include <QTest>
 #include <QToolButton>
 
 #include "EventWait.h"

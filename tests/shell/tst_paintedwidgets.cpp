@@ -1,8 +1,9 @@
 // The painted widgets: picture buttons, module buttons, the progress ring, the option label.
 
-#include <QtTest>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "widgets/AnswerCell_QLabel.h"
 #include "SeenColours.h"

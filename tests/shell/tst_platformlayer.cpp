@@ -2,13 +2,17 @@
 // Run as a probe (SD_INSTANCE_PROBE set), the program is a second start of another program in
 // another environment (see probeMain at the end).
 
-#include <QtTest>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QProcess>
 #include <QLibraryInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include "platform/DesktopBrowser.h"
 #include "platform/EndSignals.h"

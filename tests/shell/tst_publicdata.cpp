@@ -1,12 +1,12 @@
 // The shared state and the settings: helpers, style sheets, Config.ini access and the holder.
 
-#include <QtTest>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QNetworkRequest>
 #include <QProgressBar>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextCodec>
 #include <QTreeView>
 #include <QTreeWidget>

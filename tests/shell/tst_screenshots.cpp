@@ -4,11 +4,11 @@
 // ("studydesk-screenshots"); the test checks that the Chinese texts are set in a font that has
 // their glyphs.
 
-#include <QtTest>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRawFont>
+#include <QTest>
 
 #include "widgets/Theme.h"
 #include "core/InstalledEdition.h"

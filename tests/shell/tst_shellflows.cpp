@@ -3,8 +3,9 @@
 // exam date (ExamDateController), the restart (RestartController) and the repair it offers by
 // itself (RepairController), each through its signals.
 
-#include <QtTest>
 #include <QFile>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "core/SettingStore.h"
 #include "ShellFixtures.h"

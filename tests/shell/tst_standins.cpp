@@ -1,10 +1,10 @@
 // The reader of MoreData.xml, and the contact lines of the question-bank page and the home
 // screen.
 
-#include <QtTest>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "dataservices/AddDataItem.h"
 #include "shell/HomePageDownUi.h"

@@ -1,13 +1,16 @@
 // Start-up of studydesk: the main window constructor and start-up routine, the start-up widget,
 // the module visibility, the disc installation and the updater hand-over.
 
-#include <QtTest>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
 
 #include "widgets/Theme.h"
 #include "core/SettingStore.h"

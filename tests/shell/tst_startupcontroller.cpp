@@ -3,9 +3,9 @@
 // start, each told by the controller's signals in their order; and the table of what follows a
 // synchronisation (SyncFlow).
 
-#include <QtTest>
 #include <QApplication>
 #include <QFile>
+#include <QTest>
 
 #include "core/SettingStore.h"
 #include "ShellFixtures.h"

@@ -2,9 +2,9 @@
 // after a change is made in the new skin, and a page that exists takes a new skin, without any
 // code of the host that made it; the skin controller sets the theme.
 
-#include <QtTest>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,10 @@
 // The loopback HTTP server the network tests talk to.
 
-#include <QtTest>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTest>
+#include <QTimer>
 
 #include "EventWait.h"
 #include "TestHttpServer.h"

@@ -3,7 +3,8 @@
 // remuxer made by the module play and scramble through their interfaces, with their signals;
 // a module that is missing or not a library gives no object and says why.
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "MediaFixtures.h"
 #include "SignalLog.h"

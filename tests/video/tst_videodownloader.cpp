@@ -2,9 +2,9 @@
 // that ignore Range, dropped connections, error pages and wrong answers that never become a
 // lesson file, the length query's time-out, and the file names taken from addresses.
 
-#include <QtTest>
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "EventWait.h"
 #include "FullDisk.h"

@@ -2,11 +2,13 @@
 // (round trip, refusals of what is no list, replacement in one step), the side panel built from
 // it, and the scrambling tool writing a folder in batch with true success and failure marks.
 
-#include <QtTest>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QTreeView>
 #include <QDesktopServices>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeView>
 
 #include "EventWait.h"
 #include "FullDisk.h"

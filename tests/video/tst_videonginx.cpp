@@ -1,11 +1,12 @@
 // A lesson download interrupted and resumed against nginx, a real web server with Range
 // support, started on a free loopback port with a temporary configuration.
 
-#include <QtTest>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/PublicData.h"
 #include "video/LessonDownloader.h"

@@ -2,11 +2,15 @@
 // fixture bank: tabs, the category cache, and a scrambled lesson played, paused, sought and
 // closed, whose position the row stores and the next play starts from.
 
-#include <QtTest>
-#include <QSlider>
 #include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
 #include <QTreeWidget>
 #include <QPushButton>
+
+#include <cmath>
 
 #include "BankFixture.h"
 #include "DataFixture.h"

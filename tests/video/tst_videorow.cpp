@@ -2,10 +2,11 @@
 // resume and completion; failures that reset the button; the states a stored lesson comes
 // back in; playing; "重新下载"; and what the row stores when it goes.
 
-#include <QtTest>
 #include <QLabel>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "BankFixture.h"
 #include "DataFixture.h"

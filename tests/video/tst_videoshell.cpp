@@ -1,7 +1,7 @@
 // The video page in the main window: its exam tab reaches the question-bank module's
 // computer-based exam entry (kind 4) whichever of the two pages was created first, once.
 
-#include <QtTest>
+#include <QTest>
 
 #include "ShellFixtures.h"
 #include "core/Kinds.h"
