@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDebug>
 #include <QFont>
 #include <QSettings>
@@ -81,10 +82,23 @@ void JotpadState::clearModel(QAbstractItemModel *model)
 
 bool JotpadState::setAutoRun(bool on, QString *failure)
 {
+    const QString key = QStringLiteral("AutoRun/Jotpad");
+    const QString before = readConfig(key);
+    // The choice is stored first: when that fails, nothing has changed.
+    if (!writeConfig(key, on ? QStringLiteral("1") : QStringLiteral("0"), failure))
+        return false;
     const QString name = QCoreApplication::applicationName();
-    if (!Autostart::setEnabled(name, QCoreApplication::applicationFilePath(), on))
-        qCWarning(lcJotpad) << "JotpadState::setAutoRun: the autostart entry could not be written:" << Autostart::entryPath(name);
-    return writeConfig(QStringLiteral("AutoRun/Jotpad"), on ? QStringLiteral("1") : QStringLiteral("0"), failure);
+    if (Autostart::setEnabled(name, QCoreApplication::applicationFilePath(), on))
+        return true;
+    // The desktop's entry could not be written or removed: the stored choice goes back to what
+    // it was, so that the window shows what the desktop will do.
+    const QString entry = QDir::toNativeSeparators(Autostart::entryPath(name));
+    qCWarning(lcJotpad) << "JotpadState::setAutoRun: the autostart entry could not be" << (on ? "written:" : "removed:") << entry;
+    if (!writeConfig(key, before))
+        qCWarning(lcJotpad) << "JotpadState::setAutoRun: the former choice could not be stored back";
+    if (failure)
+        *failure = (on ? QStringLiteral("开机启动没有设置：无法写入%1。") : QStringLiteral("开机启动没有取消：无法删除%1。")).arg(entry);
+    return false;
 }
 
 } // namespace jotpad

@@ -29,8 +29,9 @@ public:
     static void clearModel(QAbstractItemModel *model);
 
 
-    // Writes or removes the autostart entry of this program and stores "AutoRun/Jotpad"; false
-    // when the setting could not be stored, with what the user is told in failure.
+    // Stores "AutoRun/Jotpad" and writes or removes the autostart entry of this program; false
+    // when either fails, with what the user is told in failure. When the entry fails, the stored
+    // choice is put back: the setting and the desktop agree.
     bool setAutoRun(bool on, QString *failure = nullptr);
 
     QColor themeColor;

@@ -177,8 +177,11 @@ void JotpadWindow::on_pushButton_exit_clicked()
 void JotpadWindow::on_checkBox_startrun_clicked()
 {
     QString failure;
-    if (!JotpadState::instance()->setAutoRun(ui->checkBox_startrun->isChecked(), &failure))
+    const bool on = ui->checkBox_startrun->isChecked();
+    if (!JotpadState::instance()->setAutoRun(on, &failure)) {
+        ui->checkBox_startrun->setChecked(!on); // nothing changed: the box says so
         StoreNotice::show(this, failure);
+    }
 }
 
 void JotpadWindow::mousePressEvent(QMouseEvent *event)

@@ -7,6 +7,7 @@
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/FindListViewDelegate.h"
+#include "jotpad/JotpadState.h"
 #include "jotpad/JotpadWindow.h"
 #include "jotpad/NoteBookWidget.h"
 #include "NoteFixture.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -300,6 +302,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, TestSupport::kWaitGuardMs);
         QCOMPARE(notices(&w).first()->text(), QStringLiteral("设置没有保存：磁盘空间不足,无法写入%1。")
                                                   .arg(QDir::toNativeSeparators(QDir(dir.path()).absolutePath())));
+    }
+
+    // The desktop's autostart entry cannot be written (its folder is a file) or removed (a folder
+    // stands in its place): told with the entry's path; the box, the stored choice and the
+    // desktop stay as they were.
+    void autoRunEntryFailureIsTold_data()
+    {
+        QTest::addColumn<bool>("wasOn");
+        QTest::addColumn<QString>("told"); // "%1": the entry
+        QTest::newRow("turning on") << false << QStringLiteral("开机启动没有设置：无法写入%1。");
+        QTest::newRow("turning off") << true << QStringLiteral("开机启动没有取消：无法删除%1。");
+    }
+    void autoRunEntryFailureIsTold()
+    {
+        QFETCH(bool, wasOn);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        const FinishStore finishFirst;
+        QDir::setCurrent(dir.path());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/xdg"));
+        QVERIFY(QDir().mkpath(dir.path() + "/xdg"));
+        const QString entry = dir.path() + "/xdg/autostart/Jotpad.desktop";
+        QVERIFY(JotpadState::writeConfig("AutoRun/Jotpad", wasOn ? "1" : "0"));
+        if (wasOn) {
+            QVERIFY(QDir().mkpath(entry)); // a folder the entry's removal cannot remove
+        } else {
+            QFile blocker(dir.path() + "/xdg/autostart"); // a file where the folder should be
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        JotpadWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(w.calendar()->cells().size() == 42 && !w.calendar()->isLoading(), TestSupport::kWaitGuardMs);
+        auto *box = w.findChild<QCheckBox *>("checkBox_startrun");
+        QCOMPARE(box->isChecked(), wasOn);
+        box->click();
+        QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, TestSupport::kWaitGuardMs);
+        QCOMPARE(notices(&w).first()->text(), told.arg(QDir::toNativeSeparators(entry)));
+        QCOMPARE(box->isChecked(), wasOn);
+        QCOMPARE(JotpadState::readConfig("AutoRun/Jotpad"), wasOn ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(QFileInfo(entry).isDir(), wasOn);
     }
 
     // Every word told comes from the failure's kind, which the result code decides: the
