@@ -15,8 +15,9 @@
 // Each figure is the median of the runs after a first one that warms the cache; the last column
 // divides it by the thousands of questions, so a cost that grows linearly keeps that column.
 //
-//   bench_scale [--bank DIR] [--repeats N] [--sizes 1750,17500,175000]
+//   bench_scale [--bank DIR] [--repeats N] [--sizes 1750,17500,175000] [--only answered]
 //   --bank DIR: keep / reuse the banks there (DIR/<size>/bank; default: a temporary folder)
+//   --only answered: time the answered questions alone (to profile that read)
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -87,7 +88,7 @@ void row(const QString &what, int questions, const Timed &t)
     out.flush();
 }
 
-bool measure(const QString &folder, int questions, int repeats)
+bool measure(const QString &folder, int questions, int repeats, bool answeredOnly)
 {
     BankBuilder::SyntheticSize size;
     size.questions = questions;
@@ -105,66 +106,67 @@ bool measure(const QString &folder, int questions, int repeats)
                .arg(QFileInfo(folder + QStringLiteral("/bank/DarezedAD.db")).size() / 1e6, 0, 'f', 1)
                .arg(db->pageCacheKiB() / 1024.0, 0, 'f', 1);
     bool ok = true;
+    if (!answeredOnly) {
+        row(QStringLiteral("learning record (recentChapters)"), questions, timed(repeats, [db] {
+                const BankResult<QVector<RecentChapter>> list = db->chapters().recentChapters();
+                return list && list->size() == 11;
+            }, &ok));
 
-    row(QStringLiteral("learning record (recentChapters)"), questions, timed(repeats, [db] {
-            const BankResult<QVector<RecentChapter>> list = db->chapters().recentChapters();
-            return list && list->size() == 11;
-        }, &ok));
+        // The same eleven chapters by one statement grouping every answered question by chapter,
+        // as the record was read before: for comparison.
+        const std::function<bool()> grouped = [db] {
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("select max(c.userTime),a.cateId,a.cateName,c.queId, a.faId from tCate a,"
+                                       "tCateList b,tQue c where a.cateId = b.cateId and b.cateListId = c.cateListId "
+                                       "and c.userStatus != '0' and c.IsDel != '1' group by a.cateId order by "
+                                       "c.userTime desc")))
+                return false;
+            int rows = 0;
+            while (rows < 11 && q.next())
+                ++rows;
+            return rows == 11;
+        };
+        row(QStringLiteral("  the same by grouping every answer"), questions, timed(repeats, grouped, &ok));
 
-    // The same eleven chapters by one statement grouping every answered question by chapter,
-    // as the record was read before: for comparison.
-    const std::function<bool()> grouped = [db] {
-        SqlLock lock(db);
-        QSqlQuery q(db->database());
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select max(c.userTime),a.cateId,a.cateName,c.queId, a.faId from tCate a,"
-                                   "tCateList b,tQue c where a.cateId = b.cateId and b.cateListId = c.cateListId "
-                                   "and c.userStatus != '0' and c.IsDel != '1' group by a.cateId order by "
-                                   "c.userTime desc")))
-            return false;
-        int rows = 0;
-        while (rows < 11 && q.next())
-            ++rows;
-        return rows == 11;
-    };
-    row(QStringLiteral("  the same by grouping every answer"), questions, timed(repeats, grouped, &ok));
-
-    // A chapter read of the GUI thread while the learning record runs over and over on another
-    // thread (for at least half a second): the longest and the median time of the read.
-    const auto during = [&](const QString &what, const std::function<bool()> &background) {
-        std::atomic<bool> done{false};
-        std::atomic<bool> threadOk{true};
-        std::thread reader([&] {
-            QElapsedTimer t;
-            t.start();
-            for (int i = 0; i < 3 * repeats || t.elapsed() < 500; ++i) {
-                if (!background())
-                    threadOk = false;
+        // A chapter read of the GUI thread while the learning record runs over and over on another
+        // thread (for at least half a second): the longest and the median time of the read.
+        const auto during = [&](const QString &what, const std::function<bool()> &background) {
+            std::atomic<bool> done{false};
+            std::atomic<bool> threadOk{true};
+            std::thread reader([&] {
+                QElapsedTimer t;
+                t.start();
+                for (int i = 0; i < 3 * repeats || t.elapsed() < 500; ++i) {
+                    if (!background())
+                        threadOk = false;
+                }
+                done = true;
+            });
+            QVector<double> waits;
+            while (!done) {
+                QElapsedTimer t;
+                t.start();
+                if (!db->chapters().childrenWithChoice(0))
+                    ok = false;
+                waits << t.nsecsElapsed() / 1e6;
             }
-            done = true;
+            reader.join();
+            ok = ok && threadOk;
+            const BenchCommon::Figures w = BenchCommon::figures(waits);
+            out << QStringLiteral("  %1 longest %2 ms, median %3 ms (%4 reads)\n")
+                       .arg(what, -46)
+                       .arg(w.max, 0, 'f', 2)
+                       .arg(w.median, 0, 'f', 3)
+                       .arg(waits.size());
+            out.flush();
+        };
+        during(QStringLiteral("chapter read during the learning record"), [db] {
+            return db->chapters().recentChapters().ok();
         });
-        QVector<double> waits;
-        while (!done) {
-            QElapsedTimer t;
-            t.start();
-            if (!db->chapters().childrenWithChoice(0))
-                ok = false;
-            waits << t.nsecsElapsed() / 1e6;
-        }
-        reader.join();
-        ok = ok && threadOk;
-        const BenchCommon::Figures w = BenchCommon::figures(waits);
-        out << QStringLiteral("  %1 longest %2 ms, median %3 ms (%4 reads)\n")
-                   .arg(what, -46)
-                   .arg(w.max, 0, 'f', 2)
-                   .arg(w.median, 0, 'f', 3)
-                   .arg(waits.size());
-        out.flush();
-    };
-    during(QStringLiteral("chapter read during the learning record"), [db] {
-        return db->chapters().recentChapters().ok();
-    });
-    during(QStringLiteral("  during the grouping statement"), grouped);
+        during(QStringLiteral("  during the grouping statement"), grouped);
+    }
 
     // The answered questions as the record list takes them: every record kept. Freeing them is
     // timed apart, after the read: the list frees its records when it goes, off the GUI thread.
@@ -195,32 +197,34 @@ bool measure(const QString &folder, int questions, int repeats)
         {BenchCommon::figures(readWall).median, BenchCommon::figures(readCpu).median});
     row(QStringLiteral("  freeing them when the list goes"), questions,
         {BenchCommon::figures(freeWall).median, BenchCommon::figures(freeCpu).median});
-    row(QStringLiteral("answer counts (questionStateCounts)"), questions, timed(repeats, [db] {
-            return db->maintenance().questionStateCounts().ok();
-        }, &ok));
-    row(QStringLiteral("search finding nothing"), questions, timed(repeats, [db] {
-            const BankResult<QVector<SearchHit>> hits = db->questions().searchQuestions(QStringLiteral("无此词语"));
-            return hits && hits->isEmpty();
-        }, &ok));
-    row(QStringLiteral("simulated-exam chapter tree (bank reader)"), questions, timed(repeats, [] {
-            bool done = false;
-            bool treeOk = false;
-            QObject receiver;
-            BankRequest<int, ChapterTreeLevel> tree = BankReader::instance().chapterTree();
-            tree.onPart(&receiver, [](ChapterTreeLevel) {})
-                .then(&receiver, [&](int result) {
-                    treeOk = result > 0; // the number of rows read
-                    done = true;
-                })
-                .orElse(&receiver, [&](const BankError &error) {
-                    qWarning().noquote() << "the chapter tree's read failed:" << error.text;
-                    done = true;
-                });
-            while (!done)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            BankReader::instance().waitForIdle();
-            return treeOk;
-        }, &ok));
+    if (!answeredOnly) {
+        row(QStringLiteral("answer counts (questionStateCounts)"), questions, timed(repeats, [db] {
+                return db->maintenance().questionStateCounts().ok();
+            }, &ok));
+        row(QStringLiteral("search finding nothing"), questions, timed(repeats, [db] {
+                const BankResult<QVector<SearchHit>> hits = db->questions().searchQuestions(QStringLiteral("无此词语"));
+                return hits && hits->isEmpty();
+            }, &ok));
+        row(QStringLiteral("simulated-exam chapter tree (bank reader)"), questions, timed(repeats, [] {
+                bool done = false;
+                bool treeOk = false;
+                QObject receiver;
+                BankRequest<int, ChapterTreeLevel> tree = BankReader::instance().chapterTree();
+                tree.onPart(&receiver, [](ChapterTreeLevel) {})
+                    .then(&receiver, [&](int result) {
+                        treeOk = result > 0; // the number of rows read
+                        done = true;
+                    })
+                    .orElse(&receiver, [&](const BankError &error) {
+                        qWarning().noquote() << "the chapter tree's read failed:" << error.text;
+                        done = true;
+                    });
+                while (!done)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                BankReader::instance().waitForIdle();
+                return treeOk;
+            }, &ok));
+    }
     if (!ok)
         out << "  a read failed (its failure is in the log)\n";
     db->closeDatabase();
@@ -245,8 +249,11 @@ int main(int argc, char **argv)
         for (const QString &n : args.at(at + 1).split(QLatin1Char(',')))
             sizes << n.toInt();
     }
+    // "--only answered": the answered questions alone (for a profile of that read).
+    const int only = args.indexOf(QStringLiteral("--only"));
+    const bool answeredOnly = only > 0 && args.value(only + 1) == QLatin1String("answered");
     bool ok = true;
     for (int questions : qAsConst(sizes))
-        ok = measure(root + QStringLiteral("/%1").arg(questions), questions, repeats) && ok;
+        ok = measure(root + QStringLiteral("/%1").arg(questions), questions, repeats, answeredOnly) && ok;
     return ok ? 0 : 1;
 }
