@@ -5,9 +5,12 @@
 #include <QMetaType>
 #include <QPair>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/BackgroundJob.h"
+#include "platform/HandedOver.h"
 #include "video/playback/Logging.h"
 
 LibraryScanner::LibraryScanner(QObject *parent)
@@ -85,8 +88,15 @@ void LibraryScanner::sendBatch(Walk &walk)
 {
     if (!walk.batch.isEmpty()) {
         const int first = walk.number - walk.batch.size();
-        emit sendFindFiles(walk.batch, first);
-        walk.batch.clear();
+        // The batch goes to this object's thread as a function the race checker can follow
+        // (a queued signal is handed over under Qt's own locks, which it does not see) and is
+        // told there; it goes with this object if the object goes first.
+        QMetaObject::invokeMethod(
+            this,
+            HandedOver<std::function<void()>>([this, files = std::exchange(walk.batch, {}), first] {
+                emit sendFindFiles(files, first);
+            }),
+            Qt::QueuedConnection);
     }
     walk.batchClock.restart();
 }
