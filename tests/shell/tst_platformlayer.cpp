@@ -680,7 +680,7 @@ private slots:
         QVERIFY(!answered);
         QVERIFY(TestSupport::waitUntil([&answered] { return answered; }));
         QCOMPARE(answeredOn, QThread::currentThread());
-        QCOMPARE(got, expected);
+        QVERIFY(got == expected);
         QCOMPARE(gotReason, reason);
     }
 
