@@ -1571,8 +1571,17 @@ private slots:
         m_launcher.reset(new ShellTestTools::FakeLauncher);
         m_launcher->result = false; // a restart is refused: the program goes on
         m_urls.reset(new ShellTestTools::UrlCatcher);
-        // The player loads the media engine module from the build's program folder.
+        // The player loads the media engine module from the build's program folder; loaded here
+        // (as after a first play), a press of a lesson's row opens the player in its own turn.
         MediaModule::setFolder(qEnvironmentVariable("SD_APP_DIR"));
+        bool answered = false;
+        QString moduleReason;
+        MediaModule::load(this, [&](const QString &reason) {
+            answered = true;
+            moduleReason = reason;
+        });
+        QVERIFY(TestSupport::waitUntil([&answered] { return answered; }));
+        QVERIFY2(moduleReason.isEmpty(), qPrintable(moduleReason));
     }
 
     void cleanupTestCase()

@@ -228,6 +228,48 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // The first play loads the media engine module on a thread: the press's turn ends without a
+    // player and the lesson plays once the module is there; a stop pressed before then leaves
+    // nothing to play. (The module of another folder name is looked for anew.)
+    void firstPlayWaitsForTheEngineModule()
+    {
+        installLesson();
+        const QString appDir = qEnvironmentVariable("SD_APP_DIR");
+        {
+            MediaModule::setFolder(appDir + "/");
+            QVERIFY(!MediaModule::isLoaded());
+            VideoFilesUi page;
+            QVERIFY(lessonsShown(page));
+            VideoTableWidgetCell *row = page.shownRows().at(0);
+            row->downloadOrPlay();
+            QVERIFY(!page.player());
+            QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
+            QVERIFY(MediaModule::isLoaded());
+            QPointer<VideoWidget> player = page.player();
+            QVERIFY(row->isPlaying());
+            QVERIFY(player->engine());
+            QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 1, 10000);
+            player->close();
+            QVERIFY(TestSupport::waitUntil([&player] { return !player; }));
+            QVERIFY(!row->isPlaying());
+        }
+        {
+            MediaModule::setFolder(appDir + "/.");
+            QVERIFY(!MediaModule::isLoaded());
+            VideoFilesUi page;
+            QVERIFY(lessonsShown(page));
+            VideoTableWidgetCell *row = page.shownRows().at(0);
+            row->downloadOrPlay();
+            page.receivePlayVideo(0, 1, row->playPath()); // 停止 before the module is there
+            QVERIFY(TestSupport::waitUntil([] { return MediaModule::isLoaded(); }));
+            TestSupport::drainEvents();
+            QVERIFY(!page.player());
+            QVERIFY(!row->isPlaying());
+            QCOMPARE(row->buttonText(), QStringLiteral("播放"));
+        }
+        MediaModule::setFolder(appDir);
+    }
+
     void missingFileClosesThePlayer()
     {
         installLesson();
@@ -237,6 +279,8 @@ private slots:
         QCOMPARE(row->state(), LessonState::Downloaded);
         QFile::remove(row->playPath());
         row->downloadOrPlay();
+        // Made once the media engine module is loaded (on a thread at the first play).
+        QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
         QPointer<VideoWidget> player = page.player();
         QVERIFY(player);
         QTRY_VERIFY_WITH_TIMEOUT(!player, TestSupport::kWaitGuardMs);
@@ -270,6 +314,8 @@ private slots:
             VideoTableWidgetCell *row = page.shownRows().at(0);
             QCOMPARE(row->startPosition(), 5);
             row->downloadOrPlay();
+            // Made once the media engine module is loaded (on a thread at the first play).
+            QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
             QPointer<VideoWidget> player = page.player();
             QVERIFY(player);
             QVERIFY(!player->engine());
@@ -299,6 +345,8 @@ private slots:
             page.show();
             VideoTableWidgetCell *row = page.shownRows().at(0);
             row->downloadOrPlay();
+            // Made once the media engine module is loaded (on a thread at the first play).
+            QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
             QPointer<VideoWidget> player = page.player();
             QVERIFY(player);
             QVERIFY(row->isPlaying());
@@ -361,6 +409,8 @@ private slots:
         QCOMPARE(row->startPosition(), stored);
         QList<double> reported;
         row->downloadOrPlay();
+        // Made once the media engine module is loaded (on a thread at the first play).
+        QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
         QPointer<VideoWidget> player = page.player();
         QVERIFY(player);
         connect(player->engine(), &MediaPlayback::positionChanged, this,
@@ -382,6 +432,8 @@ private slots:
             QVERIFY(lessonsShown(page));
             VideoTableWidgetCell *row = page.shownRows().at(0);
             row->downloadOrPlay();
+            // Made once the media engine module is loaded (on a thread at the first play).
+            QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
             QPointer<VideoWidget> player = page.player();
             QVERIFY(player);
             QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 2, 10000);
