@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 #include <dlfcn.h>
 
@@ -32,4 +36,32 @@ QFunctionPointer ModuleLibrary::resolve(const QString &path, const char *entry, 
 QFunctionPointer ModuleLibrary::loaded(const char *entry)
 {
     return reinterpret_cast<QFunctionPointer>(dlsym(RTLD_DEFAULT, entry));
+}
+
+void ModuleLibrary::load(const QString &path, const char *entry, QObject *context,
+                         std::function<void(QFunctionPointer entry, const QString &reason)> done)
+{
+    struct Result {
+        QFunctionPointer entry = nullptr;
+        QString reason;
+        // Set by the job once the fields above are written, read first by the receiving thread:
+        // the order of the hand-over, which Qt's event queue keeps under locks the race checker
+        // does not see.
+        std::atomic<bool> written{false};
+    };
+    auto result = std::make_shared<Result>();
+    const QByteArray name(entry);
+    // The result travels in the job, read once the thread has finished.
+    QThread *thread = QThread::create([path, name, result] {
+        result->entry = loaded(name.constData());
+        if (!result->entry)
+            result->entry = resolve(path, name.constData(), &result->reason);
+        result->written.store(true, std::memory_order_release);
+    });
+    QObject::connect(thread, &QThread::finished, context, [result, done = std::move(done)] {
+        result->written.load(std::memory_order_acquire); // (true: finished comes after the job's end)
+        done(result->entry, result->reason);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }

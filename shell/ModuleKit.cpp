@@ -6,10 +6,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QThread>
-
-#include <atomic>
-#include <memory>
 
 namespace {
 QString &folderSetting()
@@ -95,26 +91,10 @@ void ModuleKit::load(QObject *context, std::function<void(ModuleKit *kit, const 
         return;
     }
     const QString file = QDir(folder()).filePath(fileName());
-    struct Result {
-        QFunctionPointer entry = nullptr;
-        QString reason;
-        // Set by the job once the fields above are written, read first by the GUI thread: the
-        // order of the hand-over, which Qt's event queue keeps under locks the race checker
-        // does not see.
-        std::atomic<bool> written{false};
-    };
-    auto result = std::make_shared<Result>();
-    // The loader maps and relocates the library and the layers it links there; the kit itself is
-    // made on the GUI thread. The result travels in the job, read once the thread has finished.
-    QThread *thread = QThread::create([file, result] {
-        result->entry = loadEntry(file, &result->reason);
-        result->written.store(true, std::memory_order_release);
+    // The loader maps and relocates the library and the layers it links on a thread; the kit
+    // itself is made here, on the GUI thread.
+    ModuleLibrary::load(file, MODULE_KIT_ENTRY, context, [file, done = std::move(done)](QFunctionPointer entry, const QString &reason) {
+        ModuleKit *kit = takeEntry(entry, file, reason);
+        done(kit, kit ? QString() : reason);
     });
-    QObject::connect(thread, &QThread::finished, context, [file, result, done = std::move(done)] {
-        result->written.load(std::memory_order_acquire); // (true: finished comes after the job's end)
-        ModuleKit *kit = takeEntry(result->entry, file, result->reason);
-        done(kit, kit ? QString() : result->reason);
-    });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
 }

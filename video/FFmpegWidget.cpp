@@ -224,6 +224,22 @@ void FFmpegWidget::startOrStopEncrypt()
             m_ffmpeg->stopRun();
         return;
     }
+    if (!m_ffmpeg && !MediaModule::isLoaded()) {
+        // The remuxer comes with the media engine module, loaded on a thread at the first run so
+        // that the window goes on answering; the run asked for starts once it is there.
+        if (m_loadingModule)
+            return;
+        m_loadingModule = true;
+        MediaModule::load(this, [this](const QString &reason) {
+            m_loadingModule = false;
+            if (!reason.isEmpty()) {
+                ui->label->setText(QStringLiteral("视频加密组件无法加载：%1").arg(reason));
+                return;
+            }
+            startOrStopEncrypt();
+        });
+        return;
+    }
     m_currentRow = row;
     if (m_run == Run::OneFile)
         m_ambiguousPackets = 0;
@@ -231,7 +247,7 @@ void FFmpegWidget::startOrStopEncrypt()
     m_inputPath = m_inputFolder + QLatin1Char('/') + name;
     m_outputPath = m_outputFolder + QLatin1Char('/') + QFileInfo(name).fileName();
     if (!m_ffmpeg) {
-        // The remuxer comes with the media engine module, loaded at the first run.
+        // The module is loaded (above): the remuxer is made at once.
         QString reason;
         m_ffmpeg = MediaModule::createRemuxer(LessonScramble::scrambleByteSetting(), nullptr, &reason);
         if (!m_ffmpeg) {

@@ -81,6 +81,7 @@ private:
     enum class Run { OneFile, Batch };
     Run m_run = Run::OneFile;
     bool m_running = false;
+    bool m_loadingModule = false; // the media engine module is being loaded for a run asked for
     bool m_stopRequested = false;
     int m_ambiguousPackets = 0; // of the files scrambled by this run (one file or a batch)
 };

@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QDir>
 
+#include <atomic>
+
 namespace {
 QString &folderSetting()
 {
@@ -16,12 +18,25 @@ QString &folderSetting()
     return folder;
 }
 
+std::atomic<bool> &loadedOnce()
+{
+    static std::atomic<bool> loaded{false};
+    return loaded;
+}
+
+QString moduleFile()
+{
+    return QDir(MediaModule::folder()).filePath(MediaModule::fileName());
+}
+
 QFunctionPointer entry(const char *name, QString *reason)
 {
-    const QString file = QDir(MediaModule::folder()).filePath(MediaModule::fileName());
+    const QString file = moduleFile();
     QString why;
     QFunctionPointer function = ModuleLibrary::resolve(file, name, &why);
-    if (!function)
+    if (function)
+        loadedOnce() = true;
+    else
         qCWarning(lcMedia) << "media engine module not loaded:" << file << why;
     if (reason)
         *reason = why;
@@ -36,12 +51,32 @@ QString MediaModule::folder()
 
 void MediaModule::setFolder(const QString &folder)
 {
+    // The module of another folder is another file, not loaded yet.
+    if (folder != folderSetting())
+        loadedOnce() = false;
     folderSetting() = folder;
 }
 
 QString MediaModule::fileName()
 {
     return QStringLiteral("libstudymediaengine.so");
+}
+
+bool MediaModule::isLoaded()
+{
+    return loadedOnce();
+}
+
+void MediaModule::load(QObject *context, std::function<void(const QString &reason)> done)
+{
+    const QString file = moduleFile();
+    ModuleLibrary::load(file, MEDIA_PLAYBACK_ENTRY, context, [file, done = std::move(done)](QFunctionPointer entry, const QString &reason) {
+        if (entry)
+            loadedOnce() = true;
+        else
+            qCWarning(lcMedia) << "media engine module not loaded:" << file << reason;
+        done(entry ? QString() : reason);
+    });
 }
 
 MediaPlayback *MediaModule::createPlayback(QObject *parent, QString *reason)

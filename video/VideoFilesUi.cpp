@@ -1,7 +1,7 @@
 #include "video/VideoFilesUi.h"
 
 #include "core/PublicData.h"
-#include "video/VideoLessonData.h"
+#include "video/MediaModule.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"
 #include "widgets/DialogStyles.h"
@@ -181,26 +181,20 @@ void VideoFilesUi::playOrStop(VideoTableWidgetCell *row, int index, int type, co
             row = m_pages.at(m_currentPage)->rows.at(index);
         if (!row)
             return;
-        m_playing = true;
-        m_playerClosed = false;
-        m_playingRow = row;
-        int start = 0;
-        const int second = row->startPosition();
-        const qint64 total = row->lesson() ? row->lesson()->durationSeconds : 0;
-        if (second > 0 && total > 0)
-            start = int(qint64(second) * 1000 / total);
-        row->setPlaying(true);
-        m_player = new VideoWidget;
-        connect(m_player, &VideoWidget::sendVideoWidgetClose, this, &VideoFilesUi::receiveVideoWidgetClose);
-        m_player->setVideoName(filename);
-        if (row->lesson())
-            m_player->setDisplayName(row->lesson()->fileName);
-        if (QScreen *screen = QGuiApplication::screenAt(mapToGlobal(rect().center())))
-            m_player->move(screen->availableGeometry().center() - m_player->rect().center());
-        m_player->show();
-        m_player->initSdlWindow();
-        m_player->initConfigVideo(start);
+        if (!MediaModule::isLoaded()) {
+            // The media engine module (FFmpeg and SDL) is loaded on a thread at the first play,
+            // so that the page goes on answering; the lesson asked for plays once it is there.
+            // Loaded or not, the player is made then: without the module it says why.
+            const int request = ++m_playRequest;
+            MediaModule::load(this, [this, request, asked = QPointer<VideoTableWidgetCell>(row), filename](const QString &) {
+                if (request == m_playRequest && asked && !m_playing)
+                    openPlayer(asked, filename);
+            });
+            return;
+        }
+        openPlayer(row, filename);
     } else if (type == 1) {
+        ++m_playRequest; // a play still waiting for the module is not carried out
         // "停止" on the playing row closes the player, which hands back the times.
         if (m_playing && !m_playerClosed) {
             if (m_player)
@@ -209,6 +203,29 @@ void VideoFilesUi::playOrStop(VideoTableWidgetCell *row, int index, int type, co
                 savePlayPositionAndRelease();
         }
     }
+}
+
+void VideoFilesUi::openPlayer(VideoTableWidgetCell *row, const QString &filename)
+{
+    m_playing = true;
+    m_playerClosed = false;
+    m_playingRow = row;
+    int start = 0;
+    const int second = row->startPosition();
+    const qint64 total = row->lesson() ? row->lesson()->durationSeconds : 0;
+    if (second > 0 && total > 0)
+        start = int(qint64(second) * 1000 / total);
+    row->setPlaying(true);
+    m_player = new VideoWidget;
+    connect(m_player, &VideoWidget::sendVideoWidgetClose, this, &VideoFilesUi::receiveVideoWidgetClose);
+    m_player->setVideoName(filename);
+    if (row->lesson())
+        m_player->setDisplayName(row->lesson()->fileName);
+    if (QScreen *screen = QGuiApplication::screenAt(mapToGlobal(rect().center())))
+        m_player->move(screen->availableGeometry().center() - m_player->rect().center());
+    m_player->show();
+    m_player->initSdlWindow();
+    m_player->initConfigVideo(start);
 }
 
 void VideoFilesUi::receiveVideoWidgetClose(int tag)

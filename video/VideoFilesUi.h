@@ -67,6 +67,9 @@ private:
     // A row's play (type 0) or stop (type 1); row: the row that asked, else the index names
     // it within the shown category.
     void playOrStop(VideoTableWidgetCell *row, int index, int type, const QString &filename);
+    // The player of the row's lesson, made and started (the media engine module is loaded or
+    // cannot be).
+    void openPlayer(VideoTableWidgetCell *row, const QString &filename);
 
     Ui::VideoFilesUi *ui;
     QPointer<VideoWidget> m_player;
@@ -75,6 +78,7 @@ private:
     bool m_playing = false;
     QPointer<VideoTableWidgetCell> m_playingRow;
     bool m_playerClosed = false;
+    int m_playRequest = 0; // the play asked for last, carried out once the engine module is loaded
     BankRequest<QVector<LessonCategory>> m_categories;
     BankRequest<QVector<LessonEntry>> m_lessons; // of the category chosen last
 };

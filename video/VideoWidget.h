@@ -4,8 +4,10 @@
 // engine told of the area's size, remembers the lesson's duration and the last position, and
 // stops the engine when it closes. Closing tells the owner (sendVideoWidgetClose) and deletes
 // the window. Every control of its title and control bars takes Tab and shows the focus frame;
-// the player's keys (Space, the arrows, Esc) work wherever the focus is. The engine comes from the media engine module, loaded with the first player;
-// without it the window says so when asked to play and closes.
+// the player's keys (Space, the arrows, Esc) work wherever the focus is. The engine comes from
+// the media engine module (the lessons page has it loaded on a thread before the first player is
+// made; a player made before loads it itself); without it the window says so when asked to play
+// and closes.
 
 #include <QFileInfo>
 #include <QPoint>

@@ -8,43 +8,15 @@
 // after the opening, the GUI thread's CPU time in it, the most CPU time of any stretch, the
 // resident memory before and after) and quits. Run in a program folder with a bank;
 // SD_MODULE_FOLDER names the folder of the library (studydesk's program folder).
-#include <QApplication>
-#include <QFile>
 #include <QTimer>
-#include <QTranslator>
 
-#include <cstdio>
-
-#include "GuiStretch.h"
-#include "shell/MainWidget.h"
+#include "StudydeskRun.h"
 #include "shell/ModuleKit.h"
-#include "shell/StartUpController.h"
-#include "shell/StudyApplication.h"
-
-namespace {
-QByteArray residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return QByteArray("0");
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).simplified().split(' ').value(0);
-    return QByteArray("0");
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {
-    StudyApplication::prepareProcess();
-    QApplication app(argc, argv);
-    QTranslator translator;
-    StudyApplication::prepareApplication(translator);
-    GuiStretch::install();
-    ModuleKit::setFolder(qEnvironmentVariable("SD_MODULE_FOLDER"));
-    StartUpController::prepareConfiguredBank();
-    MainWidget window;
-    window.initStartUp();
+    StudydeskRun::Process process(argc, argv, [] { ModuleKit::setFolder(qEnvironmentVariable("SD_MODULE_FOLDER")); });
+    MainWidget &window = process.window();
 
     ModuleId module = ModuleId::Questions;
     const QString wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -53,17 +25,13 @@ int main(int argc, char *argv[])
             module = m;
     QByteArray before;
     QTimer::singleShot(1500, &window, [&] {
-        before = residentKiB();
+        before = StudydeskRun::residentKiB();
         GuiStretch::restart();
         window.openModule(module);
         QTimer::singleShot(800, &window, [&] {
-            const GuiStretch::Stretch s = GuiStretch::longest();
-            std::printf("open %s longest-ms %.1f cpu-ms %.1f most-cpu-ms %.1f rss-kib %s %s\n",
-                        qPrintable(ModuleIds::name(module)), s.wallMs, s.cpuMs, s.mostCpuMs, before.constData(),
-                        residentKiB().constData());
-            std::fflush(stdout);
+            StudydeskRun::printOpening(ModuleIds::name(module), before + ' ' + StudydeskRun::residentKiB());
             QCoreApplication::exit(0);
         });
     });
-    return app.exec();
+    return process.exec();
 }

@@ -7,35 +7,17 @@
 // time in it (bench/common/GuiStretch.h), and the resident memory then, one line each:
 //   open <name> longest-ms <wall> cpu-ms <cpu> most-cpu-ms <cpu> rss-kib <KiB>
 // then the program quits. Run in a program folder with a bank (modules.py starts it).
-#include <QApplication>
-#include <QFile>
 #include <QTimer>
-#include <QTranslator>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
-#include "GuiStretch.h"
+#include "StudydeskRun.h"
 #include "questionbank/QuestionsMainUI.h"
-#include "shell/MainWidget.h"
 #include "shell/ModulePages.h"
-#include "shell/StartUpController.h"
-#include "shell/StudyApplication.h"
 #include "widgets/NavigateButton.h"
 
 namespace {
-
-QByteArray residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return QByteArray("0");
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).simplified().split(' ').value(0);
-    return QByteArray("0");
-}
 
 struct Step {
     QString name;
@@ -57,10 +39,7 @@ public:
         GuiStretch::restart();
         step.open();
         QTimer::singleShot(800, this, [this, name = step.name] {
-            const GuiStretch::Stretch s = GuiStretch::longest();
-            std::printf("open %s longest-ms %.1f cpu-ms %.1f most-cpu-ms %.1f rss-kib %s\n", qPrintable(name), s.wallMs,
-                        s.cpuMs, s.mostCpuMs, residentKiB().constData());
-            std::fflush(stdout);
+            StudydeskRun::printOpening(name, StudydeskRun::residentKiB());
             next();
         });
     }
@@ -74,15 +53,8 @@ private:
 
 int main(int argc, char *argv[])
 {
-    StudyApplication::prepareProcess();
-    QApplication app(argc, argv);
-    QTranslator translator;
-    StudyApplication::prepareApplication(translator);
-    GuiStretch::install();
-    // The bank's key derivation runs while the window is made.
-    StartUpController::prepareConfiguredBank();
-    MainWidget window;
-    window.initStartUp();
+    StudydeskRun::Process process(argc, argv);
+    MainWidget &window = process.window();
 
     const auto questions = [&window] { return window.findChild<QuestionsMainUI *>(); };
     QList<Step> steps;
@@ -117,5 +89,5 @@ int main(int argc, char *argv[])
     Opener opener(steps);
     // After the first paint and a second of quiet (the home screen's animation is over).
     QTimer::singleShot(1500, &opener, [&opener] { opener.next(); });
-    return app.exec();
+    return process.exec();
 }

@@ -100,6 +100,36 @@ void press(QWidget *w, const QPoint &at, bool down)
     else
         QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
 }
+
+// The home screen's background widget painted over black, as its window background.
+QImage paintedBackground(QWidget *background)
+{
+    QImage painted(background->size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::black);
+    background->render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return painted;
+}
+
+// The largest difference of a colour channel between painted and the background picture as the
+// border image painted it (over the skin colour 38,120,200) at painted's size.
+int worstToBorderImage(const QImage &painted)
+{
+    QWidget reference;
+    reference.setObjectName("widget");
+    reference.setStyleSheet("#widget{border-image: url(:/MainHomePage/images/MainHomePage/mainhomepage_bk.png);"
+                            "background-color: rgba(38,120,200,255);}");
+    reference.resize(painted.size());
+    const QImage expected = paintedBackground(&reference);
+    int worst = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = painted.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
+        }
+    }
+    return worst;
+}
 } // namespace
 
 class tst_HomeScreen : public QObject
@@ -393,27 +423,8 @@ private slots:
         QVERIFY(background);
         up.show();
         QVERIFY(QTest::qWaitForWindowExposed(&up));
-        QImage painted(background->size(), QImage::Format_ARGB32_Premultiplied);
-        painted.fill(Qt::black);
-        background->render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-
-        QWidget reference;
-        reference.setObjectName("widget");
-        reference.setStyleSheet("#widget{border-image: url(:/MainHomePage/images/MainHomePage/mainhomepage_bk.png);"
-                                "background-color: rgba(38,120,200,255);}");
-        reference.resize(background->size());
-        QImage expected(background->size(), QImage::Format_ARGB32_Premultiplied);
-        expected.fill(Qt::black);
-        reference.render(&expected, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-
-        int worst = 0;
-        for (int y = 0; y < expected.height(); ++y) {
-            for (int x = 0; x < expected.width(); ++x) {
-                const QRgb a = painted.pixel(x, y);
-                const QRgb b = expected.pixel(x, y);
-                worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
-            }
-        }
+        const QImage painted = paintedBackground(background);
+        const int worst = worstToBorderImage(painted);
         QVERIFY2(worst <= 2, qPrintable(QString("largest difference of a channel: %1").arg(worst)));
         QVERIFY(painted != QImage(painted.size(), painted.format())); // something was painted
     }
@@ -424,27 +435,6 @@ private slots:
     void upperBackgroundFollowsSize()
     {
         Theme::current().useColor(QStringLiteral("38,120,200,255"));
-        const auto worstToBorderImage = [](QWidget *background) {
-            QImage painted(background->size(), QImage::Format_ARGB32_Premultiplied);
-            painted.fill(Qt::black);
-            background->render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-            QWidget reference;
-            reference.setObjectName("widget");
-            reference.setStyleSheet("#widget{border-image: url(:/MainHomePage/images/MainHomePage/mainhomepage_bk.png);"
-                                    "background-color: rgba(38,120,200,255);}");
-            reference.resize(background->size());
-            QImage expected(background->size(), QImage::Format_ARGB32_Premultiplied);
-            expected.fill(Qt::black);
-            reference.render(&expected, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-            int worst = 0;
-            for (int y = 0; y < expected.height(); ++y)
-                for (int x = 0; x < expected.width(); ++x) {
-                    const QRgb a = painted.pixel(x, y);
-                    const QRgb b = expected.pixel(x, y);
-                    worst = qMax(worst, qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)))));
-                }
-            return worst;
-        };
         const auto nextTurns = [] {
             bool turned = false;
             QTimer::singleShot(0, [&turned] { QTimer::singleShot(0, [&turned] { turned = true; }); });
@@ -457,11 +447,11 @@ private slots:
         up.show();
         QVERIFY(QTest::qWaitForWindowExposed(&up));
         const QSize first = background->size();
-        QVERIFY2(worstToBorderImage(background) <= 2, "first size");
+        QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "first size");
         QVERIFY(nextTurns()); // the decoded picture goes
         up.resize(1366, 740);
         QVERIFY(TestSupport::waitUntil([&] { return background->size() != first; }));
-        QVERIFY2(worstToBorderImage(background) <= 2, "after a resize");
+        QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "after a resize");
         // A second home screen of the first size, with the picture let go again.
         QVERIFY(nextTurns());
         HomePageUpUi other;
@@ -470,7 +460,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         auto *otherBackground = other.findChild<QWidget *>("widget");
         QVERIFY(otherBackground);
-        QVERIFY2(worstToBorderImage(otherBackground) <= 2, "a second home screen");
+        QVERIFY2(worstToBorderImage(paintedBackground(otherBackground)) <= 2, "a second home screen");
     }
 
     // Without a readable bank the countdown keeps its caption; the failure is logged.

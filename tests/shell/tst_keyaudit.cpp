@@ -24,7 +24,7 @@
 // are closed again after they were noted, and nested event loops (menus, file choosers) are
 // ended from inside.
 
-#include <QtTest>
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -43,9 +44,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimeLine>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
@@ -548,6 +551,15 @@ class tst_KeyAudit : public QObject
                 found << w;
         }
         return found;
+    }
+
+    // The work windows there are now, each dropped from the list if it goes.
+    QList<QPointer<QWidget>> guardedWorkWindows() const
+    {
+        QList<QPointer<QWidget>> list;
+        for (QWidget *w : workWindows())
+            list << w;
+        return list;
     }
 
     QWidget *newestWindow() const
@@ -1350,12 +1362,13 @@ class tst_KeyAudit : public QObject
                 qInfo().noquote() << "not found:" << path << index << "in" << describe(state);
             return;
         }
-        const QList<QPointer<QWidget>> before = [this] {
-            QList<QPointer<QWidget>> list;
-            for (QWidget *w : workWindows())
-                list << w;
-            return list;
-        }();
+        const QList<QPointer<QWidget>> before = guardedWorkWindows();
+        // The window opened again from its state and the control found in it anew.
+        const auto reopen = [&] {
+            window = open(state);
+            control = window ? find(window, path, index) : nullptr;
+            return !control.isNull();
+        };
         Step step;
         step.path = path;
         step.index = index;
@@ -1379,9 +1392,7 @@ class tst_KeyAudit : public QObject
                     if (window && control)
                         fault(window, control, QStringLiteral("Return emits clicked %1 times").arg(clicked.count()), state);
                     // What it opens is found by a click instead.
-                    window = open(state);
-                    control = window ? find(window, path, index) : nullptr;
-                    if (!control)
+                    if (!reopen())
                         return;
                     perform(window, control, step);
                     settle();
@@ -1433,9 +1444,7 @@ class tst_KeyAudit : public QObject
                     discover(state, window, before, step);
                     return;
                 }
-                window = open(state);
-                control = window ? find(window, path, index) : nullptr;
-                if (!control)
+                if (!reopen())
                     return;
             }
             perform(window, control, step);
@@ -1486,20 +1495,13 @@ class tst_KeyAudit : public QObject
             }
             // The first rows clicked, to find what they open.
             for (int row = 0; row < qMin(rows, 2); ++row) {
-                window = open(state);
-                control = window ? find(window, path, index) : nullptr;
-                if (!control)
+                if (!reopen())
                     return;
                 Step rowStep = step;
                 rowStep.action = Step::Action::RowClick;
                 rowStep.entry = row;
                 rowStep.caption = QStringLiteral("%1 row %2").arg(captionOf(control)).arg(row + 1);
-                const QList<QPointer<QWidget>> shownBefore = [this] {
-                    QList<QPointer<QWidget>> list;
-                    for (QWidget *w : workWindows())
-                        list << w;
-                    return list;
-                }();
+                const QList<QPointer<QWidget>> shownBefore = guardedWorkWindows();
                 perform(window, control, rowStep);
                 settle();
                 discover(state, window, shownBefore, rowStep);
@@ -1569,8 +1571,17 @@ private slots:
         m_launcher.reset(new ShellTestTools::FakeLauncher);
         m_launcher->result = false; // a restart is refused: the program goes on
         m_urls.reset(new ShellTestTools::UrlCatcher);
-        // The player loads the media engine module from the build's program folder.
+        // The player loads the media engine module from the build's program folder; loaded here
+        // (as after a first play), a press of a lesson's row opens the player in its own turn.
         MediaModule::setFolder(qEnvironmentVariable("SD_APP_DIR"));
+        bool answered = false;
+        QString moduleReason;
+        MediaModule::load(this, [&](const QString &reason) {
+            answered = true;
+            moduleReason = reason;
+        });
+        QVERIFY(TestSupport::waitUntil([&answered] { return answered; }));
+        QVERIFY2(moduleReason.isEmpty(), qPrintable(moduleReason));
     }
 
     void cleanupTestCase()

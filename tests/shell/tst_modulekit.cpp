@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "EventWait.h"
 #include "shell/MainDialogs.h"
@@ -37,6 +37,16 @@ QString expectedMissing(const QTemporaryDir &dir)
     return QStringLiteral("功能模块无法加载：找不到文件 %1")
         .arg(QDir::toNativeSeparators(dir.filePath(ModuleKit::fileName())));
 }
+
+// A window's module pages with the library looked for in an empty folder of its own, and what
+// they tell of failures.
+struct PagesWithoutLibrary {
+    QTemporaryDir dir;
+    QWidget window;
+    ModulePages pages{&window};
+    QSignalSpy failed{&pages, &ModulePages::failed};
+    PagesWithoutLibrary() { ModuleKit::setFolder(dir.path()); }
+};
 } // namespace
 
 class ModuleKitTest : public QObject
@@ -66,40 +76,32 @@ private slots:
     void missingLibraryTold()
     {
         QFETCH(ModuleId, module);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        ModuleKit::setFolder(dir.path());
-        QWidget window;
-        ModulePages pages(&window);
-        QSignalSpy failed(&pages, &ModulePages::failed);
-        QVERIFY(!pages.page(module));
-        QCOMPARE(failed.count(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), expectedMissing(dir));
-        QVERIFY(!pages.madePage(module));
-        pages.shown(module); // the secret papers' list is not read from a page that is not there
+        PagesWithoutLibrary f;
+        QVERIFY(f.dir.isValid());
+        QVERIFY(!f.pages.page(module));
+        QCOMPARE(f.failed.count(), 1);
+        QCOMPARE(f.failed.at(0).at(0).toString(), expectedMissing(f.dir));
+        QVERIFY(!f.pages.madePage(module));
+        f.pages.shown(module); // the secret papers' list is not read from a page that is not there
         // Asked again, it is tried again and told again.
-        QVERIFY(!pages.page(module));
-        QCOMPARE(failed.count(), 2);
-        QVERIFY(!pages.hasUnrecordedAnswers());
+        QVERIFY(!f.pages.page(module));
+        QCOMPARE(f.failed.count(), 2);
+        QVERIFY(!f.pages.hasUnrecordedAnswers());
         QVERIFY(!mapped(ModuleKit::fileName()));
     }
 
     // A file of that name that is not the library: the loader's own reason is told.
     void unloadableLibraryTold()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QFile file(dir.filePath(ModuleKit::fileName()));
+        PagesWithoutLibrary f;
+        QVERIFY(f.dir.isValid());
+        QFile file(f.dir.filePath(ModuleKit::fileName()));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write("not a library") > 0);
         file.close();
-        ModuleKit::setFolder(dir.path());
-        QWidget window;
-        ModulePages pages(&window);
-        QSignalSpy failed(&pages, &ModulePages::failed);
-        QVERIFY(!pages.questions(true));
-        QCOMPARE(failed.count(), 1);
-        const QString message = failed.at(0).at(0).toString();
+        QVERIFY(!f.pages.questions(true));
+        QCOMPARE(f.failed.count(), 1);
+        const QString message = f.failed.at(0).at(0).toString();
         QVERIFY2(message.startsWith(QStringLiteral("功能模块无法加载：")) && message.size() > 12, qPrintable(message));
         QVERIFY(!mapped(ModuleKit::fileName()));
     }
@@ -125,17 +127,13 @@ private slots:
     // does not go on.
     void preparedWithoutLibraryTold()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        ModuleKit::setFolder(dir.path());
-        QWidget window;
-        ModulePages pages(&window);
-        QSignalSpy failed(&pages, &ModulePages::failed);
+        PagesWithoutLibrary f;
+        QVERIFY(f.dir.isValid());
         bool wentOn = false;
-        pages.prepare(&window, [&wentOn] { wentOn = true; });
-        QVERIFY(TestSupport::waitUntil([&failed] { return failed.count() > 0; }));
-        QCOMPARE(failed.count(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), expectedMissing(dir));
+        f.pages.prepare(&f.window, [&wentOn] { wentOn = true; });
+        QVERIFY(TestSupport::waitUntil([&f] { return f.failed.count() > 0; }));
+        QCOMPARE(f.failed.count(), 1);
+        QCOMPARE(f.failed.at(0).at(0).toString(), expectedMissing(f.dir));
         QVERIFY(!wentOn);
         QVERIFY(!ModulePages::ready());
     }

@@ -133,6 +133,33 @@ MainCommand commandNamed(const QString &name)
     }
     return MainCommand::None;
 }
+
+// A bank made in the program folder and opened, with two entries of the exam guide (its tile
+// shows once their count is read).
+bool openBankWithExamGuide(const ProgramFolder &program)
+{
+    if (!ShellFixtures::makeBank(program.path("data"))
+        || !SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder)) {
+        qWarning("the bank was not made and opened");
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!SqliteClass::getSqliteClass()->execSql("insert into examOutline (id, title, content) values (?, 't', 'c')", {QString::number(i)})) {
+            qWarning("the exam guide's entry %d was not written", i);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The tile of that id on a page of tiles, null when there is none.
+AddDataCell *tileWithId(QWidget *page, int id)
+{
+    for (AddDataCell *cell : page->findChildren<AddDataCell *>())
+        if (cell->id() == id)
+            return cell;
+    return nullptr;
+}
 } // namespace
 
 class tst_Navigation : public QObject
@@ -791,10 +818,7 @@ private slots:
     void examGuideInsideThePage()
     {
         ProgramFolder program;
-        QVERIFY(ShellFixtures::makeBank(program.path("data")));
-        QVERIFY(SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder));
-        for (int i = 0; i < 2; ++i)
-            QVERIFY(SqliteClass::getSqliteClass()->execSql("insert into examOutline (id, title, content) values (?, 't', 'c')", {QString::number(i)}));
+        QVERIFY(openBankWithExamGuide(program));
         QWidget host;
         auto *page = new MoreFunctionsPage(&host);
         QSignalSpy counted(page, &MoreFunctionsPage::guideCountRead);
@@ -802,10 +826,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(counted.count(), 1, TestSupport::kWaitGuardMs);
         QSignalSpy presses(page, &MoreFunctionsPage::sendCellPress);
         auto *normal = page->findChild<QWidget *>("widget_Normal");
-        AddDataCell *guideTile = nullptr;
-        for (AddDataCell *cell : page->findChildren<AddDataCell *>())
-            if (cell->id() == 2)
-                guideTile = cell;
+        AddDataCell *guideTile = tileWithId(page, 2);
         QVERIFY(guideTile);
         QPointer<ExamOutlineWidget> first;
         for (int round = 0; round < 2; ++round) {
@@ -835,10 +856,7 @@ private slots:
     {
         QFETCH(bool, active);
         ProgramFolder program;
-        QVERIFY(ShellFixtures::makeBank(program.path("data")));
-        QVERIFY(SqliteClass::getSqliteClass()->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder));
-        for (int i = 0; i < 2; ++i)
-            QVERIFY(SqliteClass::getSqliteClass()->execSql("insert into examOutline (id, title, content) values (?, 't', 'c')", {QString::number(i)}));
+        QVERIFY(openBankWithExamGuide(program));
         QWidget host;
         host.resize(900, 500);
         host.show();
@@ -853,23 +871,17 @@ private slots:
         auto *page = new MoreFunctionsPage(&host);
         QSignalSpy counted(page, &MoreFunctionsPage::guideCountRead);
         page->show();
-        const auto tileById = [page](int id) -> AddDataCell * {
-            for (AddDataCell *cell : page->findChildren<AddDataCell *>())
-                if (cell->id() == id)
-                    return cell;
-            return nullptr;
-        };
-        QVERIFY(!tileById(2));
-        QPointer<AddDataCell> before = tileById(4); // 切换科目
+        QVERIFY(!tileWithId(page, 2));
+        QPointer<AddDataCell> before = tileWithId(page, 4); // 切换科目
         QVERIFY(before);
         before->setFocus(Qt::TabFocusReason);
         QCOMPARE(host.focusWidget(), before.data());
 
         QVERIFY(TestSupport::waitUntil([&counted] { return counted.count() == 1; }));
         TestSupport::drainEvents();
-        QVERIFY(tileById(2)); // the grid was built again
+        QVERIFY(tileWithId(page, 2)); // the grid was built again
         QVERIFY(before.isNull());
-        AddDataCell *after = tileById(4);
+        AddDataCell *after = tileWithId(page, 4);
         QVERIFY(after && after->isVisible());
         QCOMPARE(host.focusWidget(), after);
         if (active)

@@ -41,6 +41,24 @@
 #include <unistd.h>
 
 namespace {
+// The path of a module file of the table: an absolute file as it is, else one made in dir with
+// that content (a folder for "folder.so", nothing for an empty content). Empty when it cannot be
+// made.
+QString modulePath(const QTemporaryDir &dir, const QString &file, const QByteArray &content)
+{
+    if (QFileInfo(file).isAbsolute())
+        return file;
+    const QString path = dir.filePath(file);
+    if (!content.isEmpty()) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            return QString();
+    } else if (file == QLatin1String("folder.so") && !QDir().mkpath(path)) {
+        return QString();
+    }
+    return path;
+}
+
 const uid_t kNobody = 65534; // the user "nobody" of Debian
 
 // A socket bound to the abstract name, as another copy that holds the name; -1 where the name
@@ -614,17 +632,8 @@ private slots:
         QFETCH(QByteArray, entry);
         QFETCH(QString, reasonPart);
         QTemporaryDir dir;
-        QString path = file;
-        if (!QFileInfo(file).isAbsolute()) {
-            path = dir.filePath(file);
-            if (!fileContent.isEmpty()) {
-                QFile f(path);
-                QVERIFY(f.open(QIODevice::WriteOnly));
-                f.write(fileContent);
-            } else if (file == QLatin1String("folder.so")) {
-                QVERIFY(QDir().mkpath(path));
-            }
-        }
+        const QString path = modulePath(dir, file, fileContent);
+        QVERIFY(!path.isEmpty());
         QString reason = QStringLiteral("unset");
         const QFunctionPointer function = ModuleLibrary::resolve(path, entry.constData(), &reason);
         if (reasonPart.isEmpty()) {
@@ -636,6 +645,43 @@ private slots:
             QVERIFY2(reason.contains(reasonPart), qPrintable(reason));
         }
         QCOMPARE(ModuleLibrary::resolve(path, entry.constData(), nullptr) != nullptr, reasonPart.isEmpty());
+    }
+
+    // The same found on a thread: the answer comes in a later turn, on the asking thread, with
+    // the entry the process has taken first (qVersion is in this process whatever the file) and
+    // else what resolve gives, the entry or the reason.
+    void moduleLoadedOnAThread_data() { moduleEntries_data(); }
+    void moduleLoadedOnAThread()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, fileContent);
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, reasonPart);
+        QTemporaryDir dir;
+        const QString path = modulePath(dir, file, fileContent);
+        QVERIFY(!path.isEmpty());
+        const QFunctionPointer inProcess = ModuleLibrary::loaded(entry.constData());
+        QCOMPARE(inProcess != nullptr, entry == "qVersion");
+        QString reason;
+        const QFunctionPointer expected = inProcess ? inProcess : ModuleLibrary::resolve(path, entry.constData(), &reason);
+        QVERIFY(inProcess || reasonPart.isEmpty() || reason.contains(reasonPart));
+
+        QObject context;
+        bool answered = false;
+        QFunctionPointer got = nullptr;
+        QString gotReason = QStringLiteral("unset");
+        QThread *answeredOn = nullptr;
+        ModuleLibrary::load(path, entry.constData(), &context, [&](QFunctionPointer function, const QString &why) {
+            answered = true;
+            got = function;
+            gotReason = why;
+            answeredOn = QThread::currentThread();
+        });
+        QVERIFY(!answered);
+        QVERIFY(TestSupport::waitUntil([&answered] { return answered; }));
+        QCOMPARE(answeredOn, QThread::currentThread());
+        QVERIFY(got == expected);
+        QCOMPARE(gotReason, reason);
     }
 
     // What a frameless window is to the desktop: a dialog or window with a page as parent is still

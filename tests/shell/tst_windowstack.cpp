@@ -3,7 +3,10 @@
 // an Xvfb of its own (no window manager on it) and runs the programs there; where Xvfb is not
 // installed it is skipped (tools/install-deps.sh installs it).
 
-#include <QtTest>
+#include <QApplication>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTest>
 #include <QLabel>
 #include <QPushButton>
 

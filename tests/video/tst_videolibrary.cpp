@@ -401,11 +401,9 @@ private slots:
 
     void toolScramblesAFolderWithTrueMarks()
     {
-        QTemporaryDir program;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(program.path());
-        LessonScramble::setConfigPathOverride(program.filePath("Config.ini"));
-        const QString input = program.filePath("in");
+        VideoFixture::ProgramFolder program; // the current folder and the tool's Config.ini
+        QVERIFY(program.isValid());
+        const QString input = program.path("in");
         MediaFixtures::ClipOptions options;
         options.seconds = 2;
         QVERIFY(QDir().mkpath(input));
@@ -427,7 +425,7 @@ private slots:
         QCOMPARE(tool->rowName(0), QStringLiteral("a-clip.mp4"));
         QCOMPARE(tool->rowName(2), QStringLiteral("c-h264.avi"));
         QCOMPARE(tool->rowState(1), FFmpegWidget::NotDone);
-        QVERIFY(QFileInfo(program.filePath("需要加密的视频文件")).isDir());
+        QVERIFY(QFileInfo(program.path("需要加密的视频文件")).isDir());
 
         tool->findChild<QPushButton *>("pushButton_allencry")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!tool->isRunning() && tool->rowState(2) != FFmpegWidget::NotDone
@@ -460,8 +458,6 @@ private slots:
 
         tool->close();
         QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
-        LessonScramble::setConfigPathOverride(QString());
-        QDir::setCurrent(previous);
     }
 
     // Without the media engine module the tool says why in its status line, marks nothing and
@@ -478,17 +474,15 @@ private slots:
     {
         QFETCH(QByteArray, moduleContent);
         QFETCH(QString, reasonPart);
-        QTemporaryDir program;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(program.path());
-        LessonScramble::setConfigPathOverride(program.filePath("Config.ini"));
-        const QString input = program.filePath("in");
+        VideoFixture::ProgramFolder program; // the current folder and the tool's Config.ini
+        QVERIFY(program.isValid());
+        const QString input = program.path("in");
         MediaFixtures::ClipOptions options;
         options.seconds = 1;
         QVERIFY(QDir().mkpath(input));
         QVERIFY(MediaFixtures::makeClip(input + "/a-clip.mp4", options));
         PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
-        const QString modules = program.filePath("modules");
+        const QString modules = program.path("modules");
         QVERIFY(QDir().mkpath(modules));
         if (!moduleContent.isEmpty())
             QVERIFY(writeFile(modules + "/" + MediaModule::fileName(), moduleContent));
@@ -501,6 +495,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tool->isListing() && tool->rowCount() == 1, 10000);
         const QString buttonText = tool->findChild<QPushButton *>("pushButton_startorpause")->text();
         tool->findChild<QPushButton *>("pushButton_allencry")->click();
+        // The module is looked for on a thread: the click's turn ends before the answer.
+        QVERIFY(!tool->statusText().startsWith(QStringLiteral("视频加密组件无法加载：")));
+        QVERIFY(TestSupport::waitUntil([&] { return tool->statusText().startsWith(QStringLiteral("视频加密组件无法加载：")); }));
         QVERIFY(!tool->isRunning());
         QVERIFY2(tool->statusText().startsWith(QStringLiteral("视频加密组件无法加载：")), qPrintable(tool->statusText()));
         QVERIFY2(tool->statusText().contains(reasonPart), qPrintable(tool->statusText()));
@@ -513,19 +510,15 @@ private slots:
 
         tool->close();
         QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
-        LessonScramble::setConfigPathOverride(QString());
-        QDir::setCurrent(previous);
     }
 
     // The disk of the output folder fills up while a file is written: the row and the status
     // line say the disk is full, as the program says it everywhere, and nothing is left.
     void toolSaysTheDiskIsFull()
     {
-        QTemporaryDir program;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(program.path());
-        LessonScramble::setConfigPathOverride(program.filePath("Config.ini"));
-        const QString input = program.filePath("in");
+        VideoFixture::ProgramFolder program; // the current folder and the tool's Config.ini
+        QVERIFY(program.isValid());
+        const QString input = program.path("in");
         MediaFixtures::ClipOptions options;
         options.seconds = 3;
         options.width = 320;
@@ -544,7 +537,9 @@ private slots:
             FullDisk::Limit full(tool->outputFolder(), 20000);
             tool->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->setCurrentCell(0, 0);
             tool->findChild<QPushButton *>(QStringLiteral("pushButton_startorpause"))->click();
-            QVERIFY(TestSupport::waitUntil([&] { return !tool->isRunning() && tool->rowState(0) != FFmpegWidget::Running; }));
+            QVERIFY(TestSupport::waitUntil([&] {
+                return !tool->isRunning() && tool->rowState(0) != FFmpegWidget::NotDone && tool->rowState(0) != FFmpegWidget::Running;
+            }));
         }
         const QString full = DurableFile::diskFullMessage(tool->outputFolder());
         QCOMPARE(full, QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(tool->outputFolder())));
@@ -554,8 +549,6 @@ private slots:
 
         tool->close();
         QVERIFY(TestSupport::waitUntil([&] { return !guard; }));
-        LessonScramble::setConfigPathOverride(QString());
-        QDir::setCurrent(previous);
     }
 };
 

@@ -66,12 +66,40 @@ private:
     // Lesson 1 downloaded: its file in its folder, state 2 in the bank.
     void installLesson()
     {
-        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
-        QDir().mkpath(folder);
-        QVERIFY(QFile::copy(m_lessonTemplate, folder + "/1.mp4"));
+        QDir().mkpath(QFileInfo(lessonFile()).path());
+        QVERIFY(QFile::copy(m_lessonTemplate, lessonFile()));
         const QString size = QString::number(QFileInfo(m_lessonTemplate).size());
         QVERIFY(DataFixture::exec("update vCateList set choose = '2', VideoSize = ?, PlaybackProgress = ? where cateListId = 1",
                                   {size, size}));
+    }
+
+    QString lessonFile() const { return m_folder->lessonFolder(QStringLiteral("第一讲")) + "/1.mp4"; }
+
+    // The 30 s lesson (made once for the run) as lesson 1's file.
+    bool installLongLesson()
+    {
+        const QString lesson = m_media.filePath(QStringLiteral("long.mp4"));
+        if (!QFileInfo::exists(lesson) && !VideoFixture::makeScrambledLesson(lesson, 30.0)) {
+            qWarning("the long lesson was not made");
+            return false;
+        }
+        QDir().mkpath(QFileInfo(lessonFile()).path());
+        return QFile::copy(lesson, lessonFile());
+    }
+
+    // A player of lesson 1's file, shown (and made the active window when asked) and started at
+    // startPermille; guard follows it.
+    VideoWidget *openPlayer(int startPermille, QPointer<VideoWidget> *guard, bool activate = false)
+    {
+        auto *player = new VideoWidget;
+        *guard = player;
+        player->setVideoName(lessonFile());
+        player->show();
+        if (activate)
+            player->activateWindow();
+        player->initSdlWindow();
+        player->initConfigVideo(startPermille);
+        return player;
     }
 
 private slots:
@@ -200,6 +228,48 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // The first play loads the media engine module on a thread: the press's turn ends without a
+    // player and the lesson plays once the module is there; a stop pressed before then leaves
+    // nothing to play. (The module of another folder name is looked for anew.)
+    void firstPlayWaitsForTheEngineModule()
+    {
+        installLesson();
+        const QString appDir = qEnvironmentVariable("SD_APP_DIR");
+        {
+            MediaModule::setFolder(appDir + "/");
+            QVERIFY(!MediaModule::isLoaded());
+            VideoFilesUi page;
+            QVERIFY(lessonsShown(page));
+            VideoTableWidgetCell *row = page.shownRows().at(0);
+            row->downloadOrPlay();
+            QVERIFY(!page.player());
+            QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
+            QVERIFY(MediaModule::isLoaded());
+            QPointer<VideoWidget> player = page.player();
+            QVERIFY(row->isPlaying());
+            QVERIFY(player->engine());
+            QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 1, 10000);
+            player->close();
+            QVERIFY(TestSupport::waitUntil([&player] { return !player; }));
+            QVERIFY(!row->isPlaying());
+        }
+        {
+            MediaModule::setFolder(appDir + "/.");
+            QVERIFY(!MediaModule::isLoaded());
+            VideoFilesUi page;
+            QVERIFY(lessonsShown(page));
+            VideoTableWidgetCell *row = page.shownRows().at(0);
+            row->downloadOrPlay();
+            page.receivePlayVideo(0, 1, row->playPath()); // 停止 before the module is there
+            QVERIFY(TestSupport::waitUntil([] { return MediaModule::isLoaded(); }));
+            TestSupport::drainEvents();
+            QVERIFY(!page.player());
+            QVERIFY(!row->isPlaying());
+            QCOMPARE(row->buttonText(), QStringLiteral("播放"));
+        }
+        MediaModule::setFolder(appDir);
+    }
+
     void missingFileClosesThePlayer()
     {
         installLesson();
@@ -209,6 +279,8 @@ private slots:
         QCOMPARE(row->state(), LessonState::Downloaded);
         QFile::remove(row->playPath());
         row->downloadOrPlay();
+        // Made once the media engine module is loaded (on a thread at the first play).
+        QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
         QPointer<VideoWidget> player = page.player();
         QVERIFY(player);
         QTRY_VERIFY_WITH_TIMEOUT(!player, TestSupport::kWaitGuardMs);
@@ -242,6 +314,8 @@ private slots:
             VideoTableWidgetCell *row = page.shownRows().at(0);
             QCOMPARE(row->startPosition(), 5);
             row->downloadOrPlay();
+            // Made once the media engine module is loaded (on a thread at the first play).
+            QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
             QPointer<VideoWidget> player = page.player();
             QVERIFY(player);
             QVERIFY(!player->engine());
@@ -271,6 +345,8 @@ private slots:
             page.show();
             VideoTableWidgetCell *row = page.shownRows().at(0);
             row->downloadOrPlay();
+            // Made once the media engine module is loaded (on a thread at the first play).
+            QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
             QPointer<VideoWidget> player = page.player();
             QVERIFY(player);
             QVERIFY(row->isPlaying());
@@ -333,6 +409,8 @@ private slots:
         QCOMPARE(row->startPosition(), stored);
         QList<double> reported;
         row->downloadOrPlay();
+        // Made once the media engine module is loaded (on a thread at the first play).
+        QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
         QPointer<VideoWidget> player = page.player();
         QVERIFY(player);
         connect(player->engine(), &MediaPlayback::positionChanged, this,
@@ -354,6 +432,8 @@ private slots:
             QVERIFY(lessonsShown(page));
             VideoTableWidgetCell *row = page.shownRows().at(0);
             row->downloadOrPlay();
+            // Made once the media engine module is loaded (on a thread at the first play).
+            QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
             QPointer<VideoWidget> player = page.player();
             QVERIFY(player);
             QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 2, 10000);
@@ -371,12 +451,8 @@ private slots:
     void stopThenPlayStartsTheFileAgain()
     {
         installLesson();
-        VideoWidget *player = new VideoWidget;
-        QPointer<VideoWidget> guard = player;
-        player->setVideoName(m_folder->lessonFolder(QStringLiteral("第一讲")) + "/1.mp4");
-        player->show();
-        player->initSdlWindow();
-        player->initConfigVideo(0);
+        QPointer<VideoWidget> guard;
+        VideoWidget *player = openPlayer(0, &guard);
         ConfigVideo *bar = player->controlBar();
         qRegisterMetaType<ConfigVideo::PlayRequest>(); // for the spy
         QSignalSpy requests(bar, &ConfigVideo::sendVideoPlayModel);
@@ -407,12 +483,8 @@ private slots:
         installLesson();
         const QByteArray oldDriver = qgetenv("SDL_AUDIODRIVER");
         qputenv("SDL_AUDIODRIVER", driver);
-        VideoWidget *player = new VideoWidget;
-        QPointer<VideoWidget> guard = player;
-        player->setVideoName(m_folder->lessonFolder(QStringLiteral("第一讲")) + "/1.mp4");
-        player->show();
-        player->initSdlWindow();
-        player->initConfigVideo(800); // the last 1.6 s of the 8 s lesson
+        QPointer<VideoWidget> guard;
+        VideoWidget *player = openPlayer(800, &guard); // the last 1.6 s of the 8 s lesson
         ConfigVideo *bar = player->controlBar();
         QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 6, 10000);
         QCOMPARE(bar->playState(), 2);
@@ -430,18 +502,9 @@ private slots:
     // engine, paused (also at the lesson's end) or playing, and the position is never NaN.
     void seeksMoveTheClockPausedOrPlaying()
     {
-        const QString lesson = m_media.filePath(QStringLiteral("long.mp4"));
-        if (!QFileInfo::exists(lesson))
-            QVERIFY(VideoFixture::makeScrambledLesson(lesson, 30.0));
-        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
-        QDir().mkpath(folder);
-        QVERIFY(QFile::copy(lesson, folder + "/1.mp4"));
-        VideoWidget *player = new VideoWidget;
-        QPointer<VideoWidget> guard = player;
-        player->setVideoName(folder + "/1.mp4");
-        player->show();
-        player->initSdlWindow();
-        player->initConfigVideo(920); // the last 2.4 s of 30
+        QVERIFY(installLongLesson());
+        QPointer<VideoWidget> guard;
+        VideoWidget *player = openPlayer(920, &guard); // the last 2.4 s of 30
         ConfigVideo *bar = player->controlBar();
         auto *slider = bar->findChild<CusSlider *>(QStringLiteral("horizontalSlider"));
         QVERIFY(slider);
@@ -592,24 +655,9 @@ private slots:
     {
         FocusFrame::install();
         UserNotice::dismissShared(VideoFiles::noticeGroup()); // a notice of a test before would hold the keys
-        const QString lesson = m_media.filePath(QStringLiteral("long.mp4"));
-        if (!QFileInfo::exists(lesson))
-            QVERIFY(VideoFixture::makeScrambledLesson(lesson, 30.0));
-        const QString folder = m_folder->lessonFolder(QStringLiteral("第一讲"));
-        QDir().mkpath(folder);
-        QVERIFY(QFile::copy(lesson, folder + "/1.mp4"));
-        auto openPlayer = [&](QPointer<VideoWidget> *guard) {
-            auto *player = new VideoWidget;
-            *guard = player;
-            player->setVideoName(folder + "/1.mp4");
-            player->show();
-            player->activateWindow();
-            player->initSdlWindow();
-            player->initConfigVideo(0);
-            return player;
-        };
+        QVERIFY(installLongLesson());
         QPointer<VideoWidget> guard;
-        VideoWidget *player = openPlayer(&guard);
+        VideoWidget *player = openPlayer(0, &guard, true);
         ConfigVideo *bar = player->controlBar();
         MediaPlayback *engine = player->engine();
         QVERIFY(TestSupport::waitUntil([&] { return player->playCurrentSeconds() >= 1; }));
@@ -695,7 +743,7 @@ private slots:
 
         // Esc closes the player, the focus on a slider; full screen, the first Esc only returns
         // the window to its size.
-        player = openPlayer(&guard);
+        player = openPlayer(0, &guard, true);
         QVERIFY(TestSupport::waitUntil([&] { return player->playCurrentSeconds() >= 1; }));
         player->controlBar()->findChild<CusSlider *>(QStringLiteral("horizontalSlider"))->setFocus(Qt::TabFocusReason);
         QSignalSpy escaped(player, &VideoWidget::sendVideoWidgetClose);
