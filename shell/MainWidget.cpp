@@ -173,8 +173,6 @@ void MainWidget::connectFlows()
     connect(m_pages, &ModulePages::failed, m_dialogs, &MainDialogs::showMessage);
     connect(m_home, &HomeOverlay::commandChosen, this, &MainWidget::run);
     connect(m_home, &HomeOverlay::moduleChosen, this, &MainWidget::openModule);
-    connect(m_home, &HomeOverlay::firstPainted, this,
-            [this] { QTimer::singleShot(0, m_titleBar, &TitleBar::loadPictures); });
     connect(m_titleBar, &TitleBar::moduleClicked, this, &MainWidget::openModule);
     connect(m_titleBar, &TitleBar::commandChosen, this, &MainWidget::run);
     connect(m_sync, &SyncSession::toolTipChanged, ui->pushButton_synchronise, &QWidget::setToolTip);
@@ -215,7 +213,7 @@ void MainWidget::clearPageArea()
 
 void MainWidget::showHomePage()
 {
-    m_home->show(m_contactText, MainCommands::menuTexts(), !m_titleBar->picturesLoaded());
+    m_home->show(m_contactText, MainCommands::menuTexts());
 }
 
 bool MainWidget::focusNextPrevChild(bool next)
@@ -264,6 +262,9 @@ void MainWidget::openModule(ModuleId module)
             if (m_opening == module)
                 openModule(module);
         });
+        // The title bar comes into view with the module (the home screen covers it until then):
+        // its pictures are decoded while the library loads.
+        m_titleBar->loadPictures();
         return;
     }
     const auto showMade = [this, module] {

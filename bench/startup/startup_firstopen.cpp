@@ -7,7 +7,8 @@
 // (the longest stretch in which the GUI thread did not return to its event loop in the 800 ms
 // after the opening, the GUI thread's CPU time in it, the most CPU time of any stretch, the
 // resident memory before and after) and quits. Run in a program folder with a bank;
-// SD_MODULE_FOLDER names the folder of the library (studydesk's program folder).
+// SD_MODULE_FOLDER names the folder of the module and data services libraries (studydesk's program
+// folder).
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 #include "GuiStretch.h"
 #include "shell/MainWidget.h"
+#include "shell/DataKit.h"
 #include "shell/ModuleKit.h"
 #include "shell/StartUpController.h"
 #include "shell/StudyApplication.h"
@@ -42,6 +44,7 @@ int main(int argc, char *argv[])
     StudyApplication::prepareApplication(translator);
     GuiStretch::install();
     ModuleKit::setFolder(qEnvironmentVariable("SD_MODULE_FOLDER"));
+    DataKit::setFolder(qEnvironmentVariable("SD_MODULE_FOLDER"));
     StartUpController::prepareConfiguredBank();
     MainWidget window;
     window.initStartUp();

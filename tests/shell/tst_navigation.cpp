@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -18,7 +19,7 @@
 #include "core/InstalledEdition.h"
 #include "shell/AboutApp.h"
 #include "shell/AddDataCell.h"
-#include "dataservices/AddDataItem.h"
+#include "widgets/AddDataItem.h"
 #include "shell/CompanionProgram.h"
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
