@@ -256,15 +256,15 @@ void MainWidget::openModule(ModuleId module)
         return;
     }
     m_opening = module;
+    // The title bar comes into view with the module (the home screen covers it until then): its
+    // buttons' strips are decoded on a thread meanwhile.
+    m_titleBar->prepareStrips();
     // The first opening loads the module library on a thread and goes on once it is there.
     if (!ModulePages::ready()) {
         m_pages->prepare(this, [this, module] {
             if (m_opening == module)
                 openModule(module);
         });
-        // The title bar comes into view with the module (the home screen covers it until then):
-        // its pictures are decoded while the library loads.
-        m_titleBar->loadPictures();
         return;
     }
     const auto showMade = [this, module] {
