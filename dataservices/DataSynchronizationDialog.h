@@ -5,7 +5,7 @@
 // service accepted. A failure at any step leaves the stored state as it was, so the next
 // synchronisation sends the same rows again.
 //
-// Result signal sendDataSychronizationType (dataservices/SyncOutcome.h): finished or closed, no
+// Result signal sendDataSychronizationType (widgets/SyncOutcome.h): finished or closed, no
 // synchronisation wanted, data repair wanted. With the automatic start an accepted upload
 // reports Finished by itself.
 // A synchronisation that ends, either way, has finished: the hint under the title tells the
@@ -22,7 +22,7 @@
 #include "core/BankWriter.h"
 #include "core/SyncTableState.h"
 #include "dataservices/SyncWorker.h"
-#include "dataservices/SyncOutcome.h"
+#include "widgets/SyncOutcome.h"
 
 namespace Ui {
 class DataSynchronizationDialog;

@@ -7,7 +7,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include "dataservices/AddDataItem.h"
+#include "widgets/AddDataItem.h"
 
 
 ReadAndWriteAddDataXML::ReadAndWriteAddDataXML(QObject *parent)

@@ -19,7 +19,7 @@
 #include <QVector>
 
 #include "core/SyncTableState.h"
-#include "dataservices/AddDataItem.h"
+#include "widgets/AddDataItem.h"
 
 class QIODevice;
 class QXmlStreamReader;

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "dataservices/AddDataItem.h"
+#include "widgets/AddDataItem.h"
 
 namespace Ui {
 class AddDataCell;

@@ -53,14 +53,11 @@ void HomeOverlay::makeLowerPart(const QString &contactText)
     m_down->hide();
 }
 
-void HomeOverlay::show(const QString &contactText, const QStringList &menuTexts, bool tellFirstPaint)
+void HomeOverlay::show(const QString &contactText, const QStringList &menuTexts)
 {
     makeLowerPart(contactText);
     if (!m_up) {
         m_up = new HomePageUpUi(m_window);
-        // Its first paint is the first screen: what waited for it follows.
-        if (tellFirstPaint)
-            m_up->installEventFilter(this);
         m_up->initConfigMenu(0, menuTexts);
         connect(m_up, &HomePageUpUi::commandChosen, this, &HomeOverlay::commandChosen);
         connect(m_up, &HomePageUpUi::moduleChosen, this, &HomeOverlay::moduleChosen);
@@ -192,10 +189,6 @@ void HomeOverlay::cover(bool covered)
 bool HomeOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Paint && watched == m_up) {
-        m_up->removeEventFilter(this);
-        emit firstPainted();
-    }
     if (m_covered && (type == QEvent::Shortcut || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
         if (auto *target = qobject_cast<QWidget *>(watched)) {
             for (int i = 0; i < m_pageArea->count(); ++i) {

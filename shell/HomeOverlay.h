@@ -37,8 +37,8 @@ public:
     // while the bank opens.
     void makeLowerPart(const QString &contactText);
     // Slides it in (made on first use, with the contact text and the settings menu's captions);
-    // the first tile takes the focus. tellFirstPaint: firstPainted() follows its first paint.
-    void show(const QString &contactText, const QStringList &menuTexts, bool tellFirstPaint);
+    // the first tile takes the focus.
+    void show(const QString &contactText, const QStringList &menuTexts);
     // Slides it away when it is up; the focus goes on to page.
     void slideAway(QWidget *page);
     // Lays both parts out for the window's size (on a resize).
@@ -52,7 +52,6 @@ public:
     bool contains(const QWidget *w) const;
 
 signals:
-    void firstPainted();
     // A module picture of its upper part.
     void moduleChosen(ModuleId module);
     // The other buttons and the menu's entries of its upper part, the tiles of its lower part.

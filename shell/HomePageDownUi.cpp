@@ -12,13 +12,13 @@
 #include <QUrl>
 
 #include "core/InstalledEdition.h"
-#include "dataservices/AddDataItem.h"
+#include "widgets/AddDataItem.h"
 #include "shell/CompanionProgram.h"
+#include "shell/DataKit.h"
 #include "shell/Logging.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WebLink.h"
 #include "platform/DesktopBrowser.h"
-#include "dataservices/WebDownload.h"
 #include "shell/AddDataCell.h"
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
@@ -113,7 +113,6 @@ HomePageDownUi::HomePageDownUi(QWidget *parent)
 
 HomePageDownUi::~HomePageDownUi()
 {
-    delete m_downloader;
     delete ui;
 }
 
@@ -130,7 +129,7 @@ QString HomePageDownUi::md5Hex(const QString &text)
 void HomePageDownUi::requestLinks()
 {
     // A press on a link may have asked for the list meanwhile.
-    if (m_downloader)
+    if (m_requested)
         return;
     requestIndexUrl(WebServices::address(WebServices::Host::Api, QStringLiteral("/client/indexUrl.php?")));
 }
@@ -156,21 +155,24 @@ void HomePageDownUi::requestIndexUrl(const QString &baseUrl)
 
 void HomePageDownUi::sendIndexUrlRequest(const QString &baseUrl, const QString &goods, const QString &isn)
 {
-    if (!m_downloader) {
-        m_downloader = new WebDownload;
-        // An empty reply or a web page is a reply of the service, read by the link list itself
-        // (logged, the buttons left as they are), not a network error that shows every button.
-        m_downloader->setRefusesNonData(false);
-        connect(m_downloader, &WebDownload::sendUpdateDataProgress, this, &HomePageDownUi::receiveUpdateDataProgress);
-        connect(m_downloader, &WebDownload::sendGetJsonFinish, this, &HomePageDownUi::receiveGetJsonFinish);
-        connect(m_downloader, &WebDownload::sendNetworkError, this, &HomePageDownUi::receiveNetworkError);
-    }
+    m_requested = true;
     const QString key = md5Hex(WebServices::signKey() + goods + isn);
     // The values are percent-encoded, so a bank value cannot add or change query items.
     const auto encoded = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
     const QString address = QStringLiteral("%1key=%2&sysTypeGoods=%3&sysTypeISN=%4")
                                 .arg(baseUrl, key, encoded(goods), encoded(isn));
-    m_downloader->getJson(address);
+    // The request is the data services' (loaded now when they are not yet).
+    DataKit::load(this, [this, address](DataKit *kit, const QString &reason) {
+        if (!kit) {
+            qCWarning(lcShell) << DataKit::failureMessage(reason);
+            receiveNetworkError();
+            return;
+        }
+        if (!m_downloader)
+            m_downloader = kit->makeJsonRequest(
+                this, [this](const QByteArray &json) { receiveGetJsonFinish(json); }, [this] { receiveNetworkError(); });
+        kit->getJson(m_downloader, address);
+    });
 }
 
 void HomePageDownUi::clearLinks()
@@ -222,14 +224,10 @@ void HomePageDownUi::receiveGetJsonFinish(QByteArray json)
     }
 }
 
-void HomePageDownUi::receiveNetworkError(QNetworkReply::NetworkError)
+void HomePageDownUi::receiveNetworkError()
 {
     for (QToolButton *button : qAsConst(m_linkButtons))
         button->show();
-}
-
-void HomePageDownUi::receiveUpdateDataProgress(qint64, qint64)
-{
 }
 
 void HomePageDownUi::openLink(const QString &caption)
@@ -249,7 +247,7 @@ void HomePageDownUi::openLink(const QString &caption)
     // The buttons show their built-in captions when the link list did not come: their
     // addresses are unknown until it does, so it is asked for again.
     UserNotice::show(this, QStringLiteral("常用网址暂时无法打开：网址列表没有从服务器取得，请检查网络连接后重试。"));
-    if (!m_downloader || !m_downloader->isBusy())
+    if (!m_downloader || !DataKit::loaded()->isRequestBusy(m_downloader))
         requestIndexUrl(WebServices::address(WebServices::Host::Api, QStringLiteral("/client/indexUrl.php?")));
 }
 

@@ -6,14 +6,12 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkReply>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
 #include "core/BankReader.h"
 
-class WebDownload;
 class QToolButton;
 
 namespace Ui {
@@ -55,8 +53,7 @@ signals:
 
 public slots:
     void receiveGetJsonFinish(QByteArray json);
-    void receiveNetworkError(QNetworkReply::NetworkError error);
-    void receiveUpdateDataProgress(qint64 current, qint64 total);
+    void receiveNetworkError();
     // A link button was clicked: the link of that caption opens in the browser.
     void openLink(const QString &caption);
     void receiveCellPress(int type, int id);
@@ -74,7 +71,8 @@ private:
     void requestLinks();
 
     Ui::HomePageDownUi *ui;
-    WebDownload *m_downloader = nullptr;
+    QObject *m_downloader = nullptr; // the link list's request (of the data services)
+    bool m_requested = false;          // a link-list request was sent
     BankRequest<QStringList> m_settings; // the bank's settings the request is signed with
     QList<QToolButton *> m_linkButtons;
     QVector<IndexUrlItem> m_links;

@@ -3,11 +3,8 @@
 #include <QWidget>
 
 #include "core/InstalledEdition.h"
-#include "dataservices/ConfigDialog.h"
-#include "dataservices/DataRecoveryWidget.h"
-#include "dataservices/FeedbackDialog.h"
-#include "dataservices/SelectSubjectsDialog.h"
 #include "shell/AboutApp.h"
+#include "shell/DataKit.h"
 #include "shell/ModuleKit.h"
 #include "shell/SkinController.h"
 #include "widgets/ChoiceDialog.h"
@@ -40,57 +37,71 @@ void MainDialogs::centre(QWidget *dialog) const
                  m_window->y() + (m_window->height() - dialog->height()) / 2);
 }
 
-template <class Dialog>
-Dialog *MainDialogs::replace(QPointer<Dialog> &slot)
+void MainDialogs::replace(QPointer<QWidget> &slot, QWidget *dialog)
 {
     if (slot)
         slot->deleteLater();
-    slot = new Dialog;
-    return slot;
+    slot = dialog;
+}
+
+void MainDialogs::withDataKit(std::function<void(DataKit *kit)> made)
+{
+    DataKit::load(this, [this, made = std::move(made)](DataKit *kit, const QString &reason) {
+        if (kit)
+            made(kit);
+        else
+            showMessage(DataKit::failureMessage(reason));
+    });
 }
 
 void MainDialogs::openCatalogue(bool centred, const QString &packageUrl)
 {
-    replace(m_catalogue);
-    connect(m_catalogue, &SelectSubjectsDialog::sendCurrentDBPath, this, &MainDialogs::bankChosen);
-    if (centred)
-        centre(m_catalogue);
-    m_catalogue->show();
-    if (!centred && !packageUrl.isEmpty())
-        m_catalogue->startLoad(packageUrl, SelectSubjectsDialog::Load::Package);
-    else
-        m_catalogue->startLoad(QString(), SelectSubjectsDialog::Load::Catalogue);
+    withDataKit([this, centred, packageUrl](DataKit *kit) {
+        replace(m_catalogue, kit->makeCatalogue(this, [this](const QString &folder) { emit bankChosen(folder); }));
+        if (centred)
+            centre(m_catalogue);
+        m_catalogue->show();
+        kit->startCatalogue(m_catalogue, centred ? QString() : packageUrl, !centred && !packageUrl.isEmpty());
+    });
 }
 
 void MainDialogs::closeCatalogue()
 {
-    if (m_catalogue)
-        m_catalogue->close();
+    // After a catalogue still to be opened.
+    withDataKit([this](DataKit *) {
+        if (m_catalogue)
+            m_catalogue->close();
+    });
 }
 
 void MainDialogs::openBackup()
 {
-    centre(replace(m_backup));
-    m_backup->show();
+    withDataKit([this](DataKit *kit) {
+        replace(m_backup, kit->makeBackup());
+        centre(m_backup);
+        m_backup->show();
+    });
 }
 
 void MainDialogs::openFeedback()
 {
-    replace(m_feedback)->setFeedbackType(0);
-    centre(m_feedback);
-    m_feedback->show();
+    withDataKit([this](DataKit *kit) {
+        replace(m_feedback, kit->makeFeedback());
+        centre(m_feedback);
+        m_feedback->show();
+    });
 }
 
 void MainDialogs::openRepair(bool atStart)
 {
-    replace(m_repair);
-    connect(m_repair, &DataRecoveryWidget::sendDataRecovery, this, [this] {
-        m_repair->close();
-        emit repaired();
+    withDataKit([this, atStart](DataKit *kit) {
+        replace(m_repair, kit->makeRepair(atStart, this, [this] {
+            m_repair->close();
+            emit repaired();
+        }));
+        centre(m_repair);
+        m_repair->show();
     });
-    m_repair->init(atStart);
-    centre(m_repair);
-    m_repair->show();
 }
 
 void MainDialogs::openExamDate()

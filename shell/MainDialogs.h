@@ -2,7 +2,9 @@
 // The main window's dialogs, each in the skin's colour and centred over the window: the ones
 // made anew on each opening (the last one goes: subject catalogue, backup, feedback, repair,
 // exam date) and the ones kept (about box, exit confirmation, message box). What the user
-// decides in them comes back as a signal the window hands to the flow it concerns.
+// decides in them comes back as a signal the window hands to the flow it concerns. The
+// catalogue, backup, feedback and repair dialogs come with the data services (shell/DataKit.h):
+// when these are still loading, the dialog opens once they are, each request in its order.
 
 #include <QDate>
 #include <QObject>
@@ -14,12 +16,9 @@
 
 class AboutApp;
 class ChoiceDialog;
-class ConfigDialog;
-class DataRecoveryWidget;
-class FeedbackDialog;
+class DataKit;
 class MyMessageBox;
 class QWidget;
-class SelectSubjectsDialog;
 class SkinController;
 
 class MainDialogs : public QObject
@@ -63,15 +62,18 @@ signals:
     void exitConfirmed();
 
 private:
-    template <class Dialog>
-    Dialog *replace(QPointer<Dialog> &slot);
+    // Runs made with the data services (now, or once they are loaded); tells the user when
+    // they cannot be loaded.
+    void withDataKit(std::function<void(DataKit *kit)> made);
+    // The new dialog in slot, the one there before going.
+    static void replace(QPointer<QWidget> &slot, QWidget *dialog);
 
     QWidget *const m_window;
     const SkinController *const m_skin;
-    QPointer<SelectSubjectsDialog> m_catalogue;
-    QPointer<ConfigDialog> m_backup;
-    QPointer<FeedbackDialog> m_feedback;
-    QPointer<DataRecoveryWidget> m_repair;
+    QPointer<QWidget> m_catalogue;
+    QPointer<QWidget> m_backup;
+    QPointer<QWidget> m_feedback;
+    QPointer<QWidget> m_repair;
     QPointer<QWidget> m_examDate; // the exam-date dialog of the module library
     AboutApp *m_about = nullptr;
     ChoiceDialog *m_exit = nullptr;

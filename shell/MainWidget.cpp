@@ -173,8 +173,6 @@ void MainWidget::connectFlows()
     connect(m_pages, &ModulePages::failed, m_dialogs, &MainDialogs::showMessage);
     connect(m_home, &HomeOverlay::commandChosen, this, &MainWidget::run);
     connect(m_home, &HomeOverlay::moduleChosen, this, &MainWidget::openModule);
-    connect(m_home, &HomeOverlay::firstPainted, this,
-            [this] { QTimer::singleShot(0, m_titleBar, &TitleBar::loadPictures); });
     connect(m_titleBar, &TitleBar::moduleClicked, this, &MainWidget::openModule);
     connect(m_titleBar, &TitleBar::commandChosen, this, &MainWidget::run);
     connect(m_sync, &SyncSession::toolTipChanged, ui->pushButton_synchronise, &QWidget::setToolTip);
@@ -215,7 +213,7 @@ void MainWidget::clearPageArea()
 
 void MainWidget::showHomePage()
 {
-    m_home->show(m_contactText, MainCommands::menuTexts(), !m_titleBar->picturesLoaded());
+    m_home->show(m_contactText, MainCommands::menuTexts());
 }
 
 bool MainWidget::focusNextPrevChild(bool next)
@@ -258,6 +256,9 @@ void MainWidget::openModule(ModuleId module)
         return;
     }
     m_opening = module;
+    // The title bar comes into view with the module (the home screen covers it until then): its
+    // buttons' strips are decoded on a thread meanwhile.
+    m_titleBar->prepareStrips();
     // The first opening loads the module library on a thread and goes on once it is there.
     if (!ModulePages::ready()) {
         m_pages->prepare(this, [this, module] {

@@ -8,11 +8,11 @@
 #include "platform/FocusFrame.h"
 #include "shell/AddDataCell.h"
 #include "shell/CompanionProgram.h"
+#include "shell/DataKit.h"
 #include "shell/Logging.h"
 #include "shell/ModuleKit.h"
 #include "shell/NormalAppForm.h"
 #include "core/PublicData.h"
-#include "dataservices/ReadAndWriteAddDataXML.h"
 #include "widgets/UserNotice.h"
 
 namespace {
@@ -46,7 +46,6 @@ MoreFunctionsPage::~MoreFunctionsPage()
         delete item;
     }
     delete m_examGuide;
-    delete m_reader;
     delete ui;
 }
 
@@ -70,9 +69,6 @@ void MoreFunctionsPage::fill()
 {
     // One line in the footer, as on the other pages.
     ui->label_Contactus->setText(QString(InstalledEdition::current().contactText()).replace(QLatin1Char('\n'), QLatin1Char('\t')));
-    if (!m_reader)
-        m_reader = new ReadAndWriteAddDataXML;
-
     // The tiles show at once; the exam guide's tile joins them when the bank has a guide.
     setTiles(0);
     m_guideCount = BankReader::instance().examOutlineCount();
@@ -88,9 +84,15 @@ void MoreFunctionsPage::fill()
             emit guideCountRead();
         });
 
-    if (QFile::exists(QStringLiteral("MoreData.xml"))
-        && m_reader->readAddDataXml(QStringLiteral("MoreData.xml"), m_items) == -1)
-        qCWarning(lcShell) << m_reader->getErrorString();
+    // Its reader comes with the data services.
+    if (QFile::exists(QStringLiteral("MoreData.xml")))
+        DataKit::load(this, [this](DataKit *kit, const QString &reason) {
+            QString error;
+            if (!kit)
+                qCWarning(lcShell) << DataKit::failureMessage(reason);
+            else if (!kit->readExtraItems(QStringLiteral("MoreData.xml"), m_items, &error))
+                qCWarning(lcShell) << error;
+        });
 }
 
 void MoreFunctionsPage::setTiles(int examGuideCount)

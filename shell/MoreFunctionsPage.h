@@ -11,10 +11,9 @@
 
 #include "core/BankReader.h"
 #include "core/Kinds.h"
-#include "dataservices/AddDataItem.h"
+#include "widgets/AddDataItem.h"
 
 class NormalAppForm;
-class ReadAndWriteAddDataXML;
 
 namespace Ui {
 class MoreFunctionsPage;
@@ -49,7 +48,6 @@ private:
 
     Ui::MoreFunctionsPage *ui;
     QVector<AddDataItem> m_items; // the extra items of MoreData.xml (not shown)
-    ReadAndWriteAddDataXML *m_reader = nullptr;
     QPointer<QWidget> m_examGuide; // the exam guide of the module library
     NormalAppForm *m_grid = nullptr;
     BankRequest<int> m_guideCount;

@@ -8,7 +8,7 @@
 #include <QVector>
 #include <QWidget>
 
-#include "dataservices/AddDataItem.h"
+#include "widgets/AddDataItem.h"
 
 class AddNormalCell;
 

@@ -22,7 +22,7 @@
 // A dialog due to close by itself stays when, meanwhile, it was closed or replaced, the exit
 // began or ended, or (at start) it was started again.
 
-#include "dataservices/SyncOutcome.h"
+#include "widgets/SyncOutcome.h"
 
 class SyncFlow
 {

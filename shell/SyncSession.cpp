@@ -3,7 +3,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "dataservices/DataSynchronizationDialog.h"
+#include "shell/DataKit.h"
+#include "widgets/UserNotice.h"
 
 SyncSession::SyncSession(QWidget *window)
     : QObject(window)
@@ -18,49 +19,53 @@ SyncSession::~SyncSession()
 
 void SyncSession::open(bool autoStart, bool atStart)
 {
-    if (m_dialog)
-        m_dialog->deleteLater();
     // A new synchronisation tells its own outcome.
     emit toolTipChanged(QString());
-    auto *dialog = new DataSynchronizationDialog;
-    m_dialog = dialog;
-    m_startDialog = atStart ? dialog : nullptr;
-    connect(dialog, &DataSynchronizationDialog::sendDataSychronizationType, this,
-            [this, dialog](SyncOutcome told) { outcome(dialog, told); });
-    connect(dialog, &DataSynchronizationDialog::sendSynchronizationFailed, this,
-            [this, dialog](const QString &message) { failure(dialog, message); });
-    dialog->setAutoStart(autoStart);
-    dialog->move(m_window->x() + (m_window->width() - dialog->width()) / 2,
-                 m_window->y() + (m_window->height() - dialog->height()) / 2);
-    dialog->show();
+    DataKit::load(this, [this, autoStart, atStart](DataKit *kit, const QString &reason) {
+        if (!kit) {
+            UserNotice::show(m_window, DataKit::failureMessage(reason));
+            return;
+        }
+        if (m_dialog)
+            m_dialog->deleteLater();
+        QWidget *dialog = kit->makeSync(
+            this, [this](QWidget *sync, SyncOutcome told) { outcome(sync, told); },
+            [this](QWidget *sync, const QString &message) { failure(sync, message); });
+        m_dialog = dialog;
+        m_startDialog = atStart ? dialog : nullptr;
+        kit->setAutoStart(dialog, autoStart);
+        dialog->move(m_window->x() + (m_window->width() - dialog->width()) / 2,
+                     m_window->y() + (m_window->height() - dialog->height()) / 2);
+        dialog->show();
+    });
 }
 
-SyncFlow::Occasion SyncSession::occasion(const DataSynchronizationDialog *dialog) const
+SyncFlow::Occasion SyncSession::occasion(const QWidget *dialog) const
 {
     if (m_exiting)
         return SyncFlow::Occasion::AtExit;
     return dialog && dialog == m_startDialog ? SyncFlow::Occasion::AtStart : SyncFlow::Occasion::OnRequest;
 }
 
-void SyncSession::outcome(DataSynchronizationDialog *dialog, SyncOutcome told)
+void SyncSession::outcome(QWidget *dialog, SyncOutcome told)
 {
     // A dialog's result is taken once.
-    disconnect(dialog, &DataSynchronizationDialog::sendDataSychronizationType, this, nullptr);
+    DataKit::loaded()->dropOutcome(dialog, this);
     const SyncFlow::Occasion now = occasion(dialog);
     follow(dialog, now, SyncFlow::next(now, told));
 }
 
-void SyncSession::failure(DataSynchronizationDialog *dialog, const QString &message)
+void SyncSession::failure(QWidget *dialog, const QString &message)
 {
     const SyncFlow::Occasion now = occasion(dialog);
     const SyncFlow::Step step =
-        SyncFlow::next(now, dialog->failedUnreachable() ? SyncFlow::Failure::Unreachable : SyncFlow::Failure::Other);
+        SyncFlow::next(now, DataKit::loaded()->failedUnreachable(dialog) ? SyncFlow::Failure::Unreachable : SyncFlow::Failure::Other);
     if (step.failureOnToolTip)
         emit toolTipChanged(message);
     follow(dialog, now, step);
 }
 
-void SyncSession::follow(DataSynchronizationDialog *dialog, SyncFlow::Occasion now, const SyncFlow::Step &step)
+void SyncSession::follow(QWidget *dialog, SyncFlow::Occasion now, const SyncFlow::Step &step)
 {
     using Step = SyncFlow::Step;
     switch (step.dialog) {
@@ -72,15 +77,15 @@ void SyncSession::follow(DataSynchronizationDialog *dialog, SyncFlow::Occasion n
         break;
     case Step::Dialog::CloseWhenShown: {
         // The rest of the step follows the close.
-        QPointer<DataSynchronizationDialog> shown(dialog);
+        QPointer<QWidget> shown(dialog);
         QTimer::singleShot(SyncFlow::kFailureShownMs, this, [this, shown, now, step] {
             if (!shown || shown != m_dialog || occasion(shown) != now)
                 return; // closed, replaced, or an exit began or was called off meanwhile
-            if (step.program == Step::Program::Stays && (shown->isBusy() || !shown->failedUnreachable()))
+            if (step.program == Step::Program::Stays && (DataKit::loaded()->isBusy(shown) || !DataKit::loaded()->failedUnreachable(shown)))
                 return; // started again meanwhile
             // Closed by itself at exit, it tells no outcome any more: the exit goes on here.
             if (step.program == Step::Program::Exits)
-                disconnect(shown, &DataSynchronizationDialog::sendDataSychronizationType, this, nullptr);
+                DataKit::loaded()->dropOutcome(shown, this);
             shown->close();
             Step rest = step;
             rest.dialog = Step::Dialog::StayShown;

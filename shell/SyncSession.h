@@ -2,7 +2,8 @@
 // The synchronisation dialogs of the main window and what follows each: a new dialog for each
 // synchronisation (the last one goes), and the step SyncFlow answers for its outcome or failure,
 // done or told to the window. The window tells it when an exit is under way (the occasion is
-// then AtExit) and does what the signals ask.
+// then AtExit) and does what the signals ask. The dialog comes with the data services
+// (shell/DataKit.h): while they load, it opens once they are.
 
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,6 @@
 
 #include "shell/SyncFlow.h"
 
-class DataSynchronizationDialog;
 class QWidget;
 
 class SyncSession : public QObject
@@ -38,13 +38,13 @@ signals:
     void repairWanted();
 
 private:
-    SyncFlow::Occasion occasion(const DataSynchronizationDialog *dialog) const;
-    void outcome(DataSynchronizationDialog *dialog, SyncOutcome outcome);
-    void failure(DataSynchronizationDialog *dialog, const QString &message);
-    void follow(DataSynchronizationDialog *dialog, SyncFlow::Occasion occasion, const SyncFlow::Step &step);
+    SyncFlow::Occasion occasion(const QWidget *dialog) const;
+    void outcome(QWidget *dialog, SyncOutcome outcome);
+    void failure(QWidget *dialog, const QString &message);
+    void follow(QWidget *dialog, SyncFlow::Occasion occasion, const SyncFlow::Step &step);
 
     QWidget *const m_window;
-    QPointer<DataSynchronizationDialog> m_dialog;
-    QPointer<DataSynchronizationDialog> m_startDialog; // the synchronisation at start-up
+    QPointer<QWidget> m_dialog;      // the synchronisation dialog (of the data services)
+    QPointer<QWidget> m_startDialog; // the synchronisation at start-up
     bool m_exiting = false;
 };

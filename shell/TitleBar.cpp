@@ -106,15 +106,52 @@ void TitleBar::makeButtons()
     }
 }
 
+namespace {
+QString stripFile(ModuleId module)
+{
+    return QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(ModulePages::button(module).strip);
+}
+} // namespace
+
+void TitleBar::prepareStrips()
+{
+    if (m_picturesLoaded || m_strips.valid())
+        return;
+    QStringList files;
+    for (ModuleId module : ModuleIds::all)
+        files << stripFile(module);
+    // Decoded as the pixmap of the file is (premultiplied), so that the pixmap made of it is the same.
+    const auto decode = [files] {
+        QVector<QImage> strips;
+        for (const QString &file : files) {
+            QImage strip(file);
+            strip.convertTo(QImage::Format_ARGB32_Premultiplied);
+            strips << strip;
+        }
+        return strips;
+    };
+    try {
+        m_strips = std::async(std::launch::async, decode).share();
+    } catch (const std::system_error &) {
+        // No thread: loadPictures decodes them.
+    }
+}
+
 void TitleBar::loadPictures()
 {
     if (m_picturesLoaded)
         return;
     m_picturesLoaded = true;
+    const QVector<QImage> strips = m_strips.valid() ? m_strips.get() : QVector<QImage>();
+    m_strips = std::shared_future<QVector<QImage>>();
+    int at = 0;
     for (ModuleId module : ModuleIds::all) {
         const ModulePages::Button &entry = ModulePages::button(module);
-        buttonOf(module)->init(caption(entry), entry.plate, QString(),
-                               QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(entry.strip), QString());
+        const QImage strip = strips.value(at++);
+        if (!strip.isNull())
+            buttonOf(module)->init(caption(entry), entry.plate, QString(), QPixmap::fromImage(strip));
+        else
+            buttonOf(module)->init(caption(entry), entry.plate, QString(), stripFile(module), QString());
         buttonOf(module)->setSelected(module == m_selected);
     }
     m_bar->setStyleSheet(barStyle(m_color, true));

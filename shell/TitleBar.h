@@ -5,8 +5,11 @@
 // skin; the maximise button's picture; the window buttons' tool tips. Every button of the bar
 // takes Tab (platform/FocusFrame); the module buttons also take the focus on a click.
 
+#include <QImage>
 #include <QList>
 #include <QObject>
+#include <QVector>
+#include <future>
 #include <QString>
 #include <optional>
 
@@ -30,9 +33,13 @@ public:
 
     // The settings menu and the module buttons with captions and plates (once).
     void makeButtons();
-    // The module buttons' animation strips and the bar's background picture (once: after the
-    // first paint, or when the bar is first needed).
+    // The module buttons' animation strips and the bar's background picture (once: when the bar
+    // comes into view with the first module shown; the home screen covers it until then). The
+    // strips decoded by prepareStrips are taken (waited for if not done yet), else decoded now.
     void loadPictures();
+    // Decodes the module buttons' animation strips on a thread of their own, for loadPictures:
+    // a module is about to be opened (nothing when they are loaded or being decoded).
+    void prepareStrips();
     bool picturesLoaded() const { return m_picturesLoaded; }
     void select(ModuleId module);
     void hideModules(Modules absent);
@@ -55,4 +62,5 @@ private:
     std::optional<ModuleId> m_selected;
     bool m_made = false;
     bool m_picturesLoaded = false;
+    std::shared_future<QVector<QImage>> m_strips; // prepareStrips's, in the order of ModuleIds::all
 };

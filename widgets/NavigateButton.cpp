@@ -32,6 +32,18 @@ QVariantAnimation *NavigateButton::makeAnimation()
 void NavigateButton::init(const QString &text, const QColor &color, const QString &plateName,
                           const QString &enterStrip, const QString &leaveStrip)
 {
+    setUp(text, color, plateName, enterStrip.isEmpty() ? QPixmap() : QPixmap(enterStrip),
+          leaveStrip.isEmpty() ? QPixmap() : QPixmap(leaveStrip), !leaveStrip.isEmpty());
+}
+
+void NavigateButton::init(const QString &text, const QColor &color, const QString &plateName, const QPixmap &enterStrip)
+{
+    setUp(text, color, plateName, enterStrip, QPixmap(), false);
+}
+
+void NavigateButton::setUp(const QString &text, const QColor &color, const QString &plateName, const QPixmap &enter,
+                           const QPixmap &leave, bool hasLeave)
+{
     // A second init replaces the frames and animations of the first.
     delete m_enterAnimation;
     m_enterAnimation = nullptr;
@@ -43,8 +55,6 @@ void NavigateButton::init(const QString &text, const QColor &color, const QStrin
     m_selected = false;
     m_text = text;
     m_color = color;
-    const QPixmap enter = enterStrip.isEmpty() ? QPixmap() : QPixmap(enterStrip);
-    const QPixmap leave = leaveStrip.isEmpty() ? QPixmap() : QPixmap(leaveStrip);
 
     setCursor(Qt::PointingHandCursor);
     m_outside = true;
@@ -59,7 +69,7 @@ void NavigateButton::init(const QString &text, const QColor &color, const QStrin
     m_enterAnimation = makeAnimation();
     connect(m_enterAnimation, &QVariantAnimation::valueChanged, this, &NavigateButton::entervaluechange);
 
-    if (!leaveStrip.isEmpty()) {
+    if (hasLeave) {
         m_leaveStrip = leave;
         m_leaveAnimation = makeAnimation();
         connect(m_leaveAnimation, &QVariantAnimation::valueChanged, this, &NavigateButton::leavevaluechange);

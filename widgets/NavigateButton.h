@@ -22,6 +22,8 @@ public:
     // (empty: none). Called once per button.
     void init(const QString &text, const QColor &color, const QString &plateName,
               const QString &enterStrip, const QString &leaveStrip);
+    // The same with the enter strip decoded already (the pixmap of that file) and no leave strip.
+    void init(const QString &text, const QColor &color, const QString &plateName, const QPixmap &enterStrip);
     int getIndex() const;
     void setIndex(int index);
     void setSelected(bool selected);
@@ -41,6 +43,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void setUp(const QString &text, const QColor &color, const QString &plateName, const QPixmap &enter,
+               const QPixmap &leave, bool hasLeave);
     QVariantAnimation *makeAnimation();
 
     QVariantAnimation *m_enterAnimation = nullptr;

@@ -6,7 +6,8 @@
 // wait for a core, this does not), and the resident memory a moment later. Printed on one line:
 //   first-paint-ms <ms> rss-kib <KiB> libraries <count> cpu-ms <ms>
 // then the program quits. With SD_QUIT_AT_PAINT set it quits right after the first paint (for
-// profiling what comes before it).
+// profiling what comes before it); with SD_SMAPS_FILE set it copies its /proc/self/smaps there
+// when it prints (the resident size of each mapping at that moment).
 
 #include <QApplication>
 #include <QEvent>
@@ -84,6 +85,13 @@ private:
     }
     void finish()
     {
+        const QString smaps = qEnvironmentVariable("SD_SMAPS_FILE");
+        if (!smaps.isEmpty()) {
+            QFile in(QStringLiteral("/proc/self/smaps"));
+            QFile out(smaps);
+            if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+                out.write(in.readAll());
+        }
         std::printf("first-paint-ms %.1f rss-kib %s libraries %d cpu-ms %.1f\n", m_firstPaintMs,
                     statusField("VmRSS").constData(), libraryCount(), m_firstPaintCpuMs);
         std::fflush(stdout);

@@ -7,15 +7,20 @@
 // (the longest stretch in which the GUI thread did not return to its event loop in the 800 ms
 // after the opening, the GUI thread's CPU time in it, the most CPU time of any stretch, the
 // resident memory before and after) and quits. Run in a program folder with a bank;
-// SD_MODULE_FOLDER names the folder of the library (studydesk's program folder).
+// SD_MODULE_FOLDER names the folder of the module and data services libraries (studydesk's program
+// folder).
 #include <QTimer>
 
 #include "StudydeskRun.h"
+#include "shell/DataKit.h"
 #include "shell/ModuleKit.h"
 
 int main(int argc, char *argv[])
 {
-    StudydeskRun::Process process(argc, argv, [] { ModuleKit::setFolder(qEnvironmentVariable("SD_MODULE_FOLDER")); });
+    StudydeskRun::Process process(argc, argv, [] {
+        ModuleKit::setFolder(qEnvironmentVariable("SD_MODULE_FOLDER"));
+        DataKit::setFolder(qEnvironmentVariable("SD_MODULE_FOLDER"));
+    });
     MainWidget &window = process.window();
 
     ModuleId module = ModuleId::Questions;

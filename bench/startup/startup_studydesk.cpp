@@ -2,6 +2,8 @@
 #include <QTranslator>
 
 #include "StartupProbe.h"
+#include "shell/DataKit.h"
+#include "shell/ModuleKit.h"
 #include "shell/MainWidget.h"
 #include "shell/StartUpController.h"
 #include "shell/StudyApplication.h"
@@ -13,6 +15,10 @@ int main(int argc, char *argv[])
     QTranslator translator;
     StudyApplication::prepareApplication(translator);
     StartupProbe::install();
+    // The libraries studydesk loads after its start lie beside it in the build's program folder
+    // (this program runs from a copy of that folder without them).
+    DataKit::setFolder(QStringLiteral(SD_PROGRAM_FOLDER));
+    ModuleKit::setFolder(QStringLiteral(SD_PROGRAM_FOLDER));
     // The bank's key derivation runs while the window is made.
     StartUpController::prepareConfiguredBank();
     MainWidget window;

@@ -17,7 +17,7 @@
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
 #include "shell/AddDataCell.h"
-#include "dataservices/AddDataItem.h"
+#include "widgets/AddDataItem.h"
 #include "core/BankReader.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"

@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -18,7 +19,7 @@
 #include "core/InstalledEdition.h"
 #include "shell/AboutApp.h"
 #include "shell/AddDataCell.h"
-#include "dataservices/AddDataItem.h"
+#include "widgets/AddDataItem.h"
 #include "shell/CompanionProgram.h"
 #include "dataservices/ConfigDialog.h"
 #include "dataservices/DataRecoveryWidget.h"
@@ -44,7 +45,9 @@
 #include "SeenColours.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
+#include "shell/ModulePages.h"
 #include "shell/SkinDialog.h"
+#include "shell/TitleBar.h"
 #include "core/SqliteClass.h"
 #include "video/VideoMainUi.h"
 #include "widgets/Theme.h"
@@ -55,6 +58,22 @@ using ShellTestTools::topLevels;
 using Settings = QMap<QString, QString>;
 
 namespace {
+// Counts the paint events of one widget.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // The skin chooser's preset buttons, in the order of SkinDialog::skinOfButton(1..8).
 QString skinPresetName(int n)
 {
@@ -196,6 +215,42 @@ private slots:
     }
     void init() { ShellFixtures::resetPublicData(); }
     void cleanup() { ShellFixtures::cleanUp(); }
+
+    // The home screen covers the title bar until a module is shown: its module buttons' strips
+    // are not decoded for the first screen but on a thread once a module is chosen, and each
+    // button then paints as one given its strip's file does.
+    void titleBarStripsWithFirstModule()
+    {
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        auto *bar = w.findChild<TitleBar *>();
+        auto *up = w.findChild<HomePageUpUi *>();
+        QVERIFY(bar && up);
+        PaintWatch watch(up);
+        up->update();
+        QVERIFY(TestSupport::waitUntil([&watch] { return watch.paints > 0; }));
+        int turns = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, this, [&turns] { ++turns; });
+        turn.start(0);
+        QVERIFY(TestSupport::waitUntil([&turns] { return turns >= 3; }));
+        turn.stop();
+        QVERIFY(!bar->picturesLoaded());
+
+        w.openModule(ModuleId::TestSites);
+        QVERIFY(TestSupport::waitUntil([bar] { return bar->picturesLoaded(); }));
+        for (ModuleId module : ModuleIds::all) {
+            const ModulePages::Button &entry = ModulePages::button(module);
+            auto *button = w.findChild<NavigateButton *>(QString::fromLatin1(entry.name));
+            QVERIFY2(button, entry.name);
+            const QImage taken = button->grab().toImage();
+            button->init(QCoreApplication::translate("MainWidget", entry.text), entry.plate, QString(),
+                         QStringLiteral(":/images/NavigationLabel/OneNavigation_%1_Animation.png").arg(entry.strip), QString());
+            button->setSelected(module == ModuleId::TestSites);
+            QVERIFY2(taken == button->grab().toImage(), entry.name);
+        }
+    }
 
     // Each module and each command of the home screen's buttons: the page it builds (once),
     // the dialog it opens, the button it selects and whether the home overlay shows afterwards.

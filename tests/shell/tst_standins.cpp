@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "dataservices/AddDataItem.h"
+#include "widgets/AddDataItem.h"
 #include "shell/HomePageDownUi.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "dataservices/ReadAndWriteAddDataXML.h"
