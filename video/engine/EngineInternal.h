@@ -129,7 +129,9 @@ struct DecodedFrameQueue {
     int maxSize = 0;
     int refillAt = 0;
     int keepLast = 0;
-    int readIndexShown = 0;
+    // Written by the queue's reader only; atomic because frameQueueRemaining() is also asked
+    // by the GUI thread (the end of playback) while the sound device's thread reads samples.
+    std::atomic<int> readIndexShown{0};
     SDL_mutex *mutex = nullptr;
     SDL_cond *cond = nullptr;
     MediaPacketQueue *packets = nullptr;
