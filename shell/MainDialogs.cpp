@@ -106,18 +106,18 @@ void MainDialogs::openRepair(bool atStart)
 
 void MainDialogs::openExamDate()
 {
-    // The dialog comes with the module library.
-    QString reason;
-    ModuleKit *kit = ModuleKit::get(&reason);
-    if (!kit) {
-        showMessage(ModuleKit::failureMessage(reason));
-        return;
-    }
-    if (m_examDate)
-        m_examDate->deleteLater();
-    m_examDate = kit->makeExamDateDialog(this, [this](const QDate &date) { emit examDateChosen(date); });
-    centre(m_examDate);
-    m_examDate->show();
+    // The dialog comes with the module library, loaded on a thread when it is not there yet.
+    ModuleKit::load(this, [this](ModuleKit *kit, const QString &reason) {
+        if (!kit) {
+            showMessage(ModuleKit::failureMessage(reason));
+            return;
+        }
+        if (m_examDate)
+            m_examDate->deleteLater();
+        m_examDate = kit->makeExamDateDialog(this, [this](const QDate &date) { emit examDateChosen(date); });
+        centre(m_examDate);
+        m_examDate->show();
+    });
 }
 
 void MainDialogs::setExamDate(const QDate &date)

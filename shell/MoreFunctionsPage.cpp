@@ -134,6 +134,7 @@ void MoreFunctionsPage::showNormalContent()
 
 void MoreFunctionsPage::receiveCellPress(int type, int id)
 {
+    const int press = ++m_presses;
     if (type == 1) {
         CompanionProgram::startForTile(id);
         return;
@@ -153,24 +154,27 @@ void MoreFunctionsPage::receiveCellPress(int type, int id)
         return;
     }
     if (id == 2) {
-        while (QLayoutItem *item = ui->verticalLayout_Form->takeAt(0)) {
-            if (QWidget *w = item->widget())
-                w->close();
-            delete item;
-        }
-        // The guide comes with the module library.
-        QString reason;
-        ModuleKit *kit = ModuleKit::get(&reason);
-        if (!kit) {
-            showNormalContent();
-            UserNotice::show(window(), ModuleKit::failureMessage(reason));
-            return;
-        }
-        if (!m_examGuide)
-            m_examGuide = kit->makeExamGuide(this, [this](int type, int id) { receiveCellPress(type, id); });
-        ui->verticalLayout_Form->addWidget(m_examGuide);
-        m_examGuide->show();
-        kit->showExamGuide(m_examGuide);
+        // The guide comes with the module library, loaded on a thread when it is not there
+        // yet; a press made meanwhile wins over this one.
+        ModuleKit::load(this, [this, press](ModuleKit *kit, const QString &reason) {
+            if (press != m_presses)
+                return;
+            while (QLayoutItem *item = ui->verticalLayout_Form->takeAt(0)) {
+                if (QWidget *w = item->widget())
+                    w->close();
+                delete item;
+            }
+            if (!kit) {
+                showNormalContent();
+                UserNotice::show(window(), ModuleKit::failureMessage(reason));
+                return;
+            }
+            if (!m_examGuide)
+                m_examGuide = kit->makeExamGuide(this, [this](int type, int id) { receiveCellPress(type, id); });
+            ui->verticalLayout_Form->addWidget(m_examGuide);
+            m_examGuide->show();
+            kit->showExamGuide(m_examGuide);
+        });
         return;
     }
     showNormalContent();

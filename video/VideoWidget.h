@@ -4,7 +4,8 @@
 // engine told of the area's size, remembers the lesson's duration and the last position, and
 // stops the engine when it closes. Closing tells the owner (sendVideoWidgetClose) and deletes
 // the window. Every control of its title and control bars takes Tab and shows the focus frame;
-// the player's keys (Space, the arrows, Esc) work wherever the focus is. The engine comes from
+// the arrows and Esc are the player's wherever the focus is; Space and P play or pause unless a
+// framed button has the focus, which Space presses as everywhere. The engine comes from
 // the media engine module (the lessons page has it loaded on a thread before the first player is
 // made; a player made before loads it itself); without it the window says so when asked to play
 // and closes.
@@ -81,8 +82,9 @@ protected:
 
 private:
     void engineStopped();
-    // The player's keys, one route wherever the focus is: Space and P play or pause, the
-    // arrows up and down change the volume, left and right step 10 s, Esc closes the player.
+    // The player's keys, one route: Space and P play or pause (unless a framed button takes
+    // Space), the arrows up and down change the volume, left and right step 10 s, Esc closes
+    // the player.
     // True when the key is one of them.
     bool playerKey(int key);
     // The controls of a bar take the player's keys (the arrows and Esc go to playerKey before

@@ -13,6 +13,7 @@
 #include "shell/MainDialogs.h"
 #include "shell/ModuleKit.h"
 #include "shell/ModulePages.h"
+#include "shell/MoreFunctionsPage.h"
 #include "shell/SkinController.h"
 #include "widgets/MyMessageBox.h"
 
@@ -31,6 +32,19 @@ const QStringList kModuleLibraries = {
     QStringLiteral("libstudyexam.so"),      QStringLiteral("libstudyreports.so"),      QStringLiteral("libstudycells.so"),
     QStringLiteral("libmediaplayback.so"),
 };
+
+// The message boxes shown, top-level or inside window.
+QList<MyMessageBox *> shownBoxes(QWidget *window)
+{
+    QList<MyMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<MyMessageBox *>(w); b && b->isVisible() && !boxes.contains(b))
+            boxes << b;
+    for (MyMessageBox *b : window->findChildren<MyMessageBox *>())
+        if (b->isVisible() && !boxes.contains(b))
+            boxes << b;
+    return boxes;
+}
 
 QString expectedMissing(const QTemporaryDir &dir)
 {
@@ -115,12 +129,32 @@ private slots:
         SkinController skin;
         MainDialogs dialogs(&window, &skin);
         dialogs.openExamDate();
-        MyMessageBox *box = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *b = qobject_cast<MyMessageBox *>(w); b && b->isVisible())
-                box = b;
+        QVERIFY(shownBoxes(&window).isEmpty()); // looked for on a thread, not in the click's turn
+        QVERIFY(TestSupport::waitUntil([&window] { return !shownBoxes(&window).isEmpty(); }));
+        MyMessageBox *box = shownBoxes(&window).value(0);
         QVERIFY(box);
         QCOMPARE(box->message(), expectedMissing(dir));
+    }
+
+    // The more-functions page's exam guide: the library is looked for on a thread, not in the
+    // press's turn; without it, that is told and the page's own content comes back.
+    void examGuideWithoutLibraryTold()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        ModuleKit::setFolder(dir.path());
+        MoreFunctionsPage page;
+        page.show();
+        page.receiveCellPress(0, 2);
+        QVERIFY(shownBoxes(&page).isEmpty());
+        QVERIFY(TestSupport::waitUntil([&page] { return !shownBoxes(&page).isEmpty(); }));
+        const QList<MyMessageBox *> boxes = shownBoxes(&page);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->message(), expectedMissing(dir));
+        QWidget *normal = page.findChild<QWidget *>(QStringLiteral("widget_Normal"));
+        QVERIFY(normal);
+        QVERIFY(normal->isVisible());
+        qDeleteAll(boxes);
     }
 
     // The first opening loads the library on a thread: without it, that is told and the opening
