@@ -90,11 +90,13 @@ void LibraryScanner::sendBatch(Walk &walk)
         const int first = walk.number - walk.batch.size();
         // The batch goes to this object's thread as a function the race checker can follow
         // (a queued signal is handed over under Qt's own locks, which it does not see) and is
-        // told there; it goes with this object if the object goes first.
+        // told there, unless the walk was stopped meanwhile: a walk stopped at one batch tells
+        // no other. It goes with this object if the object goes first.
         QMetaObject::invokeMethod(
             this,
             HandedOver<std::function<void()>>([this, files = std::exchange(walk.batch, {}), first] {
-                emit sendFindFiles(files, first);
+                if (!m_stop)
+                    emit sendFindFiles(files, first);
             }),
             Qt::QueuedConnection);
     }
