@@ -293,13 +293,17 @@ private slots:
             return reply;
         };
         // The .part begins as a download cut off after 100,000 bytes (the validator kept beside it).
+        // It comes from another address of the same file name: Qt now and then sends a GET
+        // whose connection closed at once a second time, and that copy may reach the server
+        // after the requests were cleared; it must not pass for the resume's.
+        const QString cutPath = "/cut/same.mp4";
         TestHttpServer::Reply cut = withValidator(TestHttpServer::Reply::file(first), "one");
         cut.cutAfter = 100000;
-        m_server->route("*", path, cut);
+        m_server->route("*", cutPath, cut);
         {
             LessonDownloader d;
             Recorder r(d);
-            QCOMPARE(d.downloadFile(m_server->baseUrl() + path, folder()), 0);
+            QCOMPARE(d.downloadFile(m_server->baseUrl() + cutPath, folder()), 0);
             QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
             QCOMPARE(r.events, QStringList{"network"});
         }
