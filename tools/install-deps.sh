@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git lld
+  build-essential cmake ninja-build ccache pkg-config git lld lld-16
   qtbase5-dev qttools5-dev-tools qttools5-dev libqt5sql5-sqlite libqt5svg5-dev
   qtscript5-dev libqt5webkit5-dev qttranslations5-l10n
   libsqlcipher-dev sqlcipher
