@@ -1,7 +1,7 @@
 #pragma once
-// The shared modules beside the executable that pages load when they are first needed (the
-// skill-practice web view, the media engine, the module library of the shell), so that what only one page uses is not loaded
-// at start. A module, once loaded, stays loaded for the life of the process: objects it made
+// The shared modules beside the executable that are loaded when they are first needed (the
+// skill-practice web view, the media engine, the shell's module library and data services), so
+// that what only one page uses is not loaded at start. A module, once loaded, stays loaded for the life of the process: objects it made
 // may live anywhere.
 
 #include <QString>

@@ -8,9 +8,9 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QVector>
 #include <future>
-#include <QString>
 #include <optional>
 
 #include "core/ModuleSet.h"

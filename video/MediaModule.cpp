@@ -29,15 +29,22 @@ QString moduleFile()
     return QDir(MediaModule::folder()).filePath(MediaModule::fileName());
 }
 
+// What a look-up of the module's file gave: the module counts as loaded, or why it is not is
+// logged.
+void note(const QString &file, QFunctionPointer function, const QString &why)
+{
+    if (function)
+        loadedOnce() = true;
+    else
+        qCWarning(lcMedia) << "media engine module not loaded:" << file << why;
+}
+
 QFunctionPointer entry(const char *name, QString *reason)
 {
     const QString file = moduleFile();
     QString why;
     QFunctionPointer function = ModuleLibrary::resolve(file, name, &why);
-    if (function)
-        loadedOnce() = true;
-    else
-        qCWarning(lcMedia) << "media engine module not loaded:" << file << why;
+    note(file, function, why);
     if (reason)
         *reason = why;
     return function;
@@ -71,10 +78,7 @@ void MediaModule::load(QObject *context, std::function<void(const QString &reaso
 {
     const QString file = moduleFile();
     ModuleLibrary::load(file, MEDIA_PLAYBACK_ENTRY, context, [file, done = std::move(done)](QFunctionPointer entry, const QString &reason) {
-        if (entry)
-            loadedOnce() = true;
-        else
-            qCWarning(lcMedia) << "media engine module not loaded:" << file << reason;
+        note(file, entry, reason);
         done(entry ? QString() : reason);
     });
 }

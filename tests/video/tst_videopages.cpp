@@ -248,7 +248,7 @@ private slots:
             QPointer<VideoWidget> player = page.player();
             QVERIFY(row->isPlaying());
             QVERIFY(player->engine());
-            QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 1, 10000);
+            QVERIFY(TestSupport::waitUntil([&player] { return player && player->playCurrentSeconds() >= 1; }));
             player->close();
             QVERIFY(TestSupport::waitUntil([&player] { return !player; }));
             QVERIFY(!row->isPlaying());
