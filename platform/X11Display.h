@@ -11,7 +11,7 @@
 namespace X11Display {
 
 // Runs ask(connection, screenNumber) on a fresh connection to the display of DISPLAY; false
-// where no connection can be made.
+// where no connection can be made. What it asked of the server is done when it returns.
 template <typename Ask>
 bool ask(Ask &&question)
 {
@@ -23,6 +23,10 @@ bool ask(Ask &&question)
         return false;
     }
     const bool answer = question(connection, screenNumber);
+    // A request that has no reply (a focus change, say) is only written out: a server slow to
+    // read it sees the connection closed first and drops what it had not read yet. A round trip
+    // before closing has it carry out every request of the question.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
     return answer;
 }
