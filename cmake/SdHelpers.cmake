@@ -125,8 +125,11 @@ endfunction()
 # optimisation in the sanitizer build: the sanitizers check it as well at -O0, and optimising the
 # large test functions took more than half of the build's CPU time. (A precompiled header of the
 # Qt modules saved nothing on top of it: loading its 200-300 MB cost a small test file more than
-# it spared a large one.)
+# it spared a large one.) UBSan's checks of every pointer the test code follows (null, alignment,
+# pointer overflow) were more than a quarter of a test file's compile time: the test code goes
+# without those three (a null pointer it follows still ends the test, in AddressSanitizer's
+# report); the libraries keep every check, and the test code every other one.
 set(SD_TEST_CODE_OPTIONS "")
 if(SD_SANITIZE)
-  set(SD_TEST_CODE_OPTIONS -O0)
+  set(SD_TEST_CODE_OPTIONS -O0 -fno-sanitize=null,alignment,pointer-overflow)
 endif()
