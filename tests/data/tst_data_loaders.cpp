@@ -348,6 +348,104 @@ private slots:
         QCOMPARE(ids, earlier + later);
     }
 
+    // The texts of each list's records as stored, record by record: NULL a null string and '' an
+    // empty one, the same stem in the questions of one group and in groups side by side, the same
+    // short answers in several records, texts of 1 to 4 bytes a character; answer times NULL (first),
+    // a number (the column keeps it as its text: no time, after "2026-…") and a blob (last).
+    void recordListTexts_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QList<int>>("order");
+        const QList<int> all{12, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11};
+        QTest::newRow("wrong") << 0 << all;
+        QTest::newRow("answered") << 1 << all;
+        QTest::newRow("favourites") << 2 << all;
+        QTest::newRow("noted") << 3 << QList<int>{12, 3, 4, 6, 7, 8, 9, 10, 11}; // not 1 (NULL) nor 2 ('')
+    }
+
+    void recordListTexts()
+    {
+        QFETCH(int, list);
+        QFETCH(QList<int>, order);
+        const QString t = QStringLiteral("2026-01-01 00:00:00:000");
+        const QString longText = QStringLiteral("参考答案：脾主运化，胃主受纳，二者相表里。");
+        const QString group = QStringLiteral("(select cateListId from tQue where queId = ?)");
+        QVERIFY(exec(QStringLiteral("update tQue set userStatus='2', userFav='1', userAnswer='A', userNote='n', prompt=NULL, "
+                                    "userTime=?"), {t}));
+        QVERIFY(exec(QStringLiteral("update tQue set prompt='脾主运化', answer='B', userAnswer='BD', userNote=NULL where queId=1")));
+        QVERIFY(exec(QStringLiteral("update tQue set answer='A', userAnswer='AB', userNote='' where queId=2")));
+        QVERIFY(exec(QStringLiteral("update tQue set answer='B', prompt='', userNote='笔记😀' where queId=3")));
+        QVERIFY(exec(QStringLiteral("update tQue set answer='A', userAnswer='', prompt=? where queId=4"), {longText}));
+        QVERIFY(exec(QStringLiteral("update tQue set userAnswer=NULL where queId=6")));
+        QVERIFY(exec(QStringLiteral("update tQue set answer=?, userAnswer='A😀' where queId=7"), {longText}));
+        QVERIFY(exec(QStringLiteral("update tQue set answer='' where queId=8")));
+        QVERIFY(exec(QStringLiteral("update tQue set answer=NULL where queId=9")));
+        QVERIFY(exec(QStringLiteral("update tQue set userTime=20260101 where queId=10")));
+        QVERIFY(exec(QStringLiteral("update tQue set userTime=cast(? as blob) where queId=11"), {t}));
+        QVERIFY(exec(QStringLiteral("update tQue set userTime=NULL where queId=12")));
+        // Stems: none (1), empty (6), the group beside 配伍 with the same stem (7), 病例一 again
+        // apart from its first group (10).
+        QVERIFY(exec(QStringLiteral("update tCateList set publicQueText=NULL where cateListId=%1").arg(group), {1}));
+        QVERIFY(exec(QStringLiteral("update tCateList set publicQueText='' where cateListId=%1").arg(group), {6}));
+        QVERIFY(exec(QStringLiteral("update tCateList set publicQueText='配伍' where cateListId=%1").arg(group), {7}));
+        QVERIFY(exec(QStringLiteral("update tCateList set publicQueText='病例一' where cateListId=%1").arg(group), {10}));
+        for (int queId : {11, 12})
+            QVERIFY(exec(QStringLiteral("update tCateList set publicQueText=NULL where cateListId=%1").arg(group), {queId}));
+
+        struct Expected {
+            QString text, answer, userAnswer, note, prompt, stem;
+            bool timed;
+        };
+        const QString null;
+        const QString empty = QLatin1String("");
+        const QString a = QStringLiteral("A"), n = QStringLiteral("n");
+        const QHash<int, Expected> expected{
+            {1, {QStringLiteral("脾的生理功能是"), QStringLiteral("B"), QStringLiteral("BD"), null, QStringLiteral("脾主运化"), null, true}},
+            {2, {QStringLiteral("共用题一"), a, QStringLiteral("AB"), empty, null, QStringLiteral("病例一"), true}},
+            {3, {QStringLiteral("共用题二"), QStringLiteral("B"), a, QStringLiteral("笔记😀"), empty, QStringLiteral("病例一"), true}},
+            {4, {QStringLiteral("共用题三"), a, empty, n, longText, QStringLiteral("病例一"), true}},
+            {6, {QStringLiteral("多选题"), QStringLiteral("ACD"), null, n, null, empty, true}},
+            {7, {QStringLiteral("比例为50%_的'引号'题"), longText, QStringLiteral("A😀"), n, null, QStringLiteral("配伍"), true}},
+            {8, {QStringLiteral("配伍一"), empty, a, n, null, QStringLiteral("配伍"), true}},
+            {9, {QStringLiteral("配伍二"), null, a, n, null, QStringLiteral("配伍"), true}},
+            {10, {QStringLiteral("判断题"), a, a, n, null, QStringLiteral("病例一"), false}}, // "20260101": no time
+            {11, {QStringLiteral("看图[tall.png]回答"), QStringLiteral("D"), a, n, null, null, true}},
+            {12, {QStringLiteral("未知题型"), a, a, n, null, null, false}},
+        };
+        const auto same = [](const QString &actual, const QString &wanted) {
+            return actual == wanted && actual.isNull() == wanted.isNull();
+        };
+
+        const ListKind kinds[] = {ListKind::Wrong, ListKind::Done, ListKind::Favourite, ListKind::Noted};
+        const ListKind kind = kinds[list];
+        DeliveryLog delivery;
+        QCOMPARE(db->questions().loadRecordList(kind, delivery).valueOr(-1), order.size());
+        QList<int> ids;
+        for (const auto &record : delivery.listRecords) {
+            const MainQuestion &group = record.question;
+            const QuestionData &q = group.questions.first();
+            ids << q.queId;
+            QVERIFY2(expected.contains(q.queId), qPrintable(QString::number(q.queId)));
+            const Expected &e = expected.value(q.queId);
+            const QByteArray at = "question " + QByteArray::number(q.queId);
+            QVERIFY2(same(q.queText, e.text), at.constData());
+            QVERIFY2(same(q.answer, e.answer), at.constData());
+            QVERIFY2(same(q.userNote, e.note), at.constData());
+            QVERIFY2(same(q.prompt, e.prompt), at.constData());
+            QVERIFY2(same(group.publicQueText, e.stem), at.constData());
+            // The user's answer and the stem on the question, as each list keeps them.
+            const bool keepsAnswer = kind == ListKind::Favourite || kind == ListKind::Noted;
+            QVERIFY2(same(q.userAnswer, keepsAnswer ? e.userAnswer : empty), at.constData());
+            QVERIFY2(same(q.publicQueText, kind == ListKind::Done ? null : e.stem), at.constData());
+            QCOMPARE(q.userTime.isValid(), e.timed);
+            if (e.timed)
+                QCOMPARE(q.userTime, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+            QCOMPARE(q.userStatus, kind == ListKind::Done ? AnswerState::Wrong : AnswerState::NotAnswered);
+            QVERIFY(q.userFav);
+        }
+        QCOMPARE(ids, order);
+    }
+
     void groupInfoAndOptions()
     {
         const BankResult<QuestionTypeInfo *> info = db->questions().groupType(2);
