@@ -76,6 +76,7 @@ void HomeOverlay::show(const QString &contactText, const QStringList &menuTexts)
     }
     makeAnimations();
     m_showGroup->start();
+    holdBackground();
 }
 
 void HomeOverlay::slideAway(QWidget *page)
@@ -94,6 +95,7 @@ void HomeOverlay::slideAway(QWidget *page)
         FocusFrame::focusFirstIn(page);
     }
     m_hideGroup->start();
+    holdBackground();
 }
 
 void HomeOverlay::place()
@@ -225,7 +227,9 @@ void HomeOverlay::makeAnimations()
             m_up->hide();
             m_down->hide();
         }
+        holdBackground();
     });
+    connect(m_showGroup, &QAbstractAnimation::finished, this, &HomeOverlay::holdBackground);
 }
 
 void HomeOverlay::deleteAnimations()
@@ -234,4 +238,14 @@ void HomeOverlay::deleteAnimations()
     m_showGroup = nullptr;
     delete m_hideGroup;
     m_hideGroup = nullptr;
+    holdBackground();
+}
+
+void HomeOverlay::holdBackground()
+{
+    // The upper part's size changes with every frame of a slide: its background picture is
+    // stretched from the decoded one for each, which is kept until the slides are over.
+    const auto running = [](const QAbstractAnimation *group) { return group && group->state() == QAbstractAnimation::Running; };
+    if (m_up)
+        m_up->holdBackground(running(m_showGroup) || running(m_hideGroup));
 }

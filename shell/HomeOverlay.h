@@ -66,6 +66,8 @@ private:
     void cover(bool covered);
     void makeAnimations();
     void deleteAnimations();
+    // The upper part keeps its decoded background while a slide runs.
+    void holdBackground();
 
     QWidget *const m_window;
     QLayout *const m_pageArea;

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <system_error>
 
@@ -36,13 +38,16 @@ QString menuStyle()
 // The background picture: 1504 × 578, grey shapes of low opacity over the skin colour, stretched
 // to the background widget as a border image was. Decoding it is the largest single picture of
 // the first screen, so it is decoded on a thread of its own while the window is made. It is
-// kept only until the widget has its picture at its own size (HomePageUpUi::m_shownBackground):
-// a widget of another size decodes it again.
+// kept only until the widget has its picture at its own size (HomePageUpUi::m_shownBackground)
+// and is not sliding (HomePageUpUi::holdBackground): a widget of another size decodes it again.
 std::shared_future<QImage> &backgroundJob()
 {
     static std::shared_future<QImage> job;
     return job;
 }
+
+std::atomic<int> decodes{0};
+int holders = 0; // the home screens holding the decoded picture (HomePageUpUi::holdBackground)
 
 const QImage &background()
 {
@@ -60,7 +65,8 @@ void releaseBackground()
     pending = true;
     QTimer::singleShot(0, qApp, [] {
         pending = false;
-        backgroundJob() = std::shared_future<QImage>();
+        if (holders == 0)
+            backgroundJob() = std::shared_future<QImage>();
     });
 }
 } // namespace
@@ -157,6 +163,7 @@ void HomePageUpUi::prepareBackground()
     if (job.valid())
         return;
     const auto decode = [] {
+        ++decodes;
         QImage picture(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
         // The format the window's painter blends without converting, in place.
         picture.convertTo(QImage::Format_ARGB32_Premultiplied);
@@ -175,6 +182,30 @@ void HomePageUpUi::prepareBackground()
     });
 }
 
+int HomePageUpUi::backgroundDecodes()
+{
+    return decodes;
+}
+
+void HomePageUpUi::holdBackground(bool hold)
+{
+    if (hold == m_holdBackground)
+        return;
+    m_holdBackground = hold;
+    holders += hold ? 1 : -1;
+    if (hold) {
+        // Decoding begins before the slide's first frame needs it.
+        prepareBackground();
+        return;
+    }
+    // Let go once the picture of the widget's last size is made (or no paint is to come); a
+    // decoding still under way is not waited for here.
+    const std::shared_future<QImage> &job = backgroundJob();
+    if (job.valid() && job.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !job.get().isNull()
+        && (m_shownBackground.size() == ui->widget->size() || !isVisible()))
+        releaseBackground();
+}
+
 bool HomePageUpUi::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->widget && event->type() == QEvent::Paint) {
@@ -190,8 +221,9 @@ bool HomePageUpUi::eventFilter(QObject *watched, QEvent *event)
                 stretch.setRenderHint(QPainter::SmoothPixmapTransform);
                 stretch.drawImage(m_shownBackground.rect(), picture);
             }
-            if (!picture.isNull())
-                releaseBackground(); // (a picture that did not decode is not tried again)
+            // (A picture that did not decode is not tried again.)
+            if (!picture.isNull() && !m_holdBackground)
+                releaseBackground();
         }
         if (!m_shownBackground.isNull()) {
             QPainter painter(ui->widget);
@@ -203,6 +235,8 @@ bool HomePageUpUi::eventFilter(QObject *watched, QEvent *event)
 
 HomePageUpUi::~HomePageUpUi()
 {
+    if (m_holdBackground)
+        --holders;
     delete m_menu;
     delete ui;
 }

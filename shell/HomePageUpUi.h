@@ -42,6 +42,12 @@ public:
     // process; later calls do nothing). The main window calls it while the bank opens; the first
     // paint of a home screen waits for it if it is not done by then.
     static void prepareBackground();
+    // While the home screen slides in or away its size changes from frame to frame: the decoded
+    // background is then kept (each size is stretched from it, as the border image was), and let
+    // go once the slide is over. The home overlay holds it for its slides.
+    void holdBackground(bool hold);
+    // How many times the background picture has been decoded in this process (for tests).
+    static int backgroundDecodes();
 
 signals:
     // A module picture was clicked.
@@ -82,4 +88,5 @@ private:
     QMenu *m_menu = nullptr;
     BankRequest<std::optional<QString>> m_examDate; // the countdown's date, until it arrives
     QImage m_shownBackground; // the background picture stretched to the background widget
+    bool m_holdBackground = false; // the decoded picture is kept (holdBackground)
 };

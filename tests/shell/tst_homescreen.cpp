@@ -110,6 +110,14 @@ QImage paintedBackground(QWidget *background)
     return painted;
 }
 
+// Two turns of the event loop (what a turn left for the next one is done).
+bool nextTurns()
+{
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { QTimer::singleShot(0, [&turned] { turned = true; }); });
+    return TestSupport::waitUntil([&turned] { return turned; });
+}
+
 // The largest difference of a colour channel between painted and the background picture as the
 // border image painted it (over the skin colour 38,120,200) at painted's size.
 int worstToBorderImage(const QImage &painted)
@@ -435,11 +443,6 @@ private slots:
     void upperBackgroundFollowsSize()
     {
         Theme::current().useColor(QStringLiteral("38,120,200,255"));
-        const auto nextTurns = [] {
-            bool turned = false;
-            QTimer::singleShot(0, [&turned] { QTimer::singleShot(0, [&turned] { turned = true; }); });
-            return TestSupport::waitUntil([&turned] { return turned; });
-        };
         HomePageUpUi up;
         up.resize(1078, 600);
         auto *background = up.findChild<QWidget *>("widget");
@@ -461,6 +464,39 @@ private slots:
         auto *otherBackground = other.findChild<QWidget *>("widget");
         QVERIFY(otherBackground);
         QVERIFY2(worstToBorderImage(paintedBackground(otherBackground)) <= 2, "a second home screen");
+    }
+
+    // While the home screen slides its size changes from frame to frame: each size is stretched
+    // from the picture decoded once for the slide, not decoded again for every frame; once the
+    // slide is over the decoded picture goes and a new size decodes it again.
+    void upperBackgroundKeptWhileSliding()
+    {
+        Theme::current().useColor(QStringLiteral("38,120,200,255"));
+        HomePageUpUi up;
+        up.resize(1078, 600);
+        auto *background = up.findChild<QWidget *>("widget");
+        QVERIFY(background);
+        up.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&up));
+        QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "first size");
+        QVERIFY(nextTurns()); // the decoded picture goes
+        const int decoded = HomePageUpUi::backgroundDecodes();
+        up.holdBackground(true);
+        for (const int height : {560, 480, 400}) {
+            const QSize before = background->size();
+            up.resize(1078, height);
+            QVERIFY(TestSupport::waitUntil([&] { return background->size() != before; }));
+            QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, qPrintable(QString::number(height)));
+            QVERIFY(nextTurns());
+        }
+        QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 1);
+        up.holdBackground(false);
+        QVERIFY(nextTurns());
+        const QSize last = background->size();
+        up.resize(1078, 600);
+        QVERIFY(TestSupport::waitUntil([&] { return background->size() != last; }));
+        QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "after the slide");
+        QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 2);
     }
 
     // Without a readable bank the countdown keeps its caption; the failure is logged.

@@ -252,6 +252,46 @@ private slots:
         }
     }
 
+    // The home screen slides in at the start, away when a module opens and in again: its size
+    // changes from frame to frame, and each slide decodes its background picture once (each
+    // frame's size is stretched from it), not once per frame.
+    void homeSlidesDecodeTheBackgroundOnce()
+    {
+        const int decoded = HomePageUpUi::backgroundDecodes();
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        auto *up = w.findChild<HomePageUpUi *>();
+        QVERIFY(up);
+        auto *background = up->findChild<QWidget *>("widget");
+        QVERIFY(background);
+        PaintWatch watch(background);
+        // (Its top comes down to the window's at the slide's end.)
+        const auto isIn = [up] { return up->isVisible() && up->geometry().top() == 0; };
+        // (The decoded picture goes in the turn after the slide's end.)
+        const auto twoTurns = [] {
+            bool turned = false;
+            QTimer::singleShot(0, [&turned] { QTimer::singleShot(0, [&turned] { turned = true; }); });
+            return TestSupport::waitUntil([&turned] { return turned; });
+        };
+        QVERIFY(TestSupport::waitUntil(isIn));
+        QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 1);
+        QVERIFY(twoTurns());
+
+        watch.paints = 0;
+        w.showModule(ModuleId::TestSites);
+        QVERIFY(TestSupport::waitUntil([up] { return !up->isVisible(); }));
+        QVERIFY2(watch.paints > 1, "the slide away is painted in frames");
+        QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 2);
+        QVERIFY(twoTurns());
+
+        watch.paints = 0;
+        w.showModule(ModuleId::Home);
+        QVERIFY(TestSupport::waitUntil(isIn));
+        QVERIFY2(watch.paints > 1, "the slide in is painted in frames");
+        QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 3);
+    }
+
     // Each module and each command of the home screen's buttons: the page it builds (once),
     // the dialog it opens, the button it selects and whether the home overlay shows afterwards.
     // The window starts on the test-site page with the overlay hidden.
