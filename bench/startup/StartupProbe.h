@@ -7,7 +7,8 @@
 //   first-paint-ms <ms> rss-kib <KiB> libraries <count> cpu-ms <ms>
 // then the program quits. With SD_QUIT_AT_PAINT set it quits right after the first paint (for
 // profiling what comes before it); with SD_SMAPS_FILE set it copies its /proc/self/smaps there
-// when it prints (the resident size of each mapping at that moment).
+// when it prints (the resident size of each mapping at that moment). A program may add figures of
+// its own to the line (addFigure: " <name> <value>" after the others).
 
 #include <QApplication>
 #include <QEvent>
@@ -23,10 +24,29 @@
 class StartupProbe : public QObject
 {
 public:
-    static void install()
+    static StartupProbe *install()
     {
         auto *probe = new StartupProbe;
         qApp->installEventFilter(probe);
+        return probe;
+    }
+    // A figure printed after the others, under its name.
+    void addFigure(const char *name, double value) { m_figures += QByteArray(" ") + name + ' ' + QByteArray::number(value, 'f', 1); }
+
+    // Milliseconds since the driver started the process.
+    static double sinceStart()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const double now = ts.tv_sec * 1e9 + ts.tv_nsec;
+        return (now - qEnvironmentVariable("SD_START_NS").toDouble()) / 1e6;
+    }
+    // The CPU time of the process (all its threads) so far.
+    static double processCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
     }
 
 protected:
@@ -47,19 +67,6 @@ protected:
     }
 
 private:
-    static double sinceStart()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        const double now = ts.tv_sec * 1e9 + ts.tv_nsec;
-        return (now - qEnvironmentVariable("SD_START_NS").toDouble()) / 1e6;
-    }
-    static double processCpuMs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-    }
     static QByteArray statusField(const QByteArray &name)
     {
         QFile f(QStringLiteral("/proc/self/status"));
@@ -92,8 +99,8 @@ private:
             if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
                 out.write(in.readAll());
         }
-        std::printf("first-paint-ms %.1f rss-kib %s libraries %d cpu-ms %.1f\n", m_firstPaintMs,
-                    statusField("VmRSS").constData(), libraryCount(), m_firstPaintCpuMs);
+        std::printf("first-paint-ms %.1f rss-kib %s libraries %d cpu-ms %.1f%s\n", m_firstPaintMs,
+                    statusField("VmRSS").constData(), libraryCount(), m_firstPaintCpuMs, m_figures.constData());
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }
@@ -101,4 +108,5 @@ private:
     bool m_seen = false;
     double m_firstPaintMs = 0;
     double m_firstPaintCpuMs = 0;
+    QByteArray m_figures;
 };

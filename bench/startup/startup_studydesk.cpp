@@ -1,12 +1,46 @@
 // studydesk's start as its main() does it, with the probe: run in a program folder with a bank.
+#include <QTimer>
 #include <QTranslator>
 
 #include "StartupProbe.h"
 #include "shell/DataKit.h"
+#include "shell/HomePageUpUi.h"
 #include "shell/ModuleKit.h"
 #include "shell/MainWidget.h"
 #include "shell/StartUpController.h"
 #include "shell/StudyApplication.h"
+
+// The home screen slides in after the window's first paint: "home-in-ms" and "home-cpu-ms" are
+// the time and the process's CPU time at the end of its first paint in its place (the slide's
+// last frame).
+class HomeInWatch : public QObject
+{
+public:
+    HomeInWatch(StartupProbe *probe, HomePageUpUi *up)
+        : m_probe(probe)
+        , m_up(up)
+    {
+        up->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::Paint && m_up->isVisible() && m_up->y() == 0) {
+            m_seen = true;
+            QTimer::singleShot(0, this, [this] {
+                m_probe->addFigure("home-in-ms", StartupProbe::sinceStart());
+                m_probe->addFigure("home-cpu-ms", StartupProbe::processCpuMs());
+            });
+        }
+        return false;
+    }
+
+private:
+    StartupProbe *const m_probe;
+    HomePageUpUi *const m_up;
+    bool m_seen = false;
+};
 
 int main(int argc, char *argv[])
 {
@@ -14,7 +48,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTranslator translator;
     StudyApplication::prepareApplication(translator);
-    StartupProbe::install();
+    StartupProbe *probe = StartupProbe::install();
     // The libraries studydesk loads after its start lie beside it in the build's program folder
     // (this program runs from a copy of that folder without them).
     DataKit::setFolder(QStringLiteral(SD_PROGRAM_FOLDER));
@@ -23,5 +57,8 @@ int main(int argc, char *argv[])
     StartUpController::prepareConfiguredBank();
     MainWidget window;
     window.initStartUp();
+    QScopedPointer<HomeInWatch> homeIn;
+    if (auto *up = window.findChild<HomePageUpUi *>())
+        homeIn.reset(new HomeInWatch(probe, up));
     return app.exec();
 }
