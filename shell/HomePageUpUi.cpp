@@ -69,6 +69,14 @@ void releaseBackground()
             backgroundJob() = std::shared_future<QImage>();
     });
 }
+
+// Lets the picture go if it has been decoded (a decoding still under way is not waited for).
+void releaseDecodedBackground()
+{
+    const std::shared_future<QImage> &job = backgroundJob();
+    if (job.valid() && job.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !job.get().isNull())
+        releaseBackground();
+}
 } // namespace
 
 HomePageUpUi::HomePageUpUi(QWidget *parent)
@@ -193,17 +201,11 @@ void HomePageUpUi::holdBackground(bool hold)
         return;
     m_holdBackground = hold;
     holders += hold ? 1 : -1;
-    if (hold) {
-        // Decoding begins before the slide's first frame needs it.
-        prepareBackground();
-        return;
-    }
-    // Let go once the picture of the widget's last size is made (or no paint is to come); a
-    // decoding still under way is not waited for here.
-    const std::shared_future<QImage> &job = backgroundJob();
-    if (job.valid() && job.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !job.get().isNull()
-        && (m_shownBackground.size() == ui->widget->size() || !isVisible()))
-        releaseBackground();
+    if (hold)
+        return; // (the slide's first frame decodes the picture if it is not there)
+    // Let go once the picture of the widget's last size is made (or no paint is to come).
+    if (m_shownBackground.size() == ui->widget->size() || !isVisible())
+        releaseDecodedBackground();
 }
 
 bool HomePageUpUi::eventFilter(QObject *watched, QEvent *event)
@@ -235,8 +237,9 @@ bool HomePageUpUi::eventFilter(QObject *watched, QEvent *event)
 
 HomePageUpUi::~HomePageUpUi()
 {
-    if (m_holdBackground)
-        --holders;
+    // A home screen that goes while it slides lets the picture go.
+    if (m_holdBackground && --holders == 0 && qApp)
+        releaseDecodedBackground();
     delete m_menu;
     delete ui;
 }

@@ -254,10 +254,11 @@ private slots:
 
     // The home screen slides in at the start, away when a module opens and in again: its size
     // changes from frame to frame, and each slide decodes its background picture once (each
-    // frame's size is stretched from it), not once per frame.
+    // frame's size is stretched from it), not once per frame. (The start's slide finds the
+    // picture decoded already when an earlier home screen left it.)
     void homeSlidesDecodeTheBackgroundOnce()
     {
-        const int decoded = HomePageUpUi::backgroundDecodes();
+        const int before = HomePageUpUi::backgroundDecodes();
         Started s;
         start(s);
         MainWidget &w = *s.window;
@@ -275,21 +276,22 @@ private slots:
             return TestSupport::waitUntil([&turned] { return turned; });
         };
         QVERIFY(TestSupport::waitUntil(isIn));
-        QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 1);
+        const int decoded = HomePageUpUi::backgroundDecodes();
+        QVERIFY(decoded <= before + 1);
         QVERIFY(twoTurns());
 
         watch.paints = 0;
         w.showModule(ModuleId::TestSites);
         QVERIFY(TestSupport::waitUntil([up] { return !up->isVisible(); }));
         QVERIFY2(watch.paints > 1, "the slide away is painted in frames");
-        QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 2);
+        QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 1);
         QVERIFY(twoTurns());
 
         watch.paints = 0;
         w.showModule(ModuleId::Home);
         QVERIFY(TestSupport::waitUntil(isIn));
         QVERIFY2(watch.paints > 1, "the slide in is painted in frames");
-        QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 3);
+        QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 2);
     }
 
     // Each module and each command of the home screen's buttons: the page it builds (once),
