@@ -5,7 +5,8 @@ turn, several rounds, and prints the medians of the time to the end of the first
 CPU time the process used until then (the figure that holds on a busy machine: the wall time
 there is mostly the wait for a core and for the X server) and of the resident memory 1.5 s
 later, with the ratios to the plain window of the main window's size (the median of the ratios
-of each round) and to the small one.
+of each round) and to the small one; for studydesk also when its home screen, which slides in
+after the first paint, was first painted in its place, and the CPU time until then.
 
     python3 bench/startup/run.py BUILD_DIR [ROUNDS] [--before OTHER_BUILD_DIR]
 
@@ -60,11 +61,14 @@ try:
             if not line:
                 sys.exit('%s printed no figures: %s' % (name, out))
             f = line[0].split()
-            figures[name] = (float(f[1]), int(f[3]) / 1024, int(f[5]), float(f[7]) if len(f) > 7 else float('nan'))
+            figures[name] = (float(f[1]), int(f[3]) / 1024, int(f[5]), float(f[7]) if len(f) > 7 else float('nan'),
+                             dict(zip(f[8::2], map(float, f[9::2]))))
         if r == 0:
             continue  # the first round fills the file cache
         for name, _, _ in programs:
-            paint, rss, libs, cpu = figures[name]
+            paint, rss, libs, cpu, extra = figures[name]
+            for key, value in extra.items():
+                results[name].setdefault(key, []).append(value)
             results[name]['paint'].append(paint)
             results[name]['cpu'].append(cpu)
             results[name]['cpuratio'].append(cpu / figures['plain window'][3])
@@ -84,5 +88,12 @@ try:
             statistics.median(r['cpu']), statistics.median(r['cpuratio']), statistics.median(r['cpusmall']),
             rss, rss / rss0, max(r['libs'])))
     print('%d rounds; ratios: median of the ratios of each round; CPU: the process\'s until its first paint' % rounds)
+    # studydesk's home screen slides in after the first paint: its first paint in its place.
+    for name, _, _ in programs:
+        r = results[name]
+        if r.get('home-in-ms'):
+            print('%-16s home screen in its place at %.1f ms, CPU %.1f ms (medians; %d of %d rounds)' % (
+                name, statistics.median(r['home-in-ms']), statistics.median(r['home-cpu-ms']), len(r['home-in-ms']),
+                rounds))
 finally:
     shutil.rmtree(folder, ignore_errors=True)
