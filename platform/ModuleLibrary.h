@@ -1,8 +1,8 @@
 #pragma once
 // The shared modules beside the executable that are loaded when they are first needed (the
 // skill-practice web view, the media engine, the shell's module library and data services), so
-// that what only one page uses is not loaded at start. A module, once loaded, stays loaded for the life of the process: objects it made
-// may live anywhere.
+// that what only one page uses is not loaded at start. A module, once loaded, stays loaded for
+// the life of the process: objects it made may live anywhere.
 
 #include <QString>
 #include <QtGlobal>

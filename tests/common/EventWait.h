@@ -41,6 +41,15 @@ bool waitUntil(Condition condition, int guardMs = kWaitGuardMs)
     return true;
 }
 
+// Two turns of the event loop: what a turn left for the next one (a zero-time timer that starts
+// another) is done, in the real event loop.
+inline bool nextTurns()
+{
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { QTimer::singleShot(0, [&turned] { turned = true; }); });
+    return waitUntil([&turned] { return turned; });
+}
+
 // Handles everything already queued for this thread (posted events, queued signals, deferred
 // deletes, pending layouts) without waiting for anything new.
 inline void drainEvents()

@@ -110,12 +110,19 @@ QImage paintedBackground(QWidget *background)
     return painted;
 }
 
-// Two turns of the event loop (what a turn left for the next one is done).
-bool nextTurns()
+using TestSupport::nextTurns;
+
+// An upper home screen of the main window's size on the skin colour 38,120,200, shown, and its
+// background widget; false where it did not come up.
+bool showUpper(HomePageUpUi &up, QWidget *&background)
 {
-    bool turned = false;
-    QTimer::singleShot(0, [&turned] { QTimer::singleShot(0, [&turned] { turned = true; }); });
-    return TestSupport::waitUntil([&turned] { return turned; });
+    Theme::current().useColor(QStringLiteral("38,120,200,255"));
+    up.resize(1078, 600);
+    background = up.findChild<QWidget *>("widget");
+    if (!background)
+        return false;
+    up.show();
+    return QTest::qWaitForWindowExposed(&up);
 }
 
 // The largest difference of a colour channel between painted and the background picture as the
@@ -425,12 +432,8 @@ private slots:
     void upperBackgroundAsBorderImage()
     {
         HomePageUpUi up;
-        up.resize(1078, 600);
-        Theme::current().useColor(QStringLiteral("38,120,200,255"));
-        auto *background = up.findChild<QWidget *>("widget");
-        QVERIFY(background);
-        up.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&up));
+        QWidget *background = nullptr;
+        QVERIFY(showUpper(up, background));
         const QImage painted = paintedBackground(background);
         const int worst = worstToBorderImage(painted);
         QVERIFY2(worst <= 2, qPrintable(QString("largest difference of a channel: %1").arg(worst)));
@@ -442,13 +445,9 @@ private slots:
     // decoded again, as the border image was, not from the stretch of the old size.
     void upperBackgroundFollowsSize()
     {
-        Theme::current().useColor(QStringLiteral("38,120,200,255"));
         HomePageUpUi up;
-        up.resize(1078, 600);
-        auto *background = up.findChild<QWidget *>("widget");
-        QVERIFY(background);
-        up.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&up));
+        QWidget *background = nullptr;
+        QVERIFY(showUpper(up, background));
         const QSize first = background->size();
         QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "first size");
         QVERIFY(nextTurns()); // the decoded picture goes
@@ -471,13 +470,9 @@ private slots:
     // slide is over the decoded picture goes and a new size decodes it again.
     void upperBackgroundKeptWhileSliding()
     {
-        Theme::current().useColor(QStringLiteral("38,120,200,255"));
         HomePageUpUi up;
-        up.resize(1078, 600);
-        auto *background = up.findChild<QWidget *>("widget");
-        QVERIFY(background);
-        up.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&up));
+        QWidget *background = nullptr;
+        QVERIFY(showUpper(up, background));
         QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "first size");
         QVERIFY(nextTurns()); // the decoded picture goes
         const int decoded = HomePageUpUi::backgroundDecodes();

@@ -269,22 +269,16 @@ private slots:
         // slide one by one.)
         // (Its top comes down to the window's at the slide's end.)
         const auto isIn = [up] { return up->isVisible() && up->geometry().top() == 0; };
-        // (The decoded picture goes in the turn after the slide's end.)
-        const auto twoTurns = [] {
-            bool turned = false;
-            QTimer::singleShot(0, [&turned] { QTimer::singleShot(0, [&turned] { turned = true; }); });
-            return TestSupport::waitUntil([&turned] { return turned; });
-        };
         QVERIFY(TestSupport::waitUntil(isIn));
         const int decoded = HomePageUpUi::backgroundDecodes();
         QVERIFY(decoded <= before + 1);
-        QVERIFY(twoTurns());
+        QVERIFY(TestSupport::nextTurns()); // the decoded picture goes in the turn after the slide's end
 
         w.showModule(ModuleId::TestSites);
         QVERIFY(TestSupport::waitUntil([up] { return !up->isVisible(); }));
         const int away = HomePageUpUi::backgroundDecodes();
         QVERIFY2(away <= decoded + 1, qPrintable(QString::number(away - decoded)));
-        QVERIFY(twoTurns());
+        QVERIFY(TestSupport::nextTurns()); // the decoded picture goes in the turn after the slide's end
 
         w.showModule(ModuleId::Home);
         QVERIFY(TestSupport::waitUntil(isIn));
