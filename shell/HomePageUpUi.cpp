@@ -21,6 +21,7 @@
 #include "core/ModuleSet.h"
 #include "core/PublicData.h"
 #include "shell/Logging.h"
+#include "widgets/DecodedPicture.h"
 #include "widgets/HoverPictures.h"
 #include "widgets/Theme.h"
 
@@ -172,10 +173,8 @@ void HomePageUpUi::prepareBackground()
         return;
     const auto decode = [] {
         ++decodes;
-        QImage picture(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
-        // The format the window's painter blends without converting, in place.
-        picture.convertTo(QImage::Format_ARGB32_Premultiplied);
-        return picture;
+        // In the format the window's painter blends without converting.
+        return DecodedPicture::read(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
     };
     try {
         job = std::async(std::launch::async, decode).share();

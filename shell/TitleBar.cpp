@@ -9,6 +9,7 @@
 #include "shell/MainCommands.h"
 #include "shell/ModulePages.h"
 #include "shell/SkinController.h"
+#include "widgets/DecodedPicture.h"
 #include "widgets/NavigateButton.h"
 
 namespace {
@@ -123,11 +124,8 @@ void TitleBar::prepareStrips()
     // Decoded as the pixmap of the file is (premultiplied), so that the pixmap made of it is the same.
     const auto decode = [files] {
         QVector<QImage> strips;
-        for (const QString &file : files) {
-            QImage strip(file);
-            strip.convertTo(QImage::Format_ARGB32_Premultiplied);
-            strips << strip;
-        }
+        for (const QString &file : files)
+            strips << DecodedPicture::read(file);
         return strips;
     };
     try {

@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
-"""Starts studydesk (on the demo bank), Jotpad and two plain Qt windows (one of the main
-window's size, one of 400 x 300; both without Qt's OpenGL integration, as the two programs) in
-turn, several rounds, and prints the medians of the time to the end of the first paint, of the
-CPU time the process used until then (the figure that holds on a busy machine: the wall time
-there is mostly the wait for a core and for the X server) and of the resident memory 1.5 s
-later, with the ratios to the plain window of the main window's size (the median of the ratios
-of each round) and to the small one; for studydesk also when its home screen, which slides in
-after the first paint, was first painted in its place, and the CPU time until then.
+"""Starts studydesk (on the demo bank), Jotpad and three plain Qt windows (one of the main
+window's size, one of 400 x 300, and one of the main window's size that first opens the demo
+bank through the data layer, as studydesk must before its first paint; all without Qt's OpenGL
+integration, as the two programs) in turn, several rounds, and prints the medians of the time to
+the end of the first paint, of the CPU time the process used until then (the figure that holds
+on a busy machine: the wall time there is mostly the wait for a core and for the X server) and
+of the resident memory 1.5 s later, with the ratios to the plain window of the main window's
+size (the median of the ratios of each round) and to the small one; for studydesk also when its
+home screen, which slides in after the first paint, was first painted in its place, and the CPU
+time until then, and its ratios to the plain window with the bank.
 
     python3 bench/startup/run.py BUILD_DIR [ROUNDS] [--before OTHER_BUILD_DIR]
 
 BUILD_DIR is a release build with the benchmarks (cmake -S . -B build -G Ninja
--DSD_BUILD_BENCH=ON; cmake --build build --target startup_minimal startup_studydesk
-startup_jotpad demo_bank). Needs a display (Xvfb :99 & DISPLAY=:99). With --before, studydesk and
-Jotpad of another build (an earlier state of the code) are started in the same rounds too, in the
-same program folder: "before" and "after" compared side by side."""
+-DSD_BUILD_BENCH=ON; cmake --build build --target startup_minimal startup_bankfloor
+startup_studydesk startup_jotpad demo_bank). Needs a display (Xvfb :99 & DISPLAY=:99). With
+--before, studydesk and Jotpad of another build (an earlier state of the code) are started in the
+same rounds too, in the same program folder: "before" and "after" compared side by side."""
 import os, shutil, statistics, subprocess, sys, tempfile, time
 
 args = sys.argv[1:]
@@ -28,7 +30,8 @@ rounds = int(args[1]) if len(args) > 1 else 10
 app = os.path.join(build, 'app')
 # (name, executable, arguments)
 programs = [('plain window', 'startup_minimal', []), ('plain 400x300', 'startup_minimal', ['small']),
-            ('studydesk', 'startup_studydesk', []), ('Jotpad', 'startup_jotpad', [])]
+            ('plain + bank', 'startup_bankfloor', []), ('studydesk', 'startup_studydesk', []),
+            ('Jotpad', 'startup_jotpad', [])]
 if before:
     programs += [('studydesk before', 'startup_studydesk_before', []), ('Jotpad before', 'startup_jotpad_before', [])]
 
@@ -77,6 +80,8 @@ try:
             results[name]['libs'].append(libs)
             results[name]['ratio'].append(paint / figures['plain window'][0])
             results[name]['small'].append(paint / figures['plain 400x300'][0])
+            bank = figures['plain + bank']
+            results[name].setdefault('tobank', []).append((paint / bank[0], cpu / bank[3], rss / bank[1]))
     rss0 = statistics.median(results['plain window']['rss'])
     print('%-16s %14s %8s %10s %14s %8s %10s %14s %8s %10s' % (
         'program', 'first paint', 'ratio', 'to small', 'its CPU', 'ratio', 'to small', 'memory', 'ratio', 'libraries'))
@@ -88,6 +93,14 @@ try:
             statistics.median(r['cpu']), statistics.median(r['cpuratio']), statistics.median(r['cpusmall']),
             rss, rss / rss0, max(r['libs'])))
     print('%d rounds; ratios: median of the ratios of each round; CPU: the process\'s until its first paint' % rounds)
+    # The plain window that first opens the bank does what studydesk cannot leave out before its
+    # first paint: studydesk's figures to it.
+    for name in ('studydesk', 'studydesk before'):
+        if name in results:
+            ratios = results[name]['tobank']
+            print('%-16s to the plain window with the bank: first paint %.2f, CPU %.2f, memory %.2f' % (
+                name, statistics.median(r[0] for r in ratios), statistics.median(r[1] for r in ratios),
+                statistics.median(r[2] for r in ratios)))
     # studydesk's home screen slides in after the first paint: its first paint in its place.
     for name, _, _ in programs:
         r = results[name]

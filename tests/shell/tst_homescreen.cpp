@@ -2,15 +2,19 @@
 // grid and its tiles.
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include "core/SettingStore.h"
@@ -29,6 +33,7 @@
 #include "ShellTestTools.h"
 #include "core/SqliteClass.h"
 #include "TestHttpServer.h"
+#include "widgets/DecodedPicture.h"
 #include "widgets/HoverPictures.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
@@ -492,6 +497,76 @@ private slots:
         QVERIFY(TestSupport::waitUntil([&] { return background->size() != last; }));
         QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "after the slide");
         QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 2);
+    }
+
+    // The pictures decoded on a thread for painting (the background, the title bar's strips) are
+    // premultiplied as Qt's conversion does it, to the bit: straight alpha of every kind, the
+    // pictures themselves, and formats left to Qt's conversion.
+    void picturesPremultipliedAsQtDoes_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        QImage straight(8, 3, QImage::Format_ARGB32);
+        const QRgb pixels[] = {qRgba(0, 0, 0, 0),       qRgba(255, 255, 255, 0), qRgba(255, 255, 255, 255),
+                               qRgba(12, 200, 77, 255), qRgba(255, 255, 255, 1), qRgba(255, 0, 128, 254),
+                               qRgba(1, 2, 3, 128),     qRgba(200, 100, 50, 127)};
+        for (int y = 0; y < straight.height(); ++y) {
+            for (int x = 0; x < straight.width(); ++x)
+                straight.setPixel(x, y, pixels[x] ^ (uint(y) * 0x00010203u));
+        }
+        QTest::newRow("straight alpha") << straight;
+        QImage ramp(256, 256, QImage::Format_ARGB32);
+        for (int a = 0; a < 256; ++a) {
+            for (int c = 0; c < 256; ++c)
+                ramp.setPixel(c, a, qRgba(c, 255 - c, (c * 7) & 0xff, a));
+        }
+        QTest::newRow("every alpha of every channel value") << ramp;
+        QTest::newRow("background") << QImage(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png");
+        QTest::newRow("strip") << QImage(":/images/NavigationLabel/OneNavigation_1_Animation.png");
+        QImage opaque(5, 4, QImage::Format_RGB32);
+        opaque.fill(qRgb(10, 20, 30));
+        QTest::newRow("opaque") << opaque;
+        QImage indexed(4, 4, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgba(10, 20, 30, 40), qRgba(250, 0, 0, 255)});
+        indexed.fill(0);
+        indexed.setPixel(1, 1, 1);
+        QTest::newRow("indexed") << indexed;
+        QTest::newRow("premultiplied") << straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+
+    void picturesPremultipliedAsQtDoes()
+    {
+        QFETCH(QImage, picture);
+        QVERIFY(!picture.isNull());
+        const QImage expected = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage before = picture;
+        QImage converted = picture;
+        DecodedPicture::premultiply(converted);
+        QCOMPARE(converted.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(converted, expected);
+        QCOMPARE(picture, before); // a copy shared with it is left as it was
+    }
+
+    // Reading a large picture for painting starts no thread: Qt's conversion would hand its rows
+    // to the global thread pool, one thread per core, each with an event loop of its own.
+    void pictureReadWithoutThePool()
+    {
+        // The threads of the process that thread pools started (also those of other pools).
+        const auto pooled = [] {
+            QSet<QString> threads;
+            for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)")
+                    threads << task;
+            }
+            return threads;
+        };
+        QThreadPool::globalInstance()->waitForDone(); // the global pool's threads leave
+        const QSet<QString> before = pooled();
+        const QImage background = DecodedPicture::read(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
+        QCOMPARE(background.size(), QSize(1504, 578));
+        QCOMPARE(background.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(pooled() - before, QSet<QString>());
+        QVERIFY(DecodedPicture::read(QStringLiteral(":/no/such/picture.png")).isNull());
     }
 
     // Without a readable bank the countdown keeps its caption; the failure is logged.
