@@ -37,8 +37,9 @@ QString menuStyle()
 }
 
 // The background picture: 1504 × 578, grey shapes of low opacity over the skin colour, stretched
-// to the background widget as a border image was. Decoding it is the largest single picture of
-// the first screen, so it is decoded on a thread of its own while the window is made. It is
+// to the background widget as a border image was. It is the home screen's largest picture
+// (3.5 MB decoded), so it is decoded on a thread of its own (in a window, once the window has
+// been painted: the home screen slides in after the first paint). It is
 // kept only until the widget has its picture at its own size (HomePageUpUi::m_shownBackground)
 // and is not sliding (HomePageUpUi::holdBackground): a widget of another size decodes it again.
 std::shared_future<QImage> &backgroundJob()
@@ -88,7 +89,13 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
     // The tiles' hover pictures are decoded when the pointer first comes, not for the first
     // paint (a button shown below polishes its style sheet at once).
     HoverPictures::deferTo(this);
-    prepareBackground();
+    // The background is not part of the window's first paint (the home screen slides in after
+    // it, from nothing): in a window its decoding starts once the window has been painted, and
+    // the slide's first frame takes it. A home screen of its own starts it at once.
+    if (parent)
+        parent->installEventFilter(this);
+    else
+        prepareBackground();
     ui->widget->installEventFilter(this);
     ui->stackedWidget->setCurrentIndex(0);
     const ModuleSet &set = ModuleSet::current();
@@ -194,6 +201,11 @@ int HomePageUpUi::backgroundDecodes()
     return decodes;
 }
 
+bool HomePageUpUi::backgroundPrepared()
+{
+    return backgroundJob().valid();
+}
+
 void HomePageUpUi::holdBackground(bool hold)
 {
     if (hold == m_holdBackground)
@@ -209,6 +221,11 @@ void HomePageUpUi::holdBackground(bool hold)
 
 bool HomePageUpUi::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == parent() && event->type() == QEvent::Paint) {
+        parent()->removeEventFilter(this);
+        prepareBackground();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == ui->widget && event->type() == QEvent::Paint) {
         // Over the skin colour the style sheet paints, stretched and smoothed as a border image
         // is: stretched once for the widget's size, the decoded picture then let go.

@@ -38,9 +38,10 @@ public:
     // The window buttons (skin, menu, minimise, maximise, exit), in their order: they take Tab
     // after the tiles.
     QList<QWidget *> windowButtons() const;
-    // Starts decoding the home screen's background picture off the GUI thread (once per
-    // process; later calls do nothing). The main window calls it while the bank opens; the first
-    // paint of a home screen waits for it if it is not done by then.
+    // Starts decoding the home screen's background picture off the GUI thread (while a decoding
+    // or its picture is there, later calls do nothing). A home screen in a window calls it once the window has
+    // been painted, one of its own when it is made; the first paint of a home screen waits for it
+    // if it is not done by then.
     static void prepareBackground();
     // While the home screen slides in or away its size changes from frame to frame: the decoded
     // background is then kept (each size is stretched from it, as the border image was), and let
@@ -48,6 +49,8 @@ public:
     void holdBackground(bool hold);
     // How many times the background picture has been decoded in this process (for tests).
     static int backgroundDecodes();
+    // Whether the background picture is being decoded or held decoded (for tests).
+    static bool backgroundPrepared();
 
 signals:
     // A module picture was clicked.

@@ -114,9 +114,7 @@ void MainWidget::connectStartUp()
     connect(startUp, &StartUpController::catalogueWanted, this, &MainWidget::showSelectSubjectsDialog);
     connect(startUp, &StartUpController::bankOpening, this, [this] {
         // What needs no bank is done while the key of the bank is derived: the skin, the logos,
-        // the style sheets of the whole window and its native window (otherwise made by show()),
-        // the home screen's background picture (on a thread of its own).
-        HomePageUpUi::prepareBackground();
+        // the style sheets of the whole window and its native window (otherwise made by show()).
         m_skin->choose(m_skin->skin());
         applyLogos();
         ensurePolished();

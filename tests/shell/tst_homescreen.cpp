@@ -499,6 +499,39 @@ private slots:
         QCOMPARE(HomePageUpUi::backgroundDecodes(), decoded + 2);
     }
 
+    // In a window the background is no part of the first paint (the home screen slides in after
+    // it): its decoding starts once the window has been painted, and the first paint of the home
+    // screen takes it. A home screen of its own starts it when it is made.
+    void upperBackgroundAfterTheWindowsFirstPaint()
+    {
+        {
+            HomePageUpUi alone;
+            QWidget *background = nullptr;
+            QVERIFY(showUpper(alone, background));
+            QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "a home screen of its own");
+        }
+        QVERIFY(nextTurns()); // the decoded picture goes
+        QVERIFY(!HomePageUpUi::backgroundPrepared());
+        QWidget window;
+        window.resize(1078, 600);
+        auto *up = new HomePageUpUi(&window);
+        up->resize(1078, 420);
+        QVERIFY(nextTurns());
+        QVERIFY2(!HomePageUpUi::backgroundPrepared(), "decoded before the window's first paint");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestSupport::waitUntil([] { return HomePageUpUi::backgroundPrepared(); }));
+        auto *background = up->findChild<QWidget *>("widget");
+        QVERIFY(background);
+        QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "in a window");
+        QVERIFY(nextTurns());
+        QVERIFY(!HomePageUpUi::backgroundPrepared());
+        HomePageUpUi alone;
+        QVERIFY(HomePageUpUi::backgroundPrepared());
+        QVERIFY(showUpper(alone, background));
+        QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "a home screen of its own, again");
+    }
+
     // The pictures decoded on a thread for painting (the background, the title bar's strips) are
     // premultiplied as Qt's conversion does it, to the bit: straight alpha of every kind, the
     // pictures themselves, and formats left to Qt's conversion.
