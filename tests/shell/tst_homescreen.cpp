@@ -150,6 +150,13 @@ int worstToBorderImage(const QImage &painted)
     }
     return worst;
 }
+
+// An upper home screen shown (showUpper) with its background painted as the border image was,
+// and the decoded picture let go (it goes at the next turn); false where any of it fails.
+bool showUpperPainted(HomePageUpUi &up, QWidget *&background)
+{
+    return showUpper(up, background) && worstToBorderImage(paintedBackground(background)) <= 2 && nextTurns();
+}
 } // namespace
 
 class tst_HomeScreen : public QObject
@@ -452,10 +459,8 @@ private slots:
     {
         HomePageUpUi up;
         QWidget *background = nullptr;
-        QVERIFY(showUpper(up, background));
+        QVERIFY2(showUpperPainted(up, background), "first size");
         const QSize first = background->size();
-        QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "first size");
-        QVERIFY(nextTurns()); // the decoded picture goes
         up.resize(1366, 740);
         QVERIFY(TestSupport::waitUntil([&] { return background->size() != first; }));
         QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "after a resize");
@@ -477,9 +482,7 @@ private slots:
     {
         HomePageUpUi up;
         QWidget *background = nullptr;
-        QVERIFY(showUpper(up, background));
-        QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "first size");
-        QVERIFY(nextTurns()); // the decoded picture goes
+        QVERIFY2(showUpperPainted(up, background), "first size");
         const int decoded = HomePageUpUi::backgroundDecodes();
         up.holdBackground(true);
         for (const int height : {560, 480, 400}) {
@@ -507,10 +510,8 @@ private slots:
         {
             HomePageUpUi alone;
             QWidget *background = nullptr;
-            QVERIFY(showUpper(alone, background));
-            QVERIFY2(worstToBorderImage(paintedBackground(background)) <= 2, "a home screen of its own");
+            QVERIFY2(showUpperPainted(alone, background), "a home screen of its own");
         }
-        QVERIFY(nextTurns()); // the decoded picture goes
         QVERIFY(!HomePageUpUi::backgroundPrepared());
         QWidget window;
         window.resize(1078, 600);
