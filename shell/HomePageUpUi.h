@@ -39,9 +39,9 @@ public:
     // after the tiles.
     QList<QWidget *> windowButtons() const;
     // Starts decoding the home screen's background picture off the GUI thread (while a decoding
-    // or its picture is there, later calls do nothing). A home screen in a window calls it once the window has
-    // been painted, one of its own when it is made; the first paint of a home screen waits for it
-    // if it is not done by then.
+    // or its picture is there, later calls do nothing). A home screen in a window calls it once
+    // the window has been painted, one of its own when it is made; the first paint of a home
+    // screen waits for it if it is not done by then.
     static void prepareBackground();
     // While the home screen slides in or away its size changes from frame to frame: the decoded
     // background is then kept (each size is stretched from it, as the border image was), and let

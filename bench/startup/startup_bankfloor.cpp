@@ -29,7 +29,8 @@ int main(int argc, char *argv[])
     window.resize(1078, 680);
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("最小窗口")));
-    const SqliteClass::OpenResult opened = bank->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+    const SqliteClass::OpenResult opened =
+        bank->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     if (!opened) {
         std::fprintf(stderr, "the bank of %s did not open: %s\n", qPrintable(folder), qPrintable(opened.error));
         return 1;

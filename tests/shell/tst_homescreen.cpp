@@ -587,7 +587,8 @@ private slots:
         // The threads of the process that thread pools started (also those of other pools).
         const auto pooled = [] {
             QSet<QString> threads;
-            for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QDir tasks(QStringLiteral("/proc/self/task"));
+            for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
                 if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)")
                     threads << task;
@@ -596,7 +597,8 @@ private slots:
         };
         QThreadPool::globalInstance()->waitForDone(); // the global pool's threads leave
         const QSet<QString> before = pooled();
-        const QImage background = DecodedPicture::read(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
+        const QImage background =
+            DecodedPicture::read(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
         QCOMPARE(background.size(), QSize(1504, 578));
         QCOMPARE(background.format(), QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(pooled() - before, QSet<QString>());
