@@ -595,7 +595,10 @@ private slots:
             }
             return threads;
         };
-        QThreadPool::globalInstance()->waitForDone(); // the global pool's threads leave
+        // No read of the bank under way (its jobs have a pool of their own), and the global
+        // pool's threads gone.
+        BankReader::instance().waitForIdle();
+        QThreadPool::globalInstance()->waitForDone();
         const QSet<QString> before = pooled();
         const QImage background =
             DecodedPicture::read(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
