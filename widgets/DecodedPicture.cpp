@@ -19,7 +19,7 @@ void premultiply(QImage &picture)
         picture.convertTo(QImage::Format_ARGB32_Premultiplied);
         return;
     }
-    // (bits() detaches a shared picture first: the caller's copy only is changed.)
+    // (scanLine() detaches a shared picture first: only this copy is changed.)
     const int width = picture.width();
     for (int y = 0; y < picture.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
