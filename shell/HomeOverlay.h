@@ -33,9 +33,6 @@ public:
     bool isShown() const { return m_up && !m_hidden; }
     HomePageUpUi *up() const { return m_up; }
 
-    // Makes its lower part (hidden) when it is not made yet: it needs no bank, so it can be made
-    // while the bank opens.
-    void makeLowerPart(const QString &contactText);
     // Slides it in (made on first use, with the contact text and the settings menu's captions);
     // the first tile takes the focus.
     void show(const QString &contactText, const QStringList &menuTexts);
@@ -61,6 +58,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Makes its lower part (hidden) when it is not made yet.
+    void makeLowerPart(const QString &contactText);
     // The controls that take Tab, in their order (shown ones only).
     QList<QWidget *> tiles() const;
     void cover(bool covered);

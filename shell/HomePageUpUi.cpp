@@ -90,9 +90,11 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
     // paint (a button shown below polishes its style sheet at once).
     HoverPictures::deferTo(this);
     // The background is not part of the window's first paint (the home screen slides in after
-    // it, from nothing): in a window its decoding starts once the window has been painted, and
-    // the slide's first frame takes it. A home screen of its own starts it at once.
-    if (parent)
+    // it, from nothing): in a window not shown yet its decoding starts once the window has been
+    // painted. In a window shown (the main window makes its home screen in the turn after its
+    // first paint) and in a home screen of its own it starts at once. The slide's first frame
+    // takes it.
+    if (parent && !parent->isVisible())
         parent->installEventFilter(this);
     else
         prepareBackground();

@@ -119,9 +119,7 @@ void MainWidget::connectStartUp()
         applyLogos();
         ensurePolished();
         winId();
-        // The home screen's lower part needs no bank (its link list is asked for after the
-        // first paint), and the window's layout with its fonts can be worked out now.
-        m_home->makeLowerPart(m_contactText);
+        // The window's layout with its fonts can be worked out now.
         if (layout())
             layout()->activate();
     });
@@ -139,8 +137,14 @@ void MainWidget::connectStartUp()
         // navigation but is built when it is first shown (a click on its tile or button), so
         // the window paints at once instead of after the whole module is made.
         m_titleBar->select(ModuleId::Questions);
+        // The home screen slides in from no height after the window's first paint, which shows
+        // nothing of it: it is made in the turn after that paint (event()), unless a page was
+        // opened before.
+        m_homeAfterPaint = true;
+        // Until then the window itself holds the keys: no button of the title bar takes them
+        // (and their frame) at the window's activation for that moment.
+        setFocus(Qt::OtherFocusReason);
         show();
-        showHomePage();
     });
     connect(startUp, &StartUpController::synchronisationWanted, this,
             [this] { m_sync->open(ui->checkBox_autoSynchronise->isChecked(), true); });
@@ -211,6 +215,7 @@ void MainWidget::clearPageArea()
 
 void MainWidget::showHomePage()
 {
+    m_homeAfterPaint = false;
     m_home->show(m_contactText, MainCommands::menuTexts());
 }
 
@@ -249,6 +254,7 @@ bool MainWidget::focusNextPrevChild(bool next)
 void MainWidget::openModule(ModuleId module)
 {
     m_opening.reset();
+    m_homeAfterPaint = false;
     if (m_navLocked || !ModulePages::hasPage(module) || m_pages->madePage(module)) {
         showModule(module);
         return;
@@ -296,6 +302,7 @@ void MainWidget::showModule(ModuleId module)
     if (m_navLocked)
         return;
     m_opening.reset();
+    m_homeAfterPaint = false;
     // The skin chooser belongs to the page it was opened over.
     if (m_skinDialog)
         m_skinDialog->close();
@@ -359,6 +366,20 @@ void MainWidget::run(MainCommand command)
         WebLink::open(this, MainCommands::webAddress(command, m_edition));
         break;
     }
+}
+
+bool MainWidget::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && m_homeAfterPaint && !m_homeQueued) {
+        m_homeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_homeQueued = false;
+            if (m_homeAfterPaint)
+                showHomePage();
+        });
+    }
+    return handled;
 }
 
 void MainWidget::resizeEvent(QResizeEvent *event)

@@ -51,7 +51,8 @@ public:
     explicit MainWidget(QWidget *parent = nullptr);
     ~MainWidget() override;
 
-    // Start-up: the window is up afterwards, or the subject catalogue is open instead.
+    // Start-up: the window is up afterwards (its home screen is made in the turn after its first
+    // paint), or the subject catalogue is open instead.
     void initStartUp();
     // The subject catalogue in place of the main window.
     void showSelectSubjectsDialog();
@@ -98,6 +99,7 @@ private slots:
     void on_checkBox_autoSynchronise_clicked();
 
 protected:
+    bool event(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -144,6 +146,9 @@ private:
     ModuleId m_currentModule = ModuleId::Video;
     bool m_navLocked = false;
     std::optional<ModuleId> m_opening; // a module openModule made, to be shown once made
+    // The home screen is made in the turn after the window's first paint (event()).
+    bool m_homeAfterPaint = false;
+    bool m_homeQueued = false;
 
     MainDialogs *m_dialogs = nullptr;
     QPointer<SkinDialog> m_skinDialog;

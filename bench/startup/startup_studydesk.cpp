@@ -10,23 +10,31 @@
 #include "shell/StartUpController.h"
 #include "shell/StudyApplication.h"
 
-// The home screen slides in after the window's first paint: "home-in-ms" and "home-cpu-ms" are
-// the time and the process's CPU time at the end of its first paint in its place (the slide's
-// last frame).
+// The home screen is made after the window's first paint and slides in: "home-in-ms" and
+// "home-cpu-ms" are the time and the process's CPU time at the end of its first paint in its
+// place (the slide's last frame).
 class HomeInWatch : public QObject
 {
 public:
-    HomeInWatch(StartupProbe *probe, HomePageUpUi *up)
+    HomeInWatch(StartupProbe *probe, QWidget *window)
         : m_probe(probe)
-        , m_up(up)
     {
-        up->installEventFilter(this);
+        window->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!m_seen && event->type() == QEvent::Paint && m_up->isVisible() && m_up->y() == 0) {
+        // The window's child is polished when it is first shown.
+        if (!m_up && event->type() == QEvent::ChildPolished) {
+            m_up = qobject_cast<HomePageUpUi *>(static_cast<QChildEvent *>(event)->child());
+            if (m_up) {
+                watched->removeEventFilter(this);
+                m_up->installEventFilter(this);
+            }
+            return false;
+        }
+        if (m_up && watched == m_up && !m_seen && event->type() == QEvent::Paint && m_up->isVisible() && m_up->y() == 0) {
             m_seen = true;
             QTimer::singleShot(0, this, [this] {
                 m_probe->addFigure("home-in-ms", StartupProbe::sinceStart());
@@ -38,7 +46,7 @@ protected:
 
 private:
     StartupProbe *const m_probe;
-    HomePageUpUi *const m_up;
+    HomePageUpUi *m_up = nullptr;
     bool m_seen = false;
 };
 
@@ -56,9 +64,7 @@ int main(int argc, char *argv[])
     // The bank's key derivation runs while the window is made.
     StartUpController::prepareConfiguredBank();
     MainWidget window;
+    HomeInWatch homeIn(probe, &window);
     window.initStartUp();
-    QScopedPointer<HomeInWatch> homeIn;
-    if (auto *up = window.findChild<HomePageUpUi *>())
-        homeIn.reset(new HomeInWatch(probe, up));
     return app.exec();
 }

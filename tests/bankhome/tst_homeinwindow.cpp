@@ -16,6 +16,7 @@
 #include "DataFixture.h"
 #include "EventWait.h"
 #include "ShellFixtures.h"
+#include "ShellTestTools.h"
 #include "TestSupport.h"
 #include "bankhome/HomePageTableCell.h"
 #include "bankhome/HomePageWidget.h"
@@ -59,7 +60,7 @@ private slots:
         QVERIFY2(BankFixture::copyTemplate(BankFixture::buildDemo, program.path("data/ZYYS"), &error), qPrintable(error));
         {
             MainWidget w;
-            w.initStartUp();
+            QVERIFY(ShellTestTools::startUp(w));
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             // The question-bank module is made when it is first shown.
             w.showModule(ModuleId::Questions);

@@ -621,7 +621,7 @@ private slots:
         QVERIFY2(BankFixture::copyTemplate(BankFixture::buildDemo, program.path("data/ZYYS"), &error), qPrintable(error));
         {
             MainWidget w;
-            w.initStartUp();
+            QVERIFY(ShellTestTools::startUp(w));
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             // The home screen comes first; the module is made when first shown.
             QVERIFY(!w.findChild<QuestionsMainUI *>());

@@ -2,6 +2,9 @@
 
 #include "bankhome/HomePageWidget.h"
 #include "bankhome/RemoveExtraDataDialog.h"
+#include "shell/HomePageUpUi.h"
+#include "shell/MainWidget.h"
+#include "EventWait.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -102,6 +105,14 @@ bool bankTidying()
         }
     }
     return false;
+}
+
+bool startUp(MainWidget &window)
+{
+    window.initStartUp();
+    if (!window.isVisible())
+        return true; // the subject catalogue instead
+    return TestSupport::waitUntil([&window] { return window.findChild<HomePageUpUi *>() != nullptr; });
 }
 
 } // namespace ShellTestTools

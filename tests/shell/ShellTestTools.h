@@ -12,6 +12,8 @@
 
 #include "platform/ProcessLauncher.h"
 
+class MainWidget;
+
 namespace ShellTestTools {
 
 // Installed for its lifetime; each start is recorded and answered with `result`.
@@ -82,5 +84,10 @@ QList<T *> topLevels(bool visibleOnly = true)
 // own, shown until the job has ended, once the bank home page has found it due: true while the
 // page checks or the dialog is shown (tests wait until it is false).
 bool bankTidying();
+
+// Starts the window as the program does (initStartUp). Where it shows the window, the home
+// screen is made in the turn after the window's first paint: this waits for it. False when
+// the window was shown and its home screen never came.
+bool startUp(MainWidget &window);
 
 } // namespace ShellTestTools

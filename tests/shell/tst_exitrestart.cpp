@@ -72,7 +72,7 @@ private:
             rows.insert("sysKeMu", subjectCode);
         QVERIFY(ShellFixtures::makeBank(s.program.path("data"), rows));
         s.window.reset(new MainWidget);
-        s.window->initStartUp();
+        QVERIFY(ShellTestTools::startUp(*s.window));
         QVERIFY(s.window->isVisible());
         // The synchronisation at start reports back at once.
         QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 0, TestSupport::kWaitGuardMs);
@@ -92,7 +92,7 @@ private:
     // "相对" typed into it, not recorded.
     static void typeAnAnswer(MainWidget &w, QPointer<TextAnswerCell> *typed)
     {
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.showModule(ModuleId::Questions);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
@@ -430,7 +430,7 @@ private slots:
                                                                                                    : server.baseUrl()}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "ZYYS01"}}));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 1, TestSupport::kWaitGuardMs);
         QPointer<DataSynchronizationDialog> sync = onlySyncDialog();
         QTRY_VERIFY_WITH_TIMEOUT(!sync->isBusy(), 10000);

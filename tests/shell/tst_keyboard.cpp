@@ -151,7 +151,7 @@ class tst_Keyboard : public QObject
     // window after it.)
     static void openBankByKeys(MainWidget &w, QuestionsMainUI **opened)
     {
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -210,7 +210,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QList<QAbstractButton *> buttons = w.findChild<QWidget *>("widget_title")->findChildren<QAbstractButton *>();
         auto *home = w.findChild<HomePageUpUi *>();
         buttons += home->findChildren<QAbstractButton *>();
@@ -258,7 +258,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -307,7 +307,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -343,7 +343,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.showModule(ModuleId::Questions);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
@@ -596,7 +596,7 @@ private slots:
         ConfigIni(program.path(QStringLiteral("Config.ini"))).setValue(ConfigKeys::LogoType, QStringLiteral("0"));
         ShellTestTools::UrlCatcher browser;
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (active) {
             QApplication::setActiveWindow(&w);
@@ -667,7 +667,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -716,7 +716,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -812,7 +812,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto *up = w.findChild<HomePageUpUi *>();
@@ -835,7 +835,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QApplication::setActiveWindow(nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -900,7 +900,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w.showModule(ModuleId::Questions);

@@ -203,7 +203,7 @@ private:
             rows.insert(it.key(), it.value());
         QVERIFY(ShellFixtures::makeBank(s.program.path("data"), rows));
         s.window.reset(new MainWidget);
-        s.window->initStartUp();
+        QVERIFY(ShellTestTools::startUp(*s.window));
         QVERIFY(s.window->isVisible());
     }
 
@@ -603,7 +603,7 @@ private slots:
             SqliteClass::getSqliteClass()->closeDatabase();
         }
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QTRY_COMPARE_WITH_TIMEOUT(countdownText(w), countdownAtStart, TestSupport::kWaitGuardMs);
         w.run(MainCommand::ExamDate);
         const auto dialogs = topLevels<SetExamTime>();

@@ -129,7 +129,7 @@ private slots:
             ProgramFolder program;
             QVERIFY(ShellFixtures::makeDemoProgram(program));
             MainWidget w;
-            w.initStartUp();
+            QVERIFY(ShellTestTools::startUp(w));
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             if (!start.isValid())
                 start = w.minimumSize();
@@ -171,7 +171,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (!size.isValid())
             size = w.minimumSize();
@@ -244,7 +244,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.geometry(), window);
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -276,7 +276,7 @@ private slots:
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         StyleWarnings warnings;
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         for (const char *skin : {"blue", "green", "pink", "back", "skin_5", "skin_6", "skin_7", "skin_8"}) {

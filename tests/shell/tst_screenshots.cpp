@@ -26,6 +26,7 @@
 #include "core/PublicIniData.h"
 #include "shell/SkinDialog.h"
 #include "ShellFixtures.h"
+#include "ShellTestTools.h"
 #include "core/SqliteClass.h"
 #include "TestSupport.h"
 
@@ -97,7 +98,7 @@ private slots:
         QVERIFY2(BankFixture::copyTemplate(BankFixture::buildDemo, program.path("data/ZYYS"), &error), qPrintable(error));
 
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *up = w.findChild<HomePageUpUi *>();
         QVERIFY(up);

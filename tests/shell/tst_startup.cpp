@@ -23,6 +23,7 @@
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
 #include "shell/MainWidget.h"
+#include "shell/MoreFunctionsPage.h"
 #include "widgets/NavigateButton.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -32,6 +33,7 @@
 #include "dataservices/SelectSubjectsDialog.h"
 #include "SeenColours.h"
 #include "ShellFixtures.h"
+#include "ShellTestTools.h"
 #include "widgets/MyMessageBox.h"
 #include "core/SqliteClass.h"
 #include "shell/StudyApplication.h"
@@ -71,6 +73,22 @@ SelectSubjectsDialog *catalogue()
 }
 
 using ShellFixtures::fileBytes;
+
+// Notes the first paint of the widget it watches.
+class PaintSeen : public QObject
+{
+public:
+    explicit PaintSeen(QWidget *watched) { watched->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
 
 // Closes the message box of a failed open and remembers its text.
 class MessageBoxCloser : public QObject
@@ -163,7 +181,7 @@ private slots:
         }
 
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QCOMPARE(w.isVisible(), window);
         QCOMPARE(program.config("Data/DBPath"), storedAfter);
         QCOMPARE(program.config("AppModel/model"), QStringLiteral("0"));
@@ -205,7 +223,7 @@ private slots:
 
         MessageBoxCloser closer;
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QCOMPARE(closer.texts.size(), 1);
         QVERIFY(closer.texts.first().startsWith("[Error:]"));
         QVERIFY(!closer.texts.first().contains("another key"));
@@ -257,7 +275,7 @@ private slots:
             settings.insert("Version/IMAGES", images);
         QVERIFY(folder.writeConfig(settings));
         MainWidget w;
-        w.initStartUp(); // no bank: the catalogue, after the raise
+        QVERIFY(ShellTestTools::startUp(w)); // no bank: the catalogue, after the raise
         QCOMPARE(folder.config("Version/PROGRAM"), programAfter);
         QCOMPARE(folder.config("Version/DATABASE"), databaseAfter);
         QCOMPARE(folder.config("Version/IMAGES"), imagesAfter);
@@ -305,7 +323,7 @@ private slots:
         QVERIFY(ShellFixtures::makeBank(program.path("data"), rows, absent));
 
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(w.isVisible());
         const char *names[] = {"button_HomePage", "button_Questions", "button_predictedPaper", "button_circledPaper",
                                "button_Video", "button_secretPaper", "button_ReadTestSites", "button_moreFunctions"};
@@ -348,7 +366,7 @@ private slots:
             QVERIFY(g_log.contains(QStringLiteral("您安装的是光盘版")));
             QCOMPARE(program.config("Data/DBPath"), QStringLiteral("disc/ZYYS"));
             QCOMPARE(program.config("pname/IsSave", "subject.ini"), QStringLiteral("1"));
-            w.initStartUp();
+            QVERIFY(ShellTestTools::startUp(w));
             QVERIFY(w.isVisible());
             QCOMPARE(SqliteClass::getSqliteClass()->getDataDir(), QStringLiteral("disc/ZYYS"));
         }
@@ -477,7 +495,7 @@ private slots:
             rows.insert("sysKeMu", subjectCode);
         QVERIFY(ShellFixtures::makeBank(program.path("data"), rows));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QCOMPARE(w.findChild<QCheckBox *>("checkBox_autoSynchronise")->isChecked(), ticked);
         QCOMPARE(topLevels<DataSynchronizationDialog>(false).size(), dialog ? 1 : 0);
         if (dialog) {
@@ -485,6 +503,47 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 0, TestSupport::kWaitGuardMs);
             QVERIFY(w.isVisible());
         }
+    }
+
+    // The home screen slides in from no height, so the window's first paint shows nothing of it:
+    // it is made in the turn after that paint, the keys on its first tile. A page shown before
+    // it came is not covered by it.
+    void homeScreenAfterTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("pageFirst");
+        QTest::newRow("nothing opened before") << false;
+        QTest::newRow("a page shown before") << true;
+    }
+    void homeScreenAfterTheFirstPaint()
+    {
+        QFETCH(bool, pageFirst);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        MainWidget w;
+        PaintSeen paint(&w);
+        w.initStartUp();
+        QVERIFY(w.isVisible());
+        QVERIFY(!paint.painted);
+        QVERIFY(!w.findChild<HomePageUpUi *>());
+        QVERIFY(!w.isHomePageShown());
+        if (pageFirst)
+            w.showModule(ModuleId::MoreFunctions);
+        QVERIFY(TestSupport::waitUntil([&paint] { return paint.painted; }));
+        QVERIFY(TestSupport::nextTurns());
+        auto *up = w.findChild<HomePageUpUi *>();
+        if (pageFirst) {
+            QVERIFY(!up);
+            QVERIFY(!w.isHomePageShown());
+            auto *page = w.findChild<MoreFunctionsPage *>();
+            QVERIFY(page && page->isVisible());
+            return;
+        }
+        QVERIFY(up);
+        QVERIFY(w.isHomePageShown());
+        QVERIFY(!up->tiles().isEmpty());
+        QCOMPARE(w.focusWidget(), up->tiles().first());
+        // It slides into its place.
+        QVERIFY(TestSupport::waitUntil([up] { return up->isVisible() && up->geometry().top() == 0 && up->height() > 0; }));
     }
 
     // A GB2312 contact text in Config.ini reaches the pages intact, although the start-up
@@ -496,7 +555,7 @@ private slots:
         QVERIFY(program.writeConfig({{"ContactUs/Contact1", contact}, {"ProxyUI/ProxyButtonText1", QStringLiteral("手机版下载")}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(w.isVisible());
         QString lines = contact;
         lines.replace('\t', '\n');
@@ -532,7 +591,7 @@ private slots:
         QVERIFY(program.writeConfig({{"QuestionCell/SkinImage", stored}, {"AppModel/IsDataSycnchronization", "0"}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QCOMPARE(Theme::current().name(), used);
         QCOMPARE(Theme::current().color(), mainColor);
         QCOMPARE(Theme::current().light(), Theme::skinNamed(used)->light);
@@ -565,7 +624,7 @@ private slots:
             SeenColours::plain(QSize(110, 32), QColor(30, 120, 210)).save(program.path("Logo/logo.png"));
         }
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QStringList shown;
         for (const char *name : {"label_mylogo", "label_onlymylogo", "label_proxy"}) {
             if (!w.findChild<QLabel *>(name)->isHidden())
@@ -661,7 +720,7 @@ private slots:
         QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         // The home screen comes first; the question-bank module, selected in the navigation, is
         // made only when it is first shown.
         auto *up = w.findChild<HomePageUpUi *>();
@@ -706,7 +765,7 @@ private slots:
         QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "K"}}));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         for (int i = 0; i < 3; ++i) {
             QMetaObject::invokeMethod(&w, "on_pushButton_synchronise_clicked");
             w.run(MainCommand::SubjectCatalogue);
@@ -735,7 +794,7 @@ private slots:
         QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", stored}, {"WebServices/SyncHost", sync.host()}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysKeMu", "K"}}));
         MainWidget w;
-        w.initStartUp();
+        QVERIFY(ShellTestTools::startUp(w));
         QTRY_COMPARE_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().size(), 0, TestSupport::kWaitGuardMs);
 
         w.findChild<QPushButton *>("pushButton_exit")->click();

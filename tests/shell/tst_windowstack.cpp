@@ -162,8 +162,7 @@ class tst_WindowStack : public QObject
 
     static bool startMain(MainWidget &w)
     {
-        w.initStartUp();
-        return TestSupport::waitUntil([&w] { return onTopWithTheKeys(&w); });
+        return ShellTestTools::startUp(w) && TestSupport::waitUntil([&w] { return onTopWithTheKeys(&w); });
     }
 
 private slots:

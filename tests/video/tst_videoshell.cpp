@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "ShellFixtures.h"
+#include "ShellTestTools.h"
 #include "core/Kinds.h"
 #include "exam/ComputerExamWidget.h"
 #include "questionbank/QuestionsMainUI.h"
@@ -28,7 +29,7 @@ private:
         QVERIFY(s.program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}, {"Logo/Type", "99999"}}));
         QVERIFY(ShellFixtures::makeBank(s.program.path("data"), {{"sysGoodsHave9", "N"}, {"sysKeMu", "ZYYS01"}}));
         s.window.reset(new MainWidget);
-        s.window->initStartUp();
+        QVERIFY(ShellTestTools::startUp(*s.window));
     }
 
 private slots:
