@@ -371,10 +371,10 @@ void MainWidget::run(MainCommand command)
 bool MainWidget::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Paint && m_homeAfterPaint && !m_homeQueued) {
-        m_homeQueued = true;
+    // The home screen in the turn after the first paint, unless a page came first (it ends the
+    // wait, as showHomePage() does: a second paint before that turn then asks for nothing).
+    if (event->type() == QEvent::Paint && m_homeAfterPaint) {
         QTimer::singleShot(0, this, [this] {
-            m_homeQueued = false;
             if (m_homeAfterPaint)
                 showHomePage();
         });

@@ -148,7 +148,6 @@ private:
     std::optional<ModuleId> m_opening; // a module openModule made, to be shown once made
     // The home screen is made in the turn after the window's first paint (event()).
     bool m_homeAfterPaint = false;
-    bool m_homeQueued = false;
 
     MainDialogs *m_dialogs = nullptr;
     QPointer<SkinDialog> m_skinDialog;

@@ -4,6 +4,7 @@
 // debug output, finders of top-level windows and a test of a skin colour's reach.
 
 #include <QApplication>
+#include <QEvent>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -54,6 +55,22 @@ public:
     QStringList lines() const;
     bool contains(const QString &line) const { return lines().contains(line); }
     void clear();
+};
+
+// Counts the paint events of one widget.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
 };
 
 // True when `root` or a widget inside it has a style sheet naming `colour` (a skin's "r,g,b,a").

@@ -54,26 +54,11 @@
 #include "EventWait.h"
 
 using ShellFixtures::ProgramFolder;
+using ShellTestTools::PaintWatch;
 using ShellTestTools::topLevels;
 using Settings = QMap<QString, QString>;
 
 namespace {
-// Counts the paint events of one widget.
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // The skin chooser's preset buttons, in the order of SkinDialog::skinOfButton(1..8).
 QString skinPresetName(int n)
 {

@@ -74,22 +74,6 @@ SelectSubjectsDialog *catalogue()
 
 using ShellFixtures::fileBytes;
 
-// Notes the first paint of the widget it watches.
-class PaintSeen : public QObject
-{
-public:
-    explicit PaintSeen(QWidget *watched) { watched->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 // Closes the message box of a failed open and remembers its text.
 class MessageBoxCloser : public QObject
 {
@@ -520,15 +504,15 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         MainWidget w;
-        PaintSeen paint(&w);
+        ShellTestTools::PaintWatch paint(&w);
         w.initStartUp();
         QVERIFY(w.isVisible());
-        QVERIFY(!paint.painted);
+        QCOMPARE(paint.paints, 0);
         QVERIFY(!w.findChild<HomePageUpUi *>());
         QVERIFY(!w.isHomePageShown());
         if (pageFirst)
             w.showModule(ModuleId::MoreFunctions);
-        QVERIFY(TestSupport::waitUntil([&paint] { return paint.painted; }));
+        QVERIFY(TestSupport::waitUntil([&paint] { return paint.paints > 0; }));
         QVERIFY(TestSupport::nextTurns());
         auto *up = w.findChild<HomePageUpUi *>();
         if (pageFirst) {
