@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <memory>
 
 #include "widgets/Theme.h"
 #include "core/SettingStore.h"
@@ -44,14 +45,6 @@ using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;
 
 namespace {
-QStringList g_log;
-QtMessageHandler g_previous = nullptr;
-void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    g_log << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
 
 template<typename T>
 QList<T *> topLevels(bool visibleOnly = true)
@@ -106,17 +99,21 @@ bool buttonShown(MainWidget &w, const char *name)
 class tst_Startup : public QObject
 {
     Q_OBJECT
+    // The debug output of the whole run (workers log from their threads too), caught from the
+    // start of the run (the test library puts its own output in place before it) to its end.
+    std::unique_ptr<ShellTestTools::LogCatcher> m_log;
 
 private slots:
     void initTestCase()
     {
         ShellFixtures::initShellTest();
-        g_previous = qInstallMessageHandler(collect);
+        m_log = std::make_unique<ShellTestTools::LogCatcher>();
     }
+    void cleanupTestCase() { m_log.reset(); }
     void init()
     {
         ShellFixtures::resetPublicData();
-        g_log.clear();
+        m_log->clear();
     }
     void cleanup() { ShellFixtures::cleanUp(); }
 
@@ -347,7 +344,7 @@ private slots:
         QVERIFY(ShellFixtures::makeBank(program.path("disc/ZYYS")));
         {
             MainWidget w;
-            QVERIFY(g_log.contains(QStringLiteral("您安装的是光盘版")));
+            QVERIFY(m_log->contains(QStringLiteral("您安装的是光盘版")));
             QCOMPARE(program.config("Data/DBPath"), QStringLiteral("disc/ZYYS"));
             QCOMPARE(program.config("pname/IsSave", "subject.ini"), QStringLiteral("1"));
             QVERIFY(ShellTestTools::startUp(w));
@@ -363,9 +360,9 @@ private slots:
         }
         // Without the file: the network installation.
         QFile::remove(program.path("subject.ini"));
-        g_log.clear();
+        m_log->clear();
         MainWidget w;
-        QVERIFY(g_log.contains(QStringLiteral("您安装的是网络安装版")));
+        QVERIFY(m_log->contains(QStringLiteral("您安装的是网络安装版")));
     }
 
     void discInstallationWithoutFolder()
@@ -412,7 +409,7 @@ private slots:
             QDir().mkpath(program.path("UpdateKestra/inside"));
         }
         MainWidget w;
-        g_log.clear();
+        m_log->clear();
         w.takeOverUpdater();
         QCOMPARE(QFile::exists(program.path("NewUpdateKestra")), freshAfter);
         if (installed)
@@ -420,9 +417,9 @@ private slots:
         else if (current == "file")
             QCOMPARE(fileBytes(program.path("UpdateKestra")), QByteArray("old updater"));
         if (logLine.isEmpty())
-            QVERIFY(!g_log.join('\n').contains("UpdateKestra"));
+            QVERIFY(!m_log->lines().join('\n').contains("UpdateKestra"));
         else
-            QVERIFY2(g_log.contains(logLine), qPrintable(g_log.join('\n')));
+            QVERIFY2(m_log->contains(logLine), qPrintable(m_log->lines().join('\n')));
     }
 
     // "AppModel/IsDataSycnchronization": empty or absent on, "0" off, anything else unchanged.
@@ -691,11 +688,11 @@ private slots:
         QCOMPARE(welcome.init(program.path("data")), 2);
         for (const QString &path : {bank, program.path("Config.ini")})
             QVERIFY(QFileInfo(path).permissions() & QFile::WriteOwner);
-        QVERIFY(g_log.contains(QStringLiteral("修改文件属性成功.")));
+        QVERIFY(m_log->contains(QStringLiteral("修改文件属性成功.")));
         // A missing file: only the failure line.
-        g_log.clear();
+        m_log->clear();
         welcome.setFileAttributeNormal(program.path("missing.db"));
-        QVERIFY(g_log.contains(QStringLiteral("修改文件属性失败.")));
+        QVERIFY(m_log->contains(QStringLiteral("修改文件属性失败.")));
     }
 
     void navigationAfterStart()
