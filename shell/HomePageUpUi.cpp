@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 #include "core/PublicData.h"
 #include "shell/Logging.h"
 #include "widgets/DecodedPicture.h"
+#include "widgets/GreyPicture.h"
 #include "widgets/HoverPictures.h"
 #include "widgets/Theme.h"
 
@@ -40,7 +42,7 @@ QString menuStyle()
 // to the background widget as a border image was. It is the home screen's largest picture
 // (3.5 MB decoded), so it is decoded on a thread of its own (in a window, once the window has
 // been painted: the home screen slides in after the first paint). It is
-// kept only until the widget has its picture at its own size (HomePageUpUi::m_shownBackground)
+// kept only until the widget has its picture at its own size (HomePageUpUi::shownBackgroundSize)
 // and is not sliding (HomePageUpUi::holdBackground): a widget of another size decodes it again.
 std::shared_future<QImage> &backgroundJob()
 {
@@ -198,6 +200,16 @@ void HomePageUpUi::prepareBackground()
     });
 }
 
+QSize HomePageUpUi::shownBackgroundSize() const
+{
+    return m_greyBackground.isNull() ? m_shownBackground.size() : m_greyBackground.size();
+}
+
+int HomePageUpUi::shownBackgroundBytes() const
+{
+    return m_greyBackground.isNull() ? int(m_shownBackground.sizeInBytes()) : m_greyBackground.byteCount();
+}
+
 int HomePageUpUi::backgroundDecodes()
 {
     return decodes;
@@ -217,7 +229,7 @@ void HomePageUpUi::holdBackground(bool hold)
     if (hold)
         return; // (the slide's first frame decodes the picture if it is not there)
     // Let go once the picture of the widget's last size is made (or no paint is to come).
-    if (m_shownBackground.size() == ui->widget->size() || !isVisible())
+    if (shownBackgroundSize() == ui->widget->size() || !isVisible())
         releaseDecodedBackground();
 }
 
@@ -231,21 +243,29 @@ bool HomePageUpUi::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->widget && event->type() == QEvent::Paint) {
         // Over the skin colour the style sheet paints, stretched and smoothed as a border image
         // is: stretched once for the widget's size, the decoded picture then let go.
-        if (m_shownBackground.size() != ui->widget->size()) {
+        if (shownBackgroundSize() != ui->widget->size()) {
             const QImage &picture = background();
             m_shownBackground = QImage();
+            m_greyBackground = GreyPicture();
             if (!picture.isNull() && !ui->widget->size().isEmpty()) {
-                m_shownBackground = QImage(ui->widget->size(), QImage::Format_ARGB32_Premultiplied);
-                m_shownBackground.fill(Qt::transparent);
-                QPainter stretch(&m_shownBackground);
-                stretch.setRenderHint(QPainter::SmoothPixmapTransform);
-                stretch.drawImage(m_shownBackground.rect(), picture);
+                // Its shades are grey: kept in half the memory, painted the same.
+                m_greyBackground = GreyPicture::stretch(picture, ui->widget->size());
+                if (m_greyBackground.isNull()) {
+                    m_shownBackground = QImage(ui->widget->size(), QImage::Format_ARGB32_Premultiplied);
+                    m_shownBackground.fill(Qt::transparent);
+                    QPainter stretch(&m_shownBackground);
+                    stretch.setRenderHint(QPainter::SmoothPixmapTransform);
+                    stretch.drawImage(m_shownBackground.rect(), picture);
+                }
             }
             // (A picture that did not decode is not tried again.)
             if (!picture.isNull() && !m_holdBackground)
                 releaseBackground();
         }
-        if (!m_shownBackground.isNull()) {
+        if (!m_greyBackground.isNull()) {
+            QPainter painter(ui->widget);
+            m_greyBackground.paint(painter, static_cast<QPaintEvent *>(event)->rect());
+        } else if (!m_shownBackground.isNull()) {
             QPainter painter(ui->widget);
             painter.drawImage(0, 0, m_shownBackground);
         }

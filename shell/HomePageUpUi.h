@@ -15,6 +15,7 @@
 #include "core/BankReader.h"
 #include "shell/MainCommands.h"
 #include "shell/ModuleId.h"
+#include "widgets/GreyPicture.h"
 
 class QMenu;
 
@@ -51,6 +52,10 @@ public:
     static int backgroundDecodes();
     // Whether the background picture is being decoded or held decoded (for tests).
     static bool backgroundPrepared();
+    // The size of the background stretched for the background widget, and the bytes it is kept
+    // in (empty and 0 before its first paint; for tests).
+    QSize shownBackgroundSize() const;
+    int shownBackgroundBytes() const;
 
 signals:
     // A module picture was clicked.
@@ -90,6 +95,9 @@ private:
     Ui::HomePageUpUi *ui;
     QMenu *m_menu = nullptr;
     BankRequest<std::optional<QString>> m_examDate; // the countdown's date, until it arrives
-    QImage m_shownBackground; // the background picture stretched to the background widget
+    // The background picture stretched to the background widget: its grey shades in two bytes
+    // per pixel, or the picture itself where it is not grey.
+    GreyPicture m_greyBackground;
+    QImage m_shownBackground;
     bool m_holdBackground = false; // the decoded picture is kept (holdBackground)
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -34,6 +35,7 @@
 #include "core/SqliteClass.h"
 #include "TestHttpServer.h"
 #include "widgets/DecodedPicture.h"
+#include "widgets/GreyPicture.h"
 #include "widgets/HoverPictures.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
@@ -450,6 +452,9 @@ private slots:
         const int worst = worstToBorderImage(painted);
         QVERIFY2(worst <= 2, qPrintable(QString("largest difference of a channel: %1").arg(worst)));
         QVERIFY(painted != QImage(painted.size(), painted.format())); // something was painted
+        // Its grey shades are kept in two bytes per pixel, not in the painter's four.
+        QCOMPARE(up.shownBackgroundSize(), background->size());
+        QCOMPARE(up.shownBackgroundBytes(), 2 * background->width() * background->height());
     }
 
     // The picture is stretched once for the widget's size and the decoded one let go: a new size
@@ -578,6 +583,83 @@ private slots:
         QCOMPARE(converted.format(), QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(converted, expected);
         QCOMPARE(picture, before); // a copy shared with it is left as it was
+    }
+
+    // The background kept in two bytes per pixel is the picture stretched as a whole, bit for
+    // bit, whatever the band of rows it was stretched in; a picture with a colour is not kept so.
+    void greyPictureStretch_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("main window") << QSize(1078, 420);
+        QTest::newRow("maximised") << QSize(1366, 578);
+        QTest::newRow("a band and a row") << QSize(1366, 17);
+        QTest::newRow("fewer rows than a band") << QSize(700, 7);
+        QTest::newRow("wider than the picture, one row") << QSize(1600, 1);
+        QTest::newRow("one pixel") << QSize(1, 1);
+    }
+
+    void greyPictureStretch()
+    {
+        QFETCH(QSize, size);
+        const QImage picture =
+            DecodedPicture::read(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
+        QVERIFY(!picture.isNull());
+        QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter stretch(&whole);
+            stretch.setRenderHint(QPainter::SmoothPixmapTransform);
+            stretch.drawImage(whole.rect(), picture);
+        }
+        const GreyPicture grey = GreyPicture::stretch(picture, size);
+        QCOMPARE(grey.size(), size);
+        QCOMPARE(grey.byteCount(), 2 * size.width() * size.height());
+        QCOMPARE(grey.expanded(QRect(QPoint(0, 0), size)), whole);
+        QCOMPARE(GreyPicture::pack(whole).expanded(QRect(QPoint(0, 0), size)), whole);
+
+        // A pixel whose red, green and blue differ: neither stretch nor pack keeps the picture.
+        QImage coloured = picture.copy();
+        coloured.setPixel(coloured.width() - 1, coloured.height() - 1, qPremultiply(qRgba(200, 10, 10, 255)));
+        QVERIFY(GreyPicture::stretch(coloured, picture.size()).isNull());
+        whole.setPixel(size.width() - 1, size.height() - 1, qPremultiply(qRgba(200, 10, 10, 255)));
+        QVERIFY(GreyPicture::pack(whole).isNull());
+        QVERIFY(GreyPicture::stretch(QImage(), size).isNull());
+        QVERIFY(GreyPicture::stretch(picture, QSize(0, 10)).isNull());
+    }
+
+    // Painting a part of the picture (a band's rows and less, across bands, past its edge) paints
+    // over what is there exactly as painting the picture itself clipped to that part.
+    void greyPicturePaintsAPart_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("all") << QRect(0, 0, 300, 70);
+        QTest::newRow("across bands") << QRect(13, 9, 101, 40);
+        QTest::newRow("one row") << QRect(0, 31, 300, 1);
+        QTest::newRow("past the edge") << QRect(250, 60, 100, 100);
+        QTest::newRow("outside") << QRect(400, 0, 10, 10);
+    }
+
+    void greyPicturePaintsAPart()
+    {
+        QFETCH(QRect, area);
+        const QImage picture =
+            DecodedPicture::read(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"))
+                .copy(600, 200, 300, 70);
+        const GreyPicture grey = GreyPicture::pack(picture);
+        QVERIFY(!grey.isNull());
+        QImage expected(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(qRgb(38, 120, 200));
+        QImage painted = expected;
+        {
+            QPainter painter(&expected);
+            painter.setClipRect(area);
+            painter.drawImage(0, 0, picture);
+        }
+        {
+            QPainter painter(&painted);
+            grey.paint(painter, area);
+        }
+        QCOMPARE(painted, expected);
     }
 
     // Reading a large picture for painting starts no thread: Qt's conversion would hand its rows
