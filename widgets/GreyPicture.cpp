@@ -18,7 +18,6 @@ void expandRow(const uchar *from, QRgb *to, int width)
     }
 }
 
-
 // Packs the rows of from into to (two bytes per pixel); false where a pixel is not grey.
 bool packRows(const QImage &from, int rows, uchar *to)
 {

@@ -22,6 +22,11 @@ public:
     // premultiplied ARGB32 or has a pixel whose red, green and blue differ (the caller keeps the
     // picture itself then).
     static GreyPicture pack(const QImage &picture);
+    // The picture stretched to size and smoothed, as a border image is, kept in two bytes per
+    // pixel; a null one where the picture or size is empty or the stretch has a pixel that is not
+    // grey. Stretched a band of rows at a time: the whole stretch in the painter's format is
+    // never held.
+    static GreyPicture stretch(const QImage &picture, const QSize &size);
 
     bool isNull() const { return m_size.isEmpty(); }
     QSize size() const { return m_size; }
@@ -31,12 +36,6 @@ public:
     // Paints the part of the picture within area (in the picture's coordinates, clipped to it) at
     // its place, with the painter's composition mode, a band of rows at a time.
     void paint(QPainter &painter, const QRect &area) const;
-    // picture stretched to size and smoothed, as a border image is, kept in two bytes per
-    // pixel; a null one where picture or size is empty or the stretch has a pixel that is not
-    // grey. Stretched a band of rows at a time: the whole stretch in the painter's format is never
-    // held.
-    static GreyPicture stretch(const QImage &picture, const QSize &size);
-
     // The part of the picture within area (clipped to it), as premultiplied ARGB32.
     QImage expanded(const QRect &area) const;
 
