@@ -667,17 +667,12 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QVERIFY(ShellTestTools::startUp(w));
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
-        WindowKeys::click(&w, Qt::Key_Return); // 题库, the first tile
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
-        auto *bank = w.findChild<QuestionsMainUI *>();
-        QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
-        w.activateWindow();
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // (Its first opening tidies the new bank in a dialog of its own: Tab goes to the window
+        // once the keys are back.)
+        QuestionsMainUI *bank = nullptr;
+        openBankByKeys(w, &bank);
+        QVERIFY(bank);
+        QVERIFY(!w.isHomePageShown());
         const auto tabTo = [&w](QWidget *target) {
             for (int i = 0; i < 120 && w.focusWidget() != target; ++i)
                 WindowKeys::click(&w, Qt::Key_Tab);
