@@ -37,19 +37,6 @@ bool packRows(const QImage &from, int rows, uchar *to)
 }
 } // namespace
 
-GreyPicture GreyPicture::pack(const QImage &picture)
-{
-    GreyPicture packed;
-    if (picture.isNull() || picture.format() != QImage::Format_ARGB32_Premultiplied)
-        return packed;
-    QByteArray pixels(2 * picture.width() * picture.height(), Qt::Uninitialized);
-    if (!packRows(picture, picture.height(), reinterpret_cast<uchar *>(pixels.data())))
-        return packed;
-    packed.m_size = picture.size();
-    packed.m_pixels = std::move(pixels);
-    return packed;
-}
-
 GreyPicture GreyPicture::stretch(const QImage &picture, const QSize &size)
 {
     GreyPicture packed;

@@ -18,14 +18,10 @@ class GreyPicture
 public:
     GreyPicture() = default;
 
-    // The picture kept in two bytes per pixel; a null one where the picture is null, is not
-    // premultiplied ARGB32 or has a pixel whose red, green and blue differ (the caller keeps the
-    // picture itself then).
-    static GreyPicture pack(const QImage &picture);
     // The picture stretched to size and smoothed, as a border image is, kept in two bytes per
-    // pixel; a null one where the picture or size is empty or the stretch has a pixel that is not
-    // grey. Stretched a band of rows at a time: the whole stretch in the painter's format is
-    // never held.
+    // pixel; a null one where the picture or size is empty or the stretch has a pixel whose red,
+    // green and blue differ (the caller keeps the stretch itself then). Stretched a band of rows
+    // at a time: the whole stretch in the painter's format is never held.
     static GreyPicture stretch(const QImage &picture, const QSize &size);
 
     bool isNull() const { return m_size.isEmpty(); }

@@ -587,6 +587,7 @@ private slots:
 
     // The background kept in two bytes per pixel is the picture stretched as a whole, bit for
     // bit, whatever the band of rows it was stretched in; a picture with a colour is not kept so.
+    // (Its stretch at the picture's own size holds the picture itself.)
     void greyPictureStretch_data()
     {
         QTest::addColumn<QSize>("size");
@@ -615,14 +616,13 @@ private slots:
         QCOMPARE(grey.size(), size);
         QCOMPARE(grey.byteCount(), 2 * size.width() * size.height());
         QCOMPARE(grey.expanded(QRect(QPoint(0, 0), size)), whole);
-        QCOMPARE(GreyPicture::pack(whole).expanded(QRect(QPoint(0, 0), size)), whole);
+        QCOMPARE(GreyPicture::stretch(picture, picture.size()).expanded(picture.rect()), picture);
 
-        // A pixel whose red, green and blue differ: neither stretch nor pack keeps the picture.
+        // A pixel whose red, green and blue differ (the last one, in the last band): the
+        // picture is not kept so.
         QImage coloured = picture.copy();
         coloured.setPixel(coloured.width() - 1, coloured.height() - 1, qPremultiply(qRgba(200, 10, 10, 255)));
         QVERIFY(GreyPicture::stretch(coloured, picture.size()).isNull());
-        whole.setPixel(size.width() - 1, size.height() - 1, qPremultiply(qRgba(200, 10, 10, 255)));
-        QVERIFY(GreyPicture::pack(whole).isNull());
         QVERIFY(GreyPicture::stretch(QImage(), size).isNull());
         QVERIFY(GreyPicture::stretch(picture, QSize(0, 10)).isNull());
     }
@@ -645,8 +645,9 @@ private slots:
         const QImage picture =
             DecodedPicture::read(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"))
                 .copy(600, 200, 300, 70);
-        const GreyPicture grey = GreyPicture::pack(picture);
+        const GreyPicture grey = GreyPicture::stretch(picture, picture.size());
         QVERIFY(!grey.isNull());
+        QCOMPARE(grey.expanded(picture.rect()), picture);
         QImage expected(picture.size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(qRgb(38, 120, 200));
         QImage painted = expected;
