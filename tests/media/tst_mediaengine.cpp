@@ -6,6 +6,7 @@
 #include "EventWait.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -1636,6 +1637,19 @@ void TestMediaEngine::stepsAddUpFromTheLastPlaceAsked()
     if (paused) {
         engine.togglePause();
         QVERIFY(engine.isPaused());
+        // The sound of the frame under way when the pause came plays out (up to one frame of
+        // sound), and the paused clock follows it once: the steps count from where it stays.
+        QElapsedTimer still;
+        still.start();
+        double last = engine.positionSeconds();
+        QVERIFY(TestSupport::waitUntil([&] {
+            const double now = engine.positionSeconds();
+            if (now != last) {
+                last = now;
+                still.restart();
+            }
+            return still.elapsed() >= 300;
+        }));
     }
     const double from = engine.positionSeconds();
     const QList<int> steps{10, 10, -10, 10, -10};
