@@ -61,6 +61,8 @@ private slots:
     void refusedPacketsSpoilTheRun();
     void faultsOnTheWayAreNotToldDone_data();
     void faultsOnTheWayAreNotToldDone();
+    void damagedSourceAndUnwritableOutputAreToldApart_data();
+    void damagedSourceAndUnwritableOutputAreToldApart();
     void existingOutputIsOverwritten();
     void stopEndsRunEarly();
     void stopDuringRunTellsStoppedOutcome();
@@ -443,7 +445,8 @@ void TestRemuxer::faultsOnTheWayAreNotToldDone_data()
     QTest::newRow("a picture lost on its way to the file")
         << "drop picture" << QStringLiteral("写出的文件与源文件不符（视频19/20个");
     QTest::newRow("a sound packet lost on its way to the file") << "drop sound" << QStringLiteral("写出的文件与源文件不符（视频20/20个、音频");
-    QTest::newRow("a packet the muxer refuses") << "refuse" << QStringLiteral("有1个数据包无法写入");
+    // Refused for what it is (its times, its size), not by the disk: the source's data is damaged.
+    QTest::newRow("a packet the muxer refuses") << "refuse" << QStringLiteral("源文件不完整或已损坏（可能没有下载完）");
     QTest::newRow("the read-back ends in an error") << "read-back" << QStringLiteral("写出的文件无法读回");
 }
 
@@ -463,11 +466,11 @@ void TestRemuxer::faultsOnTheWayAreNotToldDone()
     QFFmpeg f(0x80);
     QFFmpeg::RunFaults faults;
     if (fault == "drop picture")
-        faults.dropPacket = [](int kind, qint64 index) { return kind == 0 && index == 7; };
+        faults.dropPacket = [](QFFmpeg::StreamKind kind, qint64 index) { return kind == QFFmpeg::StreamKind::Picture && index == 7; };
     else if (fault == "drop sound")
-        faults.dropPacket = [](int kind, qint64 index) { return kind == 1 && index == 5; };
+        faults.dropPacket = [](QFFmpeg::StreamKind kind, qint64 index) { return kind == QFFmpeg::StreamKind::Sound && index == 5; };
     else if (fault == "refuse")
-        faults.refusePacket = [](int kind, qint64 index) { return kind == 0 && index == 3; };
+        faults.refusePacket = [](QFFmpeg::StreamKind kind, qint64 index) { return kind == QFFmpeg::StreamKind::Picture && index == 3; };
     else
         faults.readBackEnd = [](int result) { return result == AVERROR_EOF ? AVERROR(EIO) : result; };
     f.setRunFaults(faults);
@@ -484,6 +487,65 @@ void TestRemuxer::faultsOnTheWayAreNotToldDone()
     f.setRunFaults({});
     QVERIFY(remux(f, m_clip, out, true, nullptr, &outcome) > 0);
     QVERIFY2(outcome.written, qPrintable(outcome.failure));
+}
+
+void TestRemuxer::damagedSourceAndUnwritableOutputAreToldApart_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("failure"); // the whole reason told
+    const QString damaged = QStringLiteral("源文件不完整或已损坏（可能没有下载完）");
+    const QString unwritable = QStringLiteral("无法写入输出文件");
+    QTest::newRow("MKV with flipped bits") << "mkv" << "flip" << damaged;
+    QTest::newRow("MKV cut at 0.1 %") << "mkv" << "cut 0.001" << damaged;
+    QTest::newRow("MP4 cut before its index") << "mp4" << "cut 0.5" << damaged;
+    QTest::newRow("MOV cut before its index") << "mov" << "cut 0.5" << damaged;
+    QTest::newRow("MKV, output folder gone") << "mkv" << "no folder" << unwritable;
+    QTest::newRow("MP4, output folder gone") << "mp4" << "no folder" << unwritable;
+}
+
+// A source whose data is damaged or cut short is told as the source's trouble, in the player's
+// words for it; an output that cannot be written in the output's own words.
+void TestRemuxer::damagedSourceAndUnwritableOutputAreToldApart()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, fault);
+    QFETCH(QString, failure);
+    const QString whole = m_dir.filePath("whole-10s." + suffix);
+    if (!QFileInfo::exists(whole)) {
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
+                           "sine=frequency=440:sample_rate=44100:duration=10", "-c:v", "libx264", "-preset", "ultrafast",
+                           "-pix_fmt", "yuv420p", "-g", "50", "-c:a", "aac", "-b:a", "64k", whole}));
+    }
+    QString source = whole;
+    QString out = m_dir.filePath("told-apart-out." + suffix);
+    if (fault == "no folder") {
+        out = m_dir.filePath("no-such-folder/out." + suffix);
+    } else {
+        QFile in(whole);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray data = in.readAll();
+        if (fault == "flip") {
+            // A bit of every 997th byte past the start, headers of the blocks with their times too.
+            for (int i = data.size() / 10; i < data.size(); i += 997)
+                data[i] = char(data.at(i) ^ (1 << (i % 8)));
+        } else {
+            data.truncate(qMax(1, int(data.size() * fault.section(' ', 1).toDouble())));
+        }
+        source = m_dir.filePath(QStringLiteral("damaged-%1.%2").arg(QString(fault).replace(' ', '-'), suffix));
+        QFile damaged(source);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(data);
+    }
+    QFFmpeg f(0x80);
+    RemuxOutcome outcome;
+    int opened = 0;
+    QVERIFY(remux(f, source, out, true, &opened, &outcome) >= 0);
+    QVERIFY(!outcome.written);
+    QVERIFY(!outcome.diskFull);
+    QCOMPARE(outcome.failure, failure);
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(!QFile::exists(out + ".part"));
 }
 
 void TestRemuxer::existingOutputIsOverwritten()

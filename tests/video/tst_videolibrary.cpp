@@ -432,7 +432,7 @@ private slots:
                                      && tool->rowState(2) != FFmpegWidget::Running, 60000);
         QCOMPARE(tool->rowState(0), FFmpegWidget::Done);
         // A failed row says why.
-        QCOMPARE(tool->rowState(1), FFmpegWidget::Failed + QStringLiteral("：不是视频文件"));
+        QCOMPARE(tool->rowState(1), FFmpegWidget::Failed + QStringLiteral("：源文件不是视频文件"));
         QCOMPARE(tool->rowState(2), FFmpegWidget::Failed + QStringLiteral("：AVI文件中的H264视频无法加密（AVI文件只接受MPEG4视频）"));
         QVERIFY(!QFileInfo::exists(tool->outputFolder() + "/b-notes.mp4"));
         QVERIFY(!QFileInfo::exists(tool->outputFolder() + "/c-h264.avi"));

@@ -23,6 +23,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+using mediaengine::SourceTrouble;
+using mediaengine::openingTrouble;
+using mediaengine::sourceFileTroubleText;
+
 QFFmpeg::QFFmpeg(std::uint8_t scrambleByte, QObject *parent)
     : LessonRemuxer(parent), m_scrambleByte(scrambleByte)
 {
@@ -156,24 +160,26 @@ int QFFmpeg::openInput()
     // Nothing of the library on the console: what matters is told by the result.
     av_log_set_level(AV_LOG_QUIET);
 
+    // What is wrong with the source is said as the player says it (SourceTrouble.h).
     const QFileInfo file(m_inputFileName);
-    if (!file.isFile()) {
-        m_refusal = QStringLiteral("文件不存在");
-        return -1;
-    }
-    if (file.size() == 0) {
-        m_refusal = QStringLiteral("文件是空的");
+    if (!file.isFile() || file.size() == 0) {
+        m_refusal = sourceFileTroubleText(openingTrouble(m_inputFileName, 0));
         return -1;
     }
     const int opened = avformat_open_input(&m_input, name.constData(), nullptr, nullptr);
     if (opened < 0) {
         qCWarning(lcMedia) << "remuxer: cannot open" << m_inputFileName << libraryError(opened);
         m_input = nullptr;
-        m_refusal = opened == AVERROR_INVALIDDATA ? QStringLiteral("不是视频文件") : QStringLiteral("文件无法读取");
+        m_refusal = sourceFileTroubleText(openingTrouble(m_inputFileName, opened));
         return -1;
     }
-    if (avformat_find_stream_info(m_input, nullptr) < 0 || m_input->nb_streams == 0) {
-        m_refusal = QStringLiteral("不是视频文件");
+    // (Some containers make their streams only as their packets are read.)
+    if (avformat_find_stream_info(m_input, nullptr) < 0) {
+        m_refusal = sourceFileTroubleText(SourceTrouble::Damaged);
+        return -1;
+    }
+    if (m_input->nb_streams == 0) {
+        m_refusal = sourceFileTroubleText(SourceTrouble::NotMedia);
         return -1;
     }
     for (unsigned i = 0; i < m_input->nb_streams; ++i) {
@@ -250,19 +256,22 @@ void QFFmpeg::run()
     AVPacket *packet = av_packet_alloc();
     SwsContext *scaler = nullptr;
     int packetsRead = 0;
-    bool readError = false;
     QElapsedTimer sincePreview; // invalid until the first preview
     m_sourcePackets[0] = m_sourcePackets[1] = 0;
     m_failedPackets = 0;
     m_writeError = 0;
+    m_sourceTrouble = SourceTrouble::None;
     const bool started = m_opened;
 
     while (m_opened && frame && packet) {
         const int read = av_read_frame(m_input, packet);
         if (read < 0) {
-            readError = read != AVERROR_EOF;
-            if (readError)
+            if (read != AVERROR_EOF) {
+                // The disk refusing the file, or data the demuxer cannot read on from.
                 qCWarning(lcMedia) << "remuxer: reading" << m_inputFileName << "ends with" << libraryError(read);
+                noteSourceTrouble(m_input->pb && m_input->pb->error < 0 && m_input->pb->error != AVERROR_EOF
+                                      ? SourceTrouble::Unreadable : SourceTrouble::Damaged);
+            }
             break;
         }
         ++packetsRead;
@@ -277,16 +286,19 @@ void QFFmpeg::run()
                 sincePreview = previewed;
         }
         if (index == m_videoIndex || index == m_audioIndex) {
-            const int kind = index == m_videoIndex ? 0 : 1;
-            const qint64 inStream = m_sourcePackets[kind]++;
+            const StreamKind kind = index == m_videoIndex ? StreamKind::Picture : StreamKind::Sound;
+            const qint64 inStream = m_sourcePackets[int(kind)]++;
             // The packet that opens the output is written as well: without it the file would
             // start without its first key picture.
             if (m_outputState == OutputRequested)
                 openOutput();
             if (m_faults.dropPacket && m_faults.dropPacket(kind, inStream))
                 ; // lost on its way: the read-back finds it missing
-            else if (m_outputState != OutputOpen || (m_faults.refusePacket && m_faults.refusePacket(kind, inStream))
-                     || writePacket(packet) < 0)
+            else if (m_outputState != OutputOpen)
+                ++m_failedPackets;
+            else if (m_faults.refusePacket && m_faults.refusePacket(kind, inStream))
+                refusePacket();
+            else if (writePacket(packet) < 0)
                 ++m_failedPackets;
         }
         av_packet_unref(packet);
@@ -298,8 +310,6 @@ void QFFmpeg::run()
     av_frame_free(&frame);
 
     RemuxOutcome outcome;
-    if (readError && !stopped)
-        outcome.failure = QStringLiteral("源文件读取出错");
     if (started)
         finishRun(stopped, &outcome);
     else if (outcome.failure.isEmpty())
@@ -320,35 +330,44 @@ void QFFmpeg::finishRun(bool stopped, RemuxOutcome *outcome)
         outcome->failure.clear();
         return;
     }
+    // Whose trouble it is: the output's file when the disk refused a write of it, else the
+    // source's when its data could not be read or copied (damaged, cut short, no packet at all).
+    const bool diskRefused = outputFileFailed();
+    bool writeFailed = false;
+    if (!diskRefused && (m_sourceTrouble != SourceTrouble::None || m_sourcePackets[0] + m_sourcePackets[1] == 0)) {
+        outcome->failure = sourceFileTroubleText(m_sourceTrouble != SourceTrouble::None ? m_sourceTrouble
+                                                                                       : SourceTrouble::Damaged);
+    } else if (!hadOutput) {
+        outcome->failure = QStringLiteral("无法写入输出文件");
+        writeFailed = true;
+    } else if (m_failedPackets > 0) {
+        outcome->failure = QStringLiteral("有%1个数据包无法写入").arg(m_failedPackets);
+        writeFailed = true;
+    } else if (!trailerWritten) {
+        outcome->failure = QStringLiteral("无法写完输出文件");
+        writeFailed = true;
+    }
     if (outcome->failure.isEmpty()) {
-        // Written: the output opened, every packet taken, the trailer written.
-        if (!hadOutput)
-            outcome->failure = QStringLiteral("无法写入输出文件");
-        else if (m_failedPackets > 0)
-            outcome->failure = QStringLiteral("有%1个数据包无法写入").arg(m_failedPackets);
-        else if (!trailerWritten)
-            outcome->failure = QStringLiteral("无法写完输出文件");
-        bool writeFailed = !outcome->failure.isEmpty();
         // Checked: the written file, read back, holds every packet; then put in place.
         qint64 written[2] = {0, 0};
         int saveError = 0;
-        if (!writeFailed && !readBack(written)) {
+        if (!readBack(written)) {
             outcome->failure = QStringLiteral("写出的文件无法读回");
-        } else if (!writeFailed && (written[0] != m_sourcePackets[0] || written[1] != m_sourcePackets[1])) {
+        } else if (written[0] != m_sourcePackets[0] || written[1] != m_sourcePackets[1]) {
             outcome->failure = QStringLiteral("写出的文件与源文件不符（视频%1/%2个、音频%3/%4个数据包）")
                                    .arg(written[0]).arg(m_sourcePackets[0]).arg(written[1]).arg(m_sourcePackets[1]);
-        } else if (!writeFailed && !replaceSynced(m_partFileName, m_outputFileName, &saveError)) {
+        } else if (!replaceSynced(m_partFileName, m_outputFileName, &saveError)) {
             outcome->failure = QStringLiteral("无法保存输出文件");
             noteWriteError(AVERROR(saveError));
             writeFailed = true;
         }
-        // A write refused for want of room is told so, as the program tells a full disk
-        // everywhere ("磁盘空间不足,无法写入<folder>").
-        const QString folder = QFileInfo(m_outputFileName).absolutePath();
-        if (writeFailed && m_writeError < 0 && isDiskFull(m_writeError, folder)) {
-            outcome->diskFull = true;
-            outcome->failure = QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(folder));
-        }
+    }
+    // A write refused for want of room is told so, as the program tells a full disk
+    // everywhere ("磁盘空间不足,无法写入<folder>").
+    const QString folder = QFileInfo(m_outputFileName).absolutePath();
+    if (writeFailed && m_writeError < 0 && isDiskFull(m_writeError, folder)) {
+        outcome->diskFull = true;
+        outcome->failure = QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(folder));
     }
     if (!outcome->failure.isEmpty()) {
         qCWarning(lcMedia) << "remuxer:" << m_inputFileName << "not written:" << outcome->failure;
@@ -454,9 +473,13 @@ int QFFmpeg::openOutput()
     }
     if (ok) {
         const int ret = avformat_write_header(out, nullptr);
-        if (ret < 0 || (out->pb && out->pb->error < 0)) {
+        if (out->pb && out->pb->error < 0) {
+            noteWriteError(out->pb->error);
+            ok = false;
+        } else if (ret < 0) {
+            // The streams as the source describes them (a damaged header: no picture size, say).
             qCWarning(lcMedia) << "remuxer: the container refuses the streams of" << m_inputFileName << libraryError(ret);
-            noteWriteError(ret < 0 ? ret : out->pb->error);
+            noteSourceTrouble(SourceTrouble::Damaged);
             ok = false;
         }
     }
@@ -497,8 +520,15 @@ int QFFmpeg::writePacket(AVPacket *packet)
     // A write error of the file (a full disk) stays in its context; the muxer may still take
     // the packet into its buffer: such a packet is refused as well.
     const int written = av_interleaved_write_frame(m_output, packet);
-    if (written < 0 || (m_output->pb && m_output->pb->error < 0)) {
-        noteWriteError(written < 0 ? written : m_output->pb->error);
+    if (m_output->pb && m_output->pb->error < 0) {
+        noteWriteError(m_output->pb->error);
+        return -1;
+    }
+    if (written < 0) {
+        // The muxer refuses the packet itself (times out of order, a size it cannot hold): the
+        // source's data is damaged.
+        qCWarning(lcMedia) << "remuxer: a packet of" << m_inputFileName << "refused:" << libraryError(written);
+        noteSourceTrouble(SourceTrouble::Damaged);
         return -1;
     }
     if (ambiguous)
@@ -537,6 +567,23 @@ void QFFmpeg::noteWriteError(int error)
 {
     if (error < 0 && m_writeError == 0)
         m_writeError = error;
+}
+
+bool QFFmpeg::outputFileFailed() const
+{
+    return m_writeError < 0;
+}
+
+void QFFmpeg::noteSourceTrouble(SourceTrouble trouble)
+{
+    if (m_sourceTrouble == SourceTrouble::None)
+        m_sourceTrouble = trouble;
+}
+
+void QFFmpeg::refusePacket()
+{
+    ++m_failedPackets;
+    noteSourceTrouble(SourceTrouble::Damaged);
 }
 
 int QFFmpeg::closeFFmpeg()

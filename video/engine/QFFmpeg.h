@@ -1,4 +1,5 @@
 #pragma once
+#include "video/engine/SourceTrouble.h"
 #include "video/playback/LessonRemuxer.h"
 
 #include <QImage>
@@ -56,14 +57,18 @@ public:
 
     // The signals getImage() and runFinished() are declared in LessonRemuxer.
 
+    // The two streams a run copies.
+    enum class StreamKind { Picture = 0, Sound = 1 };
+
     // Tests: faults put on a run's way, to see that such a run is not told done. Looked at on
     // the run's thread; set while no run is going.
     struct RunFaults {
-        // A packet of the picture (kind 0) or of the sound (kind 1), by its index in its stream:
-        // lost on its way, left out of the file while the run takes it for written...
-        std::function<bool(int kind, qint64 index)> dropPacket;
-        // ...or refused as the muxer refuses one.
-        std::function<bool(int kind, qint64 index)> refusePacket;
+        // A packet of the picture or of the sound, by its index in its stream: lost on its way,
+        // left out of the file while the run takes it for written...
+        std::function<bool(StreamKind kind, qint64 index)> dropPacket;
+        // ...or refused as the muxer refuses a packet it finds wrong (its times, its size: the
+        // source's, not a write of the disk).
+        std::function<bool(StreamKind kind, qint64 index)> refusePacket;
         // What the read-back's last read gives in place of its result (AVERROR_EOF when it read
         // the file to its end): an error of the disk at the end of the file, say.
         std::function<int(int result)> readBackEnd;
@@ -90,6 +95,14 @@ private:
     static constexpr int PreviewIntervalMs = 200;
     // Keeps the first error of writing the output (a library error code).
     void noteWriteError(int error);
+    // Whether the output's file has had an error of the disk (the muxer refusing what it is given
+    // is the source's trouble).
+    bool outputFileFailed() const;
+    // Notes a trouble of the source met while running (the first one counts).
+    void noteSourceTrouble(mediaengine::SourceTrouble trouble);
+    // A packet the muxer refuses for what it is (not for a write of the disk): counted, and the
+    // source's data taken for damaged.
+    void refusePacket();
 
     enum OutputState { NoOutput = 0, OutputRequested = 1, OutputOpen = 2, OutputFinishing = 3 };
 
@@ -113,6 +126,8 @@ private:
     qint64 m_sourcePackets[2] = {0, 0};
     int m_failedPackets = 0;
     int m_writeError = 0; // the first error of writing the running output, 0 when none
+    // What the running output's source turned out to be (damaged data, the disk refusing it).
+    mediaengine::SourceTrouble m_sourceTrouble = mediaengine::SourceTrouble::None;
     RunFaults m_faults;
     qint64 m_total = 0;
     // The thread of the last run: started by startRun(), joined by waitForRun() (the next

@@ -30,6 +30,11 @@
 // the source's is written: the output goes to "<name>.part" beside the target and is renamed
 // over it (synced) at the end; otherwise the target stays as it was and the part is removed.
 // A write that fails for want of room says so: "磁盘空间不足,无法写入<folder>" (diskFull set).
+// Whose trouble a failure is, is told: a source that cannot be opened, read or copied (cut short,
+// damaged data the demuxer cannot read on from, packets or streams the muxer refuses for what
+// they are, not one packet) in the player's words for it, "源文件…" (video/engine/SourceTrouble.h:
+// "源文件不完整或已损坏（可能没有下载完）", "源文件不是视频文件", ...); the output's words
+// ("无法写入输出文件", "有N个数据包无法写入", ...) only when the disk refused a write of the output.
 
 #include <QImage>
 #include <QMetaType>
