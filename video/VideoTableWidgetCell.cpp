@@ -449,8 +449,6 @@ bool VideoTableWidgetCell::isBatchSettled() const
 
 QString VideoTableWidgetCell::formatSeconds(qint64 seconds)
 {
-    if (seconds == 0)
-        return QStringLiteral("no time");
     auto part = [](qint64 v) { return v <= 9 ? QStringLiteral("0%1").arg(v) : QString::number(v); };
     return QStringLiteral("%1:%2:%3").arg(part(seconds / 3600), part((seconds % 3600) / 60), part(seconds % 60));
 }

@@ -38,7 +38,7 @@ public:
     bool canBeChecked();
     bool isBatchSettled() const;
 
-    // "h:mm:ss"-style text of seconds ("no time" for 0).
+    // "hh:mm:ss" text of seconds ("00:00:00" for 0).
     static QString formatSeconds(qint64 seconds);
     // What the row says when the lesson's state cannot be stored.
     static QString notSavedText();

@@ -21,6 +21,19 @@ inline double cpuSeconds(int who)
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
+// System CPU seconds and context switches (voluntary: a thread waits to be woken; forced: taken off
+// a core) of RUSAGE_SELF or RUSAGE_CHILDREN.
+struct Switches {
+    double sys = 0;
+    long voluntary = 0, forced = 0;
+};
+inline Switches switchesOf(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return {u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6, u.ru_nvcsw, u.ru_nivcsw};
+}
+
 inline void waitMs(int ms)
 {
     QEventLoop loop;
@@ -32,7 +45,19 @@ struct Run {
     double cpu = 0;
     double wall = 0;
     bool ok = false;
+    // Of cpu, the system's part, and the context switches of the run.
+    double sys = 0;
+    long voluntary = 0, forced = 0;
 };
+
+// Fills in the system time and context switches of a run since `before`.
+inline void noteSwitches(Run *run, const Switches &before, int who)
+{
+    const Switches after = switchesOf(who);
+    run->sys = after.sys - before.sys;
+    run->voluntary = after.voluntary - before.voluntary;
+    run->forced = after.forced - before.forced;
+}
 
 // ffplay playing the file to its end, headless (SDL dummy drivers), as a child process.
 inline Run playWithFfplay(const QString &file)
@@ -59,13 +84,16 @@ inline Run decodeAndConvertFloor(const QString &file, int width, int height)
 {
     QProcess p;
     const double c0 = cpuSeconds(RUSAGE_CHILDREN);
+    const Switches s0 = switchesOf(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
     p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-filter_threads", "1",
                        "-i", file, "-vf", QStringLiteral("scale=%1:%2,format=bgr0").arg(width).arg(height),
                        "-f", "null", "-"});
     const bool finished = p.waitForFinished(30 * 60 * 1000);
-    return {cpuSeconds(RUSAGE_CHILDREN) - c0, t.elapsed() / 1000.0, finished && p.exitCode() == 0};
+    Run run{cpuSeconds(RUSAGE_CHILDREN) - c0, t.elapsed() / 1000.0, finished && p.exitCode() == 0};
+    noteSwitches(&run, s0, RUSAGE_CHILDREN);
+    return run;
 }
 
 // The machine's load average over the last minute, as /proc/loadavg tells it.

@@ -154,18 +154,21 @@ Run playWithEngine(const QString &file, bool descramble, FrameHashes *hashes = n
     });
     engine.setDrawAreaSize(1280, 720);
     const double c0 = cpuSeconds(RUSAGE_SELF);
+    const Switches s0 = switchesOf(RUSAGE_SELF);
     QElapsedTimer t;
     t.start();
     engine.play(file, descramble, LessonScramble::DefaultByte);
     QTimer::singleShot(10 * 60 * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     engine.stop();
+    Run run{cpuSeconds(RUSAGE_SELF) - c0, t.elapsed() / 1000.0, ended && !failed};
+    noteSwitches(&run, s0, RUSAGE_SELF);
     if (repair) {
         repair->restored = engine.soundPacketsRestored();
         repair->dropped = engine.soundPacketsDropped();
         repair->rejected = engine.soundReadingsRejected();
     }
-    return {cpuSeconds(RUSAGE_SELF) - c0, t.elapsed() / 1000.0, ended && !failed};
+    return run;
 }
 
 double pausedCpuPercent(const QString &file, int pauseSeconds)
@@ -341,8 +344,8 @@ int main(int argc, char **argv)
             qputenv("SDL_DISKAUDIODELAY", "0");
         }
         const Run run = playWithEngine(scrambled, true);
-        printf("engine, scrambled lesson: cpu %.2f s wall %.2f s (load %s)%s\n", run.cpu, run.wall,
-               qPrintable(loadAverage()), run.ok ? "" : " (FAILED)");
+        printf("engine, scrambled lesson: cpu %.2f s (sys %.2f s) wall %.2f s, switches %ld waited, %ld forced (load %s)%s\n",
+               run.cpu, run.sys, run.wall, run.voluntary, run.forced, qPrintable(loadAverage()), run.ok ? "" : " (FAILED)");
         return run.ok ? 0 : 1;
     }
     if (pausedOnly) {
@@ -381,10 +384,13 @@ int main(int argc, char **argv)
         scrambledPlayErrors += g_libraryErrors - errorsBeforeScrambled;
         plainPlayErrors += errorsBeforeScrambled - errorsBeforePlay;
         printf("round %d (load %s):\n", r + 1, qPrintable(loadAverage()));
-        printf("  floor, decode + convert:   cpu %6.2f s  wall %6.2f s  %s\n", floor.cpu, floor.wall, floor.ok ? "" : "(FAILED)");
-        printf("  engine, plain file:        cpu %6.2f s  wall %6.2f s  %s\n", engine.cpu, engine.wall, engine.ok ? "" : "(FAILED)");
-        printf("  engine, scrambled lesson:  cpu %6.2f s  wall %6.2f s  %s\n", engineScrambled.cpu, engineScrambled.wall,
-               engineScrambled.ok ? "" : "(FAILED)");
+        const auto line = [](const char *what, const Run &run) {
+            printf("  %-26s cpu %6.2f s (sys %5.2f s)  wall %6.2f s  switches %ld waited, %ld forced  %s\n", what,
+                   run.cpu, run.sys, run.wall, run.voluntary, run.forced, run.ok ? "" : "(FAILED)");
+        };
+        line("floor, decode + convert:", floor);
+        line("engine, plain file:", engine);
+        line("engine, scrambled lesson:", engineScrambled);
         fflush(stdout);
         floorCpu += floor.cpu;
         plainCpu += engine.cpu;

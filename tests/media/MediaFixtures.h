@@ -154,6 +154,107 @@ inline bool withAudioConfig(const QString &in, const QString &out, const QByteAr
     return ok;
 }
 
+// An AAC frame as the encoder here writes it (its elements, then the end element and zero bits
+// to the byte) with a fill element carrying a spectral band replication extension put before
+// its end: how a frame of HE-AAC says so where the stream's configuration does not (signalled
+// implicitly). The extension has no header yet, so it changes no sound; the decoder, finding it
+// in its first frame, makes stereo at twice the rate of a mono core. Empty when the frame does
+// not end as expected.
+inline QByteArray withSbrExtension(const QByteArray &frame)
+{
+    const int bits = frame.size() * 8;
+    auto bit = [&](int i) { return (quint8(frame.at(i / 8)) >> (7 - i % 8)) & 1; };
+    int last = bits - 1;
+    while (last >= 0 && !bit(last))
+        --last;
+    const int end = last - 2; // the end element: three set bits
+    if (end < 0 || !bit(end) || !bit(end + 1))
+        return QByteArray();
+    QByteArray out;
+    quint32 acc = 0;
+    int held = 0;
+    auto put = [&](unsigned value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            acc = (acc << 1) | ((value >> i) & 1);
+            if (++held == 8) {
+                out.append(char(acc & 0xff));
+                acc = 0;
+                held = 0;
+            }
+        }
+    };
+    for (int i = 0; i < end; ++i)
+        put(unsigned(bit(i)), 1);
+    put(6, 3);    // fill element
+    put(1, 4);    // one byte of payload:
+    put(13, 4);   // the extension: spectral band replication data,
+    put(0, 4);    // without a header (and so without data)
+    put(7, 3);    // the end element
+    if (held)
+        put(0, 8 - held);
+    return out;
+}
+
+// Copies every stream of in into out (container by its name) without decoding, each sound
+// packet with the extension of withSbrExtension(), and the sound's configuration cut to its first
+// two bytes, plain AAC (the encoder here appends an extension that says "no band replication",
+// which the decoder would hold the frames to); false when a packet does not take it.
+inline bool withSbrInFrames(const QString &in, const QString &out)
+{
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, in.toUtf8().constData(), nullptr, nullptr) < 0)
+        return false;
+    AVFormatContext *oc = nullptr;
+    bool ok = avformat_find_stream_info(ic, nullptr) >= 0
+        && avformat_alloc_output_context2(&oc, nullptr, nullptr, out.toUtf8().constData()) >= 0 && oc;
+    for (unsigned i = 0; ok && i < ic->nb_streams; ++i) {
+        AVStream *st = avformat_new_stream(oc, nullptr);
+        ok = st && avcodec_parameters_copy(st->codecpar, ic->streams[i]->codecpar) >= 0;
+        if (ok) {
+            st->codecpar->codec_tag = 0;
+            st->time_base = ic->streams[i]->time_base;
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                ok = st->codecpar->extradata_size >= 2;
+                if (ok)
+                    st->codecpar->extradata_size = 2;
+            }
+        }
+    }
+    ok = ok && avio_open(&oc->pb, out.toUtf8().constData(), AVIO_FLAG_WRITE) >= 0
+        && avformat_write_header(oc, nullptr) >= 0;
+    if (ok) {
+        AVPacket *pkt = av_packet_alloc();
+        while (ok && pkt && av_read_frame(ic, pkt) >= 0) {
+            if (ic->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && pkt->size > 0) {
+                const QByteArray frame = withSbrExtension(QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size));
+                AVPacket *changed = av_packet_alloc();
+                ok = !frame.isEmpty() && changed && av_new_packet(changed, frame.size()) >= 0
+                    && av_packet_copy_props(changed, pkt) >= 0;
+                if (ok) {
+                    memcpy(changed->data, frame.constData(), size_t(frame.size()));
+                    changed->stream_index = pkt->stream_index;
+                    av_packet_unref(pkt);
+                    av_packet_move_ref(pkt, changed);
+                }
+                av_packet_free(&changed);
+            }
+            av_packet_rescale_ts(pkt, ic->streams[pkt->stream_index]->time_base, oc->streams[pkt->stream_index]->time_base);
+            pkt->pos = -1;
+            ok = ok && av_interleaved_write_frame(oc, pkt) >= 0;
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        ok = av_write_trailer(oc) >= 0 && ok;
+    }
+    if (oc) {
+        if (oc->pb)
+            avio_closep(&oc->pb);
+        avformat_free_context(oc);
+    }
+    avformat_close_input(&ic);
+    return ok;
+}
+
 struct PacketRecord {
     int streamType; // AVMediaType
     qint64 pts;

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -315,6 +316,40 @@ struct ShownPictures {
     }
     QList<double> list;
 };
+// The pictures shown and the positions reported, each with the wall time it came at (seconds
+// from the start of the recording).
+struct TimedPlayback {
+    explicit TimedPlayback(MediaEngine &e)
+    {
+        wall.start();
+        e.setShownPictureObserver([this](double seconds) { pictures.append({seconds, now()}); });
+        QObject::connect(&e, &MediaEngine::positionChanged, &e,
+                         [this](int, double seconds, const QString &) { reports.append({seconds, now()}); });
+    }
+    double now() const { return wall.nsecsElapsed() / 1e9; }
+    struct At {
+        double media, wall;
+    };
+    QElapsedTimer wall;
+    QList<At> pictures, reports;
+};
+
+// Seconds of sound louder than about -30 dB (of the volume played at) in raw 16-bit samples,
+// counted in blocks of 10 ms.
+double loudSeconds(const QByteArray &raw, int sampleRate, int channels)
+{
+    const auto *samples = reinterpret_cast<const qint16 *>(raw.constData());
+    const int count = raw.size() / 2;
+    const int block = sampleRate / 100 * channels;
+    int loud = 0;
+    for (int start = 0; start + block <= count; start += block) {
+        int peak = 0;
+        for (int i = start; i < start + block; ++i)
+            peak = qMax(peak, qAbs(int(samples[i])));
+        loud += peak > 600;
+    }
+    return loud / 100.0;
+}
 } // namespace
 
 class TestMediaEngine : public QObject
@@ -370,6 +405,16 @@ private slots:
     void seekAskedWhileTheReadThreadSeeksIsKept();
     void positionCountsFromTheStartWithinTheLesson_data();
     void positionCountsFromTheStartWithinTheLesson();
+    void picturesOutlastingTheSoundKeepTheirPace_data();
+    void picturesOutlastingTheSoundKeepTheirPace();
+    void emptySoundTrackFollowsThePictures_data();
+    void emptySoundTrackFollowsThePictures();
+    void reportsTellTheTimeFromTheStart_data();
+    void reportsTellTheTimeFromTheStart();
+    void soundAfterASeekStartsAtThePlaceSought_data();
+    void soundAfterASeekStartsAtThePlaceSought();
+    void seekTheDemuxerCannotCarryOutLeavesTheLessonWhereItWas_data();
+    void seekTheDemuxerCannotCarryOutLeavesTheLessonWhereItWas();
 
 private:
     QTemporaryDir m_dir;
@@ -433,7 +478,7 @@ void TestMediaEngine::formatPlayTime_data()
 {
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << 0 << "no time";
+    QTest::newRow("zero") << 0 << "00:00:00";
     QTest::newRow("seconds") << 7 << "00:00:07";
     QTest::newRow("minutes") << 65 << "00:01:05";
     QTest::newRow("hours") << 3600 + 600 + 59 << "01:10:59";
@@ -910,6 +955,7 @@ void TestMediaEngine::damagedPayloadStillPlays()
     f.close();
     MediaEngine engine;
     Recorder rec(engine);
+    TimedPlayback timed(engine);
     QVERIFY(engine.play(path, false, LessonScramble::DefaultByte));
     // It plays on to the end of the file: no error, no stop before the end.
     QVERIFY(rec.ends.count() == 1 || rec.ends.wait(30000));
@@ -917,6 +963,18 @@ void TestMediaEngine::damagedPayloadStillPlays()
     QCOMPARE(rec.errors.count(), 0);
     QVERIFY(engine.isPlaying());
     engine.stop();
+    // Past the damage the pictures come again, up to the last one, each in its time: the lesson
+    // does not skip to its end when its decoder meets the damaged packets.
+    QVERIFY(!timed.pictures.isEmpty());
+    int afterDamage = 0;
+    for (const TimedPlayback::At &p : timed.pictures)
+        afterDamage += p.media >= 1.5;
+    QVERIFY2(afterDamage >= 3, qPrintable(QStringLiteral("%1 pictures shown after 1.5 s").arg(afterDamage)));
+    QVERIFY2(timed.pictures.last().media >= 1.85, qPrintable(QString::number(timed.pictures.last().media)));
+    const double took = timed.pictures.last().wall - timed.pictures.first().wall;
+    const double lasts = timed.pictures.last().media - timed.pictures.first().media;
+    QVERIFY2(took >= lasts - 0.2, qPrintable(QStringLiteral("%1 s of pictures shown in %2 s").arg(lasts).arg(took)));
+    QVERIFY2(rec.maxSeconds() >= 1.8, qPrintable(QString::number(rec.maxSeconds())));
 }
 
 void TestMediaEngine::startStopCycles()
@@ -1430,16 +1488,20 @@ static void keysAround(const QList<double> &keys, double target, double *before,
 
 void TestMediaEngine::heAacLessonsPlayExact_data()
 {
-    QTest::addColumn<bool>("parametricStereo");
+    QTest::addColumn<QString>("signalling");
     // Spectral band replication over a mono AAC core: the library's decoder makes stereo of it,
     // as of parametric stereo (HE-AAC v2, the usual form of spoken lessons at low bit rates).
-    QTest::newRow("HE-AAC v1, mono core") << false;
-    QTest::newRow("HE-AAC v2, parametric stereo") << true;
+    QTest::newRow("HE-AAC v1, mono core") << "v1";
+    QTest::newRow("HE-AAC v2, parametric stereo") << "v2";
+    // Said by the frames alone, the stream's configuration being plain AAC: the decoder learns
+    // it from the first frame, and only the playing decoder's frames tell the layout.
+    QTest::newRow("HE-AAC found in the frames, mono configuration") << "frames";
 }
 
 void TestMediaEngine::heAacLessonsPlayExact()
 {
-    QFETCH(bool, parametricStereo);
+    QFETCH(QString, signalling);
+    const bool inFrames = signalling == "frames";
     ClipOptions o;
     o.seconds = 4;
     o.width = 64;
@@ -1450,13 +1512,16 @@ void TestMediaEngine::heAacLessonsPlayExact()
     o.sampleRate = 22050;
     o.channels = 1;
     o.soundBitrate = "24k";
-    const QString name = parametricStereo ? "he-aac-v2" : "he-aac-v1";
+    const QString name = "he-aac-" + signalling;
     const QString clip = m_dir.filePath(name + "-core.mp4");
     const QString signalled = m_dir.filePath(name + "-clip.mp4");
     const QString plain = m_dir.filePath(name + "-plain.mp4");
     const QString lesson = m_dir.filePath(name + ".mp4");
     QVERIFY(makeClip(clip, o));
-    QVERIFY(withAudioConfig(clip, signalled, heAacConfig(parametricStereo, 22050)));
+    if (inFrames)
+        QVERIFY(withSbrInFrames(clip, signalled));
+    else
+        QVERIFY(withAudioConfig(clip, signalled, heAacConfig(signalling == "v2", 22050)));
     for (bool scramble : {false, true}) {
         QFFmpeg remuxer(LessonScramble::DefaultByte, nullptr);
         remuxer.setInputFileName(signalled);
@@ -1466,11 +1531,12 @@ void TestMediaEngine::heAacLessonsPlayExact()
         remuxer.waitForRun();
         remuxer.closeFFmpeg();
     }
-    // The fixture holds the point: the lesson's container states one channel at 44.1 kHz, the
-    // decoder makes two of it, and most packets need their readings judged.
+    // The fixture holds the point: the lesson's container states one channel, the decoder
+    // makes two of it at 44.1 kHz (from its configuration, or once it has decoded a frame), and
+    // most packets need their readings judged.
     {
         AVFormatContext *ic = nullptr;
-        QVERIFY(avformat_open_input(&ic, lesson.toUtf8().constData(), nullptr, nullptr) >= 0);
+        QVERIFY(avformat_open_input(&ic, plain.toUtf8().constData(), nullptr, nullptr) >= 0);
         const int index = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         QVERIFY(index >= 0);
         const AVCodecParameters *par = ic->streams[index]->codecpar;
@@ -1478,12 +1544,26 @@ void TestMediaEngine::heAacLessonsPlayExact()
         const AVCodec *codec = avcodec_find_decoder(par->codec_id);
         AVCodecContext *ctx = avcodec_alloc_context3(codec);
         const bool opened = avcodec_parameters_to_context(ctx, par) >= 0 && avcodec_open2(ctx, codec, nullptr) >= 0;
-        const int decoded = opened ? ctx->ch_layout.nb_channels : 0;
+        const int atOpen = opened ? ctx->ch_layout.nb_channels : 0;
+        int decoded = 0, decodedRate = 0;
+        AVPacket *pkt = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        while (opened && !decoded && av_read_frame(ic, pkt) >= 0) {
+            if (pkt->stream_index == index && avcodec_send_packet(ctx, pkt) >= 0 && avcodec_receive_frame(ctx, frame) >= 0) {
+                decoded = frame->ch_layout.nb_channels;
+                decodedRate = frame->sample_rate;
+            }
+            av_packet_unref(pkt);
+        }
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
         avcodec_free_context(&ctx);
         avformat_close_input(&ic);
         QCOMPARE(stated, 1);
-        QCOMPARE(rate, 44100);
+        QCOMPARE(rate, inFrames ? 22050 : 44100);
+        QCOMPARE(atOpen, inFrames ? 1 : 2);
         QCOMPARE(decoded, 2);
+        QCOMPARE(decodedRate, 44100);
     }
     // Packets whose stored start has more than one reading (judged by decoding them), and those
     // the plain rule alone gets wrong.
@@ -1869,7 +1949,7 @@ void TestMediaEngine::seekAskedWhileTheReadThreadSeeksIsKept()
     const QString lesson = longLesson(m_dir);
     QVERIFY(!lesson.isEmpty());
     MediaEngine engine;
-    HeldSeek held(engine, mediaengine::SeekStage::CarriedOut);
+    HeldSeek held(engine, mediaengine::SeekStage::Taken);
     Recorder rec(engine);
     QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
     QVERIFY(TestSupport::waitUntil([&] { return !rec.positions.isEmpty(); }));
@@ -1951,3 +2031,303 @@ void TestMediaEngine::positionCountsFromTheStartWithinTheLesson()
 
 QTEST_MAIN(TestMediaEngine)
 #include "tst_mediaengine.moc"
+
+void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("scrambled"); // a lesson the tool wrote, else the plain file
+    QTest::newRow("MP4") << "mp4" << false;
+    QTest::newRow("MP4 lesson") << "mp4" << true;
+    QTest::newRow("MKV lesson") << "mkv" << true;
+}
+
+void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, scrambled);
+    // 6 s of pictures, 25 a second; the sound ends after the first 2 s.
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString source = m_dir.filePath("short-sound-" + name + "-source." + suffix);
+    ClipOptions o;
+    o.seconds = 6;
+    o.width = 64;
+    o.height = 48;
+    o.fps = 25;
+    o.gop = 25;
+    o.sound = "sine=frequency=440:sample_rate=44100:duration=2";
+    QVERIFY(makeClip(source, o));
+    QString file = source;
+    if (scrambled) {
+        file = m_dir.filePath("short-sound-" + name + "." + suffix);
+        QVERIFY(scrambleInto(source, file));
+    }
+    MediaEngine engine;
+    Recorder rec(engine);
+    TimedPlayback timed(engine);
+    QVERIFY(engine.play(file, true, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    const double ended = timed.now();
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+
+    // The tail, from the first picture at or past the sound's end to the last one.
+    int from = 0;
+    while (from < timed.pictures.size() && timed.pictures.at(from).media < 2.0)
+        ++from;
+    QVERIFY2(from < timed.pictures.size(), "no picture after the sound's end");
+    const TimedPlayback::At first = timed.pictures.at(from), last = timed.pictures.last();
+    QVERIFY2(last.media >= 5.9, qPrintable(QString::number(last.media)));
+    // Its pictures shown all along (one that comes late kept in step with the clock by a drop
+    // now and then on a busy machine, never a stretch of them)...
+    const int tail = timed.pictures.size() - from;
+    QVERIFY2(tail >= 75, qPrintable(QStringLiteral("%1 of the 100 pictures after the sound").arg(tail)));
+    for (int i = from + 1; i < timed.pictures.size(); ++i)
+        QVERIFY2(timed.pictures.at(i).media - timed.pictures.at(i - 1).media <= 0.3,
+                 qPrintable(QStringLiteral("no picture between %1 s and %2 s")
+                                .arg(timed.pictures.at(i - 1).media).arg(timed.pictures.at(i).media)));
+    // ...at the pictures' own pace: the tail takes as long as it lasts, and the lesson ends on time.
+    const double took = last.wall - first.wall, lasts = last.media - first.media;
+    QVERIFY2(qAbs(took - lasts) <= 0.2, qPrintable(QStringLiteral("%1 s of pictures took %2 s").arg(lasts).arg(took)));
+    QVERIFY2(ended - first.wall <= 6.0 - first.media + 0.2,
+             qPrintable(QStringLiteral("ended %1 s after the picture at %2 s").arg(ended - first.wall).arg(first.media)));
+    // The position moves with the pictures all the way.
+    int reports = 0;
+    for (const TimedPlayback::At &r : timed.reports) {
+        if (r.wall < first.wall || r.wall > last.wall)
+            continue;
+        ++reports;
+        const double drift = (r.media - first.media) - (r.wall - first.wall);
+        QVERIFY2(qAbs(drift) <= 0.25, qPrintable(QStringLiteral("position %1 s at %2 s after the picture at %3 s")
+                                                      .arg(r.media).arg(r.wall - first.wall).arg(first.media)));
+    }
+    QVERIFY2(reports >= 20, qPrintable(QString::number(reports)));
+    QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:06/00:00:06"));
+}
+
+void TestMediaEngine::emptySoundTrackFollowsThePictures_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("fragmented");
+    QTest::addColumn<bool>("scrambled");
+    QTest::newRow("MKV") << "mkv" << false << false;
+    QTest::newRow("MKV lesson") << "mkv" << false << true;
+    QTest::newRow("fragmented MP4") << "mp4" << true << false;
+}
+
+void TestMediaEngine::emptySoundTrackFollowsThePictures()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, fragmented);
+    QFETCH(bool, scrambled);
+    // 3 s of pictures and a sound track without a single packet.
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString source = m_dir.filePath("empty-sound-" + name + "-source." + suffix);
+    QStringList args{"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3", "-f", "lavfi", "-i",
+                     "sine=sample_rate=44100:duration=3", "-map", "0:v", "-map", "1:a", "-c:v", "libx264",
+                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "5", "-c:a", "aac", "-frames:a", "0"};
+    if (fragmented)
+        args << "-movflags" << "frag_keyframe+empty_moov";
+    QVERIFY(runFfmpeg(args << "-t" << "3" << source));
+    QString file = source;
+    if (scrambled) {
+        file = m_dir.filePath("empty-sound-" + name + "." + suffix);
+        QVERIFY(scrambleInto(source, file));
+    }
+    {
+        AVFormatContext *ic = nullptr;
+        QVERIFY(avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) >= 0);
+        const bool hasSound = avformat_find_stream_info(ic, nullptr) >= 0
+            && av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+        avformat_close_input(&ic);
+        QVERIFY(hasSound);
+        int soundPackets = 0;
+        for (const PacketRecord &p : readPackets(file))
+            soundPackets += p.streamType == AVMEDIA_TYPE_AUDIO;
+        QCOMPARE(soundPackets, 0);
+    }
+    MediaEngine engine;
+    Recorder rec(engine);
+    TimedPlayback timed(engine);
+    QVERIFY(engine.play(file, true, LessonScramble::DefaultByte));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+    // The length is the pictures', and the position follows them to the end.
+    QCOMPARE(rec.durations.count(), 1);
+    QCOMPARE(rec.durations.first().first().toInt(), 3);
+    QCOMPARE(rec.frameHashes().size(), 30);
+    QVERIFY2(rec.maxSeconds() >= 2.8, qPrintable(QString::number(rec.maxSeconds())));
+    QSet<QString> texts;
+    for (const auto &args : rec.positions)
+        texts << args.at(2).toString();
+    for (const char *text : {"00:00:00/00:00:03", "00:00:01/00:00:03", "00:00:02/00:00:03", "00:00:03/00:00:03"})
+        QVERIFY2(texts.contains(QString::fromLatin1(text)), qPrintable(QStringList(texts.values()).join(' ')));
+    // In step with the pictures shown.
+    for (const TimedPlayback::At &r : timed.reports) {
+        if (r.media <= 0.5 || r.media >= 2.8)
+            continue;
+        double shownBefore = -1;
+        for (const TimedPlayback::At &p : timed.pictures)
+            if (p.wall <= r.wall)
+                shownBefore = p.media;
+        QVERIFY2(qAbs(r.media - shownBefore) <= 0.3,
+                 qPrintable(QStringLiteral("position %1 s, picture %2 s").arg(r.media).arg(shownBefore)));
+    }
+}
+
+void TestMediaEngine::reportsTellTheTimeFromTheStart_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("firstText");
+    QTest::addColumn<QString>("laterText"); // told while the position is still below 1 per mille
+    QTest::newRow("2 s clip") << "clip" << "00:00:00/00:00:02" << "";
+    QTest::newRow("lesson of 33 min") << "long" << "00:00:00/00:33:20" << "00:00:01/00:33:20";
+}
+
+void TestMediaEngine::reportsTellTheTimeFromTheStart()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, firstText);
+    QFETCH(QString, laterText);
+    QString file = m_clip;
+    if (which == "long") {
+        file = m_dir.filePath("lesson-2000s.mp4");
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=2:duration=2000", "-c:v", "libx264",
+                           "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "20", file}));
+    }
+    MediaEngine engine;
+    Recorder rec(engine);
+    int reportsAtOpen = -1;
+    connect(&engine, &MediaEngine::durationChanged, this, [&] { reportsAtOpen = rec.positions.count(); });
+    QVERIFY(engine.play(file, false, LessonScramble::DefaultByte));
+    // The label has the start and the length as soon as the file is open: the first report
+    // follows the length at once.
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty(), 20000);
+    QCOMPARE(reportsAtOpen, 0);
+    QCOMPARE(rec.positions.first().at(0).toInt(), 0);
+    QCOMPARE(rec.positions.first().at(1).toDouble(), 0.0);
+    QCOMPARE(rec.positions.first().at(2).toString(), firstText);
+    if (!laterText.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(rec.positions.last().at(2).toString() == laterText, 20000);
+        QCOMPARE(rec.positions.last().at(0).toInt(), 0);
+    }
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+}
+
+void TestMediaEngine::soundAfterASeekStartsAtThePlaceSought_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("stored position") << "start";
+    QTest::newRow("seek while playing") << "playing";
+    QTest::newRow("seek while paused, then play") << "paused";
+}
+
+void TestMediaEngine::soundAfterASeekStartsAtThePlaceSought()
+{
+    QFETCH(QString, how);
+    // Key pictures at 0 s and 5 s only; a tone from 5 s to 6.7 s and from 7.2 s to 8 s, silence
+    // elsewhere. A seek to 7 s decodes on from the key picture at 5 s: the tone before 7 s is not
+    // to be heard, the one after it is.
+    const QString lesson = m_dir.filePath("tones-after-key.mp4");
+    if (!QFileInfo::exists(lesson)) {
+        ClipOptions o;
+        o.seconds = 10;
+        o.width = 64;
+        o.height = 48;
+        o.gop = 50;
+        o.fixedKeys = true;
+        o.sound = "aevalsrc=exprs=0.5*sin(2*PI*440*t)*(between(t\\,5\\,6.7)+between(t\\,7.2\\,8)):s=44100:d=10";
+        o.channels = 1;
+        const QString clip = lesson + ".clip.mp4";
+        QVERIFY(makeClip(clip, o));
+        QVERIFY(scrambleInto(clip, lesson));
+    }
+    QCOMPARE(keyPictureSeconds(lesson), (QList<double>{0.0, 5.0}));
+    const QString raw = m_dir.filePath("after-seek-" + how + ".raw");
+    const QByteArray oldDriver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
+    qputenv("SDL_DISKAUDIODELAY", "20");
+    {
+        MediaEngine engine;
+        Recorder rec(engine);
+        engine.setVolume(SDL_MIX_MAXVOLUME);
+        QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte, how == "start" ? 700 : 0));
+        if (how != "start") {
+            QTRY_VERIFY_WITH_TIMEOUT(rec.maxSeconds() >= 0.5, 20000);
+            if (how == "paused") {
+                engine.togglePause();
+                const int pauses = rec.pauses.count();
+                engine.seekPermille(700);
+                QTRY_VERIFY_WITH_TIMEOUT(rec.pauses.count() > pauses, 20000); // its picture shown
+                QVERIFY(engine.isPaused());
+                engine.togglePause();
+            } else {
+                engine.seekPermille(700);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+        engine.stop();
+        QCOMPARE(rec.errors.count(), 0);
+    }
+    qputenv("SDL_AUDIODRIVER", oldDriver);
+    qunsetenv("SDL_DISKAUDIOFILE");
+    qunsetenv("SDL_DISKAUDIODELAY");
+    QFile f(raw);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray played = f.readAll();
+    QVERIFY2(played.size() > 44100 * 2, qPrintable(QString::number(played.size())));
+    // The tone after the place sought (0.8 s), not the 1.7 s of it between the key picture and
+    // that place.
+    const double loud = loudSeconds(played, 44100, 1);
+    QVERIFY2(loud >= 0.6 && loud <= 1.1, qPrintable(QStringLiteral("%1 s of tone heard").arg(loud)));
+}
+
+void TestMediaEngine::seekTheDemuxerCannotCarryOutLeavesTheLessonWhereItWas_data()
+{
+    QTest::addColumn<bool>("newerSeek");
+    QTest::newRow("the seek alone") << false;
+    // The refusal of a seek that a newer one has replaced says nothing of the newer one.
+    QTest::newRow("a newer seek asked meanwhile") << true;
+}
+
+void TestMediaEngine::seekTheDemuxerCannotCarryOutLeavesTheLessonWhereItWas()
+{
+    QFETCH(bool, newerSeek);
+    const QString lesson = longLesson(m_dir);
+    QVERIFY(!lesson.isEmpty());
+    MediaEngine engine;
+    // The demuxer cannot seek past 25 s in this lesson.
+    engine.setSeekRefusal([](std::int64_t target) { return target > 25 * std::int64_t(AV_TIME_BASE); });
+    HeldSeek held(engine, mediaengine::SeekStage::Taken);
+    Recorder rec(engine);
+    QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.maxSeconds() >= 1.0, 20000);
+    if (!newerSeek) {
+        const int from = rec.positions.count();
+        engine.seekPermille(750); // 30 s: refused
+        // The position comes back from the place asked to where the lesson plays on.
+        QTRY_VERIFY_WITH_TIMEOUT(rec.positions.count() > from && rec.positions.last().at(1).toDouble() < 10.0
+                                     && engine.positionSeconds() < 10.0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.positions.last().at(1).toDouble() >= 3.0, 20000);
+        QVERIFY(rec.positions.last().at(1).toDouble() < 10.0);
+    } else {
+        // The read thread has taken the seek it cannot carry out and stands there while a newer
+        // one is asked: it tells the refusal once the newer request is there.
+        held.arm();
+        engine.seekPermille(750);
+        QVERIFY(held.waitReached());
+        const int from = rec.positions.count();
+        engine.seekPermille(250); // 10 s
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(firstReportPast(rec, from, 10.5) > 0, 20000);
+        // From the newer request on, the position is its place until the lesson plays on past it.
+        for (int i = from; i < rec.positions.count(); ++i) {
+            const double at = rec.positions.at(i).at(1).toDouble();
+            QVERIFY2(at >= 10.0 && at < 12.5, qPrintable(QStringLiteral("report %1: %2 s").arg(i - from).arg(at)));
+        }
+    }
+    QCOMPARE(rec.errors.count(), 0);
+    engine.stop();
+}

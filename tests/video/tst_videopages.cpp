@@ -349,6 +349,13 @@ private slots:
             QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
             QPointer<VideoWidget> player = page.player();
             QVERIFY(player);
+            // What the time label shows at each report, from the first on (the window takes the
+            // report before this test does).
+            QStringList labelTexts;
+            connect(player->engine(), &MediaPlayback::positionChanged, this, [&labelTexts, &player] {
+                if (player && player->controlBar())
+                    labelTexts << player->controlBar()->timeText();
+            });
             QVERIFY(row->isPlaying());
             QCOMPARE(row->buttonText(), QStringLiteral("停止"));
             // A second play while one runs is refused.
@@ -360,6 +367,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(player->playCurrentSeconds() >= 1, 10000);
             QCOMPARE(player->playDurationSeconds(), 8);
             QVERIFY(bar->timeText().endsWith("/00:00:08"));
+            // The start and the length from the first text on, then the seconds as they pass.
+            QVERIFY(!labelTexts.isEmpty());
+            QCOMPARE(labelTexts.first(), QStringLiteral("00:00:00/00:00:08"));
+            QVERIFY(labelTexts.contains(QStringLiteral("00:00:01/00:00:08")));
             player->grab().save(shotFolder() + "/player.png");
 
             bar->togglePlay(); // pause

@@ -342,7 +342,7 @@ private slots:
     {
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<QString>("text");
-        QTest::newRow("0") << qint64(0) << "no time";
+        QTest::newRow("0") << qint64(0) << "00:00:00";
         QTest::newRow("65") << qint64(65) << "00:01:05";
         QTest::newRow("3600") << qint64(3600) << "01:00:00";
         QTest::newRow("360000") << qint64(360000) << "100:00:00";
@@ -372,7 +372,7 @@ private slots:
         row->setPlaying(true);
         QCOMPARE(row->buttonText(), QStringLiteral("停止"));
         // A first play shows no byte counts as times.
-        QCOMPARE(row->statusText(), QStringLiteral("已播放:no time  总时长:no time"));
+        QCOMPARE(row->statusText(), QStringLiteral("已播放:00:00:00  总时长:00:00:00"));
         button(*row, "pushButton_download")->click();
         QCOMPARE(play.last().at(1).toInt(), 1); // the stop request
         row->setPlayTimes(1800, 300);

@@ -571,7 +571,39 @@ static void updateSampleRing(VideoState *is, const int16_t *samples, int size)
     }
 }
 
-// Bytes of the next audio frame in the device format (in audioOutput), or -1.
+// Whether no sound is to come at the place the sound queue stands: nothing decoded is waiting,
+// no packet either, and the decoder has drained the stream or the read thread has read on far
+// past the sound (more pictures queued than it reads ahead while sound comes along with them).
+static bool noSoundComing(VideoState *is)
+{
+    const int serial = is->audioPackets.serial;
+    return is->audioPackets.packetCount == 0 && frameQueueRemaining(&is->sampleQueue) == 0
+        && (is->audioDecoder.finished == serial || is->videoPackets.packetCount > MinFrames);
+}
+
+// Whether the frame waits, after a gap in the sound or where the sound had stopped, until the
+// clock reaches it.
+static bool soundFrameDue(VideoState *is, const QueuedFrame *af)
+{
+    if (std::isnan(af->pts))
+        return true;
+    const bool stopped = is->soundStoppedSerial == af->serial;
+    if (!stopped) {
+        // Sound goes on from the frame before it, unless a gap lies between them.
+        if (is->audioPtsSerial != af->serial || std::isnan(is->audioPtsEnd) || af->pts <= is->audioPtsEnd + SoundGap)
+            return true;
+        is->soundStoppedSerial = af->serial; // the sound stops here; the clock runs on
+    }
+    const double now = masterClock(is);
+    if (std::isnan(now))
+        return true;
+    // Heard once the device has played what it holds.
+    const double latency = double(2 * is->audioDeviceBufferSize) / is->audioTarget.bytesPerSec;
+    return af->pts <= now + latency;
+}
+
+// Bytes of the next audio frame in the device format (in audioOutput), or -1: silence is played
+// (paused, nothing decoded in time, or no sound at this moment of the lesson).
 static int takeAudioFrame(VideoState *is)
 {
     if (is->paused)
@@ -579,6 +611,11 @@ static int takeAudioFrame(VideoState *is)
     QueuedFrame *af = nullptr;
     do {
         while (frameQueueRemaining(&is->sampleQueue) == 0) {
+            if (noSoundComing(is)) {
+                // The sound has played out, or has a gap here: the clock runs on without it.
+                is->soundStoppedSerial = is->audioPackets.serial.load();
+                return -1;
+            }
             if (av_gettime_relative() - is->callbackTime
                 > 1000000LL * is->audioDeviceBufferSize / is->audioTarget.bytesPerSec / 2)
                 return -1;
@@ -587,8 +624,14 @@ static int takeAudioFrame(VideoState *is)
         af = frameQueuePeekReadable(&is->sampleQueue);
         if (!af)
             return -1;
+        if (af->serial == is->audioPackets.serial)
+            break;
         frameQueueNext(&is->sampleQueue);
-    } while (af->serial != is->audioPackets.serial);
+    } while (true);
+    if (!soundFrameDue(is, af))
+        return -1;
+    frameQueueNext(&is->sampleQueue);
+    is->soundStoppedSerial = -1;
 
     AVFrame *f = af->frame;
     AVChannelLayout layout{};
@@ -664,6 +707,7 @@ void audioCallback(void *opaque, Uint8 *stream, int len)
     while (len > 0) {
         if (is->audioOutputIndex >= int(is->audioOutputSize)) {
             const int size = takeAudioFrame(is);
+            is->audioOutputIsSound = size >= 0;
             if (size < 0) {
                 is->audioOutput = is->silence;
                 is->audioOutputSize = unsigned(int(sizeof(is->silence)) / is->audioTarget.frameSize * is->audioTarget.frameSize);
@@ -684,12 +728,14 @@ void audioCallback(void *opaque, Uint8 *stream, int len)
         stream += chunk;
         is->audioOutputIndex += chunk;
     }
-    const int unplayed = int(is->audioOutputSize) - is->audioOutputIndex;
+    // Sound of the last frame taken not yet handed to the device.
+    const int unplayed = is->audioOutputIsSound ? int(is->audioOutputSize) - is->audioOutputIndex : 0;
     {
         std::lock_guard<std::mutex> guard(is->audioLock);
         is->audioUnplayedBytes = unplayed;
     }
-    if (!std::isnan(is->audioPtsEnd)) {
+    // Where the sound has stopped, its clock is no longer set: it runs on from there.
+    if (!std::isnan(is->audioPtsEnd) && is->soundStoppedSerial != is->audioPtsSerial) {
         clockSetAt(&is->audioClock,
                    is->audioPtsEnd - double(2 * is->audioDeviceBufferSize + unplayed) / is->audioTarget.bytesPerSec,
                    is->audioPtsSerial, is->callbackTime / 1000000.0);

@@ -58,6 +58,10 @@ constexpr double PictureWait = 0.04;
 // much (more than the clock of the sound wavers from one audio callback to the next).
 constexpr double LandedMargin = 0.1;
 constexpr double VisualRefreshInterval = 0.02;
+// A sound frame that starts this much (seconds) after the end of the one played before it
+// follows a gap in the sound: the clock runs on through the gap, and the frame plays when it
+// reaches it.
+constexpr double SoundGap = 0.25;
 constexpr int SampleRingSize = 512 * 1024;
 constexpr int AudioMinBufferSamples = 512;
 constexpr int AudioMaxCallbacksPerSec = 30;
@@ -273,6 +277,9 @@ struct VideoState {
     // Tests: called on the read thread when it has taken a seek request and when it has carried
     // it out (MediaEngine::setSeekObserver).
     std::function<void(SeekStage)> seekObserver;
+    // Tests: whether the demuxer is to be taken as unable to carry out a seek to the target
+    // (AV_TIME_BASE units or bytes), as it is for some files (MediaEngine::setSeekRefusal).
+    std::function<bool(int64_t target)> seekRefusal;
     std::atomic<int> readPauseResult{0};
     // A seek finished while paused: the GUI side shows one picture of the new place.
     std::atomic<int> stepAfterSeek{0};
@@ -305,6 +312,13 @@ struct VideoState {
     AudioFormatParams audioSource, audioTarget;
     SwrContext *resampler = nullptr;
     bool audioDeviceOpen = false;
+    // Whether audioOutput holds sound of a frame (not the silence played for want of one).
+    bool audioOutputIsSound = false;
+    // The serial of the sound's packet queue at which the sound has stopped: played out, at a
+    // gap, or none at this place (an empty track, a seek past its end). The clock of the sound
+    // then runs on from where the sound stopped; where none played at this place the pictures
+    // lead. -1: the sound plays. Written by the audio callback.
+    std::atomic<int> soundStoppedSerial{-1};
     int64_t callbackTime = 0;
 
     // The audio lock: the read thread sets up what the audio callback reads under it before
@@ -384,7 +398,9 @@ struct VideoState {
 // Wakes the read thread (see VideoState::continueReading).
 void wakeReader(VideoState *is);
 
-// Master clock: audio when an audio stream is open, else the external clock.
+// Master clock: the clock of the sound while an audio stream is open (running on from where the
+// sound stopped, when it has), the pictures' clock where no sound played at this place, else
+// the external clock.
 double masterClock(const VideoState *is);
 void togglePause(VideoState *is);
 // Asks the read thread to seek (target in AV_TIME_BASE units, or bytes); replaces a request

@@ -436,7 +436,14 @@ DisplayRect computeDisplayRect(int left, int top, int areaWidth, int areaHeight,
 
 double masterClock(const VideoState *is)
 {
-    return is->audioStream ? clockGet(&is->audioClock) : clockGet(&is->externalClock);
+    if (!is->audioStream)
+        return clockGet(&is->externalClock);
+    // Playing, or running on from where the sound stopped (the audio callback no longer sets it).
+    const double sound = clockGet(&is->audioClock);
+    if (!std::isnan(sound) || is->soundStoppedSerial != is->audioPackets.serial)
+        return sound;
+    // No sound at this place at all: the pictures go on by their own clock.
+    return is->videoStream ? clockGet(&is->videoClock) : clockGet(&is->externalClock);
 }
 
 void togglePause(VideoState *is)
@@ -448,6 +455,9 @@ void togglePause(VideoState *is)
         clockRestart(&is->videoClock);
     }
     clockRestart(&is->externalClock);
+    // The clock of the sound is set by the audio callback while sound plays; where the sound has
+    // stopped it runs on by itself and holds while paused.
+    clockRestart(&is->audioClock);
     const int paused = !is->paused;
     is->paused = paused;
     is->audioClock.paused = paused;

@@ -1,6 +1,7 @@
 // The read thread: opens the lesson file and its streams, feeds the packet queues, seeks and
 // marks the end of the file.
 #include "video/engine/EngineInternal.h"
+#include "video/engine/SourceTrouble.h"
 #include "video/playback/Logging.h"
 
 #include <QDebug>
@@ -8,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
-#include <sys/stat.h>
-#include <vector>
 
 namespace mediaengine {
 
@@ -88,36 +87,6 @@ static int readStreamInfo(VideoState *is, AVFormatContext *ic)
     if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0)
         return avformat_find_stream_info(ic, nullptr);
     return 0;
-}
-
-// Why a file the library cannot open cannot be played, in the user's words.
-static std::string unopenableReason(const std::string &fileName, int error)
-{
-    struct stat st;
-    if (::stat(fileName.c_str(), &st) != 0)
-        return "文件不存在";
-    if (!S_ISREG(st.st_mode))
-        return "不是视频文件";
-    if (st.st_size == 0)
-        return "文件是空的";
-    if (error != AVERROR_INVALIDDATA && error != AVERROR_EOF)
-        return "文件无法读取";
-    // A file that starts like a media container but cannot be opened lacks its end (the index
-    // of an MP4 sits there): cut short, as by a download that did not finish.
-    std::vector<unsigned char> head(4096 + AVPROBE_PADDING_SIZE, 0);
-    FILE *f = std::fopen(fileName.c_str(), "rb");
-    const size_t got = f ? std::fread(head.data(), 1, 4096, f) : 0;
-    if (f)
-        std::fclose(f);
-    AVProbeData probe{};
-    probe.filename = fileName.c_str();
-    probe.buf = head.data();
-    probe.buf_size = int(got);
-    int score = 0;
-    const AVInputFormat *format = av_probe_input_format3(&probe, 1, &score);
-    if (format && score >= AVPROBE_SCORE_EXTENSION + 1)
-        return "文件不完整或已损坏（可能没有下载完）";
-    return "不是视频文件";
 }
 
 // When the container's index places packets past the end of the file (an MP4 whose index
@@ -366,7 +335,7 @@ int readThreadMain(void *arg)
                 char buf[128];
                 av_strerror(err, buf, sizeof(buf));
                 qCWarning(lcMedia) << "media engine: cannot open" << QString::fromStdString(is->fileName) << buf;
-                failure = unopenableReason(is->fileName, err);
+                failure = sourceTroubleText(openingTrouble(QString::fromStdString(is->fileName), err)).toStdString();
             }
             goto fail;
         }
@@ -374,7 +343,7 @@ int readThreadMain(void *arg)
     is->formatContext = ic;
     av_format_inject_global_side_data(ic);
     if (readStreamInfo(is, ic) < 0) {
-        failure = "不是视频文件，或文件已损坏";
+        failure = sourceTroubleText(SourceTrouble::Damaged).toStdString();
         ret = -1;
         goto fail;
     }
@@ -447,8 +416,9 @@ int readThreadMain(void *arg)
             // forward too: the next key picture may lie far past the target) and the decoders
             // decode on to the target. Only where there is none before it, the one after.
             const bool byBytes = flags & AVSEEK_FLAG_BYTE;
-            int sought = avformat_seek_file(ic, -1, INT64_MIN, target, byBytes ? INT64_MAX : target, flags);
-            if (sought < 0 && !byBytes)
+            const bool refused = is->seekRefusal && is->seekRefusal(target);
+            int sought = refused ? AVERROR(EPERM) : avformat_seek_file(ic, -1, INT64_MIN, target, byBytes ? INT64_MAX : target, flags);
+            if (sought < 0 && !byBytes && !refused)
                 sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
             if (sought < 0) {
                 qCWarning(lcMedia) << "media engine: cannot seek to" << target;

@@ -230,6 +230,7 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     is->frameObserver = m_frameObserver;
     is->audioFrameObserver = m_audioFrameObserver;
     is->seekObserver = m_seekObserver;
+    is->seekRefusal = m_seekRefusal;
     bool ok = frameQueueInit(&is->pictureQueue, &is->videoPackets, PictureQueueSize, 1, PictureRefillAt) == 0
         && frameQueueInit(&is->subtitleQueue, &is->subtitlePackets, SubtitleQueueSize, 0) == 0
         && frameQueueInit(&is->sampleQueue, &is->audioPackets, SampleQueueSize, 1, SampleRefillAt) == 0
@@ -549,10 +550,17 @@ void MediaEngine::tick()
         emit durationChanged(m_durationSeconds, m_durationText);
         if (!m_state)
             return;
+        // The label shows the start (or the place a stored position seeks) and the length at once.
+        statusUpdate();
+        if (!m_state)
+            return;
     }
     // Playing pictures, the next turn comes when the next picture is due; sooner while none is
     // decoded, and for the waves and spectrum of a lesson without pictures.
     double remaining = is->showMode == ShowVideo ? PictureWait : RefreshRate;
+    // The next turn is due a while after this moment, not after the work of this turn (or the
+    // turns would come later and later behind the pictures' times).
+    m_turnStart = systemTime();
     if (is->showMode != ShowNone && (!is->paused || is->refreshNow)) {
         if (!is->paused && is->realtime && !is->audioStream)
             adjustExternalClockSpeed(is);
@@ -571,7 +579,7 @@ void MediaEngine::tick()
     }
     checkEnd();
     noteSeekLanded();
-    scheduleTick(remaining);
+    scheduleTick(remaining - (systemTime() - m_turnStart));
 }
 
 void MediaEngine::handleEvent(const SDL_Event &event)
@@ -743,9 +751,11 @@ void MediaEngine::refresh(double *remaining)
                 displayPicture();
             if (!m_state)
                 return;
-            // The next picture is due about a picture's time from now.
+            // The next picture is due about a picture's time after this one was due (counted
+            // from the picture timer, not from now: a turn that comes a little late does not
+            // push every later picture back until one has to be dropped).
             if (vp->duration > 0)
-                *remaining = FFMIN(*remaining, vp->duration);
+                *remaining = FFMIN(*remaining, FFMAX(0.0, is->frameTimer + vp->duration - m_turnStart));
             frameQueueNext(pq);
             if (is->stepping && !is->paused) {
                 mediaengine::togglePause(is);
@@ -1044,9 +1054,11 @@ void MediaEngine::statusUpdate()
     if (!is->inputOpen)
         return;
     if (m_startPermille > 0 && !m_startSeekDone) {
+        // The stored position: the reports tell the place sought from the first on.
         m_startSeekDone = true;
         seekPermille(m_startPermille);
-        return;
+        if (!m_state)
+            return;
     }
     if (m_durationSeconds <= 0)
         return;
@@ -1062,11 +1074,11 @@ void MediaEngine::statusUpdate()
         ? is->durationUs / double(AV_TIME_BASE) : double(m_durationSeconds);
     if (m_endReported || master > length)
         master = length;
+    master = FFMAX(0.0, master);
     const int permille = FFMIN(1000, int(master * 1000 / m_durationSeconds));
-    if (permille > 0) {
-        const int current = int(master);
-        emit positionChanged(permille, master, QStringLiteral("%1/%2").arg(formatPlayTime(current), m_durationText));
-    }
+    // Every report, from the first at the lesson's start on (a long lesson's first seconds are
+    // still 0 per mille).
+    emit positionChanged(permille, master, QStringLiteral("%1/%2").arg(formatPlayTime(int(master)), m_durationText));
 }
 
 void MediaEngine::checkEnd()

@@ -115,6 +115,11 @@ public:
     // play().
     using SeekObserver = std::function<void(mediaengine::SeekStage stage)>;
     void setSeekObserver(SeekObserver observer);
+    // Tests: the seeks (by their target in AV_TIME_BASE units) that the demuxer is to be taken
+    // as unable to carry out, as it is for some files. Called on the read thread; takes effect
+    // at the next play().
+    using SeekRefusal = std::function<bool(std::int64_t target)>;
+    void setSeekRefusal(SeekRefusal refusal) { m_seekRefusal = std::move(refusal); }
 
     // Tests: pictures drawn through the display's YUV overlay, as where the display has one of
     // the video hardware, even where it would be SDL's own conversion. Takes effect at the next
@@ -178,6 +183,7 @@ private:
     int m_startPermille = 0;
     bool m_startSeekDone = false;
     qint64 m_lastStatusTime = 0;
+    double m_turnStart = 0; // when the running turn began (the engine's clock, seconds)
     bool m_endReported = false;
     int m_endSerial = -1;
     std::int64_t m_soughtUs = 0; // the place of the last seek by time
@@ -190,6 +196,7 @@ private:
     FrameObserver m_frameObserver;
     FrameObserver m_audioFrameObserver;
     SeekObserver m_seekObserver;
+    SeekRefusal m_seekRefusal;
     ShownPictureObserver m_shownPictureObserver;
     bool m_drawThroughOverlay = false;
 };

@@ -48,13 +48,14 @@ public:
     virtual void handleMouseMove() = 0;
     virtual void handleMouseRelease(int x, int y) = 0;
 
-    // "h:mm:ss"-style text of whole seconds: "no time" for 0, else "%1:%2:%3" with each part
-    // below 10 written with a leading 0.
+    // "hh:mm:ss" text of whole seconds, each part below 10 written with a leading 0 ("00:00:00"
+    // for 0).
     static QString formatPlayTime(int seconds);
 
 signals:
-    // Position report (at most every 30 ms while playing): per mille, seconds, and the text
-    // "current/duration" for the time label.
+    // Position report (at most every 30 ms while playing, and once when the file is open, right
+    // after durationChanged): per mille, seconds, and the text "current/duration" for the time
+    // label.
     void positionChanged(int permille, double seconds, const QString &timeText);
     // The file is open; whole seconds and their text.
     void durationChanged(int seconds, const QString &text);
