@@ -1246,9 +1246,8 @@ void TestMediaEngine::lastSeekOfABurstWins()
     Recorder rec(engine);
     ShownPictures shown(engine);
     QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
-    QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty() && !shown.list.isEmpty(), 20000);
     QVERIFY(rec.positions.last().at(1).toDouble() < 3.0);
-    const int from = rec.positions.count();
     const int shownBefore = shown.list.size();
     const double left = engine.positionSeconds();
     // The read thread takes the first request and stands there while the others come: however
@@ -1264,6 +1263,9 @@ void TestMediaEngine::lastSeekOfABurstWins()
             QVERIFY(held.waitReached());
     }
     QVERIFY(qAbs(engine.positionSeconds() - expected) < 3.5); // at once: the place sought
+    // The reports follow each request as it comes (the label shows where each asked); from the
+    // last one on, they tell its place, not an earlier one of the burst nor the way there.
+    const int from = rec.positions.count();
     held.release();
     double landed = -1;
     QTRY_VERIFY_WITH_TIMEOUT((landed = firstReportPast(rec, from, 5.0)) > 0, 20000);
@@ -2085,19 +2087,29 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
         QVERIFY2(timed.pictures.at(i).media - timed.pictures.at(i - 1).media <= 0.3,
                  qPrintable(QStringLiteral("no picture between %1 s and %2 s")
                                 .arg(timed.pictures.at(i - 1).media).arg(timed.pictures.at(i).media)));
-    // ...at the pictures' own pace: the tail takes as long as it lasts, and the lesson ends on time.
-    const double took = last.wall - first.wall, lasts = last.media - first.media;
-    QVERIFY2(qAbs(took - lasts) <= 0.2, qPrintable(QStringLiteral("%1 s of pictures took %2 s").arg(lasts).arg(took)));
-    QVERIFY2(ended - first.wall <= 6.0 - first.media + 0.2,
-             qPrintable(QStringLiteral("ended %1 s after the picture at %2 s").arg(ended - first.wall).arg(first.media)));
+    // ...at the pictures' own pace: the tail takes as long as it lasts (the wall time of its
+    // pictures less their times, at its start and at its end: medians of ten, a moment the
+    // busy machine holds the window back counts for nothing), and the lesson ends on time.
+    const auto offset = [&](int at) {
+        QList<double> offsets;
+        for (int i = at; i < at + 10; ++i)
+            offsets << timed.pictures.at(i).wall - timed.pictures.at(i).media;
+        std::sort(offsets.begin(), offsets.end());
+        return (offsets.at(4) + offsets.at(5)) / 2;
+    };
+    const double lead = offset(from), trail = offset(timed.pictures.size() - 10);
+    QVERIFY2(qAbs(trail - lead) <= 0.2, qPrintable(QStringLiteral("%1 s of pictures took %2 s")
+                                                       .arg(last.media - first.media).arg(last.media - first.media + trail - lead)));
+    QVERIFY2(qAbs(ended - (lead + 6.0)) <= 0.2,
+             qPrintable(QStringLiteral("ended %1 s after the lesson's end was due").arg(ended - (lead + 6.0))));
     // The position moves with the pictures all the way.
     int reports = 0;
     for (const TimedPlayback::At &r : timed.reports) {
         if (r.wall < first.wall || r.wall > last.wall)
             continue;
         ++reports;
-        const double drift = (r.media - first.media) - (r.wall - first.wall);
-        QVERIFY2(qAbs(drift) <= 0.25, qPrintable(QStringLiteral("position %1 s at %2 s after the picture at %3 s")
+        const double drift = r.wall - r.media - lead;
+        QVERIFY2(qAbs(drift) <= 0.25, qPrintable(QStringLiteral("position %1 s told %2 s after the picture at %3 s")
                                                       .arg(r.media).arg(r.wall - first.wall).arg(first.media)));
     }
     QVERIFY2(reports >= 20, qPrintable(QString::number(reports)));

@@ -609,17 +609,18 @@ static int takeAudioFrame(VideoState *is)
     if (is->paused)
         return -1;
     QueuedFrame *af = nullptr;
+    // A frame late from its decoder is waited for up to half the device's buffer, then silence
+    // is played.
+    const int64_t deadline = is->callbackTime + 1000000LL * is->audioDeviceBufferSize / is->audioTarget.bytesPerSec / 2;
     do {
-        while (frameQueueRemaining(&is->sampleQueue) == 0) {
+        if (frameQueueRemaining(&is->sampleQueue) == 0) {
             if (noSoundComing(is)) {
                 // The sound has played out, or has a gap here: the clock runs on without it.
                 is->soundStoppedSerial = is->audioPackets.serial.load();
                 return -1;
             }
-            if (av_gettime_relative() - is->callbackTime
-                > 1000000LL * is->audioDeviceBufferSize / is->audioTarget.bytesPerSec / 2)
+            if (!waitForFrame(&is->sampleQueue, deadline))
                 return -1;
-            av_usleep(1000);
         }
         af = frameQueuePeekReadable(&is->sampleQueue);
         if (!af)

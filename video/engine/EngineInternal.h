@@ -151,6 +151,10 @@ QueuedFrame *frameQueuePeekNext(DecodedFrameQueue *f);
 QueuedFrame *frameQueuePeekLast(DecodedFrameQueue *f);
 QueuedFrame *frameQueuePeekWritable(DecodedFrameQueue *f);
 QueuedFrame *frameQueuePeekReadable(DecodedFrameQueue *f);
+// Waits until a frame is there to read, or the deadline (av_gettime_relative() microseconds)
+// has passed, or the queue is aborted; whether a frame is there. The producer's push wakes it
+// (a producer waits only while the queue is full, a reader only while it is empty).
+bool waitForFrame(DecodedFrameQueue *f, int64_t deadline);
 void frameQueuePush(DecodedFrameQueue *f);
 void frameQueueNext(DecodedFrameQueue *f);
 int frameQueuePrevious(DecodedFrameQueue *f);

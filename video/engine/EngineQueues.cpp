@@ -255,6 +255,20 @@ QueuedFrame *frameQueuePeekReadable(DecodedFrameQueue *f)
     return &f->queue[(f->readIndex + f->readIndexShown) % f->maxSize];
 }
 
+bool waitForFrame(DecodedFrameQueue *f, int64_t deadline)
+{
+    SDL_mutexP(f->mutex);
+    while (f->size - f->readIndexShown <= 0 && !f->packets->abortRequest) {
+        const int64_t left = deadline - av_gettime_relative();
+        if (left <= 0)
+            break;
+        SDL_CondWaitTimeout(f->cond, f->mutex, Uint32((left + 999) / 1000));
+    }
+    const bool ready = f->size - f->readIndexShown > 0 && !f->packets->abortRequest;
+    SDL_mutexV(f->mutex);
+    return ready;
+}
+
 void frameQueuePush(DecodedFrameQueue *f)
 {
     if (++f->writeIndex == f->maxSize)
