@@ -36,12 +36,14 @@ enum EngineEvent {
 };
 
 // Decoded frames queued for the outputs; a decoder that has filled its queue goes on once it is
-// down to the refill mark (fewer wakes of the decoder threads).
-constexpr int PictureQueueSize = 6;
+// down to the refill mark and fills it in one go (each wake of a thread costs, most on a busy or
+// virtual machine: a picture decoder wakes about every 7 pictures, a sound decoder every 11
+// frames).
+constexpr int PictureQueueSize = 10;
 constexpr int PictureRefillAt = 3;
 constexpr int SubtitleQueueSize = 16;
-constexpr int SampleQueueSize = 9;
-constexpr int SampleRefillAt = 4;
+constexpr int SampleQueueSize = 16;
+constexpr int SampleRefillAt = 5;
 constexpr int FrameQueueSlots = 16;
 constexpr int MaxQueueBytes = 15 * 1024 * 1024;
 constexpr int MinFrames = 25;
@@ -64,7 +66,8 @@ constexpr double VisualRefreshInterval = 0.02;
 constexpr double SoundGap = 0.25;
 constexpr int SampleRingSize = 512 * 1024;
 constexpr int AudioMinBufferSamples = 512;
-constexpr int AudioMaxCallbacksPerSec = 30;
+// The sound device's buffer: about 15 callbacks a second (4,096 samples at 44.1 kHz).
+constexpr int AudioMaxCallbacksPerSec = 15;
 // Packets the lesson's picture decoder (the sound decoder without a picture) takes without a
 // single frame before the lesson is told unreadable (scrambled with another constant, or not
 // what its container says).
