@@ -266,28 +266,40 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
     }
 }
 
+std::optional<QString> LearnReportWidget::scoreLine(const QString &counts)
+{
+    // The counts are not "total/right/not done[/typed]": no record is shown as if it were one.
+    if (!counts.contains(QLatin1Char('/')))
+        return std::nullopt;
+    // Total, right, not done and typed (主观题) as stored; wrong = total - right - not done -
+    // typed. A part the record lacks counts as 0: a record saved before the typed answers were
+    // kept apart reads as it always did.
+    const QStringList parts = counts.split(QLatin1Char('/'));
+    const QString total = parts.value(0);
+    const QString right = parts.value(1);
+    const QString notDone = parts.value(2);
+    const int typed = parts.value(3).toInt();
+    const int wrong = total.toInt() - right.toInt() - notDone.toInt() - typed;
+    QString line = QStringLiteral("总题：%1  正确：%2  错误：<font color=\"#FF0000\">%3</font> "
+                                  "未做:<font color=\"#FF0000\">%4</font>")
+                       .arg(total.toHtmlEscaped(), right.toHtmlEscaped(), QString::number(wrong), notDone.toHtmlEscaped());
+    // As the hand-in told them: only when there were any.
+    if (typed > 0)
+        line += QStringLiteral("  主观题：%1").arg(typed);
+    return line;
+}
+
 void LearnReportWidget::showRecord(const QString &dateText, const LearningReport &record)
 {
-    const QString &counts = record.counts;
-    if (!counts.contains(QLatin1Char('/'))) {
-        // The counts are not "total/right/not done": the page shows no record as if it were
-        // one, and says why.
+    const std::optional<QString> line = scoreLine(record.counts);
+    if (!line) {
+        // The page shows no record as if it were one, and says why.
         clearShownRecord();
         UserNotice::show({QStringLiteral("该学习记录已损坏，无法显示。"), nullptr, m_skinColor});
         return;
     }
     ui->label_title->setText(titleText(dateText));
-    // Total, right and not done as stored; wrong = total - right - not done. A part the
-    // record lacks counts as 0.
-    const QStringList parts = counts.split(QLatin1Char('/'));
-    const QString total = parts.value(0);
-    const QString right = parts.value(1);
-    const QString notDone = parts.value(2);
-    const int wrong = total.toInt() - right.toInt() - notDone.toInt();
-    ui->label_question->setText(QStringLiteral("总题：%1  正确：%2  错误：<font color=\"#FF0000\">%3</font> "
-                                               "未做:<font color=\"#FF0000\">%4</font>")
-                                    .arg(total.toHtmlEscaped(), right.toHtmlEscaped(), QString::number(wrong),
-                                         notDone.toHtmlEscaped()));
+    ui->label_question->setText(*line);
     reportView()->readSharedColours();
     reportView()->setReportText(record.report);
 }

@@ -1,7 +1,8 @@
 // The learning-report history: the buttons and history of each module code, the records of a
 // code newest first (serial 0 or empty never listed), a click showing the record with its score
-// line, deletion after confirmation with the rows renumbered, a failed deletion keeping its row
-// and told, the return signal, and a picture of the page.
+// line (the counts of every stored form, older records' as before), deletion after confirmation
+// with the rows renumbered, a failed deletion keeping its row and told, the return signal, and
+// a picture of the page.
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <memory>
 
@@ -313,6 +315,38 @@ private slots:
         // The computer-based-exam tab empties the viewer.
         button(page, "pushButton_computerExam")->click();
         QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).isEmpty(), TestSupport::kWaitGuardMs);
+    }
+
+    // The score line of a record for every form its counts were stored in, as the page shows it:
+    // a record saved before the typed answers were kept apart reads as it always did (they are
+    // among the wrong ones); one that keeps them shows them as 主观题, apart from the wrong
+    // ones, and no 主观题 when there were none (as the hand-in told it).
+    void scoreLineOfEveryStoredForm_data()
+    {
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("line"); // as the user reads it
+        QTest::newRow("older record: total/right/not done") << "9/6/0" << "总题：9 正确：6 错误：3 未做:0";
+        QTest::newRow("typed answers kept apart") << "9/6/0/1" << "总题：9 正确：6 错误：2 未做:0 主观题：1";
+        QTest::newRow("no typed answer") << "9/6/1/0" << "总题：9 正确：6 错误：2 未做:1";
+        QTest::newRow("only typed answers") << "2/0/0/2" << "总题：2 正确：0 错误：0 未做:0 主观题：2";
+    }
+    void scoreLineOfEveryStoredForm()
+    {
+        QFETCH(QString, counts);
+        QFETCH(QString, line);
+        QVERIFY(DataFixture::exec(QStringLiteral("update ConfigTable set V4 = ? where Key = '20240301080000000'"), {counts}));
+        LearnReportWidget *page = shownPage();
+        page->setType(ExamKind::ComputerExam);
+        QVERIFY(TestSupport::waitUntil([page] { return !page->isLoading() && table(page)->rowCount() == 4; }));
+        QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table(page)->visualRect(table(page)->model()->index(2, 0)).center());
+        QVERIFY(TestSupport::waitUntil([page] { return text(viewer(page)) == QStringLiteral("三月的报告"); }));
+        QTextDocument shown;
+        shown.setHtml(label(page, "label_question"));
+        QCOMPARE(shown.toPlainText(), line);
+        // Wrong and not done stay red; 主观题 is no fault.
+        QVERIFY(label(page, "label_question").contains(QStringLiteral("错误：<font color=\"#FF0000\">")));
+        QVERIFY(!label(page, "label_question").contains(QStringLiteral("主观题：<font")));
     }
 
     // The records by keys: Tab brings the focus to the list on its first record, Down moves on,

@@ -429,7 +429,7 @@ private slots:
         const int before = learningRecords().size();
         QVector<ExamSectionData> sections = fixtureExam();
         const ExamRules::Score score = examScore(sections);
-        QCOMPARE(ExamReport::countsText(score), QStringLiteral("5/2/1"));
+        QCOMPARE(ExamReport::countsText(score), QStringLiteral("5/2/1/0"));
         const int widgets = QApplication::allWidgets().size();
         ExamReport report;
         QSignalSpy saved(&report, &ExamReport::saved);
@@ -467,7 +467,7 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(row.at(1)).hasMatch());
         QCOMPARE(row.at(0).left(14), QDateTime::fromString(row.at(1), QStringLiteral("yyyy-MM-dd hh:mm:ss")).toString(QStringLiteral("yyyyMMddhhmmss")));
         QCOMPARE(row.at(2), QStringLiteral("2"));
-        QCOMPARE(row.at(4), QStringLiteral("5/2/1"));
+        QCOMPARE(row.at(4), QStringLiteral("5/2/1/0"));
         QCOMPARE(row.at(5), QStringLiteral("2"));
         const QString html = row.at(3);
         QVERIFY(html.contains(QStringLiteral("'引号'")));
@@ -485,14 +485,14 @@ private slots:
     }
 
     // Serial numbers: the first record of an empty table gets "2", the next "3"; an exam
-    // without questions is saved with 0/0/0; a report that goes while it saves still stores
+    // without questions is saved with 0/0/0/0; a report that goes while it saves still stores
     // its record.
     void emptyExamAndSerials()
     {
         QVERIFY(DataFixture::exec(QStringLiteral("delete from ConfigTable")));
         {
             ExamReport report;
-            QCOMPARE(ExamReport::countsText(examScore({})), QStringLiteral("0/0/0"));
+            QCOMPARE(ExamReport::countsText(examScore({})), QStringLiteral("0/0/0/0"));
             report.save({}, examScore({}), ExamKind::SimulatedRoom);
         }
         QVERIFY(BankFixture::settleWrites()); // the record is stored by the bank writer
@@ -505,7 +505,7 @@ private slots:
         QVERIFY(BankFixture::settleWrites());
         const QList<QStringList> records = learningRecords();
         QCOMPARE(records.size(), 2);
-        QCOMPARE(records.at(0).at(4), QStringLiteral("0/0/0"));
+        QCOMPARE(records.at(0).at(4), QStringLiteral("0/0/0/0"));
         QCOMPARE(records.at(0).at(5), QStringLiteral("2"));
         QCOMPARE(records.at(0).at(2), QStringLiteral("1"));
         QCOMPARE(records.at(1).at(5), QStringLiteral("3"));
