@@ -1222,7 +1222,7 @@ private slots:
         QVERIFY(ExamWindowFlag::isOpen());
         QPointer<ExamTipDialog> question = w->quitDialog();
         QVERIFY(question && question->isVisible());
-        QCOMPARE(question->contentText(), QStringLiteral("考试尚未交卷,确定要退出吗?"));
+        QCOMPARE(question->contentText(), QStringLiteral("考试尚未交卷,退出后本次考试的答案将全部丢失,也不会记入学习报告.确定要退出吗?"));
         // A second close does not stack a second question.
         w->close();
         QCOMPARE(w->quitDialog(), question.data());
@@ -1232,13 +1232,19 @@ private slots:
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->answeredCount(), answered);
         QVERIFY(!w->isSubmitted());
-        // Confirmed: the window goes.
+        // Confirmed: the window goes, and with it the answers, as the question says: nothing of
+        // them reaches the bank or a learning record.
+        const int records = recordCount(ExamKind::ComputerExam);
+        const QString answersBefore = bankAnswers();
         w->close();
         QVERIFY(w->quitDialog() && w->quitDialog() != question.data());
         w->quitDialog()->clickConfirm();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(w.isNull());
         QVERIFY(!ExamWindowFlag::isOpen());
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(recordCount(ExamKind::ComputerExam), records);
+        QCOMPARE(bankAnswers(), answersBefore);
     }
 
     void submitListsUnansweredAndScores()
