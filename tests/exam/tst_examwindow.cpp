@@ -344,12 +344,13 @@ QMap<AnswerRules::CellKind, int> answerEveryQuestion(ComputerExamForm *w, ExamKi
     return answered;
 }
 
-// What a label's rich text reads as.
+// What a label's rich text reads as (the word joiners, U+2060, that keep a count on one line
+// are not seen).
 QString plainText(const QString &html)
 {
     QTextDocument document;
     document.setHtml(html);
-    return document.toPlainText();
+    return document.toPlainText().remove(QChar(0x2060));
 }
 
 // The counts a text tells, by the words before them: total ("共[n]" or "总题"), right, wrong,
@@ -1032,6 +1033,10 @@ private slots:
         QVERIFY(w->scoreDialog());
         const QString handedIn = w->scoreDialog()->contentText();
         QCOMPARE(toldCounts(handedIn), (QList<int>{10, 4, 1, 3, 2}));
+        // Pictures for a person to look at: set EXAM_SHOT_DIR.
+        const QString shots = qEnvironmentVariable("EXAM_SHOT_DIR");
+        if (!shots.isEmpty())
+            w->scoreDialog()->grab().save(shots + QStringLiteral("/hand-in-%1.png").arg(toStored(kind)));
         QVERIFY(TestSupport::waitUntil([&] { return recordCount(kind) == recordsBefore + 1; }));
         destroy(w);
         const QString key = ExamFixture::scalar(QStringLiteral("select max(Key) from ConfigTable where V2 = ?"),
@@ -1065,6 +1070,8 @@ private slots:
             auto *line = page.findChild<QLabel *>(QStringLiteral("label_question"));
             QVERIFY(TestSupport::waitUntil([&] { return !page.isLoading() && !line->text().isEmpty(); }));
             shown = plainText(line->text());
+            if (!shots.isEmpty())
+                page.grab().save(shots + QStringLiteral("/learning-report-%1.png").arg(toStored(kind)));
         }
         QCOMPARE(toldCounts(shown), toldCounts(handedIn));
         QCOMPARE(shown, QStringLiteral("总题：10 正确：4 错误：1 未做:3 主观题：2"));
