@@ -332,8 +332,16 @@ void FindQuestionWidget::showHit(int row, MainQuestion group, const QString &ste
 
 void FindQuestionWidget::keyPressEvent(QKeyEvent *event)
 {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // Return in the list of hits opens the hit it is on (the key rule of every list, which
+    // leaves the key to the page): it is no new search, which would drop that hit.
+    const QWidget *focus = focusWidget();
+    if (enter && focus && (focus == ui->tableView || ui->tableView->isAncestorOf(focus))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     ui->lineEdit->keyPressDeal(event);
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ui->lineEdit->isCompleted())
+    if (enter && ui->lineEdit->isCompleted())
         on_btnSearch_clicked();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The search page (试题查找) of the question-bank module: every question whose text holds the
-// keyword, listed with its chapter and the keyword marked in red; a click shows the question
-// in the one-question viewer in search mode (no answer is recorded there). The keywords of
+// keyword, listed with its chapter and the keyword marked in red; a click, or Return on the
+// hit chosen in the list, shows the question in the one-question viewer in search mode (no
+// answer is recorded there). Return elsewhere on the page searches. The keywords of
 // the last ten searches that found something are kept newest first, offered by the search
 // box and stored in the bank (sysConfig "FindTextTagList", joined by "@") after each such
 // search.

@@ -32,9 +32,10 @@ const int kRowsPerTurn = 4;
 const int kCleanedUp = 1;
 const int kMaintained = 2;
 
+// A share as a percentage with two decimals, the sign after the number ("37.50%").
 QString percentText(double ratio)
 {
-    return QStringLiteral("%%1").arg(ratio * 100, 0, 'f', 2);
+    return QStringLiteral("%1%").arg(ratio * 100, 0, 'f', 2);
 }
 } // namespace
 

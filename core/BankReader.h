@@ -108,7 +108,8 @@ enum class MaintenanceDue
     Due,
 };
 
-// A learning record's report (V3) and its counts (V4, "total/right/not done").
+// A learning record's report (V3) and its counts (V4, "total/right/not done/typed", the last
+// missing in older records).
 struct LearningReport
 {
     QString report;

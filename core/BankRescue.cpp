@@ -598,6 +598,8 @@ QString describe(const Outcome &outcome)
         return QStringLiteral("题库文件已损坏，已救回%1条学习记录，部分记录无法读出已丢失；损坏的题库另存为%2.")
             .arg(outcome.rescued)
             .arg(kept);
+    if (outcome.rescued == 0)
+        return QStringLiteral("题库文件已损坏，其中没有需要救回的学习记录；损坏的题库另存为%1.").arg(kept);
     return QStringLiteral("题库文件已损坏，已救回全部%1条学习记录；损坏的题库另存为%2.").arg(outcome.rescued).arg(kept);
 }
 

@@ -142,7 +142,7 @@ struct LearningRecord
     QDateTime savedAt; // V1
     ExamKind kind = ExamKind::ComputerExam; // V2: stored as its module code (core/Kinds.h)
     QString report;    // V3: the report as HTML
-    QString counts;    // V4: "questions/right/unanswered"
+    QString counts;    // V4: "questions/right/unanswered/typed" (older records: the first three)
 };
 
 // The registered user (a row of sysRegInfo): the columns the program reads.

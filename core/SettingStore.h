@@ -23,7 +23,7 @@ struct SysConfigRow
 };
 
 // What a learning record keeps of its exam: its report's HTML (V3) and its counts (V4,
-// "total/right/not done").
+// "total/right/not done/typed", the last missing in older records).
 struct LearningRecordReport
 {
     QString report;

@@ -747,7 +747,9 @@ void ComputerExamForm::on_pushButton_help_clicked()
 
 QString ComputerExamForm::quitQuestionText()
 {
-    return QStringLiteral("考试尚未交卷,确定要退出吗?");
+    // The answers live in the window only: nothing of them is in the bank or in a learning
+    // record until the paper is handed in.
+    return QStringLiteral("考试尚未交卷,退出后本次考试的答案将全部丢失,也不会记入学习报告.确定要退出吗?");
 }
 
 void ComputerExamForm::closeEvent(QCloseEvent *event)

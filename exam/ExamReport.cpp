@@ -46,7 +46,7 @@ bool ExamReport::isSaving() const
 
 QString ExamReport::countsText(const ExamRules::Score &score)
 {
-    return QStringLiteral("%1/%2/%3").arg(score.total()).arg(score.right).arg(score.unanswered);
+    return QStringLiteral("%1/%2/%3/%4").arg(score.total()).arg(score.right).arg(score.unanswered).arg(score.unjudged);
 }
 
 QVector<ExamReport::Piece> ExamReport::pieces(const QVector<ExamSectionData> &sections)

@@ -3,8 +3,8 @@
 // the report window writes a report (each type's description once, each group's shared text
 // once, the questions numbered per section with their options, the right answer and the
 // candidate's answer as typed), saved as a learning record of the exam's kind with the counts
-// of the exam's score (exam/ExamRules.h) as "total/right/not answered". The report window
-// (reports/ViewReport.h) only shows such a record, from the learning reports.
+// of the exam's score (exam/ExamRules.h) as "total/right/not answered/typed" (countsText). The
+// learning reports (reports/LearnReportWidget.h) show such a record.
 //
 // Who may call: the GUI thread. save() copies what it needs from the sections, so the exam
 // window may change or drop them as soon as it returns; writing the report and turning it into HTML run
@@ -46,8 +46,10 @@ public:
     // A save has not ended yet.
     bool isSaving() const;
 
-    // The counts of a score as a learning record keeps them: "total/right/not answered" (the
-    // record has no place of its own for typed answers: they are in the total and answered).
+    // The counts of a score as a learning record keeps them: "total/right/not answered/typed",
+    // the typed answers being those the score does not judge (主观题), so that the wrong ones are
+    // the rest. Records saved before typed answers were kept apart have the first three only;
+    // whatever reads the first three reads these too.
     static QString countsText(const ExamRules::Score &score);
 
 signals:

@@ -21,6 +21,30 @@ namespace {
 
 const int kRowHeight = 28;
 
+// Between two characters: no line break there.
+const QChar kWordJoiner(0x2060);
+
+// The text with no line break inside it, as HTML: where the line is too short, a count goes to
+// the next line whole, words and number.
+QString unbroken(const QString &text)
+{
+    QString joined;
+    for (const QChar c : text) {
+        if (!joined.isEmpty())
+            joined += kWordJoiner;
+        joined += c;
+    }
+    return joined.toHtmlEscaped();
+}
+
+// One count of the score line: its words and its number (in red for a fault), one piece.
+QString countText(const QString &words, const QString &number, bool red = false)
+{
+    const QString shown = unbroken(number);
+    return unbroken(words) + kWordJoiner
+        + (red ? QStringLiteral("<font color=\"#FF0000\">%1</font>").arg(shown) : shown);
+}
+
 QString titleText(const QString &text)
 {
     return QStringLiteral("<html><head/><body><p><span style=\" font-size:14pt; font-weight:600;\">%1</span></p>"
@@ -43,8 +67,10 @@ LearnReportWidget::LearnReportWidget(QWidget *parent)
     ui->tableWidget->installEventFilter(this);
     ui->tableWidget->verticalHeader()->hide();
     ui->tableWidget->setColumnCount(1);
-    // The counts of the record shown take the room there is; they never widen the window.
+    // The counts of the record shown take the room there is; they never widen the window, and
+    // where one line is too short for them they go on in a second.
     ui->label_question->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ui->label_question->setWordWrap(true);
     ui->splitter->setSizes({340, 570});
     Theme::follow(this, [this] { applySkin(); });
     QTimer::singleShot(0, this, [this] { reportView(); });
@@ -266,28 +292,40 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
     }
 }
 
+std::optional<QString> LearnReportWidget::scoreLine(const QString &counts)
+{
+    // The counts are not "total/right/not done[/typed]": no record is shown as if it were one.
+    if (!counts.contains(QLatin1Char('/')))
+        return std::nullopt;
+    // Total, right, not done and typed (主观题) as stored; wrong = total - right - not done -
+    // typed. A part the record lacks counts as 0: a record saved before the typed answers were
+    // kept apart reads as it always did.
+    const QStringList parts = counts.split(QLatin1Char('/'));
+    const QString total = parts.value(0);
+    const QString right = parts.value(1);
+    const QString notDone = parts.value(2);
+    const int typed = parts.value(3).toInt();
+    const int wrong = total.toInt() - right.toInt() - notDone.toInt() - typed;
+    QString line = countText(QStringLiteral("总题："), total) + QStringLiteral("  ") + countText(QStringLiteral("正确："), right)
+        + QStringLiteral("  ") + countText(QStringLiteral("错误："), QString::number(wrong), true) + QLatin1Char(' ')
+        + countText(QStringLiteral("未做:"), notDone, true);
+    // As the hand-in told them: only when there were any.
+    if (typed > 0)
+        line += QStringLiteral("  ") + countText(QStringLiteral("主观题："), QString::number(typed));
+    return line;
+}
+
 void LearnReportWidget::showRecord(const QString &dateText, const LearningReport &record)
 {
-    const QString &counts = record.counts;
-    if (!counts.contains(QLatin1Char('/'))) {
-        // The counts are not "total/right/not done": the page shows no record as if it were
-        // one, and says why.
+    const std::optional<QString> line = scoreLine(record.counts);
+    if (!line) {
+        // The page shows no record as if it were one, and says why.
         clearShownRecord();
         UserNotice::show({QStringLiteral("该学习记录已损坏，无法显示。"), nullptr, m_skinColor});
         return;
     }
     ui->label_title->setText(titleText(dateText));
-    // Total, right and not done as stored; wrong = total - right - not done. A part the
-    // record lacks counts as 0.
-    const QStringList parts = counts.split(QLatin1Char('/'));
-    const QString total = parts.value(0);
-    const QString right = parts.value(1);
-    const QString notDone = parts.value(2);
-    const int wrong = total.toInt() - right.toInt() - notDone.toInt();
-    ui->label_question->setText(QStringLiteral("总题：%1  正确：%2  错误：<font color=\"#FF0000\">%3</font> "
-                                               "未做:<font color=\"#FF0000\">%4</font>")
-                                    .arg(total.toHtmlEscaped(), right.toHtmlEscaped(), QString::number(wrong),
-                                         notDone.toHtmlEscaped()));
+    ui->label_question->setText(*line);
     reportView()->readSharedColours();
     reportView()->setReportText(record.report);
 }

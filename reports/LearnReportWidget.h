@@ -44,6 +44,12 @@ public:
     // The kind last passed to setType (none before the first call) and the kind listed now.
     std::optional<ExamKind> type() const { return m_type; }
     ExamKind currentCode() const { return m_currentCode; }
+    // The score line shown above a record of these stored counts ("total/right/not done", and
+    // "/typed" since the typed answers are kept apart): the counts of its hand-in, wrong and
+    // not done in red, 主观题 when there were typed answers; none when the counts are damaged.
+    // No count is broken across two lines (word joiners, U+2060, hold each together).
+    static std::optional<QString> scoreLine(const QString &counts);
+
     // True while the list or the record clicked is being read.
     bool isLoading() const { return m_history.isPending() || m_report.isPending(); }
 

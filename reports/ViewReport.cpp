@@ -378,11 +378,10 @@ void ViewReport::composeGroup(ReportComposer &composer, const MainQuestion &grou
         m_lastType = typeId;
     }
     composer.append(QStringLiteral("    ") + ReportComposer::escaped(group.publicQueText));
-    int number = 0;
+    // The questions are numbered through the whole section, as the count beneath counts them.
     for (const QuestionData &question : group.questions) {
-        ++number;
-        composer.append(QStringLiteral("\t(%1) %2 \n").arg(QString::number(number), question.queText));
         ++m_questionCount;
+        composer.append(QStringLiteral("\t(%1) %2 \n").arg(QString::number(m_questionCount), question.queText));
         if (!QuestionTypes::isTyped(m_lastType)) { // typed answers have no options to list
             for (const OptionData &option : question.options)
                 composer.append(QStringLiteral("\t\t%1\n")

@@ -56,8 +56,8 @@ public:
     // Shows a text (rich or plain) 50 ms later; a later call within that time replaces it; ""
     // empties the view.
     void setReportText(QString text);
-    // The quick-recitation report of a section: every group with its questions, options,
-    // answers and analyses, loaded in the background. A new call replaces a load in progress.
+    // The quick-recitation report of a section: every group with its questions (numbered
+    // through the section), options, answers and analyses, loaded in the background. A new call replaces a load in progress.
     void loadQuickQuestions(int cateId);
 public slots:
     void receivecurrentCheckShowType(int index);

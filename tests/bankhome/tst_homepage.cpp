@@ -100,22 +100,22 @@ private slots:
         QTest::addColumn<QString>("rateText");
         QTest::newRow("empty bank") << "" << true
                                     << QStringList{"总题量：0", "已做题：0", "正确：0", "错误：<font color=\"#FF0000\">0</font>", "主观题：0"}
-                                    << QList<int>{100, 0} << "%0.00" << QList<int>{100, 0} << "%0.00";
+                                    << QList<int>{100, 0} << "0.00%" << QList<int>{100, 0} << "0.00%";
         QTest::newRow("nothing answered") << "" << false
                                           << QStringList{"总题量：11", "已做题：0", "正确：0", "错误：<font color=\"#FF0000\">0</font>", "主观题：0"}
-                                          << QList<int>{11, 0} << "%0.00" << QList<int>{100, 0} << "%0.00";
+                                          << QList<int>{11, 0} << "0.00%" << QList<int>{100, 0} << "0.00%";
         QTest::newRow("answered, none right") << "2212" << false
                                               << QStringList{"总题量：11", "已做题：4", "正确：0", "错误：<font color=\"#FF0000\">3</font>", "主观题：1"}
-                                              << QList<int>{11, 4} << "%36.36" << QList<int>{4, 0} << "%0.00";
+                                              << QList<int>{11, 4} << "36.36%" << QList<int>{4, 0} << "0.00%";
         QTest::newRow("three of eight right") << "33322211" << false
                                               << QStringList{"总题量：11", "已做题：8", "正确：3", "错误：<font color=\"#FF0000\">3</font>", "主观题：2"}
-                                              << QList<int>{11, 8} << "%72.73" << QList<int>{8, 3} << "%37.50";
+                                              << QList<int>{11, 8} << "72.73%" << QList<int>{8, 3} << "37.50%";
         QTest::newRow("a status without value counts only in the total") << "3N" << false
                                   << QStringList{"总题量：11", "已做题：1", "正确：1", "错误：<font color=\"#FF0000\">0</font>", "主观题：0"}
-                                  << QList<int>{11, 1} << "%9.09" << QList<int>{1, 1} << "%100.00";
+                                  << QList<int>{11, 1} << "9.09%" << QList<int>{1, 1} << "100.00%";
         QTest::newRow("all right") << "33333333333" << false
                                    << QStringList{"总题量：11", "已做题：11", "正确：11", "错误：<font color=\"#FF0000\">0</font>", "主观题：0"}
-                                   << QList<int>{11, 11} << "%100.00" << QList<int>{11, 11} << "%100.00";
+                                   << QList<int>{11, 11} << "100.00%" << QList<int>{11, 11} << "100.00%";
     }
     void counts()
     {
@@ -390,7 +390,7 @@ private slots:
         page.initData();
         QVERIFY(loaded(page));
         QCOMPARE(text(&page, "label_total"), QStringLiteral("总题量：0"));
-        QCOMPARE(text(&page, "label_yizuoti"), QStringLiteral("%0.00"));
+        QCOMPARE(text(&page, "label_yizuoti"), QStringLiteral("0.00%"));
         QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("HomePageWidget: counts:")));
     }
 

@@ -4,6 +4,8 @@
 // damaged bank still gives when asked for it row by row, the count told is theirs, a loss is
 // told, and the damaged file is kept aside unchanged.
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -469,6 +471,24 @@ private slots:
         QVERIFY(repaired.rows("select count(*) from tQue where queId > 120 and userStatus = '0' and userFav = '0' "
                               "and userAnswer is null and userNote is null", &rows));
         QCOMPARE(rows.first().first(), QStringLiteral("1:%1").arg(kQuestions + 5 - 120));
+    }
+
+    // A bank without any record of the user (its package's questions, no registration) is told
+    // so, never as "all 0 rescued".
+    void bankWithoutRecordsToldSo()
+    {
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(QFile::copy(m_package, live));
+        QVERIFY(QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(execOn(live, QStringLiteral("delete from sysRegInfo")));
+        const QString target = dir.filePath("DarezedAD.db.repair");
+        const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, target);
+        QCOMPARE(outcome.result, BankFileResult::Done);
+        QCOMPARE(outcome.rescued, qint64(0));
+        QVERIFY(!outcome.someLost);
+        QCOMPARE(BankRescue::describe(outcome), QStringLiteral("题库文件已损坏，其中没有需要救回的学习记录；损坏的题库另存为%1.")
+                                                    .arg(QDir::toNativeSeparators(outcome.keptAt)));
     }
 
     // A journal left beside the scratch file by a writer killed in the middle of a commit (an

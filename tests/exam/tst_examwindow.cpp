@@ -1,5 +1,6 @@
 // The exam window over synthetic papers (fed as its worker would feed them) and over the demo
-// bank: numbering, the navigation rules, the clock, submit and score, and every exam kind.
+// bank: numbering, the navigation rules, the clock, submit and score, and every exam kind, its
+// hand-in followed into the learning report.
 
 #include <QDir>
 #include <QKeyEvent>
@@ -10,7 +11,13 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QRegularExpression>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
+
+#include <map>
+#include <optional>
 
 #include "core/SettingStore.h"
 #include "EventWait.h"
@@ -42,6 +49,8 @@
 #include "exam/ComputerExamForm.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/ScreenRoom.h"
+#include "reports/LearnReportCell.h"
+#include "reports/LearnReportWidget.h"
 #include "widgets/MyMessageBox.h"
 #include "WindowKeys.h"
 #include "exam/ExamWindowFlag.h"
@@ -335,6 +344,34 @@ QMap<AnswerRules::CellKind, int> answerEveryQuestion(ComputerExamForm *w, ExamKi
     return answered;
 }
 
+// What a label's rich text reads as (the word joiners, U+2060, that keep a count on one line
+// are not seen).
+QString plainText(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText().remove(QChar(0x2060));
+}
+
+// The counts a text tells, by the words before them: total ("共[n]" or "总题"), right, wrong,
+// not answered ("未答" or "未做") and typed (主观题, 0 when not told). Empty when a count the
+// text must tell is not there.
+QList<int> toldCounts(const QString &text)
+{
+    QList<int> counts;
+    for (const char *words : {"(?:共\\[|总题：)(\\d+)", "正确[:：] ?(\\d+)", "错误[:：] ?(-?\\d+)", "(?:未答|未做)[:：] ?(\\d+)",
+                              "主观题[:：] ?(\\d+)"}) {
+        const QRegularExpressionMatch match = QRegularExpression(QString::fromUtf8(words)).match(text);
+        if (match.hasMatch())
+            counts << match.captured(1).toInt();
+        else if (counts.size() == 4) // no typed answers told
+            counts << 0;
+        else
+            return {};
+    }
+    return counts;
+}
+
 void destroy(QPointer<ComputerExamForm> &window)
 {
     ExamFixture::closeExamWindow(window);
@@ -594,7 +631,7 @@ private slots:
         const ExamRules::Score typedScore = typed.rules.submit();
         QCOMPARE(typedScore.text(), QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 0题  主观题: 2题"));
         QCOMPARE(typedScore.states, (QList<QList<AnswerState>>{{AnswerState::Answered, AnswerState::Answered}}));
-        QCOMPARE(ExamReport::countsText(typedScore), QStringLiteral("2/0/0"));
+        QCOMPARE(ExamReport::countsText(typedScore), QStringLiteral("2/0/0/2"));
     }
 
     void buttonColoursAndProgress()
@@ -910,9 +947,12 @@ private slots:
         QCOMPARE(cardColourOnScreen(w, 3, 0), QColor(146, 208, 80));
         QCOMPARE(cardColourOnScreen(w, 4, 0), QColor(146, 208, 80));
         QTRY_COMPARE_WITH_TIMEOUT(recordCount(kind), recordsBefore + 1, TestSupport::kWaitGuardMs);
-        QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = ? order by Key desc"), {int(kind)})
-                     .toString(),
-                 QStringLiteral("11/9/0"));
+        // The record keeps what the learning report shows: no wrong answer, two typed ones.
+        const QString stored =
+            ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = ? order by Key desc"), {int(kind)}).toString();
+        QCOMPARE(stored, QStringLiteral("11/9/0/2"));
+        QCOMPARE(plainText(LearnReportWidget::scoreLine(stored).value_or(QString())),
+                 QStringLiteral("总题：11 正确：9 错误：0 未做:0 主观题：2"));
         // Handed in: the answer shows, the box is locked.
         step(w, QStringLiteral("c3.0"));
         auto *blank = qobject_cast<TextAnswerCell *>(w->viewer()->cell());
@@ -923,6 +963,118 @@ private slots:
         blank->on_pushButton_showanswer_clicked();
         QCOMPARE(bankAnswers(), before);
         destroy(w);
+    }
+
+    // What the hand-in told is what the learning report tells, for every exam kind: a paper with
+    // right, wrong and unanswered choices, a typed fill-in and a written answer is handed in,
+    // and its record, opened in the learning report of its module as the module opens it, shows
+    // the hand-in's total, right, wrong, not answered and typed (主观题) counts. The test sites
+    // have no report page: their record is read as the page reads one.
+    void handInCountsReachTheLearningReport_data()
+    {
+        QTest::addColumn<ExamKind>("kind");
+        for (int code = 0; const std::optional<ExamKind> kind = examKindFromStored(code); ++code)
+            QTest::addRow("kind %d", code) << *kind;
+    }
+    void handInCountsReachTheLearningReport()
+    {
+        QFETCH(ExamKind, kind);
+        // How the user reaches the records of the kind: the kind the module gives its report
+        // page, and the button then pressed on it.
+        struct ReportPage {
+            bool exists;
+            ExamKind type;
+            const char *button;
+        };
+        const std::map<ExamKind, ReportPage> pages{
+            {ExamKind::ComputerExam, {true, ExamKind::ComputerExam, nullptr}},
+            {ExamKind::SimulatedRoom, {true, ExamKind::ComputerExam, "pushButton_noni"}},
+            {ExamKind::PredictedPaper, {true, ExamKind::PredictedPaper, nullptr}},
+            {ExamKind::SecretPaper, {true, ExamKind::SecretPaper, nullptr}},
+            {ExamKind::VideoComputerExam, {true, ExamKind::VideoComputerExam, nullptr}},
+            {ExamKind::TestSite, {false, ExamKind::TestSite, nullptr}},
+            {ExamKind::CircledPaper, {true, ExamKind::CircledPaper, nullptr}},
+        };
+        QVERIFY2(pages.count(kind), "a kind of exam whose report page the test does not know");
+        const ReportPage reportPage = pages.at(kind);
+
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        const int recordsBefore = recordCount(kind);
+        QPointer<ComputerExamForm> w = openSynthetic({{1, QStringLiteral("单选"), {1, 1, 1, 1}, QStringLiteral("B")},
+                                                     {11, QStringLiteral("判断"), {1}, QStringLiteral("A")},
+                                                     {10, QStringLiteral("填空"), {1}, QStringLiteral("脾")},
+                                                     {12, QStringLiteral("简答"), {1}, QStringLiteral("要点")},
+                                                     {2, QStringLiteral("单选二"), {1, 1, 1}, QStringLiteral("C")}},
+                                                    kind);
+        w->viewer()->setExamKind(kind);
+        // Three right, one wrong; the yes/no question right.
+        for (const QString &token : QStringLiteral("=B n =B n =B n =C n y").split(QLatin1Char(' ')))
+            step(w, token);
+        auto *yesNo = qobject_cast<YNCellForm *>(w->viewer()->cell());
+        QVERIFY(yesNo);
+        yesNo->optionButton(0)->click();
+        step(w, QStringLiteral("n"));
+        step(w, QStringLiteral("y"));
+        // The fill-in typed as its answer reads, and a written answer: neither is judged.
+        for (const QString &typed : {QStringLiteral("脾"), QStringLiteral("肝主疏泄")}) {
+            auto *text = qobject_cast<TextAnswerCell *>(w->viewer()->cell());
+            QVERIFY2(text, qPrintable(typed));
+            QKeyEvent word(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+            QApplication::sendEvent(text->answerBox(), &word);
+            step(w, QStringLiteral("n"));
+            step(w, QStringLiteral("y"));
+        }
+        // The last section is left unanswered.
+        QVERIFY(ExamFixture::takeRuleMessages().isEmpty());
+        QCOMPARE(w->currentSection(), 4);
+        step(w, QStringLiteral("s"));
+        step(w, QStringLiteral("ok"));
+        QVERIFY(w->scoreDialog());
+        const QString handedIn = w->scoreDialog()->contentText();
+        QCOMPARE(toldCounts(handedIn), (QList<int>{10, 4, 1, 3, 2}));
+        // Pictures for a person to look at: set EXAM_SHOT_DIR.
+        const QString shots = qEnvironmentVariable("EXAM_SHOT_DIR");
+        if (!shots.isEmpty())
+            w->scoreDialog()->grab().save(shots + QStringLiteral("/hand-in-%1.png").arg(toStored(kind)));
+        QVERIFY(TestSupport::waitUntil([&] { return recordCount(kind) == recordsBefore + 1; }));
+        destroy(w);
+        const QString key = ExamFixture::scalar(QStringLiteral("select max(Key) from ConfigTable where V2 = ?"),
+                                                {QString::number(toStored(kind))})
+                                .toString();
+        QVERIFY(!key.isEmpty());
+
+        QString shown;
+        if (!reportPage.exists) {
+            const BankResult<LearningRecordReport> record = SqliteClass::getSqliteClass()->settings().learningRecordReport(key);
+            QVERIFY2(record, qPrintable(record.error()));
+            shown = plainText(LearnReportWidget::scoreLine(record->counts).value_or(QString()));
+        } else {
+            LearnReportWidget page;
+            page.resize(910, 466);
+            page.show();
+            page.setType(reportPage.type);
+            if (reportPage.button)
+                page.findChild<QPushButton *>(QLatin1String(reportPage.button))->click();
+            auto *list = page.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+            QVERIFY(TestSupport::waitUntil([&] { return !page.isLoading() && list->rowCount() > 0; }));
+            int row = -1;
+            for (int i = 0; i < list->rowCount(); ++i) {
+                auto *cell = qobject_cast<LearnReportCell *>(list->cellWidget(i, 0));
+                if (cell && cell->key() == key)
+                    row = i;
+            }
+            QVERIFY2(row >= 0, "the record is not listed");
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualRect(list->model()->index(row, 0)).center());
+            auto *line = page.findChild<QLabel *>(QStringLiteral("label_question"));
+            QVERIFY(TestSupport::waitUntil([&] { return !page.isLoading() && !line->text().isEmpty(); }));
+            shown = plainText(line->text());
+            if (!shots.isEmpty())
+                page.grab().save(shots + QStringLiteral("/learning-report-%1.png").arg(toStored(kind)));
+        }
+        QCOMPARE(toldCounts(shown), toldCounts(handedIn));
+        QCOMPARE(shown, QStringLiteral("总题：10 正确：4 错误：1 未做:3 主观题：2"));
     }
 
     void letterKeysAnswerMatching_data()
@@ -1077,7 +1229,7 @@ private slots:
         QVERIFY(ExamWindowFlag::isOpen());
         QPointer<ExamTipDialog> question = w->quitDialog();
         QVERIFY(question && question->isVisible());
-        QCOMPARE(question->contentText(), QStringLiteral("考试尚未交卷,确定要退出吗?"));
+        QCOMPARE(question->contentText(), QStringLiteral("考试尚未交卷,退出后本次考试的答案将全部丢失,也不会记入学习报告.确定要退出吗?"));
         // A second close does not stack a second question.
         w->close();
         QCOMPARE(w->quitDialog(), question.data());
@@ -1087,13 +1239,19 @@ private slots:
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->answeredCount(), answered);
         QVERIFY(!w->isSubmitted());
-        // Confirmed: the window goes.
+        // Confirmed: the window goes, and with it the answers, as the question says: nothing of
+        // them reaches the bank or a learning record.
+        const int records = recordCount(ExamKind::ComputerExam);
+        const QString answersBefore = bankAnswers();
         w->close();
         QVERIFY(w->quitDialog() && w->quitDialog() != question.data());
         w->quitDialog()->clickConfirm();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(w.isNull());
         QVERIFY(!ExamWindowFlag::isOpen());
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(recordCount(ExamKind::ComputerExam), records);
+        QCOMPARE(bankAnswers(), answersBefore);
     }
 
     void submitListsUnansweredAndScores()
@@ -1130,7 +1288,7 @@ private slots:
         QVERIFY(w->viewer()->isAnswerShown());
         QTRY_COMPARE_WITH_TIMEOUT(recordCount(ExamKind::SimulatedRoom), before + 1, TestSupport::kWaitGuardMs);  // saved on a thread of its own
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = '1' order by Key desc")).toString(),
-                 QStringLiteral("5/1/3"));
+                 QStringLiteral("5/1/3/0"));
 
         // Submitting again only says so.
         step(w, QStringLiteral("s"));

@@ -25,6 +25,7 @@
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
 #include "core/BankReader.h"
+#include "platform/FocusFrame.h"
 #include "widgets/SearchLineEdit.h"
 #include <QScrollBar>
 #include "bankhome/TagDelegate.h"
@@ -738,6 +739,41 @@ private slots:
         QCOMPARE(p->searchBox()->text(), QStringLiteral("功能"));
         QVERIFY(TestSupport::waitUntil([p] { return !p->isSearching(); }));
         QCOMPARE(p->resultModel()->rowCount(), 2);
+    }
+
+    // The page's hint names both ways to a question's details, and both work: a click on a hit
+    // (clickShowsHitInSearchMode) and, by keys alone, Tab into the list, an arrow to a hit and
+    // Return. The hit stays shown: the Return is not taken for a new search as well. Last of
+    // the cases: the program's key rule, installed here, stays for the process.
+    void keysShowHitAsTheHintSays()
+    {
+        FocusFrame::install();
+        FindQuestionWidget *p = openPage();
+        const QString hint = p->findChild<QLabel *>(QStringLiteral("label"))->text();
+        QVERIFY2(hint.contains(QStringLiteral("单击题目")) && hint.contains(QStringLiteral("回车键")), qPrintable(hint));
+        QVERIFY(search(p, QStringLiteral("功能")));
+        QApplication::setActiveWindow(p);
+        QVERIFY(QTest::qWaitForWindowActive(p));
+        QTableView *view = p->resultView();
+        p->searchBox()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 6 && !view->hasFocus(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(view->hasFocus());
+        QSignalSpy shown(p, &FindQuestionWidget::hitShown);
+        QTest::keyClick(view, Qt::Key_Down);
+        const int row = view->currentIndex().row();
+        QVERIFY(row >= 0);
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(shown.first().first().toInt(), row);
+        auto *cell = qobject_cast<QuestionCellForm *>(p->viewer()->cell());
+        QVERIFY(cell);
+        QCOMPARE(cell->questionId(), hitIds(p).at(row));
+        QVERIFY(BankReader::instance().waitForIdle(10000));
+        TestSupport::drainEvents();
+        QVERIFY(!p->isSearching());
+        QVERIFY(p->viewer()->isVisible());
+        QCOMPARE(p->viewer()->currentIndex(), row);
     }
 };
 

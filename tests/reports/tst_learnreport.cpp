@@ -1,7 +1,8 @@
 // The learning-report history: the buttons and history of each module code, the records of a
 // code newest first (serial 0 or empty never listed), a click showing the record with its score
-// line, deletion after confirmation with the rows renumbered, a failed deletion keeping its row
-// and told, the return signal, and a picture of the page.
+// line (the counts of every stored form, older records' as before), deletion after confirmation
+// with the rows renumbered, a failed deletion keeping its row and told, the return signal, and
+// a picture of the page.
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +11,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <memory>
 
@@ -61,9 +66,11 @@ ViewReport *viewer(LearnReportWidget *page)
     return page->findChild<ViewReport *>(QStringLiteral("widget_view"));
 }
 
+// A label's text as it reads: the word joiners (U+2060) that keep each count of the score line
+// on one line are not seen.
 QString label(LearnReportWidget *page, const char *name)
 {
-    return page->findChild<QLabel *>(QString::fromLatin1(name))->text();
+    return page->findChild<QLabel *>(QString::fromLatin1(name))->text().remove(QChar(0x2060));
 }
 
 // The texts of the message boxes on screen.
@@ -313,6 +320,60 @@ private slots:
         // The computer-based-exam tab empties the viewer.
         button(page, "pushButton_computerExam")->click();
         QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).isEmpty(), TestSupport::kWaitGuardMs);
+    }
+
+    // The score line of a record for every form its counts were stored in, as the page shows it:
+    // a record saved before the typed answers were kept apart reads as it always did (they are
+    // among the wrong ones); one that keeps them shows them as 主观题, apart from the wrong
+    // ones, and no 主观题 when there were none (as the hand-in told it).
+    void scoreLineOfEveryStoredForm_data()
+    {
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("line"); // as the user reads it
+        QTest::newRow("older record: total/right/not done") << "9/6/0" << "总题：9 正确：6 错误：3 未做:0";
+        QTest::newRow("typed answers kept apart") << "9/6/0/1" << "总题：9 正确：6 错误：2 未做:0 主观题：1";
+        QTest::newRow("no typed answer") << "9/6/1/0" << "总题：9 正确：6 错误：2 未做:1";
+        QTest::newRow("only typed answers") << "2/0/0/2" << "总题：2 正确：0 错误：0 未做:0 主观题：2";
+        QTest::newRow("hundreds") << "150/120/12/10" << "总题：150 正确：120 错误：8 未做:12 主观题：10";
+    }
+    void scoreLineOfEveryStoredForm()
+    {
+        QFETCH(QString, counts);
+        QFETCH(QString, line);
+        QVERIFY(DataFixture::exec(QStringLiteral("update ConfigTable set V4 = ? where Key = '20240301080000000'"), {counts}));
+        LearnReportWidget *page = shownPage();
+        page->setType(ExamKind::ComputerExam);
+        QVERIFY(TestSupport::waitUntil([page] { return !page->isLoading() && table(page)->rowCount() == 4; }));
+        QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table(page)->visualRect(table(page)->model()->index(2, 0)).center());
+        QVERIFY(TestSupport::waitUntil([page] { return text(viewer(page)) == QStringLiteral("三月的报告"); }));
+        QTextDocument shown;
+        shown.setHtml(label(page, "label_question"));
+        QCOMPARE(shown.toPlainText(), line);
+        // Whole on the page at its size in the question-bank module: not cut at its edge.
+        auto *countsLabel = page->findChild<QLabel *>(QStringLiteral("label_question"));
+        const QSize needed = countsLabel->wordWrap() ? QSize(countsLabel->width(), countsLabel->heightForWidth(countsLabel->width())) : countsLabel->sizeHint();
+        QVERIFY2(needed.width() <= countsLabel->width() && needed.height() <= countsLabel->height(),
+                 qPrintable(QStringLiteral("%1x%2 needed, %3x%4 there").arg(needed.width()).arg(needed.height()).arg(countsLabel->width()).arg(countsLabel->height())));
+        // A line that goes on in a second goes on with a whole count.
+        QTextDocument laidOut;
+        laidOut.setDocumentMargin(0);
+        laidOut.setDefaultFont(countsLabel->font());
+        laidOut.setHtml(countsLabel->text());
+        laidOut.setTextWidth(countsLabel->contentsRect().width());
+        laidOut.size(); // laid out
+        const QString plain = laidOut.toPlainText();
+        for (QTextBlock block = laidOut.begin(); block.isValid(); block = block.next()) {
+            for (int i = 1; i < block.layout()->lineCount(); ++i) {
+                const QString from = plain.mid(block.position() + block.layout()->lineAt(i).textStart()).remove(QChar(0x2060));
+                QVERIFY2(QRegularExpression(QStringLiteral("^(总题|正确|错误|未做|主观题)")).match(from).hasMatch(), qPrintable(from));
+            }
+        }
+        if (!qEnvironmentVariableIsEmpty("REPORT_SHOT_DIR"))
+            page->grab().save(qEnvironmentVariable("REPORT_SHOT_DIR") + QStringLiteral("/score-line-%1.png").arg(QTest::currentDataTag()));
+        // Wrong and not done stay red; 主观题 is no fault.
+        QVERIFY(label(page, "label_question").contains(QStringLiteral("错误：<font color=\"#FF0000\">")));
+        QVERIFY(!label(page, "label_question").contains(QStringLiteral("主观题：<font")));
     }
 
     // The records by keys: Tab brings the focus to the list on its first record, Down moves on,

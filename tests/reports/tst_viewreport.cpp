@@ -98,6 +98,18 @@ bool settled(ViewReport *report)
 
 #include "TsanCanary.h"
 
+namespace {
+// The numbers of the questions of a report, in the order they stand ("\t(n) " before each).
+QList<int> questionNumbers(const QString &shown)
+{
+    QList<int> numbers;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\t\\((\\d+)\\) ")).globalMatch(shown);
+    while (it.hasNext())
+        numbers << it.next().captured(1).toInt();
+    return numbers;
+}
+} // namespace
+
 class tst_ViewReport : public QObject
 {
     Q_OBJECT
@@ -273,7 +285,8 @@ private slots:
     }
 
     // The quick report of section 3: type headings where the type changes, the group text once,
-    // options, answers and analyses; the deleted question left out; the summary counts 5.
+    // the questions numbered through the section, options, answers and analyses; the deleted
+    // question left out; the summary counts 5.
     void quickReport()
     {
         ViewReport *report = shownReport();
@@ -291,8 +304,10 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("\t\tA. 选项1A\n")));
         QVERIFY(shown.contains(QStringLiteral("\t\t正确答案:B \n")));
         QVERIFY(shown.contains(QStringLiteral("\t\t解析: 脾主运化 \n")));
-        QVERIFY(shown.contains(QStringLiteral("\t(3) 共用题三 \n")));
+        QVERIFY(shown.contains(QStringLiteral("\t(4) 共用题三 \n")));
         QVERIFY(shown.contains(QStringLiteral("\t\t正确答案:ACD \n")));
+        // Numbered through the section, as the count beneath counts them.
+        QCOMPARE(questionNumbers(shown), (QList<int>{1, 2, 3, 4, 5}));
         QVERIFY(!shown.contains(QStringLiteral("已删除的题")));
         QCOMPARE(occurrences(shown, QStringLiteral("解析:")), 1); // questions without analysis print none
         QVERIFY(!waiting(report)->isVisible());
@@ -338,7 +353,8 @@ private slots:
         QVERIFY(textEdit(report)->document()->toRawText().contains(QStringLiteral("看图") + QString(2, QChar::LineSeparator) + QChar(QChar::ObjectReplacementCharacter)
                                + QStringLiteral("回答")));
         QVERIFY(!shown.contains(QStringLiteral("[tall.png]")));
-        QVERIFY(shown.contains(QStringLiteral("\t(1) 未知题型 \n")));
+        QVERIFY(shown.contains(QStringLiteral("\t(2) 未知题型 \n")));
+        QCOMPARE(questionNumbers(shown), (QList<int>{1, 2}));
         QCOMPARE(occurrences(shown, QStringLiteral("    单选说明")), 1);
         QCOMPARE(occurrences(shown, QStringLiteral("    共用题干")), 1); // the group whose questions are all deleted
     }
@@ -360,7 +376,7 @@ private slots:
         const QString shown = text(report);
         QVERIFY(shown.contains(QStringLiteral("    简答说明")));
         QVERIFY(shown.contains(QStringLiteral("    ＜b＞粗＜/b＞")));
-        QVERIFY(shown.contains(QStringLiteral("\t(1) 论述脾 \n")));
+        QVERIFY(shown.contains(QStringLiteral("\t(2) 论述脾 \n"))); // after the yes/no question
         QVERIFY(!shown.contains(QStringLiteral("不显示")));
         QVERIFY(shown.contains(QStringLiteral("正确答案:＜/td＞＜script＞x＜/script＞")));
         QVERIFY(shown.contains(QStringLiteral("\t\tA. 正确\n"))); // the yes/no group before it keeps its options
@@ -429,7 +445,7 @@ private slots:
         const int before = learningRecords().size();
         QVector<ExamSectionData> sections = fixtureExam();
         const ExamRules::Score score = examScore(sections);
-        QCOMPARE(ExamReport::countsText(score), QStringLiteral("5/2/1"));
+        QCOMPARE(ExamReport::countsText(score), QStringLiteral("5/2/1/0"));
         const int widgets = QApplication::allWidgets().size();
         ExamReport report;
         QSignalSpy saved(&report, &ExamReport::saved);
@@ -467,7 +483,7 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(row.at(1)).hasMatch());
         QCOMPARE(row.at(0).left(14), QDateTime::fromString(row.at(1), QStringLiteral("yyyy-MM-dd hh:mm:ss")).toString(QStringLiteral("yyyyMMddhhmmss")));
         QCOMPARE(row.at(2), QStringLiteral("2"));
-        QCOMPARE(row.at(4), QStringLiteral("5/2/1"));
+        QCOMPARE(row.at(4), QStringLiteral("5/2/1/0"));
         QCOMPARE(row.at(5), QStringLiteral("2"));
         const QString html = row.at(3);
         QVERIFY(html.contains(QStringLiteral("'引号'")));
@@ -485,14 +501,14 @@ private slots:
     }
 
     // Serial numbers: the first record of an empty table gets "2", the next "3"; an exam
-    // without questions is saved with 0/0/0; a report that goes while it saves still stores
+    // without questions is saved with 0/0/0/0; a report that goes while it saves still stores
     // its record.
     void emptyExamAndSerials()
     {
         QVERIFY(DataFixture::exec(QStringLiteral("delete from ConfigTable")));
         {
             ExamReport report;
-            QCOMPARE(ExamReport::countsText(examScore({})), QStringLiteral("0/0/0"));
+            QCOMPARE(ExamReport::countsText(examScore({})), QStringLiteral("0/0/0/0"));
             report.save({}, examScore({}), ExamKind::SimulatedRoom);
         }
         QVERIFY(BankFixture::settleWrites()); // the record is stored by the bank writer
@@ -505,7 +521,7 @@ private slots:
         QVERIFY(BankFixture::settleWrites());
         const QList<QStringList> records = learningRecords();
         QCOMPARE(records.size(), 2);
-        QCOMPARE(records.at(0).at(4), QStringLiteral("0/0/0"));
+        QCOMPARE(records.at(0).at(4), QStringLiteral("0/0/0/0"));
         QCOMPARE(records.at(0).at(5), QStringLiteral("2"));
         QCOMPARE(records.at(0).at(2), QStringLiteral("1"));
         QCOMPARE(records.at(1).at(5), QStringLiteral("3"));
