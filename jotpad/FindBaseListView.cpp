@@ -16,6 +16,7 @@ FindBaseListView::FindBaseListView(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragDropOverwriteMode(false);
     setSpacing(5);
+    setUniformItemSizes(true);
     setIconSize(QSize(40, 40));
     setDropIndicatorShown(true);
     setAlternatingRowColors(true);
@@ -64,19 +65,6 @@ void FindBaseListView::dropEvent(QDropEvent *event)
     stopAutoScroll();
     setState(NoState);
     viewport()->update();
-}
-
-bool NoteListModel::moveRows(const QModelIndex &sourceParent, int sourceRow, int count,
-                             const QModelIndex &destinationParent, int destinationChild)
-{
-    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0
-        || sourceRow >= rowCount() || destinationChild < 0 || destinationChild > rowCount()
-        || destinationChild == sourceRow || destinationChild == sourceRow + 1)
-        return false;
-    const QList<QStandardItem *> items = takeRow(sourceRow);
-    insertRow(destinationChild > sourceRow ? destinationChild - 1 : destinationChild, items);
-    emit rowsReordered();
-    return true;
 }
 
 } // namespace jotpad

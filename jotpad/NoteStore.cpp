@@ -541,12 +541,11 @@ void NoteStore::setExtraConnectOptionsForTesting(const QString &options)
     g_extraOptions = options;
 }
 
-template <class T>
-void NoteStore::announce(NoteOperation operation, const QString &key, const NoteResult<T> &result)
+void NoteStore::announce(NoteOperation operation, const QString &key, const std::optional<NoteError> &failure)
 {
-    if (!result.ok()) {
-        qCWarning(lcJotpad).noquote() << "note store:" << result.failure().text;
-        emit failed(operation, result.failure(), key);
+    if (failure) {
+        qCWarning(lcJotpad).noquote() << "note store:" << failure->text;
+        emit failed(operation, *failure, key);
     } else if (operation != NoteOperation::Read) {
         emit succeeded(operation);
     }
@@ -571,11 +570,14 @@ void NoteStore::ask(NoteOperation operation, const QString &key, Work work, QObj
         if (auto seam = beforeWorkForTests.load())
             seam(operation);
         NoteResult<T> result = work(c);
-        // The result travels in the delivery, as does the reply (the worker keeps no copy).
-        std::function<void()> delivery = [this, operation, key, reply = std::move(reply), result = std::move(result)] {
+        // The result travels in the delivery, as does the reply (the worker keeps no copy); the
+        // page takes it over (a list of notes is moved, never copied).
+        std::function<void()> delivery = [this, operation, key, reply = std::move(reply),
+                                          result = std::move(result)]() mutable {
+            const std::optional<NoteError> failure = result.ok() ? std::nullopt : std::optional<NoteError>(result.failure());
             if (reply->done && (!reply->hasReceiver || reply->receiver))
-                reply->done(result);
-            announce(operation, key, result);
+                reply->done(std::move(result));
+            announce(operation, key, failure);
         };
         QMetaObject::invokeMethod(this, HandedOver<std::function<void()>>(std::move(delivery)), Qt::QueuedConnection);
     });
@@ -604,7 +606,7 @@ NoteResult<T> NoteStore::call(Work work)
     waiter->ended.wait(lock, [&waiter] { return waiter->result.has_value(); });
     NoteResult<T> result = std::move(*waiter->result);
     if (QThread::currentThread() == thread() && !result.ok())
-        announce(NoteOperation::Read, QString(), result);
+        announce(NoteOperation::Read, QString(), result.failure());
     return result;
 }
 
@@ -706,6 +708,13 @@ NoteResult<QVector<NoteRecord>> NoteStore::dayNotes(const QString &day, const QS
 NoteResult<QVector<NoteRecord>> NoteStore::findNotes(const NoteFilter &filter)
 {
     return call<QVector<NoteRecord>>([filter](NoteConnection &c) { return NoteStoreStatements::findNotes(c, filter); });
+}
+
+void NoteStore::findNotes(const NoteFilter &filter, QObject *receiver, Done<QVector<NoteRecord>> done)
+{
+    ask<QVector<NoteRecord>>(
+        NoteOperation::Read, QString(), [filter](NoteConnection &c) { return NoteStoreStatements::findNotes(c, filter); },
+        receiver, std::move(done));
 }
 
 NoteResult<QVariant> NoteStore::valueForTesting(const QString &sql)

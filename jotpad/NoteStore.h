@@ -18,9 +18,9 @@
 // for is also announced by failed() on the GUI thread (the main window tells the user), and
 // every write that succeeded by succeeded().
 // The synchronous reads wait for the operations asked before them and return their result.
-// On the GUI thread they serve only the note book's list of a day and its search, which the
-// user waits for (measured in bench/jotpad: well under a millisecond for a day, a search over
-// a thousand notes a few milliseconds, plus a write still running before them).
+// On the GUI thread they serve only the note book's list of a day, which the user waits for
+// (measured in bench/jotpad: well under a millisecond, plus a write still running before it);
+// the note book's search is delivered later (a search over every note reads them all).
 // Exit: finish() waits until every operation asked so far has been made. Jotpad calls it when
 // its window has gone (jotpad/main.cpp); the store (a child of the application) finishes once
 // more when it goes, then closes the connection on its thread and ends it.
@@ -81,8 +81,9 @@ class NoteStore : public QObject
 {
     Q_OBJECT
 public:
+    // A handler takes the result over (a list of notes is moved to it, never copied).
     template <class T>
-    using Done = std::function<void(const NoteResult<T> &)>;
+    using Done = std::function<void(NoteResult<T>)>;
 
     // The program's store, made on first use on the GUI thread as a child of the application.
     static NoteStore &instance();
@@ -107,6 +108,9 @@ public:
     // --- reads delivered later -------------------------------------------------------------------
     // The number of notes (V2 "006") whose key starts with day ("yyyyMMdd").
     void countNotes(const QString &day, QObject *receiver, Done<int> done);
+    // The notes the filter finds (as findNotes below); the note book's search, which the GUI
+    // thread does not wait for: a search over every note reads them all.
+    void findNotes(const NoteFilter &filter, QObject *receiver, Done<QVector<NoteRecord>> done);
 
     // --- synchronous reads -----------------------------------------------------------------------
     NoteResult<int> countNotes(const QString &day);
@@ -154,8 +158,7 @@ private:
     template <class T, class Work>
     NoteResult<T> call(Work work);
     // On the GUI thread, after an operation ended.
-    template <class T>
-    void announce(NoteOperation operation, const QString &key, const NoteResult<T> &result);
+    void announce(NoteOperation operation, const QString &key, const std::optional<NoteError> &failure);
     void keyNumbersRead(qint64 largest);
 
     std::unique_ptr<Worker> m_worker;
