@@ -147,6 +147,8 @@ struct NoteConnection
     }
 
     bool open = false;
+    // The largest number after the day of the keys stored, read by the open (0 for none).
+    qint64 largestKeyNumber = 0;
 };
 
 } // namespace
@@ -253,6 +255,8 @@ struct NoteStoreStatements
         NoteResult<qint64> largest = largestKeyNumber(c);
         if (!largest)
             c.close();
+        else
+            c.largestKeyNumber = *largest;
         return largest;
     }
 
@@ -647,10 +651,14 @@ QString NoteStore::newNoteKey(const QDate &day)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!m_keyNumberKnown) {
-        // Only when a note is made before the open has come back: its number is read in its turn.
+        // Only when a note is made before the open has come back: the number the open read, taken
+        // in its turn after the open. A store that did not open stores nothing, so the numbers
+        // given go on from the last one given (and are asked again next time).
+        // (-1: not open; no failure to tell, the open's own is.)
         const NoteResult<qint64> largest =
-            call<qint64>([](NoteConnection &c) { return NoteStoreStatements::largestKeyNumber(c); });
-        keyNumbersRead(largest.valueOr(0));
+            call<qint64>([](NoteConnection &c) { return NoteResult<qint64>::success(c.open ? c.largestKeyNumber : -1); });
+        if (largest && *largest >= 0)
+            keyNumbersRead(*largest);
     }
     ++m_lastKeyNumber;
     return day.toString(QStringLiteral("yyyyMMdd"))

@@ -28,9 +28,10 @@
 // (jotpad/NoteResult.h); before an open has succeeded every operation fails as NotOpen.
 //
 // A note's key is the day ("yyyyMMdd") and a number of nine or more digits that the store gives
-// (newNoteKey): above the number of every key stored so far, so two notes never share a key,
-// however close together they are made. Notes stored before keep their keys (the day and the
-// time of day at which they were first opened).
+// (newNoteKey): above the number of every key stored so far and of every key it gave, so two
+// notes never share a key, however close together they are made, also when a note is made
+// before the open has answered (its number then waits for the open's in its turn). Notes
+// stored before keep their keys (the day and the time of day at which they were first opened).
 
 #include "jotpad/NoteRecord.h"
 #include "jotpad/NoteResult.h"
@@ -164,7 +165,8 @@ private:
     std::unique_ptr<Worker> m_worker;
     QString m_path;
     std::optional<NoteError> m_openFailure;
-    // GUI thread: the numbers of the keys given, and the open they belong to.
+    // GUI thread: the largest number given or stored since the last open, and whether that
+    // open's numbers are in it.
     qint64 m_lastKeyNumber = 0;
     bool m_keyNumberKnown = false;
     int m_openGeneration = 0;

@@ -85,23 +85,6 @@ QList<QStringList> rawRows(const QString &path)
     return rows;
 }
 
-// The first value of a statement, on a connection of the test's own.
-QVariant rawValue(const QString &path, const QString &sql)
-{
-    QVariant value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(sql, db);
-            if (q.next())
-                value = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase("raw");
-    return value;
-}
-
 void rawExec(const QString &path, const QStringList &statements)
 {
     {
@@ -199,6 +182,7 @@ private slots:
     void failuresByKind();
     void writesRunInOrderOffTheGuiThread();
     void writeOfAReceiverThatWentIsMade();
+    void newKeysAreUniqueAndAboveStoredOnes_data();
     void newKeysAreUniqueAndAboveStoredOnes();
 
 private:
@@ -715,35 +699,69 @@ void TestStore::writeOfAReceiverThatWentIsMade()
 }
 
 // A new note's key: its day and a number above that of every key stored, old keys (the day and
-// the time of day) included; never the same twice, also across a new start.
+// the time of day) and the store's own numbers included; never the same twice, also for notes
+// made before the store's open has answered (the program's first note may come that early)
+// and across a new start. Each note is stored: none takes the place of another.
+void TestStore::newKeysAreUniqueAndAboveStoredOnes_data()
+{
+    QTest::addColumn<int>("early"); // notes made after the open was asked, before it answered
+    QTest::newRow("after the open answered") << 0;
+    QTest::newRow("one before the open answered") << 1;
+    QTest::newRow("three before the open answered") << 3;
+}
+
 void TestStore::newKeysAreUniqueAndAboveStoredOnes()
 {
+    QFETCH(int, early);
     rawExec(path(), {"CREATE TABLE ConfigTable ( [Key] CHAR( 35 )  NOT NULL, V1 TEXT, V2 TEXT, V3 TEXT, V4 TEXT, "
                      "V5 TEXT, V6 TEXT, V7 TEXT, V8 TEXT, PRIMARY KEY ( [Key] ))",
                      "insert into ConfigTable values('20240301235959998','','006','late','0','1','1','1','0')",
                      "insert into ConfigTable values('20240302080000000','','006','other day','0','2','1','1','0')",
-                     "insert into ConfigTable values('0','','20240303','badge','0','3','1','1','0')"});
-    QVERIFY(NoteFixture::open(path()));
+                     "insert into ConfigTable values('20240301000000001','','006','first of ours','0','3','1','1','0')",
+                     "insert into ConfigTable values('20240302236000000','','006','ours, later','0','4','1','1','0')",
+                     "insert into ConfigTable values('0','','20240303','badge','0','5','1','1','0')"});
+    const QStringList before = {"20240301235959998", "20240302080000000", "20240301000000001", "20240302236000000", "0"};
     NoteStore &s = NoteStore::instance();
-    QSet<QString> keys;
-    QString last;
-    for (int i = 0; i < 100; ++i) {
-        const QString key = s.newNoteKey(QDate(2024, 3, 1 + i % 2));
-        QCOMPARE(key.size(), 17);
-        QCOMPARE(key.left(8), QDate(2024, 3, 1 + i % 2).toString("yyyyMMdd"));
-        QVERIFY2(key.mid(8).toLongLong() > 235959998, qPrintable(key));
+    bool answered = false;
+    s.open(path(), this, [&answered](const NoteResult<void> &opened) { answered = opened.ok(); });
+    QStringList keys;
+    const auto make = [&s, &keys](int i) {
+        const QString key = s.newNoteKey(QDate(2024, 3, 1 + i / 50));
         keys << key;
-        last = key;
+        s.storeNote(makeNote(key, QString("new %1").arg(i)));
+    };
+    for (int i = 0; i < early; ++i)
+        make(i);
+    QVERIFY(!answered || early == 0); // nothing was let through the event loop meanwhile
+    QVERIFY(TestSupport::waitUntil([&answered] { return answered; }));
+    for (int i = early; i < 100; ++i)
+        make(i);
+    QVERIFY(s.finish(TestSupport::kWaitGuardMs));
+    // The notes stored before kept their texts, and every note made is stored with its own.
+    const QList<QStringList> rows = rawRows(path());
+    QHash<QString, QString> texts;
+    for (const QStringList &row : rows)
+        texts.insert(row.at(0), row.at(3));
+    QCOMPARE(QStringList({texts.value(before.at(0)), texts.value(before.at(1)), texts.value(before.at(2)),
+                          texts.value(before.at(3)), texts.value(before.at(4))}),
+             QStringList({"late", "other day", "first of ours", "ours, later", "badge"}));
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(texts.value(keys.at(i)), QString("new %1").arg(i));
+    QCOMPARE(rows.size(), 105);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 100);
+    // Each number above those stored and those given before it, whatever the day.
+    qint64 last = 236000000;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString &key = keys.at(i);
+        QCOMPARE(key.size(), 17);
+        QCOMPARE(key.left(8), QDate(2024, 3, 1 + i / 50).toString("yyyyMMdd"));
+        QVERIFY2(key.mid(8).toLongLong() > last, qPrintable(key));
+        last = key.mid(8).toLongLong();
     }
-    QCOMPARE(keys.size(), 100);
-    QVERIFY(NoteFixture::store(makeNote(last, "new")));
     // A new start: the numbers go on above those stored.
     QVERIFY(NoteFixture::open(path()));
     const QString next = s.newNoteKey(QDate(2024, 3, 1));
-    QVERIFY2(next.mid(8).toLongLong() > last.mid(8).toLongLong(), qPrintable(next));
-    // The stored notes kept their keys.
-    QCOMPARE(rawValue(path(), "select count(*) from ConfigTable where Key in "
-                              "('20240301235959998','20240302080000000','0')").toInt(), 3);
+    QVERIFY2(next.mid(8).toLongLong() > keys.last().mid(8).toLongLong(), qPrintable(next));
 }
 
 QTEST_GUILESS_MAIN(TestStore)
