@@ -302,7 +302,8 @@ void NoteBookWidget::openNoteAt(const QModelIndex &index)
         note->v3.clear();
         setNote(id, *note);
     }
-    ui->label_texttitle->setText(note->v1.isEmpty() ? m_day.toString(QStringLiteral("yyyy-MM-dd")) : note->v1);
+    ui->label_texttitle->setText(note->v1.isEmpty() ? m_day.toString(QStringLiteral("yyyy-MM-dd"))
+                                                    : FindListViewDelegate::shownTime(note->v1));
     m_openId = id;
     m_loading = false;
     repaint(id);

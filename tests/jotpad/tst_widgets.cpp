@@ -312,6 +312,8 @@ private slots:
     void notesListAndSearchByKeys();
     void rowShowsWholeLines_data();
     void rowShowsWholeLines();
+    void timeShownAsTheUserReadsIt_data();
+    void timeShownAsTheUserReadsIt();
     void searchDoesNotWaitForTheStore();
     void manyNotesListedTypedAndLeft();
     void movesKeepTheShownOrder_data();
@@ -582,7 +584,7 @@ void TestWidgets::rowText()
     note.v3 = stored;
     QTextDocument doc;
     FindListViewDelegate::layRowText(&doc, note);
-    QCOMPARE(doc.toPlainText(), note.v1 + QLatin1Char('\n') + shown);
+    QCOMPARE(doc.toPlainText(), QStringLiteral("2024-06-11 08:00") + QLatin1Char('\n') + shown);
 
     QTextEdit editor;
     editor.setPlainText(QStringLiteral("早上跑步"));
@@ -632,7 +634,7 @@ void TestWidgets::rowTextOfLongNote()
     QTextDocument doc;
     FindListViewDelegate::layRowText(&doc, note);
     const QString shown = doc.toPlainText();
-    QVERIFY2(shown.startsWith(note.v1 + QLatin1Char('\n') + start), qPrintable(shown.left(300)));
+    QVERIFY2(shown.startsWith(QStringLiteral("2024-06-11 08:00\n") + start), qPrintable(shown.left(300)));
     QVERIFY2(shown.size() < 2500, qPrintable(QString::number(shown.size())));
     QVERIFY(!shown.contains(QLatin1String("&am")));
     QVERIFY(!shown.contains(QLatin1Char('<')));
@@ -752,7 +754,7 @@ void TestWidgets::rowRedrawnAsNoteIsTypedAndStored()
     // What the row shows: the time stamp, then the note.
     QTextDocument doc;
     FindListViewDelegate::layRowText(&doc, *book->noteAt(0));
-    QCOMPARE(doc.toPlainText(), book->noteAt(0)->v1 + QLatin1Char('\n') + QString("milk"));
+    QCOMPARE(doc.toPlainText(), FindListViewDelegate::shownTime(book->noteAt(0)->v1) + QLatin1Char('\n') + QString("milk"));
     shot(w.data(), "row-after-typing");
 }
 
@@ -1283,6 +1285,45 @@ void TestWidgets::opensCentredInTheScreen()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.geometry(), window);
+}
+
+// A note's time stamp is stored with its milliseconds ("yyyy-MM-dd hh:mm:ss:zzz"); its row and
+// the editor's title show it to the minute; a stamp of another form is shown as stored.
+void TestWidgets::timeShownAsTheUserReadsIt_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("written here") << "2024-06-22 10:03:33:966" << "2024-06-22 10:03";
+    QTest::newRow("end of the day") << "2024-06-22 23:59:59:999" << "2024-06-22 23:59";
+    QTest::newRow("without milliseconds") << "2024-06-22 07:05:09" << "2024-06-22 07:05";
+    QTest::newRow("another form") << "22.06.2024 10:03" << "22.06.2024 10:03";
+    QTest::newRow("a time that is none") << "2024-06-22 25:61:00:000" << "2024-06-22 25:61:00:000";
+}
+
+void TestWidgets::timeShownAsTheUserReadsIt()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QScopedPointer<JotpadWindow> w(newWindow());
+    NoteRecord n;
+    n.key = "20240622080000001";
+    n.v1 = stored;
+    n.v2 = "006";
+    n.v3 = "早上跑步";
+    n.v4 = n.v8 = "0";
+    n.v6 = n.v7 = "1";
+    QVERIFY(NoteFixture::store(n));
+    CellData cell;
+    cell.date = QDate(2024, 6, 22);
+    w->receiveCheckTableView(cell);
+    NoteBookWidget *book = w->noteBook();
+    QCOMPARE(book->rowCount(), 1);
+    QTextDocument row;
+    FindListViewDelegate::layRowText(&row, *book->noteAt(0));
+    QCOMPARE(row.toPlainText(), shown + "\n早上跑步");
+    clickRow(book, 0);
+    QCOMPARE(child<QLabel>(book, "label_texttitle")->text(), shown);
+    QCOMPARE(storedNote(n.key).v1, stored); // stored as it was
 }
 
 // 全部搜索 does not wait for the store: with the store's thread held, the click returns at once,
