@@ -15,6 +15,11 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace jotpad {
 
 namespace {
@@ -108,6 +113,57 @@ NoteFailure NoteError::kindOf(int code)
     }
 }
 
+namespace {
+
+// 0, or why this process (its effective user) may not reach path with the rights asked.
+int accessError(const QByteArray &path, int rights)
+{
+    return ::faccessat(AT_FDCWD, path.constData(), rights, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool isRefused(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+bool nobodyMayWrite(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+NoteFailure NoteError::fileCause(const QString &path, NoteFailure byCode)
+{
+    const QFileInfo info(path);
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    struct stat st;
+    if (::stat(file.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return NoteFailure::IsFolder;
+        if (const int read = accessError(file, R_OK); isRefused(read))
+            return NoteFailure::NoPermission;
+        const int write = accessError(file, W_OK);
+        if (write == EROFS)
+            return NoteFailure::DiskReadOnly;
+        if (isRefused(write))
+            return nobodyMayWrite(file) ? NoteFailure::ReadOnly : NoteFailure::NoPermission;
+    } else if (errno != ENOENT) {
+        // The folder cannot be searched: the file is out of reach.
+        return isRefused(errno) ? NoteFailure::FolderNoPermission : byCode;
+    }
+    // The file may be read and written, or is not there yet: a journal or the file itself is
+    // made in the folder.
+    const int make = accessError(folder, W_OK | X_OK);
+    if (make == EROFS)
+        return NoteFailure::DiskReadOnly;
+    if (isRefused(make))
+        return nobodyMayWrite(folder) ? NoteFailure::FolderReadOnly : NoteFailure::FolderNoPermission;
+    return byCode;
+}
+
 // --- the connection, on the store's thread only ------------------------------------------------
 
 namespace {
@@ -147,9 +203,28 @@ struct NoteConnection
     }
 
     bool open = false;
+    // The file of the last open.
+    QString path;
     // The largest number after the day of the keys stored, read by the open (0 for none).
     qint64 largestKeyNumber = 0;
 };
+
+// A failure that says the file could not be opened or written (or read from the disk) gets the
+// cause the file system gives; the store's thread.
+template <class T>
+NoteResult<T> withFileCause(NoteResult<T> result, const QString &path)
+{
+    if (result.ok() || path.isEmpty())
+        return result;
+    const NoteError &error = result.failure();
+    const bool fileFailure = error.kind == NoteFailure::CannotOpen || error.kind == NoteFailure::ReadOnly
+        || (error.code >= 0 && (error.code & 0xff) == 10); // SQLITE_IOERR
+    if (!fileFailure)
+        return result;
+    NoteError refined = error;
+    refined.kind = NoteError::fileCause(path, error.kind);
+    return NoteResult<T>::failure(refined);
+}
 
 } // namespace
 
@@ -224,6 +299,7 @@ struct NoteStoreStatements
     static NoteResult<qint64> open(Connection &c, const QString &path, const QString &options)
     {
         c.close();
+        c.path = path;
         std::optional<NoteError> failed;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), QLatin1String(kConnection));
@@ -573,7 +649,7 @@ void NoteStore::ask(NoteOperation operation, const QString &key, Work work, QObj
     m_worker->post([this, operation, key, work = std::move(work), reply](NoteConnection &c) mutable {
         if (auto seam = beforeWorkForTests.load())
             seam(operation);
-        NoteResult<T> result = work(c);
+        NoteResult<T> result = withFileCause(work(c), c.path);
         // The result travels in the delivery, as does the reply (the worker keeps no copy); the
         // page takes it over (a list of notes is moved, never copied).
         std::function<void()> delivery = [this, operation, key, reply = std::move(reply),
@@ -601,7 +677,7 @@ NoteResult<T> NoteStore::call(Work work)
     m_worker->post([work = std::move(work), waiter](NoteConnection &c) mutable {
         if (auto seam = beforeWorkForTests.load())
             seam(NoteOperation::Read);
-        NoteResult<T> result = work(c);
+        NoteResult<T> result = withFileCause(work(c), c.path);
         std::lock_guard<std::mutex> lock(waiter->lock);
         waiter->result = std::move(result);
         waiter->ended.notify_all();

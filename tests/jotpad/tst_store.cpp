@@ -565,7 +565,7 @@ void TestStore::failuresByKind_data()
     QTest::addColumn<int>("operation"); // the first operation that fails
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("code");
-    QTest::newRow("folder in the file's place") << "folder" << int(NoteOperation::Open) << int(NoteFailure::CannotOpen) << 14;
+    QTest::newRow("folder in the file's place") << "folder" << int(NoteOperation::Open) << int(NoteFailure::IsFolder) << 14;
     QTest::newRow("not a database") << "garbage" << int(NoteOperation::Open) << int(NoteFailure::Damaged) << 26;
     QTest::newRow("read-only") << "readonly" << int(NoteOperation::Store) << int(NoteFailure::ReadOnly) << 8;
     QTest::newRow("full disk") << "full" << int(NoteOperation::Store) << int(NoteFailure::DiskFull) << 13;
