@@ -1353,14 +1353,15 @@ void TestWidgets::searchDoesNotWaitForTheStore()
 }
 
 // A list of thousands of notes (more than a list frees where it goes) is listed whole and in
-// order; a note opened from it and typed into is the one stored; a search and the return leave
-// it, and the notes stay as stored.
+// order; a note opened from it and typed into is the one stored, and so is a note added to it;
+// a search and the return leave it, and the other notes stay as stored.
 void TestWidgets::manyNotesListedTypedAndLeft()
 {
-    QScopedPointer<JotpadWindow> w(newWindow());
     const QDate day(2024, 6, 24);
     const int count = 3000;
-    QVERIFY(fillDay(day, count));
+    QVERIFY(NoteFixture::open("./NoteBook.db"));
+    QVERIFY(fillDay(day, count)); // before the window's open, which reads the keys' numbers
+    QScopedPointer<JotpadWindow> w(newWindow());
     CellData cell;
     cell.date = day;
     w->receiveCheckTableView(cell);
@@ -1379,6 +1380,12 @@ void TestWidgets::manyNotesListedTypedAndLeft()
         QCOMPARE(book->openNote()->v3, QString("note %1").arg(row + 1));
         QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed ");
     }
+    // A note added at the end of the list takes what is typed next.
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), count + 1);
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "added");
+    const QString added = book->openNote()->key;
+    QCOMPARE(book->noteAt(count)->key, added);
     // Another search leaves the list; then the return.
     QTest::keyClicks(child<NoteSearchEdit>(book, "lineEdit"), "typed");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
@@ -1386,7 +1393,10 @@ void TestWidgets::manyNotesListedTypedAndLeft()
     QCOMPARE(book->rowCount(), 2);
     QTest::mouseClick(child<QPushButton>(book, "pushButton_return"), Qt::LeftButton);
     QVERIFY(!w->noteBook());
-    QCOMPARE(countNotes(day.toString("yyyyMMdd")), count);
+    QCOMPARE(countNotes(day.toString("yyyyMMdd")), count + 1);
+    QTextDocument addedText;
+    addedText.setHtml(storedNote(added).v3);
+    QCOMPARE(addedText.toPlainText(), QString("added"));
     for (int number : {count, count - 1}) {
         QTextDocument typed;
         typed.setHtml(storedNote(day.toString("yyyyMMdd") + QString("%1").arg(number, 9, 10, QChar('0'))).v3);
@@ -1410,9 +1420,10 @@ void TestWidgets::movesKeepTheShownOrder_data()
 void TestWidgets::movesKeepTheShownOrder()
 {
     QFETCH(QList<int>, moves);
-    QScopedPointer<JotpadWindow> w(newWindow());
     const QDate day(2024, 6, 25);
+    QVERIFY(NoteFixture::open("./NoteBook.db"));
     QVERIFY(fillDay(day, 6));
+    QScopedPointer<JotpadWindow> w(newWindow());
     CellData cell;
     cell.date = day;
     w->receiveCheckTableView(cell);
