@@ -10,8 +10,10 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <numeric>
 #include <mutex>
 #include <thread>
 
@@ -463,16 +465,45 @@ struct NoteStoreStatements
                 values << QString::number(column.index);
             }
         }
-        sql += filter.search.isEmpty() ? QStringLiteral(" ORDER BY CAST(V5 AS INTEGER), Key")
-                                       : QStringLiteral(" ORDER BY V1 desc, Key desc");
+        // Without a text, every note may be found: they are put in stored order here, by their
+        // numbers, rather than by the database's sorter, which would copy every whole row.
+        const bool byNumber = filter.search.isEmpty();
+        if (byNumber)
+            sql.replace(QStringLiteral("select %1 from").arg(QLatin1String(kColumns)),
+                        QStringLiteral("select %1, CAST(V5 AS INTEGER) from").arg(QLatin1String(kColumns)));
+        else
+            sql += QStringLiteral(" ORDER BY V1 desc, Key desc");
         QSqlQuery query(c.db());
         query.setForwardOnly(true);
         if (const auto failed = c.run(query, sql, values))
             return NoteResult<QVector<NoteRecord>>::failure(*failed);
         QVector<NoteRecord> found;
-        while (query.next())
+        QVector<qint64> numbers;
+        while (query.next()) {
             found.append(recordFromQuery(query));
+            if (byNumber)
+                numbers.append(query.value(9).toLongLong());
+        }
+        if (byNumber)
+            found = inStoredOrder(std::move(found), numbers);
         return NoteResult<QVector<NoteRecord>>::success(found);
+    }
+
+    // The notes by their order numbers, then by key (as "ORDER BY CAST(V5 AS INTEGER), Key").
+    static QVector<NoteRecord> inStoredOrder(QVector<NoteRecord> notes, const QVector<qint64> &numbers)
+    {
+        QVector<int> order(notes.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&notes, &numbers](int a, int b) {
+            if (numbers.at(a) != numbers.at(b))
+                return numbers.at(a) < numbers.at(b);
+            return notes.at(a).key < notes.at(b).key;
+        });
+        QVector<NoteRecord> sorted;
+        sorted.reserve(notes.size());
+        for (const int i : order)
+            sorted.append(std::move(notes[i]));
+        return sorted;
     }
 
     static NoteResult<QVariant> value(const Connection &c, const QString &sql)

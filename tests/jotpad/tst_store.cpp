@@ -335,19 +335,34 @@ void TestStore::orderNumbersRiseNumerically()
     QCOMPARE(day->last().v5, QString("12"));
 }
 
-// A file written with text ordering ("9" > "10") keeps counting from its numeric maximum.
+// A file written with text ordering ("9" > "10") keeps counting from its numeric maximum, and
+// lists its notes by number (two of the same number by key, whichever was written first).
 void TestStore::orderContinuesAfterOldTextMaximum()
 {
     QVERIFY(NoteFixture::open(path()));
-    QStringList statements;
-    for (int i = 1; i <= 10; ++i)
+    QStringList statements{"insert into ConfigTable values('20240101000000099','','006','x','0','10','1','1','0')"};
+    QStringList listed;
+    for (int i = 1; i <= 10; ++i) {
         statements << QString("insert into ConfigTable values('20240101%1','','006','x','0','%2','1','1','0')")
                           .arg(i, 9, 10, QChar('0')).arg(i);
-    statements << "insert into ConfigTable values('20240101000000099','','006','x','0','10','1','1','0')";
+        listed << QString("20240101%1").arg(i, 9, 10, QChar('0'));
+    }
     rawExec(path(), statements);
     const NoteResult<StoredNote> stored = NoteFixture::store(makeNote("20240102000000001", "new"));
     QVERIFY(stored);
     QCOMPARE(stored->order, QString("11"));
+    listed << "20240101000000099" << "20240102000000001";
+    QCOMPARE(keysOf(*NoteStore::instance().findNotes(NoteFilter{})), listed);
+    // Many of one number (a file whose numbers were never set apart): by key.
+    statements.clear();
+    QStringList same;
+    for (int i = 40; i >= 1; --i) {
+        statements << QString("insert into ConfigTable values('20240103%1','','006','x','0','12','1','1','0')")
+                          .arg(i, 9, 10, QChar('0'));
+        same.prepend(QString("20240103%1").arg(i, 9, 10, QChar('0')));
+    }
+    rawExec(path(), statements);
+    QCOMPARE(keysOf(*NoteStore::instance().findNotes(NoteFilter{})), listed + same);
 }
 
 void TestStore::updateChangesOnlyEditableColumns()
@@ -393,6 +408,9 @@ void TestStore::orderNumbersWritten()
     });
     QVERIFY(saved);
     QCOMPARE(keysOf(*NoteStore::instance().dayNotes("20240301")),
+             QStringList({"20240301000000003", "20240301000000002", "20240301000000001"}));
+    // Every note, as 全部搜索 without a text lists them: in the same order.
+    QCOMPARE(keysOf(*NoteStore::instance().findNotes(NoteFilter{})),
              QStringList({"20240301000000003", "20240301000000002", "20240301000000001"}));
 }
 
