@@ -499,8 +499,10 @@ struct NoteStoreStatements
                 return numbers.at(a) < numbers.at(b);
             return notes.at(a).key < notes.at(b).key;
         });
+        // With room to spare: a note added to the list of every note then takes its place without
+        // the whole list being moved to new memory on the GUI thread.
         QVector<NoteRecord> sorted;
-        sorted.reserve(notes.size());
+        sorted.reserve(notes.size() + notes.size() / 8 + 16);
         for (const int i : order)
             sorted.append(std::move(notes[i]));
         return sorted;
