@@ -2,6 +2,7 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QPainter>
 
 namespace jotpad {
 
@@ -27,6 +28,25 @@ FindBaseListView::FindBaseListView(QWidget *parent)
     p.setColor(QPalette::Highlight, QColor(245, 244, 244));
     p.setColor(QPalette::HighlightedText, QColor(89, 89, 89));
     setPalette(p);
+}
+
+void FindBaseListView::setEmptyText(const QString &text)
+{
+    if (text == m_emptyText)
+        return;
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void FindBaseListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (m_emptyText.isEmpty() || (model() && model()->rowCount() > 0))
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QColor(150, 150, 150));
+    painter.setFont(QFont(QStringLiteral("Microsoft Yahei"), 11));
+    painter.drawText(viewport()->rect(), Qt::AlignCenter, m_emptyText);
 }
 
 void FindBaseListView::dragMoveEvent(QDragMoveEvent *event)

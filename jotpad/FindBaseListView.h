@@ -1,5 +1,6 @@
 #pragma once
 #include <QListView>
+#include <QString>
 
 namespace jotpad {
 
@@ -12,9 +13,18 @@ class FindBaseListView : public QListView
 public:
     explicit FindBaseListView(QWidget *parent = nullptr);
 
+    // A text shown in the middle of the list while it has no rows (the note book's "正在搜索…"
+    // while a search runs); none when empty.
+    void setEmptyText(const QString &text);
+    QString emptyText() const { return m_emptyText; }
+
 protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_emptyText;
 };
 
 } // namespace jotpad

@@ -485,8 +485,10 @@ void NoteBookWidget::queryNotes(int category, int level, int completion)
     // every note). A failure is told by the window.
     resetListModel({}, search.isEmpty());
     ++m_searchesRunning;
+    ui->listView->setEmptyText(QStringLiteral("正在搜索…"));
     const auto found = [this, ordered = search.isEmpty()](NoteResult<QVector<NoteRecord>> notes) {
-        --m_searchesRunning;
+        if (--m_searchesRunning == 0)
+            ui->listView->setEmptyText(QString());
         // Every search ends with the editor closed, also on a note opened meanwhile (its text is
         // stored).
         closeEditor();

@@ -1326,13 +1326,26 @@ void TestWidgets::timeShownAsTheUserReadsIt()
     QCOMPARE(storedNote(n.key).v1, stored); // stored as it was
 }
 
+// Pixels of the list's middle that are not its background (white): text drawn there.
+int drawnInTheMiddle(FindBaseListView *list)
+{
+    const QImage seen = list->viewport()->grab().toImage();
+    int drawn = 0;
+    for (int y = seen.height() / 2 - 12; y < seen.height() / 2 + 12; ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            drawn += qGray(seen.pixel(x, y)) < 200;
+    return drawn;
+}
+
 // 全部搜索 does not wait for the store: with the store's thread held, the click returns at once,
-// the list the search leaves is gone and the editor closed; the notes come when the store has
-// read them.
+// the list the search leaves is gone and the editor closed, and the list says that it searches;
+// the notes come when the store has read them. A search that finds nothing leaves the list
+// blank.
 void TestWidgets::searchDoesNotWaitForTheStore()
 {
     QScopedPointer<JotpadWindow> w(newWindow());
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 23), {"one", "two", "three"});
+    auto *list = child<FindBaseListView>(book, "listView");
     QVERIFY(child<QWidget>(book, "widget_right")->isVisible());
     {
         StoreGate gate;
@@ -1341,6 +1354,8 @@ void TestWidgets::searchDoesNotWaitForTheStore()
         QVERIFY(book->searching());
         QCOMPARE(book->rowCount(), 0);
         QVERIFY(!child<QWidget>(book, "widget_right")->isVisible());
+        QVERIFY(drawnInTheMiddle(list) > 20); // "正在搜索…"
+        shot(w.data(), "searching");
         gate.letGo();
         QVERIFY(searchEnded(book));
         QVERIFY(!gate.wasHeldTooLong());
@@ -1350,6 +1365,11 @@ void TestWidgets::searchDoesNotWaitForTheStore()
     for (int row = 0; row < 3; ++row)
         texts << book->noteAt(row)->v3;
     QCOMPARE(texts, QStringList({"one", "two", "three"}));
+    QTest::keyClicks(child<NoteSearchEdit>(book, "lineEdit"), "nowhere");
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    QVERIFY(searchEnded(book));
+    QCOMPARE(book->rowCount(), 0);
+    QCOMPARE(drawnInTheMiddle(list), 0);
 }
 
 // A list of thousands of notes (more than a list frees where it goes) is listed whole and in
