@@ -61,18 +61,33 @@ QVariant bound(const QString &value)
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
+// A column that holds one of a few short values in nearly every note (the record type, the
+// indexes of the lists): the program's own copy of that value, which costs no memory of its own
+// (a list of 100,000 notes then holds four texts a note, not nine, and frees as many).
+QString commonText(const QVariant &value)
+{
+    static const QString common[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                     QStringLiteral("3"), QStringLiteral("006")};
+    const QString text = value.toString();
+    for (const QString &c : common) {
+        if (text == c)
+            return c;
+    }
+    return text;
+}
+
 NoteRecord recordFromQuery(const QSqlQuery &query)
 {
     NoteRecord note;
     note.key = query.value(0).toString();
     note.v1 = query.value(1).toString();
-    note.v2 = query.value(2).toString();
+    note.v2 = commonText(query.value(2));
     note.v3 = query.value(3).toString();
-    note.v4 = query.value(4).toString();
+    note.v4 = commonText(query.value(4));
     note.v5 = query.value(5).toString();
-    note.v6 = query.value(6).toString();
-    note.v7 = query.value(7).toString();
-    note.v8 = query.value(8).toString();
+    note.v6 = commonText(query.value(6));
+    note.v7 = commonText(query.value(7));
+    note.v8 = commonText(query.value(8));
     return note;
 }
 
@@ -489,23 +504,40 @@ struct NoteStoreStatements
         return NoteResult<QVector<NoteRecord>>::success(found);
     }
 
-    // The notes by their order numbers, then by key (as "ORDER BY CAST(V5 AS INTEGER), Key").
+    // The notes by their order numbers, then by key (as "ORDER BY CAST(V5 AS INTEGER), Key"), put
+    // in place in the vector read (read as they lie, they are mostly in order already).
     static QVector<NoteRecord> inStoredOrder(QVector<NoteRecord> notes, const QVector<qint64> &numbers)
     {
-        QVector<int> order(notes.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&notes, &numbers](int a, int b) {
+        const auto before = [&notes, &numbers](int a, int b) {
             if (numbers.at(a) != numbers.at(b))
                 return numbers.at(a) < numbers.at(b);
             return notes.at(a).key < notes.at(b).key;
-        });
+        };
+        QVector<int> order(notes.size());
+        std::iota(order.begin(), order.end(), 0);
+        if (!std::is_sorted(order.cbegin(), order.cend(), before)) {
+            std::sort(order.begin(), order.end(), before);
+            // Each cycle of the permutation: the note of place order[i] moves to place i.
+            for (int i = 0; i < order.size(); ++i) {
+                if (order.at(i) == i || order.at(i) < 0)
+                    continue;
+                NoteRecord first = std::move(notes[i]);
+                int place = i;
+                while (order.at(place) != i) {
+                    const int from = order.at(place);
+                    notes[place] = std::move(notes[from]);
+                    order[place] = -1;
+                    place = from;
+                }
+                notes[place] = std::move(first);
+                order[place] = -1;
+            }
+        }
         // With room to spare: a note added to the list of every note then takes its place without
         // the whole list being moved to new memory on the GUI thread.
-        QVector<NoteRecord> sorted;
-        sorted.reserve(notes.size() + notes.size() / 8 + 16);
-        for (const int i : order)
-            sorted.append(std::move(notes[i]));
-        return sorted;
+        if (notes.capacity() < notes.size() + notes.size() / 16 + 16)
+            notes.reserve(notes.size() + notes.size() / 8 + 16);
+        return notes;
     }
 
     static NoteResult<QVariant> value(const Connection &c, const QString &sql)
