@@ -463,7 +463,9 @@ struct NoteStoreStatements
 
     static NoteResult<QVector<NoteRecord>> findNotes(const Connection &c, const NoteFilter &filter)
     {
-        QString sql = QStringLiteral("select %1 from ConfigTable where CAST(V5 AS INTEGER) > 0 and Key > ? and V2 = ?")
+        // Nearly every key is above "0": the notes are read as they lie ("+Key" keeps the key's
+        // index out, which would look each of them up in the table one by one).
+        QString sql = QStringLiteral("select %1 from ConfigTable where CAST(V5 AS INTEGER) > 0 and +Key > ? and V2 = ?")
                           .arg(QLatin1String(kColumns));
         QVariantList values{QStringLiteral("0"), QString::fromLatin1(kStoredNoteKind)};
         if (!filter.search.isEmpty()) {
