@@ -7,7 +7,8 @@
 //   bench_jotpad --sizes [rounds=5] [largest=100000]: the note book's operations in the main
 //       window over stores of 1,000, 10,000 and 100,000 notes (or up to largest): listing every
 //       note (全部搜索 with an empty field) and leaving that list, and each operation on a note,
-//       with the GUI thread's longest stretch and the process's CPU time
+//       with the GUI thread's longest stretch and the process's CPU time (JOTPAD_BENCH_ONLY=<notes>:
+//       one size alone; JOTPAD_BENCH_EACH=1: every round's most CPU of one stretch)
 #include "GuiStretch.h"
 #include "jotpad/MonthCellBuilder.h"
 #include "jotpad/JotpadWindow.h"
@@ -434,9 +435,12 @@ OpFigure measureOp(Act act, Ended ended)
     GuiStretch::restart();
     t.start();
     act();
+    // (The deletions asked with deleteLater, such as the note book's on 返回, are made as the
+    // program's event loop makes them: no loop runs here, so they are asked for.)
     const auto drain = [] {
-        while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) {
-        }
+        do
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents));
     };
     for (drain(); !ended(); drain())
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
@@ -591,6 +595,9 @@ void sizesFigures(int rounds, int largest)
     QVector<int> counts;
     for (int c = 1000; c <= largest; c *= 10)
         counts << c;
+    // One size alone (runs of two sizes alternated by a script share the machine's load).
+    if (qEnvironmentVariableIsSet("JOTPAD_BENCH_ONLY"))
+        counts = {qEnvironmentVariableIntValue("JOTPAD_BENCH_ONLY")};
     QMap<int, QMap<QString, QVector<OpFigure>>> all;
     for (int count : counts) {
         all[count] = sizeFigures(count, rounds);
