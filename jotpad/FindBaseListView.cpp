@@ -2,6 +2,7 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QPainter>
 
 namespace jotpad {
 
@@ -16,6 +17,7 @@ FindBaseListView::FindBaseListView(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragDropOverwriteMode(false);
     setSpacing(5);
+    setUniformItemSizes(true);
     setIconSize(QSize(40, 40));
     setDropIndicatorShown(true);
     setAlternatingRowColors(true);
@@ -26,6 +28,25 @@ FindBaseListView::FindBaseListView(QWidget *parent)
     p.setColor(QPalette::Highlight, QColor(245, 244, 244));
     p.setColor(QPalette::HighlightedText, QColor(89, 89, 89));
     setPalette(p);
+}
+
+void FindBaseListView::setEmptyText(const QString &text)
+{
+    if (text == m_emptyText)
+        return;
+    m_emptyText = text;
+    viewport()->update();
+}
+
+void FindBaseListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (m_emptyText.isEmpty() || (model() && model()->rowCount() > 0))
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QColor(150, 150, 150));
+    painter.setFont(QFont(QStringLiteral("Microsoft Yahei"), 11));
+    painter.drawText(viewport()->rect(), Qt::AlignCenter, m_emptyText);
 }
 
 void FindBaseListView::dragMoveEvent(QDragMoveEvent *event)
@@ -64,19 +85,6 @@ void FindBaseListView::dropEvent(QDropEvent *event)
     stopAutoScroll();
     setState(NoState);
     viewport()->update();
-}
-
-bool NoteListModel::moveRows(const QModelIndex &sourceParent, int sourceRow, int count,
-                             const QModelIndex &destinationParent, int destinationChild)
-{
-    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0
-        || sourceRow >= rowCount() || destinationChild < 0 || destinationChild > rowCount()
-        || destinationChild == sourceRow || destinationChild == sourceRow + 1)
-        return false;
-    const QList<QStandardItem *> items = takeRow(sourceRow);
-    insertRow(destinationChild > sourceRow ? destinationChild - 1 : destinationChild, items);
-    emit rowsReordered();
-    return true;
 }
 
 } // namespace jotpad

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDate>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTime>
 
 namespace jotpad {
 
@@ -135,6 +137,15 @@ int FindListViewDelegate::hitTest(const QRect &row, const QPoint &pos, QPoint *m
     return 0;
 }
 
+QString FindListViewDelegate::shownTime(const QString &stamp)
+{
+    const QDate date = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(stamp.mid(11, 8), QStringLiteral("hh:mm:ss"));
+    if (!date.isValid() || !time.isValid() || stamp.at(10) != QLatin1Char(' '))
+        return stamp;
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm"));
+}
+
 void FindListViewDelegate::layRowText(QTextDocument *doc, const NoteRecord &note)
 {
     const bool open = isUnfinished(note);
@@ -148,7 +159,7 @@ void FindListViewDelegate::layRowText(QTextDocument *doc, const NoteRecord &note
                              : Qt::convertFromPlainText(rowPartOfPlainText(note.v3), Qt::WhiteSpaceNormal);
     const QString html = open ? QStringLiteral("<font color=\"#FF0000\">%1</font><font color=\"#009fa8\">%2</font>")
                               : QStringLiteral("<font color=\"#5f5f5f\">%1</font><font color=\"#5f5f5f\">%2</font>");
-    doc->setHtml(html.arg(note.v1.toHtmlEscaped(), body));
+    doc->setHtml(html.arg(shownTime(note.v1).toHtmlEscaped(), body));
 }
 
 qreal FindListViewDelegate::drawRowText(QPainter *painter, QTextDocument *doc, const QRect &box, const QColor &background)

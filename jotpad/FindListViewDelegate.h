@@ -30,6 +30,9 @@ public:
     // sendtype for a point of a row, and the point below the badge where its menu opens.
     static int hitTest(const QRect &row, const QPoint &pos, QPoint *menuPoint);
 
+    // A note's time stamp as the user reads it: stored "yyyy-MM-dd hh:mm:ss:zzz", shown
+    // "yyyy-MM-dd hh:mm"; a stamp of another form is shown as it is.
+    static QString shownTime(const QString &stamp);
     // The row's text as painted: the time stamp on the first line, the note below it. A note
     // in plain text (as other programs write it) is shown as text, not read as markup. Only
     // the start of a long note is laid out (a row shows its first line).

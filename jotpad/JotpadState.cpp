@@ -73,10 +73,9 @@ void JotpadState::clearModel(QAbstractItemModel *model)
 {
     if (!model)
         return;
-    while (model->rowCount() > 0) {
-        if (!model->removeRow(0))
-            break;
-    }
+    // All rows in one removal: one at a time from the top moves every row after each.
+    if (model->rowCount() > 0)
+        model->removeRows(0, model->rowCount());
     delete model;
 }
 

@@ -6,6 +6,7 @@
 #include "jotpad/Logging.h"
 #include "jotpad/JotpadState.h"
 #include "jotpad/NoteClock.h"
+#include "jotpad/NoteListModel.h"
 #include "jotpad/NoteStore.h"
 #include "jotpad/StoreNotice.h"
 
@@ -14,11 +15,15 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QHash>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace jotpad {
 
@@ -81,7 +86,7 @@ NoteBookWidget::~NoteBookWidget()
 {
     storeTypedText(); // the store writes it after what it was asked before
     ui->listView->setModel(nullptr);
-    JotpadState::clearModel(m_model);
+    delete m_model; // its rows are freed beside the GUI thread
     m_model = nullptr;
     delete m_levelMenu;
     delete m_categoryMenu;
@@ -90,19 +95,15 @@ NoteBookWidget::~NoteBookWidget()
 
 std::optional<NoteRecord> NoteBookWidget::noteAt(int row) const
 {
-    if (!m_model || row < 0 || row >= m_model->rowCount())
+    const NoteRecord *note = m_model ? m_model->noteAt(row) : nullptr;
+    if (!note)
         return std::nullopt;
-    const QVariant note = m_model->index(row, 0).data(Qt::UserRole);
-    if (note.userType() != qMetaTypeId<NoteRecord>())
-        return std::nullopt;
-    return note.value<NoteRecord>();
+    return *note;
 }
 
 int NoteBookWidget::idAt(int row) const
 {
-    if (!m_model || row < 0 || row >= m_model->rowCount())
-        return 0;
-    return m_model->index(row, 0).data(kRowIdRole).toInt();
+    return m_model ? m_model->idAt(row) : 0;
 }
 
 std::optional<NoteRecord> NoteBookWidget::noteOf(int id) const
@@ -114,16 +115,12 @@ void NoteBookWidget::setNote(int id, const NoteRecord &note)
 {
     const int row = rowOf(id);
     if (row >= 0)
-        m_model->setData(m_model->index(row, 0), QVariant::fromValue(note), Qt::UserRole);
+        m_model->setNote(row, note);
 }
 
-QStandardItem *NoteBookWidget::newRow(const NoteRecord &note)
+void NoteBookWidget::insertRow(int row, const NoteRecord &note)
 {
-    auto *item = new QStandardItem;
-    item->setData(QVariant::fromValue(note), Qt::UserRole);
-    item->setData(++m_lastId, kRowIdRole);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-    return item;
+    m_model->insertNote(row, note, ++m_lastId);
 }
 
 int NoteBookWidget::rowCount() const
@@ -133,10 +130,7 @@ int NoteBookWidget::rowCount() const
 
 int NoteBookWidget::rowOf(int id) const
 {
-    for (int row = 0; id != 0 && row < rowCount(); ++row)
-        if (idAt(row) == id)
-            return row;
-    return -1;
+    return m_model ? m_model->rowOfId(id) : -1;
 }
 
 void NoteBookWidget::loadDayNotes(const CellData &cell)
@@ -151,25 +145,27 @@ void NoteBookWidget::loadDayNotes(const CellData &cell)
     resetListModel(notes, true);
 }
 
-void NoteBookWidget::resetListModel(const QVector<NoteRecord> &notes, bool orderedByNumber)
+void NoteBookWidget::resetListModel(QVector<NoteRecord> notes, bool orderedByNumber)
 {
     storeTypedText(); // the open note's row is about to go
     NoteListModel *oldModel = m_model;
     m_openId = 0;
     m_menuId = 0;
 
+    // The rows are taken over at once, whatever their number.
     m_model = new NoteListModel;
-    m_model->setColumnCount(1);
-    for (const NoteRecord &note : notes)
-        m_model->appendRow(newRow(note));
+    m_model->setNotes(std::move(notes), m_lastId + 1);
+    m_lastId += m_model->rowCount();
     connect(m_model, &NoteListModel::rowsReordered, this, &NoteBookWidget::saveListOrder);
+    QItemSelectionModel *oldSelection = ui->listView->selectionModel();
     ui->listView->setModel(m_model);
+    delete oldSelection;
     // A text search is ordered by time: moving rows there would not stick, so it is offered only for
     // lists in stored order.
     ui->listView->setDragEnabled(orderedByNumber);
 
-    // The old rows are freed only after the view has left their model.
-    JotpadState::clearModel(oldModel);
+    // The old rows go only after the view has left their model (freed beside the GUI thread).
+    delete oldModel;
 }
 
 void NoteBookWidget::on_pushButton_return_clicked()
@@ -182,7 +178,7 @@ void NoteBookWidget::on_pushButton_additem_clicked()
 {
     if (!m_model)
         resetListModel({}, true);
-    m_model->appendRow(newRow(newNote(m_day)));
+    insertRow(m_model->rowCount(), newNote(m_day));
     const QModelIndex index = m_model->index(m_model->rowCount() - 1, 0);
     ui->listView->setCurrentIndex(index);
     openNoteAt(index);
@@ -248,7 +244,7 @@ void NoteBookWidget::deleteNote(int id)
         const QPointer<NoteListModel> list = m_model;
         NoteStore::instance().deleteNote(note->key, this, [this, list, removed = *note, row](const NoteResult<void> &deleted) {
             if (!deleted && list && list == m_model) // not when another list was shown meanwhile
-                m_model->insertRow(qMin(row, m_model->rowCount()), newRow(removed));
+                insertRow(qMin(row, m_model->rowCount()), removed);
         });
     }
     if (id == m_openId) {
@@ -259,7 +255,7 @@ void NoteBookWidget::deleteNote(int id)
     }
     if (id == m_menuId)
         m_menuId = 0;
-    m_model->removeRow(rowOf(id));
+    m_model->removeRows(rowOf(id), 1);
 }
 
 void NoteBookWidget::closeEditor()
@@ -306,7 +302,8 @@ void NoteBookWidget::openNoteAt(const QModelIndex &index)
         note->v3.clear();
         setNote(id, *note);
     }
-    ui->label_texttitle->setText(note->v1.isEmpty() ? m_day.toString(QStringLiteral("yyyy-MM-dd")) : note->v1);
+    ui->label_texttitle->setText(note->v1.isEmpty() ? m_day.toString(QStringLiteral("yyyy-MM-dd"))
+                                                    : FindListViewDelegate::shownTime(note->v1));
     m_openId = id;
     m_loading = false;
     repaint(id);
@@ -357,18 +354,15 @@ void NoteBookWidget::storeTypedText()
 
 void NoteBookWidget::storeEnded(const NoteResult<StoredNote> &stored)
 {
-    if (!stored)
+    if (!stored || !m_model)
         return; // told by the window; the row keeps what was typed
     // An insert numbered the note; the row may have left the list meanwhile.
-    for (int row = 0; row < rowCount(); ++row) {
-        std::optional<NoteRecord> note = noteAt(row);
-        if (note && note->key == stored->key) {
-            if (note->v5 != stored->order) {
-                note->v5 = stored->order;
-                setNote(idAt(row), *note);
-            }
-            break;
-        }
+    const int row = m_model->rowOfKey(stored->key);
+    const NoteRecord *shown = m_model->noteAt(row);
+    if (shown && shown->v5 != stored->order) {
+        NoteRecord note = *shown;
+        note.v5 = stored->order;
+        m_model->setNote(row, note);
     }
 }
 
@@ -487,53 +481,68 @@ void NoteBookWidget::queryNotes(int category, int level, int completion)
 {
     storeTypedText(); // asked before the search, so the search finds it
     const QString search = ui->lineEdit->text();
-    // Read at once: the user waits for the list (a failure is told by the window).
-    const QVector<NoteRecord> notes =
-        NoteStore::instance().findNotes(NoteFilter{search, category, level, completion}).valueOr({});
-    resetListModel(notes, search.isEmpty());
+    // The list the search leaves goes at once; the notes found come later (a search may read
+    // every note). A failure is told by the window.
+    resetListModel({}, search.isEmpty());
+    ++m_searchesRunning;
+    ui->listView->setEmptyText(QStringLiteral("正在搜索…"));
+    const auto found = [this, ordered = search.isEmpty()](NoteResult<QVector<NoteRecord>> notes) {
+        if (--m_searchesRunning == 0)
+            ui->listView->setEmptyText(QString());
+        // Every search ends with the editor closed, also on a note opened meanwhile (its text is
+        // stored).
+        closeEditor();
+        resetListModel(notes ? std::move(notes).value() : QVector<NoteRecord>(), ordered);
+    };
+    NoteStore::instance().findNotes(NoteFilter{search, category, level, completion}, this, found);
 }
 
-// After a drag the stored notes of the list take their order numbers in the new order of the rows.
-void NoteBookWidget::saveListOrder()
+bool NoteBookWidget::searching() const
 {
-    QVector<int> stored; // row numbers
-    QList<qlonglong> numbers;
-    for (int row = 0; row < rowCount(); ++row) {
-        const std::optional<NoteRecord> note = noteAt(row);
+    return m_searchesRunning > 0;
+}
+
+// After a drag the stored notes of the rows that took new places take their order numbers in
+// the new order of those rows (the rows around them keep theirs).
+void NoteBookWidget::saveListOrder(int first, int last)
+{
+    QVector<int> stored; // rows
+    QVector<qlonglong> numbers;
+    for (int row = first; row <= last; ++row) {
+        const NoteRecord *note = m_model->noteAt(row);
         bool ok = false;
         const qlonglong number = note ? note->v5.toLongLong(&ok) : 0;
         if (ok && number > 0) {
-            stored << idAt(row);
+            stored << row;
             numbers << number;
         }
     }
     std::sort(numbers.begin(), numbers.end());
     QVector<NoteOrder> orders;
-    QVector<NoteOrder> before; // to put back should the store fail
+    QHash<QString, QString> before; // key: order number, to put back should the store fail
     for (int i = 0; i < stored.size(); ++i) {
-        std::optional<NoteRecord> note = noteOf(stored.at(i));
+        NoteRecord note = *m_model->noteAt(stored.at(i));
         const QString order = QString::number(numbers.at(i));
-        if (!note || note->v5 == order)
+        if (note.v5 == order)
             continue;
-        orders << NoteOrder{note->key, order};
-        before << NoteOrder{note->key, note->v5};
-        note->v5 = order;
-        setNote(stored.at(i), *note);
+        orders << NoteOrder{note.key, order};
+        before.insert(note.key, note.v5);
+        note.v5 = order;
+        m_model->setNote(stored.at(i), note);
     }
     if (orders.isEmpty())
         return;
     // All of them in one transaction, or none (the window tells why; the rows take back the
     // numbers the store holds).
     NoteStore::instance().setNoteOrders(orders, this, [this, before](const NoteResult<void> &saved) {
-        if (saved)
+        if (saved || !m_model)
             return;
-        for (const NoteOrder &order : before) {
-            for (int row = 0; row < rowCount(); ++row) {
-                std::optional<NoteRecord> note = noteAt(row);
-                if (note && note->key == order.key) {
-                    note->v5 = order.order;
-                    setNote(idAt(row), *note);
-                }
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            const auto back = before.constFind(m_model->noteAt(row)->key);
+            if (back != before.constEnd()) {
+                NoteRecord note = *m_model->noteAt(row);
+                note.v5 = *back;
+                m_model->setNote(row, note);
             }
         }
     });

@@ -13,7 +13,6 @@
 #include <optional>
 
 class QMenu;
-class QStandardItem;
 class QTimer;
 
 namespace jotpad {
@@ -44,8 +43,10 @@ public:
     std::optional<NoteRecord> openNote() const { return noteOf(m_openId); }
     std::optional<NoteRecord> noteAt(int row) const;
     int rowCount() const;
+    // A search was asked whose notes have not come yet (the list is empty meanwhile).
+    bool searching() const;
 
-    static const int kRowIdRole = Qt::UserRole + 1;
+    static const int kRowIdRole = Qt::UserRole + 1; // NoteListModel::kRowIdRole
     // The question 删除 asks before the selected note goes (it opens on 取消), and what 删除
     // says when no note is selected.
     static QString deleteQuestionText();
@@ -72,7 +73,7 @@ private slots:
     void on_textEdit_textChanged();
     void on_pushButton_search_clicked();
     void on_pushButton_lookup_clicked();
-    void saveListOrder();
+    void saveListOrder(int first, int last);
     // Stores what was typed into the open note since it was last stored (when typing pauses,
     // and whenever the note is left).
     void storeTypedText();
@@ -81,7 +82,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void resetListModel(const QVector<NoteRecord> &notes, bool orderedByNumber);
+    // The notes become the list (at once, whatever their number); the editor's note is stored.
+    void resetListModel(QVector<NoteRecord> notes, bool orderedByNumber);
     void queryNotes(int category, int level, int completion);
     void openNoteAt(const QModelIndex &index);
     void closeEditor();
@@ -98,8 +100,8 @@ private:
     // What a store came to, on the GUI thread: the order number an insert gave the note. (A
     // failure is told by the window.)
     void storeEnded(const NoteResult<StoredNote> &stored);
-    // A new row holding the note, with a number of its own.
-    QStandardItem *newRow(const NoteRecord &note);
+    // A new row holding the note, with a number of its own, at row.
+    void insertRow(int row, const NoteRecord &note);
     // The row of a row number, -1 when it is not in the list.
     int rowOf(int id) const;
     int idAt(int row) const;
@@ -115,6 +117,8 @@ private:
     int m_menuId = 0;
     QPointer<QMessageBox> m_deleteQuestion;
     int m_lastId = 0;
+    // Searches asked whose notes have not come yet.
+    int m_searchesRunning = 0;
     QDate m_day;
     bool m_loading = false;
     // Typing marks the open note changed and (re)starts the pause timer; the text is stored

@@ -2,6 +2,7 @@
 #include <QDataStream>
 #include <QMetaType>
 #include <QString>
+#include <QTypeInfo>
 
 namespace jotpad {
 
@@ -34,4 +35,7 @@ inline QDataStream &operator>>(QDataStream &in, NoteRecord &note)
 
 } // namespace jotpad
 
+// Nine texts, moved as they lie: a list of 100,000 notes grows, shrinks and takes a row in by
+// moving memory, never by copying each note.
+Q_DECLARE_TYPEINFO(jotpad::NoteRecord, Q_MOVABLE_TYPE);
 Q_DECLARE_METATYPE(jotpad::NoteRecord)

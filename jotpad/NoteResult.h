@@ -6,10 +6,12 @@
 //         tell(notes.failure());     // what failed, by kind
 //     show(*notes);
 //
-// A failure is decided by the database's result code, never by its text: the kind says what
-// the user is told (jotpad/StoreNotice.h); the text (statement and the driver's words) is for
-// the log. A result is [[nodiscard]]; it is made only through success() and failure(), so no
-// number turns into a result by itself, and value() of a failure stops a debug build.
+// A failure is decided by the database's result code, never by its text (and, for a file that
+// cannot be opened or written, by what the file system says of it and its folder): the kind
+// says what the user is told (jotpad/StoreNotice.h); the text (statement and the driver's
+// words) is for the log. A result is [[nodiscard]]; it is made only through success() and
+// failure(), so no number turns into a result by itself, and value() of a failure stops a
+// debug build.
 
 #include <QMetaType>
 #include <QString>
@@ -21,12 +23,17 @@ namespace jotpad {
 
 // Why the store could not do what was asked.
 enum class NoteFailure {
-    NotOpen,    // the store was not opened, or could not be used at start
-    CannotOpen, // the file (or its folder) cannot be opened
-    ReadOnly,   // the file or its folder may not be written
-    DiskFull,   // the disk is full
-    Damaged,    // the file is not a note store, or is damaged
-    Busy,       // another program holds the file
+    NotOpen,            // the store was not opened, or could not be used at start
+    CannotOpen,         // the file (or its folder) cannot be opened, for no reason found
+    ReadOnly,           // the file is read-only (its mode lets nobody write it), or was opened so
+    NoPermission,       // this user may not read or write the file (another user's, say)
+    FolderReadOnly,     // the folder is read-only: no journal (or new file) can be made in it
+    FolderNoPermission, // this user may not make files in the folder
+    DiskReadOnly,       // the file system holding the store is read-only
+    IsFolder,           // a folder stands in the file's place
+    DiskFull,           // the disk is full
+    Damaged,            // the file is not a note store, or is damaged
+    Busy,               // another program holds the file
     Other,
 };
 
@@ -36,8 +43,13 @@ struct NoteError
     QString text;  // "statement:driver text", for the log
     int code = -1; // the database's result code, -1 where there is none
 
-    // The kind a result code of the database stands for.
+    // The kind a result code of the database stands for. Where it says that the file could
+    // not be opened or written, the store then asks the file system which (fileCause).
     static NoteFailure kindOf(int code);
+    // Why the file at path (of the store) cannot be opened or written, by its mode, its folder's
+    // and the system's answers as this process (never by a text): the refined kind, or byCode
+    // when the file and its folder may be read and written.
+    static NoteFailure fileCause(const QString &path, NoteFailure byCode);
     // A failure of the database with its result code.
     static NoteError fromCode(int code, const QString &text) { return NoteError{kindOf(code), text, code}; }
 };

@@ -10,10 +10,17 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <numeric>
 #include <mutex>
 #include <thread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jotpad {
 
@@ -54,18 +61,33 @@ QVariant bound(const QString &value)
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
 }
 
+// A column that holds one of a few short values in nearly every note (the record type, the
+// indexes of the lists): the program's own copy of that value, which costs no memory of its own
+// (a list of 100,000 notes then holds four texts a note, not nine, and frees as many).
+QString commonText(const QVariant &value)
+{
+    static const QString common[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                     QStringLiteral("3"), QStringLiteral("006")};
+    const QString text = value.toString();
+    for (const QString &c : common) {
+        if (text == c)
+            return c;
+    }
+    return text;
+}
+
 NoteRecord recordFromQuery(const QSqlQuery &query)
 {
     NoteRecord note;
     note.key = query.value(0).toString();
     note.v1 = query.value(1).toString();
-    note.v2 = query.value(2).toString();
+    note.v2 = commonText(query.value(2));
     note.v3 = query.value(3).toString();
-    note.v4 = query.value(4).toString();
+    note.v4 = commonText(query.value(4));
     note.v5 = query.value(5).toString();
-    note.v6 = query.value(6).toString();
-    note.v7 = query.value(7).toString();
-    note.v8 = query.value(8).toString();
+    note.v6 = commonText(query.value(6));
+    note.v7 = commonText(query.value(7));
+    note.v8 = commonText(query.value(8));
     return note;
 }
 
@@ -108,6 +130,57 @@ NoteFailure NoteError::kindOf(int code)
     }
 }
 
+namespace {
+
+// 0, or why this process (its effective user) may not reach path with the rights asked.
+int accessError(const QByteArray &path, int rights)
+{
+    return ::faccessat(AT_FDCWD, path.constData(), rights, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool isRefused(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+bool nobodyMayWrite(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+NoteFailure NoteError::fileCause(const QString &path, NoteFailure byCode)
+{
+    const QFileInfo info(path);
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    struct stat st;
+    if (::stat(file.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return NoteFailure::IsFolder;
+        if (const int read = accessError(file, R_OK); isRefused(read))
+            return NoteFailure::NoPermission;
+        const int write = accessError(file, W_OK);
+        if (write == EROFS)
+            return NoteFailure::DiskReadOnly;
+        if (isRefused(write))
+            return nobodyMayWrite(file) ? NoteFailure::ReadOnly : NoteFailure::NoPermission;
+    } else if (errno != ENOENT) {
+        // The folder cannot be searched: the file is out of reach.
+        return isRefused(errno) ? NoteFailure::FolderNoPermission : byCode;
+    }
+    // The file may be read and written, or is not there yet: a journal or the file itself is
+    // made in the folder.
+    const int make = accessError(folder, W_OK | X_OK);
+    if (make == EROFS)
+        return NoteFailure::DiskReadOnly;
+    if (isRefused(make))
+        return nobodyMayWrite(folder) ? NoteFailure::FolderReadOnly : NoteFailure::FolderNoPermission;
+    return byCode;
+}
+
 // --- the connection, on the store's thread only ------------------------------------------------
 
 namespace {
@@ -147,7 +220,28 @@ struct NoteConnection
     }
 
     bool open = false;
+    // The file of the last open.
+    QString path;
+    // The largest number after the day of the keys stored, read by the open (0 for none).
+    qint64 largestKeyNumber = 0;
 };
+
+// A failure that says the file could not be opened or written (or read from the disk) gets the
+// cause the file system gives; the store's thread.
+template <class T>
+NoteResult<T> withFileCause(NoteResult<T> result, const QString &path)
+{
+    if (result.ok() || path.isEmpty())
+        return result;
+    const NoteError &error = result.failure();
+    const bool fileFailure = error.kind == NoteFailure::CannotOpen || error.kind == NoteFailure::ReadOnly
+        || (error.code >= 0 && (error.code & 0xff) == 10); // SQLITE_IOERR
+    if (!fileFailure)
+        return result;
+    NoteError refined = error;
+    refined.kind = NoteError::fileCause(path, error.kind);
+    return NoteResult<T>::failure(refined);
+}
 
 } // namespace
 
@@ -222,6 +316,7 @@ struct NoteStoreStatements
     static NoteResult<qint64> open(Connection &c, const QString &path, const QString &options)
     {
         c.close();
+        c.path = path;
         std::optional<NoteError> failed;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), QLatin1String(kConnection));
@@ -253,6 +348,8 @@ struct NoteStoreStatements
         NoteResult<qint64> largest = largestKeyNumber(c);
         if (!largest)
             c.close();
+        else
+            c.largestKeyNumber = *largest;
         return largest;
     }
 
@@ -366,7 +463,9 @@ struct NoteStoreStatements
 
     static NoteResult<QVector<NoteRecord>> findNotes(const Connection &c, const NoteFilter &filter)
     {
-        QString sql = QStringLiteral("select %1 from ConfigTable where CAST(V5 AS INTEGER) > 0 and Key > ? and V2 = ?")
+        // Nearly every key is above "0": the notes are read as they lie ("+Key" keeps the key's
+        // index out, which would look each of them up in the table one by one).
+        QString sql = QStringLiteral("select %1 from ConfigTable where CAST(V5 AS INTEGER) > 0 and +Key > ? and V2 = ?")
                           .arg(QLatin1String(kColumns));
         QVariantList values{QStringLiteral("0"), QString::fromLatin1(kStoredNoteKind)};
         if (!filter.search.isEmpty()) {
@@ -383,16 +482,64 @@ struct NoteStoreStatements
                 values << QString::number(column.index);
             }
         }
-        sql += filter.search.isEmpty() ? QStringLiteral(" ORDER BY CAST(V5 AS INTEGER), Key")
-                                       : QStringLiteral(" ORDER BY V1 desc, Key desc");
+        // Without a text, every note may be found: they are put in stored order here, by their
+        // numbers, rather than by the database's sorter, which would copy every whole row.
+        const bool byNumber = filter.search.isEmpty();
+        if (byNumber)
+            sql.replace(QStringLiteral("select %1 from").arg(QLatin1String(kColumns)),
+                        QStringLiteral("select %1, CAST(V5 AS INTEGER) from").arg(QLatin1String(kColumns)));
+        else
+            sql += QStringLiteral(" ORDER BY V1 desc, Key desc");
         QSqlQuery query(c.db());
         query.setForwardOnly(true);
         if (const auto failed = c.run(query, sql, values))
             return NoteResult<QVector<NoteRecord>>::failure(*failed);
         QVector<NoteRecord> found;
-        while (query.next())
+        QVector<qint64> numbers;
+        while (query.next()) {
             found.append(recordFromQuery(query));
+            if (byNumber)
+                numbers.append(query.value(9).toLongLong());
+        }
+        if (byNumber)
+            found = inStoredOrder(std::move(found), numbers);
         return NoteResult<QVector<NoteRecord>>::success(found);
+    }
+
+    // The notes by their order numbers, then by key (as "ORDER BY CAST(V5 AS INTEGER), Key"), put
+    // in place in the vector read (read as they lie, they are mostly in order already).
+    static QVector<NoteRecord> inStoredOrder(QVector<NoteRecord> notes, const QVector<qint64> &numbers)
+    {
+        const auto before = [&notes, &numbers](int a, int b) {
+            if (numbers.at(a) != numbers.at(b))
+                return numbers.at(a) < numbers.at(b);
+            return notes.at(a).key < notes.at(b).key;
+        };
+        QVector<int> order(notes.size());
+        std::iota(order.begin(), order.end(), 0);
+        if (!std::is_sorted(order.cbegin(), order.cend(), before)) {
+            std::sort(order.begin(), order.end(), before);
+            // Each cycle of the permutation: the note of place order[i] moves to place i.
+            for (int i = 0; i < order.size(); ++i) {
+                if (order.at(i) == i || order.at(i) < 0)
+                    continue;
+                NoteRecord first = std::move(notes[i]);
+                int place = i;
+                while (order.at(place) != i) {
+                    const int from = order.at(place);
+                    notes[place] = std::move(notes[from]);
+                    order[place] = -1;
+                    place = from;
+                }
+                notes[place] = std::move(first);
+                order[place] = -1;
+            }
+        }
+        // With room to spare: a note added to the list of every note then takes its place without
+        // the whole list being moved to new memory on the GUI thread.
+        if (notes.capacity() < notes.size() + notes.size() / 16 + 16)
+            notes.reserve(notes.size() + notes.size() / 8 + 16);
+        return notes;
     }
 
     static NoteResult<QVariant> value(const Connection &c, const QString &sql)
@@ -541,12 +688,11 @@ void NoteStore::setExtraConnectOptionsForTesting(const QString &options)
     g_extraOptions = options;
 }
 
-template <class T>
-void NoteStore::announce(NoteOperation operation, const QString &key, const NoteResult<T> &result)
+void NoteStore::announce(NoteOperation operation, const QString &key, const std::optional<NoteError> &failure)
 {
-    if (!result.ok()) {
-        qCWarning(lcJotpad).noquote() << "note store:" << result.failure().text;
-        emit failed(operation, result.failure(), key);
+    if (failure) {
+        qCWarning(lcJotpad).noquote() << "note store:" << failure->text;
+        emit failed(operation, *failure, key);
     } else if (operation != NoteOperation::Read) {
         emit succeeded(operation);
     }
@@ -570,12 +716,15 @@ void NoteStore::ask(NoteOperation operation, const QString &key, Work work, QObj
     m_worker->post([this, operation, key, work = std::move(work), reply](NoteConnection &c) mutable {
         if (auto seam = beforeWorkForTests.load())
             seam(operation);
-        NoteResult<T> result = work(c);
-        // The result travels in the delivery, as does the reply (the worker keeps no copy).
-        std::function<void()> delivery = [this, operation, key, reply = std::move(reply), result = std::move(result)] {
+        NoteResult<T> result = withFileCause(work(c), c.path);
+        // The result travels in the delivery, as does the reply (the worker keeps no copy); the
+        // page takes it over (a list of notes is moved, never copied).
+        std::function<void()> delivery = [this, operation, key, reply = std::move(reply),
+                                          result = std::move(result)]() mutable {
+            const std::optional<NoteError> failure = result.ok() ? std::nullopt : std::optional<NoteError>(result.failure());
             if (reply->done && (!reply->hasReceiver || reply->receiver))
-                reply->done(result);
-            announce(operation, key, result);
+                reply->done(std::move(result));
+            announce(operation, key, failure);
         };
         QMetaObject::invokeMethod(this, HandedOver<std::function<void()>>(std::move(delivery)), Qt::QueuedConnection);
     });
@@ -595,7 +744,7 @@ NoteResult<T> NoteStore::call(Work work)
     m_worker->post([work = std::move(work), waiter](NoteConnection &c) mutable {
         if (auto seam = beforeWorkForTests.load())
             seam(NoteOperation::Read);
-        NoteResult<T> result = work(c);
+        NoteResult<T> result = withFileCause(work(c), c.path);
         std::lock_guard<std::mutex> lock(waiter->lock);
         waiter->result = std::move(result);
         waiter->ended.notify_all();
@@ -604,7 +753,7 @@ NoteResult<T> NoteStore::call(Work work)
     waiter->ended.wait(lock, [&waiter] { return waiter->result.has_value(); });
     NoteResult<T> result = std::move(*waiter->result);
     if (QThread::currentThread() == thread() && !result.ok())
-        announce(NoteOperation::Read, QString(), result);
+        announce(NoteOperation::Read, QString(), result.failure());
     return result;
 }
 
@@ -645,10 +794,14 @@ QString NoteStore::newNoteKey(const QDate &day)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!m_keyNumberKnown) {
-        // Only when a note is made before the open has come back: its number is read in its turn.
+        // Only when a note is made before the open has come back: the number the open read, taken
+        // in its turn after the open. A store that did not open stores nothing, so the numbers
+        // given go on from the last one given (and are asked again next time).
+        // (-1: not open; no failure to tell, the open's own is.)
         const NoteResult<qint64> largest =
-            call<qint64>([](NoteConnection &c) { return NoteStoreStatements::largestKeyNumber(c); });
-        keyNumbersRead(largest.valueOr(0));
+            call<qint64>([](NoteConnection &c) { return NoteResult<qint64>::success(c.open ? c.largestKeyNumber : -1); });
+        if (largest && *largest >= 0)
+            keyNumbersRead(*largest);
     }
     ++m_lastKeyNumber;
     return day.toString(QStringLiteral("yyyyMMdd"))
@@ -706,6 +859,13 @@ NoteResult<QVector<NoteRecord>> NoteStore::dayNotes(const QString &day, const QS
 NoteResult<QVector<NoteRecord>> NoteStore::findNotes(const NoteFilter &filter)
 {
     return call<QVector<NoteRecord>>([filter](NoteConnection &c) { return NoteStoreStatements::findNotes(c, filter); });
+}
+
+void NoteStore::findNotes(const NoteFilter &filter, QObject *receiver, Done<QVector<NoteRecord>> done)
+{
+    ask<QVector<NoteRecord>>(
+        NoteOperation::Read, QString(), [filter](NoteConnection &c) { return NoteStoreStatements::findNotes(c, filter); },
+        receiver, std::move(done));
 }
 
 NoteResult<QVariant> NoteStore::valueForTesting(const QString &sql)

@@ -18,9 +18,9 @@
 // for is also announced by failed() on the GUI thread (the main window tells the user), and
 // every write that succeeded by succeeded().
 // The synchronous reads wait for the operations asked before them and return their result.
-// On the GUI thread they serve only the note book's list of a day and its search, which the
-// user waits for (measured in bench/jotpad: well under a millisecond for a day, a search over
-// a thousand notes a few milliseconds, plus a write still running before them).
+// On the GUI thread they serve only the note book's list of a day, which the user waits for
+// (measured in bench/jotpad: well under a millisecond, plus a write still running before it);
+// the note book's search is delivered later (a search over every note reads them all).
 // Exit: finish() waits until every operation asked so far has been made. Jotpad calls it when
 // its window has gone (jotpad/main.cpp); the store (a child of the application) finishes once
 // more when it goes, then closes the connection on its thread and ends it.
@@ -28,9 +28,10 @@
 // (jotpad/NoteResult.h); before an open has succeeded every operation fails as NotOpen.
 //
 // A note's key is the day ("yyyyMMdd") and a number of nine or more digits that the store gives
-// (newNoteKey): above the number of every key stored so far, so two notes never share a key,
-// however close together they are made. Notes stored before keep their keys (the day and the
-// time of day at which they were first opened).
+// (newNoteKey): above the number of every key stored so far and of every key it gave, so two
+// notes never share a key, however close together they are made, also when a note is made
+// before the open has answered (its number then waits for the open's in its turn). Notes
+// stored before keep their keys (the day and the time of day at which they were first opened).
 
 #include "jotpad/NoteRecord.h"
 #include "jotpad/NoteResult.h"
@@ -81,8 +82,9 @@ class NoteStore : public QObject
 {
     Q_OBJECT
 public:
+    // A handler takes the result over (a list of notes is moved to it, never copied).
     template <class T>
-    using Done = std::function<void(const NoteResult<T> &)>;
+    using Done = std::function<void(NoteResult<T>)>;
 
     // The program's store, made on first use on the GUI thread as a child of the application.
     static NoteStore &instance();
@@ -107,6 +109,9 @@ public:
     // --- reads delivered later -------------------------------------------------------------------
     // The number of notes (V2 "006") whose key starts with day ("yyyyMMdd").
     void countNotes(const QString &day, QObject *receiver, Done<int> done);
+    // The notes the filter finds (as findNotes below); the note book's search, which the GUI
+    // thread does not wait for: a search over every note reads them all.
+    void findNotes(const NoteFilter &filter, QObject *receiver, Done<QVector<NoteRecord>> done);
 
     // --- synchronous reads -----------------------------------------------------------------------
     NoteResult<int> countNotes(const QString &day);
@@ -154,14 +159,14 @@ private:
     template <class T, class Work>
     NoteResult<T> call(Work work);
     // On the GUI thread, after an operation ended.
-    template <class T>
-    void announce(NoteOperation operation, const QString &key, const NoteResult<T> &result);
+    void announce(NoteOperation operation, const QString &key, const std::optional<NoteError> &failure);
     void keyNumbersRead(qint64 largest);
 
     std::unique_ptr<Worker> m_worker;
     QString m_path;
     std::optional<NoteError> m_openFailure;
-    // GUI thread: the numbers of the keys given, and the open they belong to.
+    // GUI thread: the largest number given or stored since the last open, and whether that
+    // open's numbers are in it.
     qint64 m_lastKeyNumber = 0;
     bool m_keyNumberKnown = false;
     int m_openGeneration = 0;

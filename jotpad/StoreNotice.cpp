@@ -13,17 +13,28 @@ namespace StoreNotice {
 
 QString reason(const NoteError &error)
 {
+    // The store's file and folder (NoteBook.db lies in the program folder, the current one).
+    const QString store = NoteStore::instance().path();
+    const QFileInfo stored(store.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("NoteBook.db")) : store);
+    const QString file = QDir::toNativeSeparators(stored.absoluteFilePath());
+    const QString folder = QDir::toNativeSeparators(stored.absolutePath());
     switch (error.kind) {
     case NoteFailure::Damaged:
         return QStringLiteral("文件已损坏");
     case NoteFailure::ReadOnly:
         return QStringLiteral("文件只读");
-    case NoteFailure::DiskFull: {
-        // The store's folder (NoteBook.db lies in the program folder, the current one).
-        const QString store = NoteStore::instance().path();
-        const QString folder = store.isEmpty() ? QDir::currentPath() : QFileInfo(store).absolutePath();
-        return QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(folder));
-    }
+    case NoteFailure::NoPermission:
+        return QStringLiteral("没有读写%1的权限").arg(file);
+    case NoteFailure::FolderReadOnly:
+        return QStringLiteral("文件夹%1是只读的,无法写入").arg(folder);
+    case NoteFailure::FolderNoPermission:
+        return QStringLiteral("没有写入%1的权限").arg(folder);
+    case NoteFailure::DiskReadOnly:
+        return QStringLiteral("%1所在的磁盘是只读的,无法写入").arg(folder);
+    case NoteFailure::IsFolder:
+        return QStringLiteral("%1是一个文件夹,不是便签文件").arg(file);
+    case NoteFailure::DiskFull:
+        return QStringLiteral("磁盘空间不足,无法写入%1").arg(folder);
     case NoteFailure::NotOpen:
         return QStringLiteral("便签文件没有打开");
     case NoteFailure::Busy:

@@ -4,17 +4,26 @@
 //   bench_jotpad --typing: only the editor: keystrokes into a note of 100,000 characters
 //   bench_jotpad --day [rounds=15]: only opening a day in the main window whose list holds a
 //       note of 100,000 characters, against the same day with that note at 200 characters
+//   bench_jotpad --sizes [rounds=5] [largest=100000]: the note book's operations in the main
+//       window over stores of 1,000, 10,000 and 100,000 notes (or up to largest): listing every
+//       note (全部搜索 with an empty field) and leaving that list, and each operation on a note,
+//       with the GUI thread's longest stretch and the process's CPU time (JOTPAD_BENCH_ONLY=<notes>:
+//       one size alone; JOTPAD_BENCH_EACH=1: every round's most CPU of one stretch)
 #include "GuiStretch.h"
 #include "jotpad/MonthCellBuilder.h"
 #include "jotpad/JotpadWindow.h"
 #include "jotpad/LunarCalendarClass.h"
 #include "jotpad/FindBaseListView.h"
+#include "jotpad/FindListViewDelegate.h"
 #include "jotpad/NoteBookWidget.h"
 #include "jotpad/NoteStore.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThreadPool>
 #include <QTest>
 #include <QTextEdit>
 #include <QCoreApplication>
@@ -24,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <QMessageBox>
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
@@ -400,6 +410,225 @@ void writeFigures(int rounds)
                 median(ask), median(roundTrip), rounds);
 }
 
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// One operation of the note book, measured from the user's act until what it asked has come
+// back and every thread is idle again (the store's, and the pool's freeing a list that went).
+struct OpFigure {
+    double wallMs = 0;
+    double processCpuMs = 0;     // every thread's CPU time in the operation
+    double longestCpuMs = 0;     // the most CPU time of one GUI-thread stretch
+    double longestWallMs = 0;    // the longest GUI-thread stretch
+};
+
+template <class Act, class Ended>
+OpFigure measureOp(Act act, Ended ended)
+{
+    OpFigure f;
+    QElapsedTimer t;
+    const double cpu = processCpuMs();
+    GuiStretch::restart();
+    t.start();
+    act();
+    // (The deletions asked with deleteLater, such as the note book's on 返回, are made as the
+    // program's event loop makes them: no loop runs here, so they are asked for.)
+    const auto drain = [] {
+        do
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        while (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents));
+    };
+    for (drain(); !ended(); drain())
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+    // What the operation asked of the store (a write after the list came, say) and a list that
+    // went, freed on a thread of the pool (no event says when either has ended); then what
+    // their results posted.
+    do {
+        NoteStore::instance().finish();
+        QThreadPool::globalInstance()->waitForDone();
+        drain();
+    } while (NoteStore::instance().pending() > 0);
+    f.wallMs = t.nsecsElapsed() / 1e6;
+    QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents); // the last stretch ends
+    f.processCpuMs = processCpuMs() - cpu;
+    f.longestCpuMs = GuiStretch::longest().mostCpuMs;
+    f.longestWallMs = GuiStretch::longest().wallMs;
+    return f;
+}
+
+OpFigure medianOf(QVector<OpFigure> figures)
+{
+    OpFigure m;
+    QVector<double> wall, cpu, longest, longestWall;
+    for (const OpFigure &f : figures) {
+        wall << f.wallMs;
+        cpu << f.processCpuMs;
+        longest << f.longestCpuMs;
+        longestWall << f.longestWallMs;
+    }
+    m.wallMs = median(wall);
+    m.processCpuMs = median(cpu);
+    m.longestCpuMs = median(longest);
+    m.longestWallMs = median(longestWall);
+    return m;
+}
+
+double maxLongestCpu(const QVector<OpFigure> &figures)
+{
+    double most = 0;
+    for (const OpFigure &f : figures)
+        most = qMax(most, f.longestCpuMs);
+    return most;
+}
+
+// The operations of the note book in the main window (900 × 600, offscreen) over a store of
+// count notes (five years of days, and a day of five notes of its own): each asked as the user
+// asks it, rounds times; medians, and the most CPU of one GUI-thread stretch of all rounds.
+QMap<QString, QVector<OpFigure>> sizeFigures(int count, int rounds)
+{
+    QMap<QString, QVector<OpFigure>> figures;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    const QString path = dir.filePath(QStringLiteral("NoteBook.db"));
+    if (!openStore(path))
+        return figures;
+    fillStore(path, count, 1827);
+    // One note that a search finds alone, and a day of five notes.
+    const QDate day(2030, 6, 5);
+    for (int i = 0; i < 5; ++i)
+        storeDayNote(day.toString("yyyyMMdd") + QStringLiteral("08000000%1").arg(i), QStringLiteral("第%1条便签：复习计划").arg(i));
+    storeDayNote(QStringLiteral("20300606080000000"), QStringLiteral("只有这一条便签写着针灸"));
+    JotpadWindow window; // opens the store again, as at a start
+    window.resize(900, 600);
+    window.show();
+    runEventLoopFor(300);
+    CellData cell;
+    cell.date = day;
+    NoteBookWidget *book = nullptr;
+    QPushButton *lookup = nullptr;
+    QLineEdit *field = nullptr;
+    const auto openDay = [&] {
+        window.receiveCheckTableView(cell);
+        book = window.noteBook();
+        lookup = book->findChild<QPushButton *>(QStringLiteral("pushButton_lookup"));
+        field = book->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+    };
+    const auto listed = [&book](int rows) { return [&book, rows] { return book && book->rowCount() == rows; }; };
+    const int all = count + 6;
+    const auto listAll = [&] {
+        field->clear();
+        lookup->click();
+    };
+    const auto row = [&book](int r) {
+        auto *list = book->findChild<FindBaseListView *>(QStringLiteral("listView"));
+        list->scrollTo(list->model()->index(r, 0));
+        QCoreApplication::processEvents();
+        return list->visualRect(list->model()->index(r, 0));
+    };
+    const auto clickAt = [&book](const QPoint &at) {
+        auto *list = book->findChild<FindBaseListView *>(QStringLiteral("listView"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    const auto idle = [] { return true; }; // the store idle is enough
+    // The first opening of the note book in the process (fonts, styles) is not counted.
+    measureOp(openDay, listed(5));
+    measureOp([&] { book->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click(); },
+              [&window] { return !window.noteBook(); });
+    for (int r = 0; r < rounds; ++r) {
+        figures["open a day of five notes"] << measureOp(openDay, listed(5));
+        figures["list every note (全部搜索, empty field), from the day's list"] << measureOp(listAll, listed(all));
+        figures["list every note again (the list of every note left)"] << measureOp(listAll, listed(all));
+        // A row in the middle of the list: opened, its completion badge, typed into and stored.
+        const int middle = all / 2;
+        const QRect middleRow = row(middle);
+        figures["open a note of the list"] << measureOp([&] { clickAt(QPoint(middleRow.left() + 20, middleRow.center().y())); },
+                                                        [&book] { return bool(book->openNote()); });
+        auto *edit = book->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        figures["type a character into it, stored at once (the note left by a badge)"] << measureOp(
+            [&] {
+                QTest::keyClick(edit, 'a');
+                clickAt(FindListViewDelegate::badgeRect(middleRow, FindListViewDelegate::Completion).center());
+            },
+            idle);
+        figures["completion badge of a note of the list, stored"] << measureOp(
+            [&] { clickAt(FindListViewDelegate::badgeRect(middleRow, FindListViewDelegate::Completion).center()); }, idle);
+        figures["move a row of the list ten places down, the order stored"] << measureOp(
+            [&] { book->findChild<FindBaseListView *>(QStringLiteral("listView"))->model()->moveRow(QModelIndex(), middle, QModelIndex(), middle + 11); },
+            idle);
+        figures["add a note to the list, typed into and stored (another note opened)"] << measureOp(
+            [&] {
+                book->findChild<QPushButton *>(QStringLiteral("pushButton_additem"))->click();
+                QTest::keyClick(edit, 'b');
+                const QRect other = row(middle);
+                clickAt(QPoint(other.left() + 20, other.center().y()));
+            },
+            [&book, all] { return book->rowCount() == all + 1; });
+        figures["delete that note (the last row)"] << measureOp(
+            [&] {
+                auto *list = book->findChild<FindBaseListView *>(QStringLiteral("listView"));
+                list->setCurrentIndex(list->model()->index(all, 0));
+                book->findChild<QPushButton *>(QStringLiteral("pushButton_delete"))->click();
+                book->deleteQuestion()->button(QMessageBox::Ok)->click();
+            },
+            listed(all));
+        figures["search a text one note holds (the list of every note left)"] << measureOp(
+            [&] {
+                field->setText(QStringLiteral("针灸"));
+                lookup->click();
+            },
+            listed(1));
+        figures["list every note, then 返回 to the calendar (the list left)"] << measureOp(listAll, listed(all));
+        figures["返回 from the list of every note"] << measureOp(
+            [&] { book->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click(); },
+            [&window] { return !window.noteBook(); });
+    }
+    return figures;
+}
+
+void sizesFigures(int rounds, int largest)
+{
+    GuiStretch::install();
+    QVector<int> counts;
+    for (int c = 1000; c <= largest; c *= 10)
+        counts << c;
+    // One size alone (runs of two sizes alternated by a script share the machine's load).
+    if (qEnvironmentVariableIsSet("JOTPAD_BENCH_ONLY"))
+        counts = {qEnvironmentVariableIntValue("JOTPAD_BENCH_ONLY")};
+    QMap<int, QMap<QString, QVector<OpFigure>>> all;
+    for (int count : counts) {
+        all[count] = sizeFigures(count, rounds);
+        std::printf("%d notes:\n", count);
+        for (auto it = all[count].cbegin(); it != all[count].cend(); ++it) {
+            const OpFigure m = medianOf(it.value());
+            std::printf("  %s: %.1f ms, process CPU %.1f ms; longest GUI-thread stretch %.1f ms (CPU %.1f ms), most CPU of one "
+                        "stretch in %d rounds %.1f ms\n",
+                        qPrintable(it.key()), m.wallMs, m.processCpuMs, m.longestWallMs, m.longestCpuMs, rounds,
+                        maxLongestCpu(it.value()));
+            if (qEnvironmentVariableIsSet("JOTPAD_BENCH_EACH")) {
+                QStringList each;
+                for (const OpFigure &f : it.value())
+                    each << QString::number(f.longestCpuMs, 'f', 1);
+                std::printf("    most CPU of one stretch, each round: %s\n", qPrintable(each.join(QStringLiteral(", "))));
+            }
+        }
+        std::fflush(stdout);
+    }
+    std::printf("growth of the process CPU per ×10 notes (medians):\n");
+    for (auto it = all[counts.first()].cbegin(); it != all[counts.first()].cend(); ++it) {
+        QString line;
+        for (int i = 1; i < counts.size(); ++i) {
+            const double before = medianOf(all[counts.at(i - 1)].value(it.key())).processCpuMs;
+            const double after = medianOf(all[counts.at(i)].value(it.key())).processCpuMs;
+            line += QStringLiteral(" %1→%2: ×%3").arg(counts.at(i - 1)).arg(counts.at(i)).arg(after / before, 0, 'f', 2);
+        }
+        std::printf("  %s:%s\n", qPrintable(it.key()), qPrintable(line));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -408,6 +637,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--typing"))) {
         typingFigures();
+        return 0;
+    }
+    if (app.arguments().contains(QStringLiteral("--sizes"))) {
+        const int at = app.arguments().indexOf(QStringLiteral("--sizes"));
+        sizesFigures(at + 1 < argc ? qMax(1, atoi(argv[at + 1])) : 5, at + 2 < argc ? qMax(1000, atoi(argv[at + 2])) : 100000);
         return 0;
     }
     if (app.arguments().contains(QStringLiteral("--day"))) {

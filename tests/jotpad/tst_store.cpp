@@ -85,23 +85,6 @@ QList<QStringList> rawRows(const QString &path)
     return rows;
 }
 
-// The first value of a statement, on a connection of the test's own.
-QVariant rawValue(const QString &path, const QString &sql)
-{
-    QVariant value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(sql, db);
-            if (q.next())
-                value = q.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase("raw");
-    return value;
-}
-
 void rawExec(const QString &path, const QStringList &statements)
 {
     {
@@ -199,6 +182,7 @@ private slots:
     void failuresByKind();
     void writesRunInOrderOffTheGuiThread();
     void writeOfAReceiverThatWentIsMade();
+    void newKeysAreUniqueAndAboveStoredOnes_data();
     void newKeysAreUniqueAndAboveStoredOnes();
 
 private:
@@ -351,19 +335,34 @@ void TestStore::orderNumbersRiseNumerically()
     QCOMPARE(day->last().v5, QString("12"));
 }
 
-// A file written with text ordering ("9" > "10") keeps counting from its numeric maximum.
+// A file written with text ordering ("9" > "10") keeps counting from its numeric maximum, and
+// lists its notes by number (two of the same number by key, whichever was written first).
 void TestStore::orderContinuesAfterOldTextMaximum()
 {
     QVERIFY(NoteFixture::open(path()));
-    QStringList statements;
-    for (int i = 1; i <= 10; ++i)
+    QStringList statements{"insert into ConfigTable values('20240101000000099','','006','x','0','10','1','1','0')"};
+    QStringList listed;
+    for (int i = 1; i <= 10; ++i) {
         statements << QString("insert into ConfigTable values('20240101%1','','006','x','0','%2','1','1','0')")
                           .arg(i, 9, 10, QChar('0')).arg(i);
-    statements << "insert into ConfigTable values('20240101000000099','','006','x','0','10','1','1','0')";
+        listed << QString("20240101%1").arg(i, 9, 10, QChar('0'));
+    }
     rawExec(path(), statements);
     const NoteResult<StoredNote> stored = NoteFixture::store(makeNote("20240102000000001", "new"));
     QVERIFY(stored);
     QCOMPARE(stored->order, QString("11"));
+    listed << "20240101000000099" << "20240102000000001";
+    QCOMPARE(keysOf(*NoteStore::instance().findNotes(NoteFilter{})), listed);
+    // Many of one number (a file whose numbers were never set apart): by key.
+    statements.clear();
+    QStringList same;
+    for (int i = 40; i >= 1; --i) {
+        statements << QString("insert into ConfigTable values('20240103%1','','006','x','0','12','1','1','0')")
+                          .arg(i, 9, 10, QChar('0'));
+        same.prepend(QString("20240103%1").arg(i, 9, 10, QChar('0')));
+    }
+    rawExec(path(), statements);
+    QCOMPARE(keysOf(*NoteStore::instance().findNotes(NoteFilter{})), listed + same);
 }
 
 void TestStore::updateChangesOnlyEditableColumns()
@@ -409,6 +408,9 @@ void TestStore::orderNumbersWritten()
     });
     QVERIFY(saved);
     QCOMPARE(keysOf(*NoteStore::instance().dayNotes("20240301")),
+             QStringList({"20240301000000003", "20240301000000002", "20240301000000001"}));
+    // Every note, as 全部搜索 without a text lists them: in the same order.
+    QCOMPARE(keysOf(*NoteStore::instance().findNotes(NoteFilter{})),
              QStringList({"20240301000000003", "20240301000000002", "20240301000000001"}));
 }
 
@@ -581,7 +583,7 @@ void TestStore::failuresByKind_data()
     QTest::addColumn<int>("operation"); // the first operation that fails
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("code");
-    QTest::newRow("folder in the file's place") << "folder" << int(NoteOperation::Open) << int(NoteFailure::CannotOpen) << 14;
+    QTest::newRow("folder in the file's place") << "folder" << int(NoteOperation::Open) << int(NoteFailure::IsFolder) << 14;
     QTest::newRow("not a database") << "garbage" << int(NoteOperation::Open) << int(NoteFailure::Damaged) << 26;
     QTest::newRow("read-only") << "readonly" << int(NoteOperation::Store) << int(NoteFailure::ReadOnly) << 8;
     QTest::newRow("full disk") << "full" << int(NoteOperation::Store) << int(NoteFailure::DiskFull) << 13;
@@ -715,35 +717,69 @@ void TestStore::writeOfAReceiverThatWentIsMade()
 }
 
 // A new note's key: its day and a number above that of every key stored, old keys (the day and
-// the time of day) included; never the same twice, also across a new start.
+// the time of day) and the store's own numbers included; never the same twice, also for notes
+// made before the store's open has answered (the program's first note may come that early)
+// and across a new start. Each note is stored: none takes the place of another.
+void TestStore::newKeysAreUniqueAndAboveStoredOnes_data()
+{
+    QTest::addColumn<int>("early"); // notes made after the open was asked, before it answered
+    QTest::newRow("after the open answered") << 0;
+    QTest::newRow("one before the open answered") << 1;
+    QTest::newRow("three before the open answered") << 3;
+}
+
 void TestStore::newKeysAreUniqueAndAboveStoredOnes()
 {
+    QFETCH(int, early);
     rawExec(path(), {"CREATE TABLE ConfigTable ( [Key] CHAR( 35 )  NOT NULL, V1 TEXT, V2 TEXT, V3 TEXT, V4 TEXT, "
                      "V5 TEXT, V6 TEXT, V7 TEXT, V8 TEXT, PRIMARY KEY ( [Key] ))",
                      "insert into ConfigTable values('20240301235959998','','006','late','0','1','1','1','0')",
                      "insert into ConfigTable values('20240302080000000','','006','other day','0','2','1','1','0')",
-                     "insert into ConfigTable values('0','','20240303','badge','0','3','1','1','0')"});
-    QVERIFY(NoteFixture::open(path()));
+                     "insert into ConfigTable values('20240301000000001','','006','first of ours','0','3','1','1','0')",
+                     "insert into ConfigTable values('20240302236000000','','006','ours, later','0','4','1','1','0')",
+                     "insert into ConfigTable values('0','','20240303','badge','0','5','1','1','0')"});
+    const QStringList before = {"20240301235959998", "20240302080000000", "20240301000000001", "20240302236000000", "0"};
     NoteStore &s = NoteStore::instance();
-    QSet<QString> keys;
-    QString last;
-    for (int i = 0; i < 100; ++i) {
-        const QString key = s.newNoteKey(QDate(2024, 3, 1 + i % 2));
-        QCOMPARE(key.size(), 17);
-        QCOMPARE(key.left(8), QDate(2024, 3, 1 + i % 2).toString("yyyyMMdd"));
-        QVERIFY2(key.mid(8).toLongLong() > 235959998, qPrintable(key));
+    bool answered = false;
+    s.open(path(), this, [&answered](const NoteResult<void> &opened) { answered = opened.ok(); });
+    QStringList keys;
+    const auto make = [&s, &keys](int i) {
+        const QString key = s.newNoteKey(QDate(2024, 3, 1 + i / 50));
         keys << key;
-        last = key;
+        s.storeNote(makeNote(key, QString("new %1").arg(i)));
+    };
+    for (int i = 0; i < early; ++i)
+        make(i);
+    QVERIFY(!answered || early == 0); // nothing was let through the event loop meanwhile
+    QVERIFY(TestSupport::waitUntil([&answered] { return answered; }));
+    for (int i = early; i < 100; ++i)
+        make(i);
+    QVERIFY(s.finish(TestSupport::kWaitGuardMs));
+    // The notes stored before kept their texts, and every note made is stored with its own.
+    const QList<QStringList> rows = rawRows(path());
+    QHash<QString, QString> texts;
+    for (const QStringList &row : rows)
+        texts.insert(row.at(0), row.at(3));
+    QCOMPARE(QStringList({texts.value(before.at(0)), texts.value(before.at(1)), texts.value(before.at(2)),
+                          texts.value(before.at(3)), texts.value(before.at(4))}),
+             QStringList({"late", "other day", "first of ours", "ours, later", "badge"}));
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(texts.value(keys.at(i)), QString("new %1").arg(i));
+    QCOMPARE(rows.size(), 105);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 100);
+    // Each number above those stored and those given before it, whatever the day.
+    qint64 last = 236000000;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString &key = keys.at(i);
+        QCOMPARE(key.size(), 17);
+        QCOMPARE(key.left(8), QDate(2024, 3, 1 + i / 50).toString("yyyyMMdd"));
+        QVERIFY2(key.mid(8).toLongLong() > last, qPrintable(key));
+        last = key.mid(8).toLongLong();
     }
-    QCOMPARE(keys.size(), 100);
-    QVERIFY(NoteFixture::store(makeNote(last, "new")));
     // A new start: the numbers go on above those stored.
     QVERIFY(NoteFixture::open(path()));
     const QString next = s.newNoteKey(QDate(2024, 3, 1));
-    QVERIFY2(next.mid(8).toLongLong() > last.mid(8).toLongLong(), qPrintable(next));
-    // The stored notes kept their keys.
-    QCOMPARE(rawValue(path(), "select count(*) from ConfigTable where Key in "
-                              "('20240301235959998','20240302080000000','0')").toInt(), 3);
+    QVERIFY2(next.mid(8).toLongLong() > keys.last().mid(8).toLongLong(), qPrintable(next));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

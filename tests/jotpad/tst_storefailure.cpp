@@ -1,6 +1,7 @@
-// A note store that cannot be opened or written (a full disk among the reasons, told with the
-// folder): the user is told at start and at a failed store, the typed text stays in the editor,
-// and a damaged file is never written to.
+// A note store that cannot be opened or written, each cause made real (a read-only file or
+// folder, a file or folder of another user, a full disk, a damaged file, a folder in the
+// file's place): the user is told at start and at a failed store, with the cause and the file
+// or folder it concerns, the typed text stays in the editor, and the file is left as it was.
 
 #include "EventWait.h"
 #include "FullDisk.h"
@@ -11,6 +12,7 @@
 #include "jotpad/JotpadWindow.h"
 #include "jotpad/NoteBookWidget.h"
 #include "NoteFixture.h"
+#include "OtherUser.h"
 #include "jotpad/NoteStore.h"
 #include "jotpad/StoreNotice.h"
 #include "platform/DesktopDefaults.h"
@@ -27,6 +29,8 @@
 #include <QTextEdit>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace jotpad;
 
@@ -104,41 +108,89 @@ private slots:
         QDir::setCurrent(m_cwd);
     }
 
+    // Reasons: "%1" the program folder, "%2" the store's file (as the user reads them).
     void toldAtStartAndAtStore_data()
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("startReason"); // empty: the store opens
         QTest::addColumn<QString>("storeReason");
         QTest::newRow("garbage file") << "garbage" << "文件已损坏" << "便签文件没有打开";
-        QTest::newRow("folder") << "folder" << "文件无法打开或写入" << "便签文件没有打开";
-        QTest::newRow("read-only, no file") << "readonly-missing" << "文件无法打开或写入" << "便签文件没有打开";
-        QTest::newRow("read-only store") << "readonly" << QString() << "文件只读";
+        QTest::newRow("damaged page") << "damaged" << "文件已损坏" << "便签文件没有打开";
+        QTest::newRow("folder in the file's place") << "folder" << "%2是一个文件夹,不是便签文件" << "便签文件没有打开";
+        QTest::newRow("read-only file") << "readonly-file" << QString() << "文件只读";
+        QTest::newRow("read-only folder") << "readonly-folder" << QString() << "文件夹%1是只读的,无法写入";
+        QTest::newRow("read-only folder, no file yet") << "readonly-folder-missing" << "文件夹%1是只读的,无法写入"
+                                                       << "便签文件没有打开";
+        QTest::newRow("no right to read the file") << "unreadable" << "没有读写%2的权限" << "便签文件没有打开";
+        QTest::newRow("another user's file") << "others-file" << QString() << "没有读写%2的权限";
+        QTest::newRow("another user's folder") << "others-folder" << QString() << "没有写入%1的权限";
+        // Opened read-only by the connection (the file and folder may be written): nothing else is known.
+        QTest::newRow("opened read-only, no file") << "readonly-missing" << "文件无法打开或写入" << "便签文件没有打开";
+        QTest::newRow("opened read-only") << "readonly" << QString() << "文件只读";
         // The disk fills up as the note is stored: its write is cut short after some bytes.
-        QTest::newRow("full disk") << "full" << QString() << "磁盘空间不足,无法写入";
+        QTest::newRow("full disk") << "full" << QString() << "磁盘空间不足,无法写入%1";
     }
     void toldAtStartAndAtStore()
     {
         QFETCH(QString, setup);
         QFETCH(QString, startReason);
         QFETCH(QString, storeReason);
+        if (setup.startsWith("others") && !OtherUser::anotherOwnerPossible())
+            QSKIP("only a test run as root can make a file of another owner");
         QTemporaryDir dir;
         const FinishStore finishFirst; // the window's last writes are made before the folder goes
         QVERIFY(dir.isValid());
-        QDir::setCurrent(dir.path());
+        // The program folder, inside the test's own.
+        const QString program = dir.filePath("program");
+        QVERIFY(QDir().mkpath(program));
+        QDir::setCurrent(program);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/xdg"));
-        const QString path = dir.filePath(kStore);
+        const QString path = QDir(program).filePath(kStore);
+        for (QString *reason : {&startReason, &storeReason})
+            *reason = reason->replace("%1", QDir::toNativeSeparators(program)).replace("%2", QDir::toNativeSeparators(path));
+        const QByteArray folder = QFile::encodeName(program);
+        const QByteArray file = QFile::encodeName(path);
         if (setup == "garbage") {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("not a note store, but a damaged file of the user. ").repeated(200));
         } else if (setup == "folder") {
-            QVERIFY(QDir(dir.path()).mkdir(kStore));
-        } else if (setup == "readonly" || setup == "full") {
-            QVERIFY(NoteFixture::open("./" + kStore));
+            QVERIFY(QDir(program).mkdir(kStore));
+        } else if (!setup.endsWith("missing")) {
+            QVERIFY(NoteFixture::open(path));
+            QVERIFY(NoteFixture::store(makeNote("20240621080000001", "kept")));
+            QVERIFY(NoteFixture::open(dir.filePath("elsewhere.db"))); // the file is let go
         }
-        if (setup.startsWith("readonly"))
+        if (setup == "damaged") {
+            // Every page after the first (the schema's) overwritten: the notes' table and its key index.
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 size = f.size();
+            QVERIFY(size > 4096);
+            QVERIFY(f.seek(4096));
+            f.write(QByteArray(int(size - 4096), 'x'));
+        }
+        // The rights, as a user would find them (what the process is stopped by: see OtherUser).
+        if (setup == "readonly-file")
+            QCOMPARE(::chmod(file.constData(), 0444), 0);
+        if (setup == "readonly-folder" || setup == "others-folder")
+            QCOMPARE(::chmod(file.constData(), 0666), 0);
+        if (setup.startsWith("readonly-folder"))
+            QCOMPARE(::chmod(folder.constData(), 0555), 0);
+        if (setup == "unreadable")
+            QCOMPARE(::chmod(file.constData(), 0000), 0);
+        if (setup == "others-file")
+            QCOMPARE(::chmod(file.constData(), 0644), 0);
+        if (setup == "others-folder")
+            QCOMPARE(::chmod(folder.constData(), 0755), 0);
+        if (setup == "readonly" || setup == "readonly-missing")
             NoteStore::setExtraConnectOptionsForTesting(QStringLiteral("QSQLITE_OPEN_READONLY"));
         const QByteArray before = contents(path);
+        const QStringList entries = QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        // Rows whose rights are to stop the program: as a user they stop (see OtherUser).
+        const bool byRights = setup.startsWith("readonly-f") || setup == "unreadable" || setup.startsWith("others");
+        std::unique_ptr<OtherUser> other(byRights ? new OtherUser(dir.path()) : nullptr);
+        QVERIFY(!other || other->isValid());
 
         {
             JotpadWindow w;
@@ -154,13 +206,13 @@ private slots:
                 QCOMPARE(shown.size(), 1);
                 QVERIFY(NoteStore::instance().openFailure());
                 QCOMPARE(shown.first()->text(), StoreNotice::startText(*NoteStore::instance().openFailure()));
-                QVERIFY(shown.first()->text().contains(startReason));
+                QVERIFY2(shown.first()->text().contains(QStringLiteral("（%1）").arg(startReason)), qPrintable(shown.first()->text()));
                 shot(shown.first(), "store-start-" + setup);
                 shown.first()->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
 
-            std::unique_ptr<FullDisk::Limit> full(setup == "full" ? new FullDisk::Limit(dir.path(), 1000) : nullptr);
+            std::unique_ptr<FullDisk::Limit> full(setup == "full" ? new FullDisk::Limit(program, 1000) : nullptr);
             // A new note is typed into; the store after the pause fails and is told once.
             CellData cell;
             cell.date = QDate::currentDate();
@@ -172,10 +224,7 @@ private slots:
             QTest::keyClicks(edit, "abc");
             QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, TestSupport::kWaitGuardMs);
             shown = notices(&w);
-            QVERIFY2(shown.first()->text().contains(storeReason), qPrintable(shown.first()->text()));
-            if (setup == "full") // the store's folder is named
-                QVERIFY2(shown.first()->text().contains(QDir::toNativeSeparators(QDir(dir.path()).absolutePath())),
-                         qPrintable(shown.first()->text()));
+            QVERIFY2(shown.first()->text().contains(QStringLiteral("（%1）").arg(storeReason)), qPrintable(shown.first()->text()));
             QVERIFY(shown.first()->text().startsWith(QStringLiteral("便签没有保存")));
             QVERIFY(!shown.first()->isModal());
             shot(shown.first(), "store-failed-" + setup);
@@ -191,15 +240,22 @@ private slots:
             QCOMPARE(edit->toPlainText(), QStringLiteral("abcdef"));
         }
 
-        // The file is left exactly as it was.
+        NoteStore::instance().finish();
+        other.reset();
+        ::chmod(folder.constData(), 0755);
+        if (!setup.endsWith("missing") && setup != "folder")
+            ::chmod(file.constData(), 0644);
+        // The file is left exactly as it was, and nothing was made beside it.
         if (setup == "folder") {
             QVERIFY(QFileInfo(path).isDir());
             QVERIFY(QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-        } else if (setup == "readonly-missing") {
+        } else if (setup.endsWith("missing")) {
             QVERIFY(!QFile::exists(path));
         } else {
             QCOMPARE(contents(path), before);
         }
+        if (setup != "full")
+            QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
     }
 
     // A change the store refuses is told in Jotpad's words and the list shows again what is
@@ -345,14 +401,15 @@ private slots:
         QCOMPARE(QFileInfo(entry).isDir(), wasOn);
     }
 
-    // Every word told comes from the failure's kind, which the result code decides: the
-    // driver's text (for the log) decides nothing, not even when it names another failure.
+    // Every word told comes from the failure's kind, which the result code decides (refined by
+    // the file system where the file could not be opened or written): the driver's text (for
+    // the log) decides nothing, not even when it names another failure.
     void wordsComeFromTheKind_data()
     {
         QTest::addColumn<int>("code"); // -1: a failure without a result code of the database
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("reason"); // "%1": the store's folder
+        QTest::addColumn<QString>("reason"); // "%1": the store's folder, "%2" its file
         const int readOnly = int(NoteFailure::ReadOnly), full = int(NoteFailure::DiskFull);
         const int damaged = int(NoteFailure::Damaged), busy = int(NoteFailure::Busy);
         const int cannotOpen = int(NoteFailure::CannotOpen), other = int(NoteFailure::Other);
@@ -371,6 +428,17 @@ private slots:
         QTest::newRow("no code, words of damage") << -1 << other << "file is not a database" << "文件无法打开或写入";
         QTest::newRow("not open, words of a full disk") << -1 << int(NoteFailure::NotOpen) << "database or disk is full"
                                                         << "便签文件没有打开";
+        // Kinds the file system gives (the code said the file could not be opened or written).
+        QTest::newRow("another user's file") << 8 << int(NoteFailure::NoPermission) << "attempt to write a readonly database"
+                                             << "没有读写%2的权限";
+        QTest::newRow("read-only folder") << 1544 << int(NoteFailure::FolderReadOnly) << "disk is full"
+                                          << "文件夹%1是只读的,无法写入";
+        QTest::newRow("another user's folder") << 14 << int(NoteFailure::FolderNoPermission) << "unable to open database file"
+                                               << "没有写入%1的权限";
+        QTest::newRow("read-only disk") << 8 << int(NoteFailure::DiskReadOnly) << "attempt to write a readonly database"
+                                        << "%1所在的磁盘是只读的,无法写入";
+        QTest::newRow("folder in the file's place") << 14 << int(NoteFailure::IsFolder) << "unable to open database file"
+                                                    << "%2是一个文件夹,不是便签文件";
     }
     void wordsComeFromTheKind()
     {
@@ -382,12 +450,14 @@ private slots:
         QVERIFY(dir.isValid());
         QVERIFY(NoteFixture::open(dir.filePath(kStore)));
         const QString folder = QDir::toNativeSeparators(QDir(dir.path()).absolutePath());
-        if (reason.contains("%1"))
-            reason = reason.arg(folder);
+        reason.replace("%1", folder).replace("%2", QDir::toNativeSeparators(dir.filePath(kStore)));
 
-        // A store that never opened has no result code: its kind is given, not found.
-        const NoteError error = kind == int(NoteFailure::NotOpen) ? NoteError{NoteFailure::NotOpen, text, -1}
-                                                                  : NoteError::fromCode(code, text);
+        // A store that never opened has no result code, and the file system's kinds are not the
+        // code's: those kinds are given, not found.
+        const QList<NoteFailure> codeKinds{NoteFailure::ReadOnly, NoteFailure::DiskFull, NoteFailure::Damaged,
+                                           NoteFailure::Busy,     NoteFailure::CannotOpen, NoteFailure::Other};
+        const bool byCode = codeKinds.contains(NoteFailure(kind));
+        const NoteError error = byCode ? NoteError::fromCode(code, text) : NoteError{NoteFailure(kind), text, code};
         QCOMPARE(int(error.kind), kind);
         QCOMPARE(StoreNotice::reason(error), reason);
         const QStringList told = {StoreNotice::startText(error), StoreNotice::storeText(error),

@@ -15,7 +15,11 @@
 #include "jotpad/StoreNotice.h"
 
 #include <QCheckBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
@@ -152,12 +156,83 @@ NoteBookWidget *openFirstOfNotes(JotpadWindow *w, const QDate &day, const QStrin
     return book;
 }
 
+// Until the note book's search has brought its notes (the list is empty meanwhile).
+bool searchEnded(NoteBookWidget *book)
+{
+    return TestSupport::waitUntil([book] { return !book->searching(); });
+}
+
 // Types as the display delivers keys: to the window, which hands them to its focus widget.
 void typeInto(QWidget *window, const QByteArray &text)
 {
     for (const char c : text)
         WindowKeys::click(window, c);
 }
+
+// Writes count notes of the day into the store's file on a connection of the test's own, in one
+// transaction: keys day + 000000001…, order numbers 1…, texts "note <i>".
+bool fillDay(const QDate &day, int count)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill");
+        db.setDatabaseName(NoteStore::instance().path());
+        ok = db.open() && db.transaction();
+        QSqlQuery q(db);
+        ok = ok && q.prepare("insert into ConfigTable (Key,V1,V2,V3,V4,V5,V6,V7,V8) values(?,?,?,?,?,?,?,?,?)");
+        for (int i = 1; ok && i <= count; ++i) {
+            for (const QVariant &v : QVariantList{day.toString("yyyyMMdd") + QString("%1").arg(i, 9, 10, QChar('0')),
+                                                  day.toString("yyyy-MM-dd") + " 10:00:00:000", "006",
+                                                  QString("note %1").arg(i), "0", QString::number(i), "1", "1", "0"})
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        ok = ok && db.commit();
+    }
+    QSqlDatabase::removeDatabase("fill");
+    return ok;
+}
+
+// Holds the store's thread before its next operation until let go, or until the guard's time
+// has passed (then it notes that it was not let go).
+struct StoreGate
+{
+    static StoreGate *current;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    bool timedOut = false;
+
+    StoreGate()
+    {
+        current = this;
+        NoteStore::beforeWorkForTests = [](NoteOperation) {
+            StoreGate *gate = current;
+            std::unique_lock<std::mutex> l(gate->lock);
+            if (!gate->changed.wait_for(l, std::chrono::milliseconds(TestSupport::kWaitGuardMs / 3), [gate] { return gate->open; }))
+                gate->timedOut = true;
+        };
+    }
+    ~StoreGate()
+    {
+        letGo();
+        NoteStore::instance().finish();
+        NoteStore::beforeWorkForTests = nullptr;
+        current = nullptr;
+    }
+    void letGo()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        open = true;
+        changed.notify_all();
+    }
+    bool wasHeldTooLong()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        return timedOut;
+    }
+};
+StoreGate *StoreGate::current = nullptr;
 
 // Records the areas of a widget that were painted.
 class PaintRecorder : public QObject
@@ -237,6 +312,12 @@ private slots:
     void notesListAndSearchByKeys();
     void rowShowsWholeLines_data();
     void rowShowsWholeLines();
+    void timeShownAsTheUserReadsIt_data();
+    void timeShownAsTheUserReadsIt();
+    void searchDoesNotWaitForTheStore();
+    void manyNotesListedTypedAndLeft();
+    void movesKeepTheShownOrder_data();
+    void movesKeepTheShownOrder();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -503,7 +584,7 @@ void TestWidgets::rowText()
     note.v3 = stored;
     QTextDocument doc;
     FindListViewDelegate::layRowText(&doc, note);
-    QCOMPARE(doc.toPlainText(), note.v1 + QLatin1Char('\n') + shown);
+    QCOMPARE(doc.toPlainText(), QStringLiteral("2024-06-11 08:00") + QLatin1Char('\n') + shown);
 
     QTextEdit editor;
     editor.setPlainText(QStringLiteral("早上跑步"));
@@ -553,7 +634,7 @@ void TestWidgets::rowTextOfLongNote()
     QTextDocument doc;
     FindListViewDelegate::layRowText(&doc, note);
     const QString shown = doc.toPlainText();
-    QVERIFY2(shown.startsWith(note.v1 + QLatin1Char('\n') + start), qPrintable(shown.left(300)));
+    QVERIFY2(shown.startsWith(QStringLiteral("2024-06-11 08:00\n") + start), qPrintable(shown.left(300)));
     QVERIFY2(shown.size() < 2500, qPrintable(QString::number(shown.size())));
     QVERIFY(!shown.contains(QLatin1String("&am")));
     QVERIFY(!shown.contains(QLatin1Char('<')));
@@ -673,7 +754,7 @@ void TestWidgets::rowRedrawnAsNoteIsTypedAndStored()
     // What the row shows: the time stamp, then the note.
     QTextDocument doc;
     FindListViewDelegate::layRowText(&doc, *book->noteAt(0));
-    QCOMPARE(doc.toPlainText(), book->noteAt(0)->v1 + QLatin1Char('\n') + QString("milk"));
+    QCOMPARE(doc.toPlainText(), FindListViewDelegate::shownTime(book->noteAt(0)->v1) + QLatin1Char('\n') + QString("milk"));
     shot(w.data(), "row-after-typing");
 }
 
@@ -790,16 +871,20 @@ void TestWidgets::scriptedSession()
     auto *search = child<NoteSearchEdit>(book, "lineEdit");
     QTest::keyClicks(search, "it's");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    QVERIFY(searchEnded(book));
     QCOMPARE(book->rowCount(), 1);
     QVERIFY(!child<QWidget>(book, "widget_right")->isVisible());
     child<QComboBox>(book, "comboBox_iscomplete")->setCurrentIndex(1);  // 未完成
     QTest::mouseClick(child<QPushButton>(book, "pushButton_search"), Qt::LeftButton);
+    QVERIFY(searchEnded(book));
     QCOMPARE(book->rowCount(), 0);
     child<QComboBox>(book, "comboBox_iscomplete")->setCurrentIndex(2);  // 已完成
     QTest::mouseClick(child<QPushButton>(book, "pushButton_search"), Qt::LeftButton);
+    QVERIFY(searchEnded(book));
     QCOMPARE(book->rowCount(), 1);
     search->clear();
     QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    QVERIFY(searchEnded(book));
     QCOMPARE(book->rowCount(), 1);
 
     clickRow(book, 0);
@@ -969,6 +1054,7 @@ void TestWidgets::storeAfterPauseComesFirst()
     QVERIFY(paused.wait(TestSupport::kWaitGuardMs));
     QTest::keyClicks(child<NoteSearchEdit>(book, "lineEdit"), "searched");
     QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    QVERIFY(searchEnded(book));
     QCOMPARE(book->rowCount(), 1);
     QVERIFY(book->noteAt(0)->v3.contains("searched"));
     QVERIFY(!book->noteAt(0)->v5.isEmpty());
@@ -1201,6 +1287,180 @@ void TestWidgets::opensCentredInTheScreen()
     QCOMPARE(w.geometry(), window);
 }
 
+// A note's time stamp is stored with its milliseconds ("yyyy-MM-dd hh:mm:ss:zzz"); its row and
+// the editor's title show it to the minute; a stamp of another form is shown as stored.
+void TestWidgets::timeShownAsTheUserReadsIt_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("written here") << "2024-06-22 10:03:33:966" << "2024-06-22 10:03";
+    QTest::newRow("end of the day") << "2024-06-22 23:59:59:999" << "2024-06-22 23:59";
+    QTest::newRow("without milliseconds") << "2024-06-22 07:05:09" << "2024-06-22 07:05";
+    QTest::newRow("another form") << "22.06.2024 10:03" << "22.06.2024 10:03";
+    QTest::newRow("a time that is none") << "2024-06-22 25:61:00:000" << "2024-06-22 25:61:00:000";
+}
+
+void TestWidgets::timeShownAsTheUserReadsIt()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QScopedPointer<JotpadWindow> w(newWindow());
+    NoteRecord n;
+    n.key = "20240622080000001";
+    n.v1 = stored;
+    n.v2 = "006";
+    n.v3 = "早上跑步";
+    n.v4 = n.v8 = "0";
+    n.v6 = n.v7 = "1";
+    QVERIFY(NoteFixture::store(n));
+    CellData cell;
+    cell.date = QDate(2024, 6, 22);
+    w->receiveCheckTableView(cell);
+    NoteBookWidget *book = w->noteBook();
+    QCOMPARE(book->rowCount(), 1);
+    QTextDocument row;
+    FindListViewDelegate::layRowText(&row, *book->noteAt(0));
+    QCOMPARE(row.toPlainText(), shown + "\n早上跑步");
+    clickRow(book, 0);
+    QCOMPARE(child<QLabel>(book, "label_texttitle")->text(), shown);
+    QCOMPARE(storedNote(n.key).v1, stored); // stored as it was
+}
+
+// Pixels of the list's middle that are not its background (white): text drawn there.
+int drawnInTheMiddle(FindBaseListView *list)
+{
+    const QImage seen = list->viewport()->grab().toImage();
+    int drawn = 0;
+    for (int y = seen.height() / 2 - 12; y < seen.height() / 2 + 12; ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            drawn += qGray(seen.pixel(x, y)) < 200;
+    return drawn;
+}
+
+// 全部搜索 does not wait for the store: with the store's thread held, the click returns at once,
+// the list the search leaves is gone and the editor closed, and the list says that it searches;
+// the notes come when the store has read them. A search that finds nothing leaves the list
+// blank.
+void TestWidgets::searchDoesNotWaitForTheStore()
+{
+    QScopedPointer<JotpadWindow> w(newWindow());
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 23), {"one", "two", "three"});
+    auto *list = child<FindBaseListView>(book, "listView");
+    QVERIFY(child<QWidget>(book, "widget_right")->isVisible());
+    {
+        StoreGate gate;
+        QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+        QVERIFY2(!gate.wasHeldTooLong(), "the click waited for the store");
+        QVERIFY(book->searching());
+        QCOMPARE(book->rowCount(), 0);
+        QVERIFY(!child<QWidget>(book, "widget_right")->isVisible());
+        QVERIFY(drawnInTheMiddle(list) > 20); // "正在搜索…"
+        shot(w.data(), "searching");
+        gate.letGo();
+        QVERIFY(searchEnded(book));
+        QVERIFY(!gate.wasHeldTooLong());
+    }
+    QCOMPARE(book->rowCount(), 3);
+    QStringList texts;
+    for (int row = 0; row < 3; ++row)
+        texts << book->noteAt(row)->v3;
+    QCOMPARE(texts, QStringList({"one", "two", "three"}));
+    QTest::keyClicks(child<NoteSearchEdit>(book, "lineEdit"), "nowhere");
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    QVERIFY(searchEnded(book));
+    QCOMPARE(book->rowCount(), 0);
+    QCOMPARE(drawnInTheMiddle(list), 0);
+}
+
+// A list of thousands of notes (more than a list frees where it goes) is listed whole and in
+// order; a note opened from it and typed into is the one stored, and so is a note added to it;
+// a search and the return leave it, and the other notes stay as stored.
+void TestWidgets::manyNotesListedTypedAndLeft()
+{
+    const QDate day(2024, 6, 24);
+    const int count = 3000;
+    QVERIFY(NoteFixture::open("./NoteBook.db"));
+    QVERIFY(fillDay(day, count)); // before the window's open, which reads the keys' numbers
+    QScopedPointer<JotpadWindow> w(newWindow());
+    CellData cell;
+    cell.date = day;
+    w->receiveCheckTableView(cell);
+    NoteBookWidget *book = w->noteBook();
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    QVERIFY(searchEnded(book));
+    QCOMPARE(book->rowCount(), count);
+    for (int row : {0, 1, count / 2, count - 2, count - 1})
+        QCOMPARE(book->noteAt(row)->v3, QString("note %1").arg(row + 1));
+    // The last rows: scrolled to, opened and typed into.
+    auto *list = child<FindBaseListView>(book, "listView");
+    for (int row : {count - 1, count - 2}) {
+        list->scrollTo(list->model()->index(row, 0));
+        QCoreApplication::processEvents();
+        clickRow(book, row);
+        QCOMPARE(book->openNote()->v3, QString("note %1").arg(row + 1));
+        QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "typed ");
+    }
+    // A note added at the end of the list takes what is typed next.
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_additem"), Qt::LeftButton);
+    QCOMPARE(book->rowCount(), count + 1);
+    QTest::keyClicks(child<QTextEdit>(book, "textEdit"), "added");
+    const QString added = book->openNote()->key;
+    QCOMPARE(book->noteAt(count)->key, added);
+    // Another search leaves the list; then the return.
+    QTest::keyClicks(child<NoteSearchEdit>(book, "lineEdit"), "typed");
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_lookup"), Qt::LeftButton);
+    QVERIFY(searchEnded(book));
+    QCOMPARE(book->rowCount(), 2);
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_return"), Qt::LeftButton);
+    QVERIFY(!w->noteBook());
+    QCOMPARE(countNotes(day.toString("yyyyMMdd")), count + 1);
+    QTextDocument addedText;
+    addedText.setHtml(storedNote(added).v3);
+    QCOMPARE(addedText.toPlainText(), QString("added"));
+    for (int number : {count, count - 1}) {
+        QTextDocument typed;
+        typed.setHtml(storedNote(day.toString("yyyyMMdd") + QString("%1").arg(number, 9, 10, QChar('0'))).v3);
+        QCOMPARE(typed.toPlainText(), QString("typed note %1").arg(number));
+    }
+    QCOMPARE(storedNote(day.toString("yyyyMMdd") + "000000001").v3, QString("note 1"));
+}
+
+// A row moved up or down the list: the store holds the notes in the order shown, and every row
+// holds the order number stored for its note.
+void TestWidgets::movesKeepTheShownOrder_data()
+{
+    QTest::addColumn<QList<int>>("moves"); // pairs: from, to (the row before which it goes)
+    QTest::newRow("first to the end") << QList<int>{0, 6};
+    QTest::newRow("last to the top") << QList<int>{5, 0};
+    QTest::newRow("down inside") << QList<int>{1, 4};
+    QTest::newRow("up inside") << QList<int>{4, 2};
+    QTest::newRow("one after the other") << QList<int>{2, 5, 5, 0, 0, 3, 3, 1};
+}
+
+void TestWidgets::movesKeepTheShownOrder()
+{
+    QFETCH(QList<int>, moves);
+    const QDate day(2024, 6, 25);
+    QVERIFY(NoteFixture::open("./NoteBook.db"));
+    QVERIFY(fillDay(day, 6));
+    QScopedPointer<JotpadWindow> w(newWindow());
+    CellData cell;
+    cell.date = day;
+    w->receiveCheckTableView(cell);
+    NoteBookWidget *book = w->noteBook();
+    QCOMPARE(book->rowCount(), 6);
+    auto *list = child<FindBaseListView>(book, "listView");
+    for (int i = 0; i + 1 < moves.size(); i += 2) {
+        QVERIFY(list->model()->moveRow(QModelIndex(), moves.at(i), QModelIndex(), moves.at(i + 1)));
+        const QVector<NoteRecord> stored = NoteStore::instance().dayNotes(day.toString("yyyyMMdd")).valueOr({});
+        QCOMPARE(stored.size(), 6);
+        for (int row = 0; row < 6; ++row) {
+            QCOMPARE(stored.at(row).key, book->noteAt(row)->key);
+            QCOMPARE(stored.at(row).v5, book->noteAt(row)->v5);
+        }
+    }
+}
+
 QTEST_MAIN(TestWidgets)
 // Jotpad by keys alone: Tab frames each control it reaches (never one that is not shown), and
 // Space acts on the framed one only; arrows move the framed day of the month, Return opens it;
@@ -1358,6 +1618,7 @@ void TestWidgets::notesListAndSearchByKeys()
     QCOMPARE(search->text(), QString("run"));
     storeNote("20240621080000003", "run far");
     WindowKeys::click(w.data(), Qt::Key_Return);
+    QVERIFY(searchEnded(book));
     QCOMPARE(book->rowCount(), 1);
     QCOMPARE(book->noteAt(0)->v3, QString("run far"));
 }
