@@ -53,7 +53,6 @@ signals:
     void sendFullScreen(bool isfull);
     void sendHoverIn(int x, int y);
     void sendHoverOut(int x, int y);
-    void sendPlayUpOrDown(int type);
 
 public slots:
     void receiveConfigPlay(QFileInfo info, int pos);
@@ -66,8 +65,6 @@ private slots:
     void on_pushButton_stop_clicked();
     void on_horizontalSlider_volume_sliderMoved(int position);
     void on_horizontalSlider_volume_sliderReleased();
-    void on_pushButton_up_clicked();
-    void on_pushButton_down_clicked();
     void on_pushButton_setvolume_clicked();
     void on_pushButton_full_clicked();
 

@@ -109,7 +109,6 @@ void VideoWidget::initConfigVideo(int position)
         connect(m_bar, &ConfigVideo::sendHorizontalSliderMoved, this, &VideoWidget::receiveHorizontalSliderMoved);
         connect(m_bar, &ConfigVideo::sendVolume, this, &VideoWidget::receiveVolome);
         connect(m_bar, &ConfigVideo::sendFullScreen, this, &VideoWidget::receiveFullScreen);
-        connect(m_bar, &ConfigVideo::sendPlayUpOrDown, this, &VideoWidget::receivePlayDownOrUp);
         ui->verticalLayout_add->addWidget(m_bar);
         takePlayerKeys(m_bar);
     }
@@ -219,11 +218,6 @@ void VideoWidget::receiveFullScreen(bool isfull)
         showNormal();
     else
         showMaximized();
-}
-
-void VideoWidget::receivePlayDownOrUp(int type)
-{
-    Q_UNUSED(type);
 }
 
 void VideoWidget::toggleFullScreen()

@@ -66,7 +66,6 @@ public slots:
     void receiveHorizontalSliderMoved(int pos, int vlome);
     void receiveVolome(int volume);
     void receiveFullScreen(bool isfull);
-    void receivePlayDownOrUp(int type);
 
 private slots:
     void on_pushButton_min_clicked();
