@@ -55,11 +55,6 @@ int ConfigVideo::volumeSliderValue() const
     return ui->horizontalSlider_volume->value();
 }
 
-int ConfigVideo::seekSliderValue() const
-{
-    return ui->horizontalSlider->value();
-}
-
 QString ConfigVideo::timeText() const
 {
     return ui->label_time->text();

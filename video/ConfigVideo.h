@@ -41,7 +41,6 @@ public:
     bool isFullScreen() const { return m_fullScreen; }
     int volume() const { return m_volume; }
     int volumeSliderValue() const;
-    int seekSliderValue() const;
     QString timeText() const;
     QFileInfo file() const { return m_file; }
     int startPosition() const { return m_startPosition; }

@@ -276,11 +276,6 @@ void VideoWidget::resizeEvent(QResizeEvent *event)
     }
 }
 
-VideoFilesNavigationForm *VideoWidget::filesNavigation() const
-{
-    return m_panel;
-}
-
 void VideoWidget::initVideoFilesNavigation()
 {
     if (!m_panel) {
