@@ -38,7 +38,6 @@ void RecordList::dropRecords()
     m_optionsRead.drop();
     ++m_generation;
     m_shown.clear();
-    m_showsAll = true;
     // Tens of thousands of records and texts are freed off the GUI thread.
     BackgroundFree::destroy(std::exchange(m_records, {}));
     BackgroundFree::destroy(std::exchange(m_previews, {}));
@@ -105,7 +104,6 @@ void RecordList::showAll()
     m_shown.resize(m_records.size());
     for (int p = 0; p < m_shown.size(); ++p)
         m_shown[p] = p;
-    m_showsAll = true;
     endResetModel();
 }
 
@@ -119,19 +117,7 @@ void RecordList::showPositions(const QList<int> &positions)
             continue;
         m_shown.append(p);
     }
-    m_showsAll = false;
     endResetModel();
-}
-
-QuestionRecords RecordList::shownRecords() const
-{
-    if (m_showsAll && m_shown.size() == m_records.size())
-        return m_records; // shared, not copied
-    QuestionRecords shown;
-    shown.reserve(m_shown.size());
-    for (int p : m_shown)
-        shown.append(m_records.at(p));
-    return shown;
 }
 
 void RecordList::showFirst()

@@ -52,10 +52,9 @@ public:
     bool isLoading() const;
 
     const QuestionRecords &records() const { return m_records; }
-    // The records the rows show, row by row: their positions in records(), and copies of them.
+    // The records the rows show, row by row: their positions in records().
     int shownCount() const { return m_shown.size(); }
     const QVector<int> &shownPositions() const { return m_shown; }
-    QuestionRecords shownRecords() const;
     void showAll();
     void showPositions(const QList<int> &positions);
     // Selects the first row and shows its question in the viewer.
@@ -93,7 +92,6 @@ private:
     QuestionRecords m_records;
     mutable QVector<QString> m_previews; // per record, made when first shown
     QVector<int> m_shown;                // row -> position in m_records
-    bool m_showsAll = true;              // the rows are every record, in order
     bool m_listQueued = false;
     BankRequest<QVector<OptionData>> m_optionsRead; // of the row clicked last
     int m_generation = 0;                     // changes when the records go

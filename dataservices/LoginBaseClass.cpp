@@ -7,7 +7,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
-#include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/BankReader.h"
 #include "dataservices/FormQuery.h"

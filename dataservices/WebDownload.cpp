@@ -10,7 +10,6 @@
 #include <QSaveFile>
 
 #include "core/DurableFile.h"
-#include "core/PublicData.h"
 #include "dataservices/Logging.h"
 #include "dataservices/WebRequest.h"
 

@@ -10,11 +10,9 @@
 #include <QRegExpValidator>
 #include <QResizeEvent>
 
-#include "core/BackgroundJob.h"
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
 #include "core/QuestionTypes.h"
-#include "core/PublicData.h"
 #include "exam/Logging.h"
 #include "exam/ComputerExamForm.h"
 #include "widgets/DialogStyles.h"

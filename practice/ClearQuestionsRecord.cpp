@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "core/PublicData.h"
 #include "practice/Logging.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"

@@ -16,7 +16,6 @@
 #include "practice/NavDelegate.h"
 #include "practice/NavModel.h"
 #include "widgets/PracticeColors.h"
-#include "core/PublicData.h"
 #include "practice/QuestionCellDelegate.h"
 #include "core/Records.h"
 #include "widgets/Theme.h"

@@ -12,7 +12,6 @@
 #include "practice/NavView.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/PracticeColors.h"
-#include "core/PublicData.h"
 #include "core/Records.h"
 #include "core/BankReader.h"
 #include "reports/ViewReport.h"

@@ -11,7 +11,6 @@
 #include "cells/ScrollAreaCellForm.h"
 #include "cells/RecordList.h"
 #include "core/Kinds.h"
-#include "core/PublicData.h"
 #include "core/Records.h"
 #include "reports/DrawCurveForm.h"
 #include "widgets/DialogStyles.h"

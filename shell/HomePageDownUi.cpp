@@ -21,7 +21,6 @@
 #include "platform/DesktopBrowser.h"
 #include "shell/AddDataCell.h"
 #include "shell/NormalAppForm.h"
-#include "core/PublicData.h"
 #include "core/PublicIniData.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include "shell/Logging.h"
 #include "shell/ModuleKit.h"
 #include "shell/NormalAppForm.h"
-#include "core/PublicData.h"
 #include "widgets/UserNotice.h"
 
 namespace {

@@ -40,6 +40,7 @@ ConfigVideo::ConfigVideo(QWidget *parent)
         m_volume = qBound(0, stored.toInt(), MaxVolume);
         ui->horizontalSlider_volume->setValue(m_volume);
     }
+    // The bar plays one lesson: it has no previous or next lesson to go to.
     ui->pushButton_down->hide();
     ui->pushButton_up->hide();
 }
@@ -52,11 +53,6 @@ ConfigVideo::~ConfigVideo()
 int ConfigVideo::volumeSliderValue() const
 {
     return ui->horizontalSlider_volume->value();
-}
-
-int ConfigVideo::seekSliderValue() const
-{
-    return ui->horizontalSlider->value();
 }
 
 QString ConfigVideo::timeText() const
@@ -232,12 +228,3 @@ void ConfigVideo::on_pushButton_full_clicked()
     switchFullScreen();
 }
 
-void ConfigVideo::on_pushButton_up_clicked()
-{
-    emit sendPlayUpOrDown(0);
-}
-
-void ConfigVideo::on_pushButton_down_clicked()
-{
-    emit sendPlayUpOrDown(1);
-}

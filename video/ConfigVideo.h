@@ -41,7 +41,6 @@ public:
     bool isFullScreen() const { return m_fullScreen; }
     int volume() const { return m_volume; }
     int volumeSliderValue() const;
-    int seekSliderValue() const;
     QString timeText() const;
     QFileInfo file() const { return m_file; }
     int startPosition() const { return m_startPosition; }
@@ -53,7 +52,6 @@ signals:
     void sendFullScreen(bool isfull);
     void sendHoverIn(int x, int y);
     void sendHoverOut(int x, int y);
-    void sendPlayUpOrDown(int type);
 
 public slots:
     void receiveConfigPlay(QFileInfo info, int pos);
@@ -66,8 +64,6 @@ private slots:
     void on_pushButton_stop_clicked();
     void on_horizontalSlider_volume_sliderMoved(int position);
     void on_horizontalSlider_volume_sliderReleased();
-    void on_pushButton_up_clicked();
-    void on_pushButton_down_clicked();
     void on_pushButton_setvolume_clicked();
     void on_pushButton_full_clicked();
 

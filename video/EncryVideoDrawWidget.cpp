@@ -24,12 +24,6 @@ void EncryVideoDrawWidget::setImage(const QImage &image)
     update();
 }
 
-bool EncryVideoDrawWidget::hasImage() const
-{
-    std::lock_guard<std::mutex> locker(m_lock);
-    return !m_image.isNull();
-}
-
 void EncryVideoDrawWidget::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);

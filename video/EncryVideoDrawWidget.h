@@ -11,7 +11,6 @@ class EncryVideoDrawWidget : public QWidget
 public:
     explicit EncryVideoDrawWidget(QWidget *parent = nullptr);
     void setImage(const QImage &image);
-    bool hasImage() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,6 +1,5 @@
 #include "video/VideoFilesUi.h"
 
-#include "core/PublicData.h"
 #include "video/MediaModule.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"

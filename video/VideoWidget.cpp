@@ -109,7 +109,6 @@ void VideoWidget::initConfigVideo(int position)
         connect(m_bar, &ConfigVideo::sendHorizontalSliderMoved, this, &VideoWidget::receiveHorizontalSliderMoved);
         connect(m_bar, &ConfigVideo::sendVolume, this, &VideoWidget::receiveVolome);
         connect(m_bar, &ConfigVideo::sendFullScreen, this, &VideoWidget::receiveFullScreen);
-        connect(m_bar, &ConfigVideo::sendPlayUpOrDown, this, &VideoWidget::receivePlayDownOrUp);
         ui->verticalLayout_add->addWidget(m_bar);
         takePlayerKeys(m_bar);
     }
@@ -221,11 +220,6 @@ void VideoWidget::receiveFullScreen(bool isfull)
         showMaximized();
 }
 
-void VideoWidget::receivePlayDownOrUp(int type)
-{
-    Q_UNUSED(type);
-}
-
 void VideoWidget::toggleFullScreen()
 {
     if (m_bar)
@@ -280,11 +274,6 @@ void VideoWidget::resizeEvent(QResizeEvent *event)
         m_panel->setIsMax(isMaximized());
         placeFilesNavigation();
     }
-}
-
-VideoFilesNavigationForm *VideoWidget::filesNavigation() const
-{
-    return m_panel;
 }
 
 void VideoWidget::initVideoFilesNavigation()

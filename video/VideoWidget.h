@@ -50,7 +50,6 @@ public:
     void toggleFullScreen();
     // The side panel of the user's own video folders (no control opens it).
     void initVideoFilesNavigation();
-    VideoFilesNavigationForm *filesNavigation() const;
 
     ConfigVideo *controlBar() const;
     // The media engine; null when its module could not be loaded (engineError() says why).
@@ -66,7 +65,6 @@ public slots:
     void receiveHorizontalSliderMoved(int pos, int vlome);
     void receiveVolome(int volume);
     void receiveFullScreen(bool isfull);
-    void receivePlayDownOrUp(int type);
 
 private slots:
     void on_pushButton_min_clicked();
