@@ -132,9 +132,7 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     // (Where the list shows the program's focus frame, also with no window active.)
     const auto *list = qobject_cast<const QAbstractItemView *>(option.widget);
     if (list && list->currentIndex() == index && FocusFrame::framedControl(list->window()) == list) {
-        painter->setPen(QPen(FocusFrame::colour(), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(buttonRect(cell, m_keyButton)).adjusted(-2, -2, 2, 2));
+        FocusFrame::paint(painter, buttonRect(cell, m_keyButton).adjusted(-4, -4, 4, 4));
     }
 
     // Rings: answered and right, each against the total.
