@@ -14,6 +14,8 @@
 
 #include "core/SettingStore.h"
 #include "EventWait.h"
+#include "platform/FocusFrame.h"
+#include "platform/PaintedParts.h"
 #include "DataFixture.h"
 #include "ExamFixture.h"
 #include <QComboBox>
@@ -1451,6 +1453,74 @@ private slots:
             SqliteClass::getSqliteClass()->settings().learningRecordsOfKind(ExamKind::ComputerExam);
         QVERIFY2(records, qPrintable(records.error()));
         QVERIFY(!records->isEmpty());
+        destroy(w);
+    }
+
+    // The answer card by keys: Tab reaches a section's buttons with the frame on the first,
+    // the arrows move the frame (Down past the last row on to the next section), and Return
+    // shows the framed button's question, as a click does.
+    void answerCardByKeys_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("window active") << true;
+        QTest::newRow("no window active") << false;
+    }
+    void answerCardByKeys()
+    {
+        QFETCH(bool, active);
+        FocusFrame::install();
+        QPointer<ComputerExamForm> w = openSynthetic({{1, QStringLiteral("单选"), QVector<int>(7, 1).toList(), QStringLiteral("B")},
+                                                     {6, QStringLiteral("多选"), {1, 1}, QStringLiteral("ACD")}});
+        TestSupport::drainEvents();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (!active) {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+        }
+        AnswerCardGrid *first = w->cell(0)->grid();
+        AnswerCardGrid *second = w->cell(1)->grid();
+        PaintedParts *buttons = PaintedParts::of(first);
+        QVERIFY(buttons);
+        QCOMPARE(buttons->count(), 7);
+        QCOMPARE(buttons->text(6), QStringLiteral("7"));
+        for (int i = 0; i < 40 && w->focusWidget() != first; ++i)
+            WindowKeys::click(w, Qt::Key_Tab);
+        QCOMPARE(w->focusWidget(), first);
+        QCOMPARE(buttons->focused(), 0);
+        const auto framedAt = [&](AnswerCardGrid *grid, int index) {
+            const QRect r = grid->buttonRect(index);
+            const QImage shot = grid->grab().toImage();
+            return shot.pixelColor(r.left() + 1, r.center().y()) == FocusFrame::colour()
+                && shot.pixelColor(r.left(), r.center().y()) == FocusFrame::edgeColour();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(first, 0), TestSupport::kWaitGuardMs);
+        // Right twice, Down to the second row, Left: question 7 (index 6), then Up to 2.
+        WindowKeys::click(w, Qt::Key_Right);
+        WindowKeys::click(w, Qt::Key_Right);
+        QCOMPARE(buttons->focused(), 2);
+        QCOMPARE(w->currentQuestion(), 0); // the arrows move in the card, not the question
+        WindowKeys::click(w, Qt::Key_Down);
+        QCOMPARE(buttons->focused(), 6); // the nearest of the second row
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(first, 6), TestSupport::kWaitGuardMs);
+        WindowKeys::click(w, Qt::Key_Return);
+        QCOMPARE(w->currentQuestion(), 6);
+        QCOMPARE(w->cell(0)->labelState(6), CardColour::Orange);
+        WindowKeys::click(w, Qt::Key_Up);
+        QCOMPARE(buttons->focused(), 1);
+        WindowKeys::click(w, Qt::Key_Space);
+        QCOMPARE(w->currentQuestion(), 1);
+        QCOMPARE(w->cell(0)->labelState(1), CardColour::Orange);
+        // Down past the last row: the next section's buttons, in the column nearest.
+        WindowKeys::click(w, Qt::Key_Down);
+        WindowKeys::click(w, Qt::Key_Down);
+        QCOMPARE(w->focusWidget(), second);
+        QCOMPARE(PaintedParts::of(second)->focused(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(second, 1), TestSupport::kWaitGuardMs);
+        WindowKeys::click(w, Qt::Key_Up);
+        QCOMPARE(w->focusWidget(), first);
+        QCOMPARE(buttons->focused(), 6);
         destroy(w);
     }
 };
