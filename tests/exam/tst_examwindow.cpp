@@ -14,6 +14,8 @@
 
 #include "core/SettingStore.h"
 #include "EventWait.h"
+#include "platform/CalculatorWindow.h"
+#include "platform/DesktopCalculator.h"
 #include "platform/FocusFrame.h"
 #include "platform/PaintedParts.h"
 #include "DataFixture.h"
@@ -1521,6 +1523,57 @@ private slots:
         WindowKeys::click(w, Qt::Key_Up);
         QCOMPARE(w->focusWidget(), first);
         QCOMPARE(buttons->focused(), 6);
+        destroy(w);
+    }
+
+    // The calculator by keys from the exam: 2 opens it with the keys; 7*6 and Return show 42
+    // whatever key was clicked before; Esc closes it and the exam has the keys again (also
+    // with no window active, as on an X server without a window manager).
+    void calculatorByKeys_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("window active") << true;
+        QTest::newRow("no window active") << false;
+    }
+    void calculatorByKeys()
+    {
+        QFETCH(bool, active);
+        FocusFrame::install();
+        QPointer<ComputerExamForm> w = openSynthetic(rulePaper());
+        w->calculator()->setPrograms({}); // our own calculator
+        TestSupport::drainEvents();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (!active) {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+        }
+        WindowKeys::click(w, Qt::Key_2); // the shortcut shows the press briefly first
+        QTRY_VERIFY_WITH_TIMEOUT(w->calculator()->ownWindow() && w->calculator()->ownWindow()->isVisible(), TestSupport::kWaitGuardMs);
+        QPointer<CalculatorWindow> calculator = w->calculator()->ownWindow();
+        if (active)
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), calculator.data(), TestSupport::kWaitGuardMs);
+        QVERIFY(!FocusFrame::framedControl(calculator));
+        for (const char key : QByteArray("7*6"))
+            WindowKeys::click(calculator, key);
+        WindowKeys::click(calculator, Qt::Key_Return);
+        QCOMPARE(calculator->display(), QStringLiteral("42"));
+        // A key clicked before: Return still is "=".
+        for (QPushButton *button : calculator->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("C") || button->text() == QLatin1String("6"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        WindowKeys::click(calculator, Qt::Key_Plus);
+        WindowKeys::click(calculator, Qt::Key_1);
+        WindowKeys::click(calculator, Qt::Key_Return);
+        QCOMPARE(calculator->display(), QStringLiteral("7"));
+        QCOMPARE(w->currentQuestion(), 0); // no key reached the exam
+        WindowKeys::click(calculator, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!calculator, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), w.data(), TestSupport::kWaitGuardMs);
+        WindowKeys::click(w, Qt::Key_Right);
+        QTRY_COMPARE_WITH_TIMEOUT(w->currentQuestion(), 1, TestSupport::kWaitGuardMs);
         destroy(w);
     }
 };
