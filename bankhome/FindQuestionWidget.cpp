@@ -332,6 +332,14 @@ void FindQuestionWidget::showHit(int row, MainQuestion group, const QString &ste
 
 void FindQuestionWidget::keyPressEvent(QKeyEvent *event)
 {
+    // The keys the search box leaves to the page (its completion list, Return to search). What
+    // the hit list or the question shown did not take is none of the box's: Return on a hit has
+    // opened it already, and must not start the search again (which would empty the list).
+    QWidget *focus = window()->focusWidget();
+    if (focus && focus != ui->lineEdit && isAncestorOf(focus)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     ui->lineEdit->keyPressDeal(event);
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ui->lineEdit->isCompleted())
         on_btnSearch_clicked();
