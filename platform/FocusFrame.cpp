@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -498,6 +499,11 @@ protected:
             m_tabbing = 0;
             return false;
         }
+        if (type == QEvent::FocusIn) {
+            if (watched->isWidgetType())
+                enteredBy(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
+            return false;
+        }
         if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
             return false;
         if (type == QEvent::KeyPress) {
@@ -598,6 +604,19 @@ private:
             }
         });
         connect(handle, &QObject::destroyed, this, [this, handle] { m_focusWatched.remove(handle); });
+    }
+
+    // The focus given as Tab or Shift+Tab would give it (a page that puts the keys on its first
+    // control): a control going through its parts starts on its first or last part.
+    void enteredBy(QWidget *widget, Qt::FocusReason reason)
+    {
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+            return;
+        PaintedParts *parts = PaintedParts::of(widget);
+        if (!parts || !parts->tabsThrough())
+            return;
+        parts->setFocused(reason == Qt::TabFocusReason ? 0 : parts->count() - 1);
+        scrollPartIntoView(widget, parts);
     }
 
     void enterParts(QWidget *now)
