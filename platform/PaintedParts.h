@@ -12,9 +12,11 @@
 // - the arrows move the focused part to the nearest part in their direction; where none lies
 //   that way the key goes on to the control (a list, tree or table then moves its current row,
 //   and its parts are the new row's);
-// - where tabsThrough() is true (a few buttons on a row), Tab and Shift+Tab visit the parts
-//   before they leave the control, and Shift+Tab into it starts on its last part; otherwise
-//   (a grid of many buttons) Tab leaves the control and the arrows move in it;
+// - where tabsThrough() is true (the buttons of a row, or of every row of a short list), Tab and
+//   Shift+Tab visit the parts before they leave the control, and Shift+Tab into it starts on its
+//   last part (so does the focus given as Shift+Tab gives it, Qt::BacktabFocusReason; as Tab
+//   gives it, on its first); otherwise (a grid of many buttons) Tab leaves the control at once,
+//   the arrows move in it and it keeps the part the keys were on;
 // - Return, Enter and Space press the focused part, as a click on it does (press());
 // - the focus frame is drawn around the focused part instead of the whole control (around the
 //   whole control while it has no part, e.g. a tree on a row without buttons), and a part the
@@ -24,7 +26,8 @@
 //
 // For walkers of the windows (the key audit, tests): PaintedParts::of(control) finds the parts
 // of a control (null for a control without); count(), text(i) and rect(i) list them; focused()
-// is the part Return presses now; press(i) does what a click on part i does. A subclass calls
+// is the part Return presses now; press(i) does what a click on part i does. While tabsThrough(),
+// a Tab that keeps the focus in the control moves focused() on: it is no trap. A subclass calls
 // partsChanged() whenever its parts, their number or their places change (another current row,
 // a resize, a scroll); the rule follows changed(). GUI thread only.
 
