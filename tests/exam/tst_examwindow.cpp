@@ -1483,13 +1483,13 @@ private slots:
         }
         AnswerCardGrid *first = w->cell(0)->grid();
         AnswerCardGrid *second = w->cell(1)->grid();
+        for (int i = 0; i < 40 && w->focusWidget() != first; ++i)
+            WindowKeys::click(w, Qt::Key_Tab);
+        QCOMPARE(w->focusWidget(), first);
         PaintedParts *buttons = PaintedParts::of(first);
         QVERIFY(buttons);
         QCOMPARE(buttons->count(), 7);
         QCOMPARE(buttons->text(6), QStringLiteral("7"));
-        for (int i = 0; i < 40 && w->focusWidget() != first; ++i)
-            WindowKeys::click(w, Qt::Key_Tab);
-        QCOMPARE(w->focusWidget(), first);
         QCOMPARE(buttons->focused(), 0);
         const auto framedAt = [&](AnswerCardGrid *grid, int index) {
             const QRect r = grid->buttonRect(index);
@@ -1554,11 +1554,11 @@ private slots:
         QPointer<CalculatorWindow> calculator = w->calculator()->ownWindow();
         if (active)
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), calculator.data(), TestSupport::kWaitGuardMs);
-        QVERIFY(!FocusFrame::framedControl(calculator));
         for (const char key : QByteArray("7*6"))
             WindowKeys::click(calculator, key);
         WindowKeys::click(calculator, Qt::Key_Return);
         QCOMPARE(calculator->display(), QStringLiteral("42"));
+        QVERIFY(!FocusFrame::framedControl(calculator)); // no key of it takes the focus
         // A key clicked before: Return still is "=".
         for (QPushButton *button : calculator->findChildren<QPushButton *>()) {
             if (button->text() == QLatin1String("C") || button->text() == QLatin1String("6"))

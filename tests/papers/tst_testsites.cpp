@@ -471,18 +471,6 @@ void TestTestSites::fieldsByKeys()
         WindowKeys::click(page.data(), Qt::Key_Down);
     }
     QCOMPARE(tree->currentItem(), point(*page, 0));
-    PaintedParts *fields = PaintedParts::of(tree);
-    QVERIFY(fields);
-    QCOMPARE(fields->count(), 2);
-    QCOMPARE(fields->text(0), QStringLiteral("考点阅读"));
-    QCOMPARE(fields->focused(), 0);
-    const auto framedAt = [&](int part) {
-        const QRect r = fields->rect(part);
-        const QImage shot = tree->grab().toImage();
-        return shot.pixelColor(r.left() + 1, r.center().y()) == FocusFrame::colour()
-            && shot.pixelColor(r.left(), r.center().y()) == FocusFrame::edgeColour();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
 
     WindowKeys::click(page.data(), Qt::Key_Return);
     QPointer<ViewReport> reading = page->readingWindow();
@@ -495,6 +483,19 @@ void TestTestSites::fieldsByKeys()
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), page.data(), TestSupport::kWaitGuardMs);
     QCOMPARE(page->focusWidget(), tree);
 
+    // The fields as parts, the frame on the one the keys press.
+    PaintedParts *fields = PaintedParts::of(tree);
+    QVERIFY(fields);
+    QCOMPARE(fields->count(), 2);
+    QCOMPARE(fields->text(0), QStringLiteral("考点阅读"));
+    QCOMPARE(fields->focused(), 0);
+    const auto framedAt = [&](int part) {
+        const QRect r = fields->rect(part);
+        const QImage shot = tree->grab().toImage();
+        return shot.pixelColor(r.left() + 1, r.center().y()) == FocusFrame::colour()
+            && shot.pixelColor(r.left(), r.center().y()) == FocusFrame::edgeColour();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
     WindowKeys::click(page.data(), Qt::Key_Right);
     QCOMPARE(fields->focused(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(framedAt(1), TestSupport::kWaitGuardMs);

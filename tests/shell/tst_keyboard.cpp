@@ -837,7 +837,8 @@ private slots:
 
     // With no window active (no window manager) the section list gets no focus-in event: Tab
     // into it still frames 开始做题 of the first section, Tab goes on through every section's
-    // buttons and out, Shift+Tab back in frames the last 清空记录, and Return opens the section.
+    // buttons (Return on the second's 开始做题 opens it) and out, Shift+Tab back in frames the
+    // last 清空记录, and Return opens the section.
     void sectionsByKeysWithNoWindowActive()
     {
         ProgramFolder program;
@@ -861,15 +862,30 @@ private slots:
         ExamQuestionsWidget *list = bank->chapterList();
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         auto *sections = list->findChild<QListView *>(QStringLiteral("listView_cell"));
-        PaintedParts *buttons = PaintedParts::of(sections);
-        QVERIFY(buttons);
         const int rows = list->sectionModel()->getCount();
         QVERIFY(rows >= 2);
-        QCOMPARE(buttons->count(), 2 * rows);
         for (int i = 0; i < 40 && w.focusWidget() != sections; ++i)
             WindowKeys::click(&w, Qt::Key_Tab);
         QCOMPARE(w.focusWidget(), sections);
         QVERIFY(!QApplication::activeWindow());
+        // The second section's 开始做题 by Tab alone (past the first's 清空记录): Return opens it.
+        WindowKeys::click(&w, Qt::Key_Tab);
+        WindowKeys::click(&w, Qt::Key_Tab);
+        WindowKeys::click(&w, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage() && bank->practicePage()->isVisible(), TestSupport::kWaitGuardMs);
+        QCOMPARE(bank->keptChapter()->id, list->sectionModel()->getItem(1)->id);
+        bank->showPage(BankPage::ChapterList);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+
+        // Into the list again by Tab: the first section's 开始做题, framed.
+        PaintedParts *buttons = PaintedParts::of(sections);
+        QVERIFY(buttons);
+        QCOMPARE(buttons->count(), 2 * rows);
+        for (int i = 0; i < 60 && w.focusWidget() != sections; ++i)
+            WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), sections);
         QCOMPARE(buttons->focused(), 0);
         QCOMPARE(sections->currentIndex().row(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(sectionButtonFramed(sections, 0), TestSupport::kWaitGuardMs);

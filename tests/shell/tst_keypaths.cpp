@@ -2,6 +2,7 @@
 // something with the keys (no scroll area that cannot scroll takes Tab), the exam guide's 返回
 // gives the keys back to the tile that opened it, and the chapter practice page's question area.
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QListView>
 #include <QPointer>
@@ -63,6 +64,17 @@ QStringList deadStops(QWidget &window, int presses)
         seen.insert(focus);
         if (stopKind(focus).isEmpty())
             dead << QStringLiteral("%1 (%2)").arg(focus->objectName(), focus->metaObject()->className());
+        // A scroll area that takes Tab scrolls by the arrows.
+        if (auto *area = qobject_cast<QScrollArea *>(focus)) {
+            QScrollBar *bar = area->verticalScrollBar();
+            const int before = bar->value();
+            if (before < bar->maximum()) {
+                WindowKeys::click(&window, Qt::Key_Down);
+                if (bar->value() <= before)
+                    dead << QStringLiteral("%1 (Down scrolls nothing)").arg(focus->objectName());
+                WindowKeys::click(&window, Qt::Key_Up);
+            }
+        }
     }
     return dead;
 }
@@ -96,6 +108,7 @@ private slots:
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
         startActive(w);
+        QStringList dead; // every stop that does nothing, by place
         for (const ModuleId module : ModuleIds::all) {
             if (module == ModuleId::Home)
                 continue;
@@ -106,8 +119,25 @@ private slots:
             w.activateWindow();
             QApplication::setActiveWindow(&w);
             QVERIFY(QTest::qWaitForWindowActive(&w));
-            const QStringList dead = deadStops(w, 150);
-            QVERIFY2(dead.isEmpty(), qPrintable(ModuleIds::name(module) + QStringLiteral(": ") + dead.join(QStringLiteral(", "))));
+            for (const QString &stop : deadStops(w, 150))
+                dead << ModuleIds::name(module) + QStringLiteral(": ") + stop;
+            // A paper page's lists of papers: its 试题 tab, pressed by keys.
+            if (module == ModuleId::CircledPapers || module == ModuleId::PredictedPapers || module == ModuleId::SecretPapers) {
+                QWidget *papers = nullptr;
+                for (QAbstractButton *button : w.findChildren<QAbstractButton *>(QStringLiteral("pushButton_questions"))) {
+                    if (button->isVisible())
+                        papers = button;
+                }
+                if (!papers)
+                    continue; // not in this bank
+                for (int i = 0; i < 80 && w.focusWidget() != papers; ++i)
+                    WindowKeys::click(&w, Qt::Key_Tab);
+                QCOMPARE(w.focusWidget(), papers);
+                WindowKeys::click(&w, Qt::Key_Space);
+                TestSupport::drainEvents();
+                for (const QString &stop : deadStops(w, 150))
+                    dead << ModuleIds::name(module) + QStringLiteral(" 试题: ") + stop;
+            }
         }
 
         // Chapter practice on a section of the demo bank.
@@ -123,8 +153,9 @@ private slots:
         WindowKeys::click(&w, Qt::Key_Return); // 开始做题 of the first section
         QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage() && bank->practicePage()->isVisible(), TestSupport::kWaitGuardMs);
         TestSupport::drainEvents();
-        const QStringList dead = deadStops(w, 150);
-        QVERIFY2(dead.isEmpty(), qPrintable(QStringLiteral("practice: ") + dead.join(QStringLiteral(", "))));
+        for (const QString &stop : deadStops(w, 150))
+            dead << QStringLiteral("practice: ") + stop;
+        QVERIFY2(dead.isEmpty(), qPrintable(dead.join(QStringLiteral(", "))));
     }
 
     // 更多 → 考试指南 by keys, and its 返回: the guide goes and its tile has the keys again.

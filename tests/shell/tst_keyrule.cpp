@@ -234,13 +234,13 @@ private slots:
         layout->addWidget(after);
         auto *parts = new GridParts(grid, tabsThrough);
         QCOMPARE(PaintedParts::of(grid), parts);
-        QVERIFY(FocusFrame::isKeyControl(grid));
         QVERIFY(takeKeys(window, active));
         before->setFocus(Qt::OtherFocusReason);
 
         const auto partAt = [&](int part) { return PaintedGrid::place(part).translated(grid->pos()); };
         WindowKeys::click(&window, Qt::Key_Tab);
         QCOMPARE(window.focusWidget(), grid);
+        QVERIFY(FocusFrame::isKeyControl(grid)); // so walkers of the windows count it
         QCOMPARE(parts->focused(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(framedAt(window, partAt(0)), TestSupport::kWaitGuardMs);
 
@@ -436,11 +436,11 @@ private slots:
         layout->addWidget(before);
         layout->addWidget(caption);
         layout->addWidget(after);
-        QVERIFY(!FocusFrame::isKeyControl(caption));
         QVERIFY(takeKeys(window, true));
         before->setFocus(Qt::OtherFocusReason);
         WindowKeys::click(&window, Qt::Key_Tab);
         QCOMPARE(window.focusWidget(), after);
+        QVERIFY(!FocusFrame::isKeyControl(caption));
     }
 
     // Over every skin, each button a round of Tab frames on the home screen, the question bank's
@@ -482,6 +482,8 @@ private slots:
             }
             main.show();
         }
+        for (const QString &failure : qAsConst(failures))
+            qWarning().noquote() << failure; // each (the failure's message is cut short)
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         QVERIFY2(measured > 8 * 30, qPrintable(QString::number(measured)));
         delete backup;
