@@ -182,6 +182,10 @@ void MoreFunctionsPage::receiveCellPress(int type, int id)
             ui->verticalLayout_Form->addWidget(m_examGuide);
             m_examGuide->show();
             kit->showExamGuide(m_examGuide);
+            // Opened by keys: the keys go on into the guide (its 返回 first), not to wherever Qt
+            // moved them when the tile went.
+            if (m_guideOpener)
+                FocusFrame::focusFirstIn(m_examGuide);
         });
         return;
     }

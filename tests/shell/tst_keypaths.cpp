@@ -158,7 +158,8 @@ private slots:
         QVERIFY2(dead.isEmpty(), qPrintable(dead.join(QStringLiteral(", "))));
     }
 
-    // 更多 → 考试指南 by keys, and its 返回: the guide goes and its tile has the keys again.
+    // 更多 → 考试指南 by keys: the keys go on to the guide's 返回, and Return there: the guide goes
+    // and its tile has the keys again.
     void examGuideReturnsToItsTile()
     {
         ProgramFolder program;
@@ -192,9 +193,9 @@ private slots:
         QVERIFY(!guideTile->isVisible());
         auto *back = guide->findChild<QPushButton *>(QStringLiteral("pushButton_return"));
         QVERIFY(back);
-        for (int i = 0; i < 80 && w.focusWidget() != back; ++i)
-            WindowKeys::click(&w, Qt::Key_Tab);
-        QCOMPARE(w.focusWidget(), back);
+        // The keys went on into the guide, on its 返回.
+        QTRY_COMPARE_WITH_TIMEOUT(w.focusWidget(), back, TestSupport::kWaitGuardMs);
+        QCOMPARE(FocusFrame::framedControl(&w), back);
         WindowKeys::click(&w, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(guideTile->isVisible(), TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(!page->findChild<ExamOutlineWidget *>(), TestSupport::kWaitGuardMs);
