@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QTimer>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +28,8 @@
 #include "ShellTestTools.h"
 #include "WindowKeys.h"
 #include "dataservices/ConfigDialog.h"
+#include "dataservices/FeedbackDialog.h"
+#include "widgets/MyMessageBox.h"
 #include "exam/ComputerExamScreens.h"
 #include "papers/YtRadioExamForm.h"
 #include "platform/FocusFrame.h"
@@ -384,6 +389,41 @@ private slots:
             QCOMPARE(chosen.at(0).at(1).toInt(), 2);
             QVERIFY(!form->isVisible());
         }
+    }
+
+    // The error report by keys: Return in the phone box or on a ticked reason submits the report,
+    // as 提交 does (here it asks for the number first), and never throws away the typed text
+    // (重新输入, which empties it, is no default).
+    void feedbackKeepsWhatIsTypedOnReturn()
+    {
+        QPointer<FeedbackDialog> dialog = new FeedbackDialog;
+        dialog->setFeedbackType(1);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QVERIFY(takeKeys(*dialog, true));
+        auto *text = dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        auto *phone = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit_userphonenumber"));
+        auto *reason = dialog->findChild<QCheckBox *>(QStringLiteral("checkBox_typo"));
+        QVERIFY(text && phone && reason);
+        text->setPlainText(QStringLiteral("第三个选项有错别字"));
+        phone->clear();
+        for (QWidget *from : {static_cast<QWidget *>(phone), static_cast<QWidget *>(reason)}) {
+            from->setFocus(Qt::OtherFocusReason);
+            if (from == reason && !reason->isChecked())
+                WindowKeys::click(dialog.data(), Qt::Key_Space);
+            QString told;
+            QTimer::singleShot(0, [&told] { // the question comes as a box of its own
+                for (MyMessageBox *box : ShellTestTools::topLevels<MyMessageBox>()) {
+                    told = box->findChild<QLabel *>(QStringLiteral("label_message")) ? box->findChild<QLabel *>(QStringLiteral("label_message"))->text() : QStringLiteral("?");
+                    box->close();
+                }
+            });
+            WindowKeys::click(dialog.data(), Qt::Key_Return);
+            TestSupport::drainEvents();
+            QVERIFY2(dialog, "the dialog went");
+            QCOMPARE(text->toPlainText(), QStringLiteral("第三个选项有错别字"));
+            QCOMPARE(told, QStringLiteral("联系方式不能为空"));
+        }
+        delete dialog;
     }
 
     // A scroll area is a stop of Tab only while it can scroll, and there the arrows scroll it;
