@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHash>
@@ -757,13 +758,17 @@ private:
 
     // Return presses the framed push button; on a radio or check box (which Space presses) it
     // presses the default button of the dialog or panel it lies in, as a dialog does, where there
-    // is one, else the framed box.
+    // is one, else the framed box. The nearest holder with one is the box's; in a window that is
+    // no dialog, the window itself holds only the buttons laid directly in it (a panel's default
+    // button drawn over a page is not the default of a box elsewhere in the window).
     static QAbstractButton *buttonForReturn(QAbstractButton *framed)
     {
         if (qobject_cast<QPushButton *>(framed) || qobject_cast<QToolButton *>(framed))
             return framed;
         for (QWidget *holder = framed->parentWidget(); holder; holder = holder->parentWidget()) {
-            const QList<QPushButton *> buttons = holder->findChildren<QPushButton *>();
+            const bool plainWindow = holder->isWindow() && !qobject_cast<QDialog *>(holder);
+            const QList<QPushButton *> buttons =
+                holder->findChildren<QPushButton *>(QString(), plainWindow ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively);
             for (QPushButton *button : buttons) {
                 if (button->isDefault() && button->window() == framed->window() && button->isVisible() && button->isEnabled())
                     return button;

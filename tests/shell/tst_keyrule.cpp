@@ -358,6 +358,30 @@ private slots:
         }
     }
 
+    // A panel drawn over a page has a default button of its own: Return on a check box elsewhere
+    // in the window presses that box, not the panel's button.
+    void panelsDefaultIsNotAnothersDefault()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *bar = new QWidget(&window);
+        auto *box = new QCheckBox(QStringLiteral("自动同步"), bar);
+        (new QHBoxLayout(bar))->addWidget(box);
+        auto *panel = new QWidget(&window);
+        auto *ok = new QPushButton(QStringLiteral("确定"), panel);
+        (new QHBoxLayout(panel))->addWidget(ok);
+        ok->setDefault(true);
+        layout->addWidget(bar);
+        layout->addWidget(panel);
+        int pressed = 0;
+        QObject::connect(ok, &QPushButton::clicked, [&pressed] { ++pressed; });
+        QVERIFY(takeKeys(window, true));
+        box->setFocus(Qt::OtherFocusReason);
+        WindowKeys::click(&window, Qt::Key_Return);
+        QCOMPARE(pressed, 0);
+        QVERIFY(box->isChecked());
+    }
+
     // The title-level choices of the computer-based exam and of the paper pages: Return on the
     // level chosen by the arrows takes it, as 确定 does.
     void titleLevelTakenByReturn()
