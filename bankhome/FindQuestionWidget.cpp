@@ -332,16 +332,16 @@ void FindQuestionWidget::showHit(int row, MainQuestion group, const QString &ste
 
 void FindQuestionWidget::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    // Return in the list of hits opens the hit it is on (the key rule of every list, which
-    // leaves the key to the page): it is no new search, which would drop that hit.
-    const QWidget *focus = focusWidget();
-    if (enter && focus && (focus == ui->tableView || ui->tableView->isAncestorOf(focus))) {
+    // The keys the search box leaves to the page (its completion list, Return to search). What
+    // the hit list or the question shown did not take is none of the box's: Return on a hit has
+    // opened it already, and must not start the search again (which would empty the list).
+    QWidget *focus = window()->focusWidget();
+    if (focus && focus != ui->lineEdit && isAncestorOf(focus)) {
         QWidget::keyPressEvent(event);
         return;
     }
     ui->lineEdit->keyPressDeal(event);
-    if (enter && ui->lineEdit->isCompleted())
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ui->lineEdit->isCompleted())
         on_btnSearch_clicked();
 }
 

@@ -29,6 +29,9 @@ FeedbackDialog::FeedbackDialog(QWidget *parent)
     ui->setupUi(this);
     FramelessDialog::setUpModal(this);
     FramelessDialog::closeButton(ui->pushButton_exit);
+    // Return (in the phone box, on a reason) submits, as 提交 does. Without a default of its own
+    // the dialog took its first button for it, 重新输入, which empties what was typed.
+    ui->pushButton_submit->setDefault(true);
 
     ui->lineEdit_userphonenumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*[1-9][0-9]*$")), this));

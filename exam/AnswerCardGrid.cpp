@@ -1,9 +1,11 @@
 #include "exam/AnswerCardGrid.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "exam/LabelForm.h"
+#include "platform/PaintedParts.h"
 
 namespace {
 const int kMargin = 3;
@@ -20,6 +22,30 @@ QColor stateColour(CardColour colour)
     return QColor(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt(), parts.value(3).toInt());
 }
 } // namespace
+
+// The question buttons as parts the key rule moves between and presses.
+class AnswerCardParts : public PaintedParts
+{
+public:
+    explicit AnswerCardParts(AnswerCardGrid *grid)
+        : PaintedParts(grid)
+        , m_grid(grid)
+    {
+    }
+
+    int count() const override { return m_grid->count(); }
+    QRect rect(int part) const override { return m_grid->buttonRect(part); }
+    QString text(int part) const override { return m_grid->number(part); }
+    void press(int part) override
+    {
+        if (part >= 0 && part < m_grid->count())
+            emit m_grid->buttonClicked(part);
+    }
+    void moved() { partsChanged(); }
+
+private:
+    AnswerCardGrid *m_grid;
+};
 
 CardColour handedInColour(AnswerState state)
 {
@@ -45,6 +71,7 @@ AnswerCardGrid::AnswerCardGrid(QWidget *parent)
     face.setWeight(QFont::Bold);
     setFont(face);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_parts = new AnswerCardParts(this);
 }
 
 QString AnswerCardGrid::shownNumber(const QString &number)
@@ -66,6 +93,7 @@ void AnswerCardGrid::addButton(const QString &number)
     if (m_numbers.size() % kColumns == 1)
         updateGeometry(); // a new row
     update(buttonRect(m_numbers.size() - 1));
+    static_cast<AnswerCardParts *>(m_parts)->moved();
 }
 
 void AnswerCardGrid::setState(int index, CardColour colour)
@@ -157,6 +185,64 @@ void AnswerCardGrid::paintEvent(QPaintEvent *event)
     }
 }
 
+bool AnswerCardGrid::event(QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        static_cast<AnswerCardParts *>(m_parts)->moved();
+    // The arrows are the card's while it has the keys, also at its edges: the exam window's
+    // arrows (previous and next question) do not act through it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int k = key->key();
+        if ((k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down)
+            && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void AnswerCardGrid::keyPressEvent(QKeyEvent *event)
+{
+    // The key rule moves within the grid; what reaches the grid found no button that way.
+    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            moveToNextGrid(event->key() == Qt::Key_Down);
+            event->accept();
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool AnswerCardGrid::moveToNextGrid(bool down)
+{
+    const int column = qMax(0, m_parts->focused()) % kColumns;
+    for (QWidget *w = down ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+         w = down ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        auto *grid = qobject_cast<AnswerCardGrid *>(w);
+        if (!grid || grid->window() != window() || !grid->isVisible() || grid->count() == 0)
+            continue;
+        // The first row going down, the last going up, in the same column where it has one.
+        int target = down ? qMin(column, grid->count() - 1) : (grid->rowCount() - 1) * kColumns + column;
+        if (target >= grid->count())
+            target = grid->count() - 1;
+        grid->m_parts->setFocused(target);
+        grid->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
 void AnswerCardGrid::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -179,7 +265,10 @@ void AnswerCardGrid::mouseReleaseEvent(QMouseEvent *event)
     if (pressed < 0)
         return;
     update(buttonRect(pressed));
-    // A click is a press and release on the same button, as with a push button.
-    if (indexAt(event->pos()) == pressed)
+    // A click is a press and release on the same button, as with a push button. The keys go on
+    // from the button clicked.
+    if (indexAt(event->pos()) == pressed) {
+        m_parts->setFocused(pressed);
         emit buttonClicked(pressed);
+    }
 }

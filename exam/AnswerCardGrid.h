@@ -3,6 +3,10 @@
 // showing its question's number on its colour, a click on one reported with its index. A paper of several hundred questions costs one widget
 // per section instead of one per question, so the exam window opens and closes without
 // keeping the user waiting.
+//
+// The buttons are parts for the key rule (platform/PaintedParts.h): Tab reaches the grid, the
+// arrows move the frame from button to button (Up and Down on to the section above or below at
+// the grid's edge), and Return or Space press the framed button as a click does.
 
 #include <QMetaType>
 #include <QString>
@@ -10,6 +14,8 @@
 #include <QWidget>
 
 #include "core/Kinds.h"
+
+class PaintedParts;
 
 // The colour of a question's button. Before the paper is handed in: grey not answered, orange
 // the question on screen, blue answered; after: grey not answered, orange wrong, blue right,
@@ -52,7 +58,9 @@ signals:
     void buttonClicked(int index);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -60,7 +68,12 @@ private:
     int buttonHeight() const;
     int rowCount() const;
 
+    // Up or Down past the grid's edge: the grid of the next or previous section that is shown
+    // takes the keys, on its button nearest the column.
+    bool moveToNextGrid(bool down);
+
     QVector<QString> m_numbers;
     QVector<CardColour> m_states;
     int m_pressed = -1;
+    PaintedParts *m_parts = nullptr;
 };

@@ -20,6 +20,8 @@ RadioExamForm::RadioExamForm(QWidget *parent)
     setWindowFlags(FramelessWindow::flags(FramelessWindow::Type::Dialog,
                                           FramelessWindow::Hint::StaysOnTop | FramelessWindow::Hint::DesktopFrame));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Return on a title level chooses it, as 确定 does.
+    ui->pushButton_ok->setDefault(true);
 }
 
 RadioExamForm::~RadioExamForm()

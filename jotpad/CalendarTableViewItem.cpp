@@ -61,10 +61,7 @@ void CalendarTableViewItem::paint(QPainter *painter, const QStyleOptionViewItem 
     // (Where the view shows the program's focus frame, also with no window active.)
     if (index.row() == m_keyRow && index.column() == m_keyColumn && option.widget
         && FocusFrame::framedControl(option.widget->window()) == option.widget) {
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(QPen(FocusFrame::colour(), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(r).adjusted(1, 1, -1, -1));
+        FocusFrame::paint(painter, r);
     }
     painter->restore();
 }

@@ -169,6 +169,7 @@ void ReadTestSitesUi::loadTestSitesTree(QTreeWidget *tree)
     m_delegate = new TreeWidgetComboBoxCell(this);
     connect(m_delegate, &TreeWidgetComboBoxCell::sendCheckedButton, this, &ReadTestSitesUi::slotCheckedButton);
     tree->setItemDelegate(m_delegate);
+    m_delegate->serveKeys(tree);
 
     m_progress = new QTreeWidgetItem(QStringList{QStringLiteral("正在读取考点……")});
     m_progress->setFlags(Qt::NoItemFlags);

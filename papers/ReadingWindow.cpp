@@ -1,5 +1,6 @@
 #include "papers/ReadingWindow.h"
 
+#include "platform/FocusFrame.h"
 #include "reports/ViewReport.h"
 
 namespace ReadingWindow {
@@ -12,7 +13,8 @@ void show(ViewReport *&window, const QString &text)
         window->readSharedColours();
     }
     window->setReportText(text);
-    window->show();
+    // Shown, or brought to the front with the keys where it lies behind the page.
+    FocusFrame::bringForward(window);
 }
 
 } // namespace ReadingWindow

@@ -1,12 +1,113 @@
 #include "papers/TreeWidgetComboBoxCell.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 
+#include "platform/PaintedParts.h"
 #include "widgets/Theme.h"
+
+namespace {
+
+// The fields of the current row of the tree: 考点阅读, and the tag field where the knowledge
+// point has tags.
+class KnowledgePointParts : public PaintedParts
+{
+public:
+    KnowledgePointParts(QAbstractItemView *view, TreeWidgetComboBoxCell *cell)
+        : PaintedParts(view)
+        , m_view(view)
+        , m_cell(cell)
+    {
+        const auto moved = [this] { partsChanged(); };
+        if (view->selectionModel())
+            connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, moved);
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, moved);
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, moved);
+        if (view->model()) {
+            connect(view->model(), &QAbstractItemModel::dataChanged, this, moved);
+            connect(view->model(), &QAbstractItemModel::layoutChanged, this, moved);
+            connect(view->model(), &QAbstractItemModel::rowsInserted, this, moved);
+            connect(view->model(), &QAbstractItemModel::rowsRemoved, this, moved);
+        }
+        view->viewport()->installEventFilter(this);
+    }
+
+    int count() const override
+    {
+        const QModelIndex index = current();
+        if (!index.isValid())
+            return 0;
+        const std::optional<KnowledgePointData> record = TreeWidgetComboBoxCell::recordOf(index);
+        return record->tIds.isEmpty() ? 1 : 2;
+    }
+
+    QRect rect(int part) const override
+    {
+        const QRect cell = cellRect();
+        if (part < 0 || part >= count() || cell.isEmpty())
+            return QRect();
+        const QRect field = part == 0 ? m_cell->readingRect(cell) : m_cell->dropDownRect(cell);
+        return field.translated(m_view->viewport()->mapTo(m_view, QPoint(0, 0)));
+    }
+
+    QString text(int part) const override
+    {
+        if (part == 0 && count() > 0)
+            return QStringLiteral("考点阅读");
+        if (part == 1 && count() > 1)
+            return TreeWidgetComboBoxCell::recordOf(current())->tagLabel;
+        return QString();
+    }
+
+    void press(int part) override
+    {
+        if (part < 0 || part >= count())
+            return;
+        const QModelIndex index = current();
+        m_view->scrollTo(index);
+        m_cell->pressField(part == 0 ? TreeWidgetComboBoxCell::Button::Reading : TreeWidgetComboBoxCell::Button::Tags,
+                           index, cellRect());
+    }
+
+    bool tabsThrough() const override { return true; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+            partsChanged();
+        return false;
+    }
+
+private:
+    // The current row's first-column index where it is a knowledge point (a fourth-level row).
+    QModelIndex current() const
+    {
+        QModelIndex index = m_view->currentIndex();
+        if (!index.isValid())
+            return QModelIndex();
+        index = index.sibling(index.row(), 0);
+        if (!index.parent().parent().isValid() || !TreeWidgetComboBoxCell::recordOf(index))
+            return QModelIndex();
+        return index;
+    }
+
+    QRect cellRect() const
+    {
+        const QModelIndex index = current();
+        return index.isValid() ? m_view->visualRect(index) : QRect();
+    }
+
+    QAbstractItemView *m_view;
+    TreeWidgetComboBoxCell *m_cell;
+};
+
+} // namespace
 
 TreeWidgetComboBoxCell::TreeWidgetComboBoxCell(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -73,6 +174,18 @@ void TreeWidgetComboBoxCell::releaseCursor()
         m_cursorSet = false;
     }
     m_mouseState = -1;
+}
+
+void TreeWidgetComboBoxCell::serveKeys(QAbstractItemView *view)
+{
+    if (view && !PaintedParts::of(view))
+        new KnowledgePointParts(view, this);
+}
+
+void TreeWidgetComboBoxCell::pressField(Button button, const QModelIndex &index, const QRect &cell)
+{
+    const QRect field = button == Button::Reading ? readingRect(cell) : dropDownRect(cell);
+    emit sendCheckedButton(button, index, QPoint(field.left(), field.bottom() + 1));
 }
 
 QString TreeWidgetComboBoxCell::dropDownCaption(const QFontMetrics &metrics, const QString &name, int width)

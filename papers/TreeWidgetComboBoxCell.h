@@ -3,6 +3,9 @@
 // holding a copy of its KnowledgePointData under role 256) it draws a reading field "考点阅读" and, when the
 // point has tags, a drop-down field with the tag caption; a mouse release over the first column
 // reports which field was hit (1 reading, 2 drop-down, 0 neither) and where a menu should open.
+// The two fields of the tree's current row are parts for the key rule (platform/PaintedParts.h,
+// made by serveKeys): Left and Right, or Tab and Shift+Tab, move the frame between them, and
+// Return or Space press the framed one as a click does.
 
 #include <QColor>
 #include <QList>
@@ -14,6 +17,7 @@
 
 #include <optional>
 
+class QAbstractItemView;
 class QFontMetrics;
 class QPushButton;
 
@@ -64,6 +68,12 @@ public:
 
     // Gives back the hand cursor when the pointer leaves the tree.
     void releaseCursor();
+
+    // The fields of view's current row become keys' parts (the view this delegate paints).
+    void serveKeys(QAbstractItemView *view);
+    // Does what a click on the field of the row does (sendCheckedButton, the point under the
+    // field, in the view's viewport).
+    void pressField(Button button, const QModelIndex &index, const QRect &cell);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -13,6 +13,8 @@ YtRadioExamForm::YtRadioExamForm(QWidget *parent)
     // No window type: the panel is drawn inside its page.
     FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Artwork);
     ui->label_pro->hide();
+    // Return on a title level chooses it, as 确定 does.
+    ui->pushButton_ok->setDefault(true);
     Theme::follow(this, [this] { applySkin(); });
 }
 

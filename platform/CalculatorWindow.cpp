@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/FocusFrame.h"
+
 namespace {
 const int kMaxDigits = 16;
 const QString kDivideByZero = QStringLiteral("不能除以零");
@@ -194,7 +196,10 @@ CalculatorWindow::CalculatorWindow(QWidget *parent)
             else if (key == QLatin1String("-"))
                 label = QStringLiteral("−");
             auto *button = new QPushButton(label, this);
+            // Each key of the calculator has its key on the keyboard, named in its tool tip: no
+            // key takes the focus, so Return is always "=", never a framed key pressed again.
             button->setFocusPolicy(Qt::NoFocus);
+            FocusFrame::keyInstead(button, keyboardKey(key));
             if (key == QLatin1String("="))
                 button->setObjectName(QStringLiteral("equals"));
             connect(button, &QPushButton::clicked, this, [this, key] { press(key); });
@@ -202,6 +207,19 @@ CalculatorWindow::CalculatorWindow(QWidget *parent)
         }
     }
     layout->addLayout(grid);
+}
+
+QString CalculatorWindow::keyboardKey(const QString &key)
+{
+    if (key == QLatin1String("="))
+        return QStringLiteral("Enter");
+    if (key == QLatin1String("C"))
+        return QStringLiteral("Delete");
+    if (key == QStringLiteral("⌫"))
+        return QStringLiteral("Backspace");
+    if (key == QStringLiteral("±"))
+        return QStringLiteral("F9");
+    return key;
 }
 
 QString CalculatorWindow::display() const
@@ -226,9 +244,16 @@ void CalculatorWindow::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Backspace:
         press(QStringLiteral("⌫"));
         return;
-    case Qt::Key_Escape:
     case Qt::Key_Delete:
         press(QStringLiteral("C"));
+        return;
+    case Qt::Key_F9:
+        press(QStringLiteral("±"));
+        return;
+    case Qt::Key_Escape:
+        // Left by the keys, as every window of the program, with or without a window manager;
+        // the window it came from takes the keys back.
+        close();
         return;
     default:
         break;

@@ -1,7 +1,9 @@
 #pragma once
 // Our own small calculator, opened when the desktop has none: the four operations, percent,
 // sign, backspace and clear, worked as a pocket calculator works (each operator applies what
-// was pending before it). Keys: digits, ".", + - * /, Enter or "=", Backspace, Esc (clear).
+// was pending before it). Keys: digits, ".", + - * /, %, Enter or "=", Backspace, Delete (clear),
+// F9 (sign), each named in its button's tool tip; no button takes the focus, so Return is "="
+// whatever was clicked before. Esc closes the window.
 
 #include <QString>
 #include <QWidget>
@@ -43,6 +45,8 @@ public:
 
     QString display() const;
     void press(const QString &key);
+    // The keyboard key of a calculator key ("Enter" for "=").
+    static QString keyboardKey(const QString &key);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

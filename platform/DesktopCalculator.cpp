@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "platform/CalculatorWindow.h"
+#include "platform/FocusFrame.h"
 #include "platform/Logging.h"
 
 CalculatorLauncher::~CalculatorLauncher() = default;
@@ -130,9 +131,9 @@ void DesktopCalculator::closeAll()
 void DesktopCalculator::open()
 {
     if (m_window && m_window->isVisible()) {
-        // Our own calculator is open already: it keeps its figures.
-        m_window->raise();
-        m_window->activateWindow();
+        // Our own calculator is open already: it keeps its figures, and comes to the front
+        // with the keys.
+        FocusFrame::bringForward(m_window);
         emit opened(QString());
         return;
     }

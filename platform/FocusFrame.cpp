@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,20 +17,69 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
+#include "platform/PaintedParts.h"
 #include "platform/WindowManager.h"
 
 namespace {
 
+// The frame is three lines along the inside of the control's edge: a dark line, the orange
+// line, a dark line. The orange and the dark are 9:1 apart, so whatever colour lies beside the
+// frame (the page around the control, the control's own face), one of them stands 3:1 or more
+// apart from it: an orange frame alone vanishes on the program's orange buttons and stands
+// only 2.3:1 from a white page.
 const QColor kColour(255, 140, 0);
+const QColor kEdge(0, 0, 0);
+const int kEdgeLine = 1;
 const int kLine = 2;
+const int kWidth = 2 * kEdgeLine + kLine;
+
+void paintLines(QPainter *painter, const QRect &rect)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(Qt::NoPen);
+    const auto ring = [painter](const QRect &outer, int width, const QColor &colour) {
+        if (outer.width() <= 2 * width || outer.height() <= 2 * width) {
+            painter->fillRect(outer, colour);
+            return;
+        }
+        painter->fillRect(QRect(outer.left(), outer.top(), outer.width(), width), colour);
+        painter->fillRect(QRect(outer.left(), outer.bottom() - width + 1, outer.width(), width), colour);
+        painter->fillRect(QRect(outer.left(), outer.top() + width, width, outer.height() - 2 * width), colour);
+        painter->fillRect(QRect(outer.right() - width + 1, outer.top() + width, width, outer.height() - 2 * width), colour);
+    };
+    ring(rect, kEdgeLine, kEdge);
+    ring(rect.adjusted(kEdgeLine, kEdgeLine, -kEdgeLine, -kEdgeLine), kLine, kColour);
+    ring(rect.adjusted(kEdgeLine + kLine, kEdgeLine + kLine, -kEdgeLine - kLine, -kEdgeLine - kLine), kEdgeLine, kEdge);
+    painter->restore();
+}
+
+// Where the frame goes on a control: around the part the keys press where it paints its own
+// buttons (inside what of it is shown), else around the whole control.
+QRect frameRect(const QWidget *control)
+{
+    const PaintedParts *parts = PaintedParts::of(control);
+    const int part = parts ? parts->focused() : -1;
+    if (part < 0)
+        return control->rect();
+    QRect shown = control->rect();
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(control))
+        shown = area->viewport()->geometry();
+    const QRect place = parts->rect(part) & shown;
+    return place.width() > 2 * kWidth && place.height() > 2 * kWidth ? place : control->rect();
+}
 
 // The frame: a child laid over the whole control, drawn last. A class of its own (with its own
 // meta-object), so a style sheet rule for plain QWidgets never gives it a background.
@@ -51,8 +103,9 @@ public:
                 parentWidget()->removeEventFilter(this);
             setParent(control);
             control->installEventFilter(this);
+            followParts(control);
         }
-        setGeometry(control->rect());
+        setGeometry(frameRect(control));
         raise();
         show();
     }
@@ -62,7 +115,7 @@ protected:
     {
         if (watched == parentWidget()) {
             if (event->type() == QEvent::Resize)
-                setGeometry(parentWidget()->rect());
+                setGeometry(frameRect(parentWidget()));
             else if (event->type() == QEvent::ChildAdded)
                 raise(); // a part the control adds later stays under the frame
         }
@@ -72,10 +125,24 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setPen(QPen(kColour, kLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(kLine / 2.0, kLine / 2.0, -kLine / 2.0, -kLine / 2.0));
+        paintLines(&painter, rect());
     }
+
+private:
+    // A control that paints its own buttons: the frame moves with the part the keys press.
+    void followParts(QWidget *control)
+    {
+        disconnect(m_parts);
+        PaintedParts *parts = PaintedParts::of(control);
+        if (!parts)
+            return;
+        m_parts = connect(parts, &PaintedParts::changed, this, [this, control] {
+            if (parentWidget() == control)
+                setGeometry(frameRect(control));
+        });
+    }
+
+    QMetaObject::Connection m_parts;
 };
 
 bool takesFrame(const QWidget *window)
@@ -352,6 +419,7 @@ QPointer<Tracker> g_tracker;
 
 const char *const kKeyInstead = "sd_keyInstead";
 const char *const kRowsOpenOnReturn = "sd_rowsOpenOnReturn";
+const char *const kScrollStop = "sd_scrollStop"; // a scroll area's own focus policy
 
 // A part of a composite control (the line edit of a spin or choice box, a tab bar's scroll
 // buttons): the composite control is the one that takes the keys.
@@ -359,6 +427,17 @@ bool isPart(const QWidget *widget)
 {
     for (const QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
         if (qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p) || qobject_cast<const QTabBar *>(p))
+            return true;
+    }
+    return false;
+}
+
+// A widget the mouse cannot use (a caption drawn as a button, clicks going through it to what
+// lies under it) is no control.
+bool letsTheMouseThrough(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
             return true;
     }
     return false;
@@ -396,9 +475,11 @@ public:
         : QObject(qApp)
     {
         qApp->installEventFilter(this);
-        connect(qApp, &QApplication::focusChanged, this, [](QWidget *, QWidget *now) {
-            if (now)
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now) {
+                enterParts(now);
                 scrollIntoView(now);
+            }
         });
     }
 
@@ -407,24 +488,40 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::Polish || type == QEvent::Show) {
-            if (watched->isWidgetType())
+            if (watched->isWidgetType()) {
                 follow(static_cast<QWidget *>(watched));
+                if (type == QEvent::Show)
+                    watchFocus(static_cast<QWidget *>(watched));
+            }
             return false;
         }
         if (type == QEvent::KeyRelease) {
             m_returnIn = nullptr;
+            m_tabbing = 0;
+            return false;
+        }
+        if (type == QEvent::FocusIn) {
+            if (watched->isWidgetType())
+                enteredBy(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
             return false;
         }
         if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
             return false;
-        if (type == QEvent::KeyPress)
+        if (type == QEvent::KeyPress) {
             m_returnIn = nullptr;
+            m_tabbing = 0;
+        }
         if (!watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
         auto *key = static_cast<QKeyEvent *>(event);
         if (!isKeyTarget(widget))
             return false;
+        noteTab(key);
+        if (PaintedParts *parts = PaintedParts::of(widget)) {
+            if (partsKey(widget, parts, key))
+                return true;
+        }
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier)
             return returnPressed(widget, key);
@@ -438,6 +535,8 @@ private:
     // a list, tree or table leaves Tab to the window and opens its row on Return.
     void follow(QWidget *widget)
     {
+        if (auto *area = qobject_cast<QScrollArea *>(widget))
+            stopWhileScrolling(area);
         if (!FocusFrame::isKeyControl(widget) || widget->property(kKeyInstead).isValid())
             return;
         const Qt::FocusPolicy policy = widget->focusPolicy();
@@ -452,11 +551,194 @@ private:
         }
     }
 
+    // A scroll area (a frame for a page of controls or text, not a control itself) is a stop of
+    // Tab only while it can scroll, where the arrows and Page Up and Down move what it shows;
+    // else the stop would do nothing with the keys, and Tab goes on to the controls in it.
+    void stopWhileScrolling(QScrollArea *area)
+    {
+        if (area->property(kScrollStop).isValid())
+            return;
+        const Qt::FocusPolicy own = area->focusPolicy();
+        area->setProperty(kScrollStop, int(own));
+        if (own == Qt::NoFocus)
+            return; // never a stop
+        const QPointer<QScrollArea> guarded(area);
+        const auto follow = [guarded, own] {
+            if (!guarded)
+                return;
+            const bool scrolls = guarded->verticalScrollBar()->maximum() > guarded->verticalScrollBar()->minimum()
+                || guarded->horizontalScrollBar()->maximum() > guarded->horizontalScrollBar()->minimum();
+            guarded->setFocusPolicy(scrolls ? own : Qt::NoFocus);
+        };
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, area, follow);
+        connect(area->horizontalScrollBar(), &QScrollBar::rangeChanged, area, follow);
+        follow();
+    }
+
+    // Tab or Shift+Tab on its way to the window, which moves the focus before the key is
+    // released: a control that paints its own buttons and is reached by it starts on its first
+    // part, or on its last when reached backwards.
+    void noteTab(const QKeyEvent *key)
+    {
+        if (key->type() != QEvent::KeyPress)
+            return;
+        if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier)))
+            m_tabbing = -1;
+        else if (key->key() == Qt::Key_Tab)
+            m_tabbing = 1;
+    }
+
+    // The focus of a window that is not active moves without focus events (no window manager):
+    // its QWindow tells it.
+    void watchFocus(QWidget *widget)
+    {
+        if (!widget->isWindow())
+            return;
+        QWindow *handle = widget->windowHandle();
+        if (!handle || m_focusWatched.contains(handle))
+            return;
+        m_focusWatched.insert(handle);
+        connect(handle, &QWindow::focusObjectChanged, this, [this](QObject *now) {
+            if (now && now->isWidgetType()) {
+                enterParts(static_cast<QWidget *>(now));
+                scrollIntoView(static_cast<QWidget *>(now));
+            }
+        });
+        connect(handle, &QObject::destroyed, this, [this, handle] { m_focusWatched.remove(handle); });
+    }
+
+    // The focus given as Tab or Shift+Tab would give it (a page that puts the keys on its first
+    // control): a control going through its parts starts on its first or last part.
+    void enteredBy(QWidget *widget, Qt::FocusReason reason)
+    {
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+            return;
+        PaintedParts *parts = PaintedParts::of(widget);
+        if (!parts || !parts->tabsThrough())
+            return;
+        parts->setFocused(reason == Qt::TabFocusReason ? 0 : parts->count() - 1);
+        scrollPartIntoView(widget, parts);
+    }
+
+    void enterParts(QWidget *now)
+    {
+        PaintedParts *parts = PaintedParts::of(now);
+        if (!parts || m_tabbing == 0)
+            return;
+        const int tabbing = std::exchange(m_tabbing, 0);
+        if (parts->tabsThrough())
+            parts->setFocused(tabbing > 0 ? 0 : parts->count() - 1);
+        scrollPartIntoView(now, parts);
+    }
+
+    // The keys of a control that paints its own buttons (PaintedParts.h): the arrows move
+    // between its parts, Tab too where it goes through them, and Return, Enter and Space press
+    // the part. A key with no part to go to is the control's (a list's row moves).
+    bool partsKey(QWidget *widget, PaintedParts *parts, QKeyEvent *key)
+    {
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const int focused = parts->focused();
+        if (focused < 0)
+            return false;
+        const int k = key->key();
+        int target = -1;
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) && modifiers == Qt::NoModifier) {
+            if (key->type() == QEvent::KeyPress && !key->isAutoRepeat())
+                parts->press(focused);
+            key->accept();
+            return true;
+        }
+        if ((k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down) && modifiers == Qt::NoModifier) {
+            target = partToward(parts, focused, k);
+        } else if (parts->tabsThrough() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool backwards = k == Qt::Key_Backtab || (k == Qt::Key_Tab && (modifiers & Qt::ShiftModifier));
+            if (backwards)
+                target = focused - 1;
+            else if (k == Qt::Key_Tab)
+                target = focused + 1 < parts->count() ? focused + 1 : -1;
+        }
+        if (target < 0)
+            return false;
+        key->accept();
+        if (key->type() == QEvent::KeyPress) {
+            m_tabbing = 0;
+            parts->setFocused(target);
+            scrollPartIntoView(widget, parts);
+        }
+        return true;
+    }
+
+    // The nearest part the arrow points to: Left and Right the one before or after in reading
+    // order on the same line, Up and Down the nearest on the lines above or below.
+    static int partToward(const PaintedParts *parts, int from, int key)
+    {
+        const QRect here = parts->rect(from);
+        const QPoint centre = here.center();
+        int best = -1;
+        qint64 bestScore = 0;
+        for (int i = 0; i < parts->count(); ++i) {
+            if (i == from)
+                continue;
+            const QRect there = parts->rect(i);
+            if (there.isEmpty())
+                continue;
+            const QPoint c = there.center();
+            const bool sameLine = c.y() >= here.top() && c.y() <= here.bottom();
+            qint64 along = 0;
+            qint64 across = 0;
+            switch (key) {
+            case Qt::Key_Left:
+                if (!sameLine || c.x() >= centre.x())
+                    continue;
+                along = centre.x() - c.x();
+                break;
+            case Qt::Key_Right:
+                if (!sameLine || c.x() <= centre.x())
+                    continue;
+                along = c.x() - centre.x();
+                break;
+            case Qt::Key_Up:
+                if (c.y() >= here.top())
+                    continue;
+                along = centre.y() - c.y();
+                across = qAbs(c.x() - centre.x());
+                break;
+            default:
+                if (c.y() <= here.bottom())
+                    continue;
+                along = c.y() - centre.y();
+                across = qAbs(c.x() - centre.x());
+                break;
+            }
+            const qint64 score = along * along + 16 * across * across;
+            if (best < 0 || score < bestScore) {
+                best = i;
+                bestScore = score;
+            }
+        }
+        return best;
+    }
+
+    static void scrollPartIntoView(QWidget *widget, const PaintedParts *parts)
+    {
+        const int part = parts->focused();
+        if (part < 0)
+            return;
+        const QRect place = parts->rect(part);
+        for (QWidget *p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                if (area->widget() && area->widget()->isAncestorOf(widget))
+                    showInArea(area, widget, place);
+            }
+        }
+    }
+
     bool returnPressed(QWidget *widget, QKeyEvent *key)
     {
-        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-            if (!button->isEnabled() || !button->isVisible())
+        if (auto *framed = qobject_cast<QAbstractButton *>(widget)) {
+            if (!framed->isEnabled() || !framed->isVisible())
                 return false;
+            QAbstractButton *button = buttonForReturn(framed);
             if (key->type() == QEvent::ShortcutOverride) {
                 key->accept(); // the key press comes to the button, not to a shortcut on Return
                 return true;
@@ -472,6 +754,29 @@ private:
                 m_returnIn = view;
         }
         return false;
+    }
+
+    // Return presses the framed push button; on a radio or check box (which Space presses) it
+    // presses the default button of the dialog or panel it lies in, as a dialog does, where there
+    // is one, else the framed box. The nearest holder with one is the box's; in a window that is
+    // no dialog, the window itself holds only the buttons laid directly in it (a panel's default
+    // button drawn over a page is not the default of a box elsewhere in the window).
+    static QAbstractButton *buttonForReturn(QAbstractButton *framed)
+    {
+        if (qobject_cast<QPushButton *>(framed) || qobject_cast<QToolButton *>(framed))
+            return framed;
+        for (QWidget *holder = framed->parentWidget(); holder; holder = holder->parentWidget()) {
+            const bool plainWindow = holder->isWindow() && !qobject_cast<QDialog *>(holder);
+            const QList<QPushButton *> buttons =
+                holder->findChildren<QPushButton *>(QString(), plainWindow ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively);
+            for (QPushButton *button : buttons) {
+                if (button->isDefault() && button->window() == framed->window() && button->isVisible() && button->isEnabled())
+                    return button;
+            }
+            if (holder->isWindow())
+                break;
+        }
+        return framed;
     }
 
     void rowActivated(QAbstractItemView *view, const QModelIndex &index)
@@ -516,17 +821,33 @@ private:
                 }
             } else if (auto *area = qobject_cast<QScrollArea *>(p)) {
                 if (area->widget() && area->widget()->isAncestorOf(widget))
-                    showInArea(area, widget);
+                    showInArea(area, widget, shownPlace(widget));
             }
         }
+    }
+
+    // What of a control is to be seen when it takes the focus: the part the keys press where it
+    // paints its own buttons, else all of it.
+    static QRect shownPlace(const QWidget *widget)
+    {
+        const PaintedParts *parts = PaintedParts::of(widget);
+        const int part = parts ? parts->focused() : -1;
+        const QRect place = part >= 0 ? parts->rect(part) : QRect();
+        return place.isEmpty() ? widget->rect() : place;
     }
 
     // The whole control where it fits (QScrollArea::ensureWidgetVisible shows only a list's
     // current row or a text box's cursor), else its beginning.
     static void showInArea(QScrollArea *area, QWidget *widget)
     {
+        showInArea(area, widget, widget->rect());
+    }
+
+    // The part of widget at rect (in its coordinates).
+    static void showInArea(QScrollArea *area, QWidget *widget, const QRect &rect)
+    {
         const int margin = 10;
-        const QRect place(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+        const QRect place(widget->mapTo(area->widget(), rect.topLeft()), rect.size());
         const QRect shown(-area->widget()->pos(), area->viewport()->size());
         if (shown.contains(place))
             return;
@@ -541,6 +862,8 @@ private:
     }
 
     QPointer<QAbstractItemView> m_returnIn; // a view Return was pressed in, until the key is handled
+    int m_tabbing = 0; // 1 while Tab, -1 while Shift+Tab moves the focus, until the key is released
+    QSet<QWindow *> m_focusWatched;
 };
 
 QPointer<KeyRule> g_keyRule;
@@ -613,6 +936,10 @@ bool isKeyControl(const QWidget *widget)
         return false;
     if (qobject_cast<const QScrollBar *>(widget) || qobject_cast<const QHeaderView *>(widget) || isPart(widget))
         return false;
+    if (letsTheMouseThrough(widget))
+        return false;
+    if (PaintedParts::of(widget))
+        return true;
     // A view whose rows cannot be chosen is a frame for the controls in its cells.
     if (const auto *view = qobject_cast<const QAbstractItemView *>(widget))
         return view->selectionMode() != QAbstractItemView::NoSelection;
@@ -652,6 +979,17 @@ void bringForward(QWidget *window)
 QColor colour()
 {
     return kColour;
+}
+
+QColor edgeColour()
+{
+    return kEdge;
+}
+
+void paint(QPainter *painter, const QRect &rect)
+{
+    if (painter && rect.isValid())
+        paintLines(painter, rect);
 }
 
 QWidget *framedControl(QWidget *window)

@@ -12,7 +12,16 @@
 //   does what a key does and names that key in its tool tip (a dialog's close button: Esc) may
 //   stay out of the chain: keyInstead();
 // - Return and Enter press the button that has the focus, as Space does, also where the
-//   window has a shortcut on Return (a page's default action);
+//   window has a shortcut on Return (a page's default action); on a radio or check box they
+//   press the default button (QPushButton::isDefault) of the dialog or panel it lies in, where
+//   there is one, and Space presses the box;
+// - a control that paints its own buttons (platform/PaintedParts.h) is a control with parts:
+//   the arrows (and Tab, where it goes through them) move between its parts, Return, Enter and
+//   Space press the part;
+// - a scroll area (not a list or text box) is a stop of Tab only while it can scroll (the arrows
+//   scroll it); one that cannot leaves Tab to the controls in it, so no stop does nothing;
+// - a widget the mouse passes through (Qt::WA_TransparentForMouseEvents: a caption drawn as a
+//   button) is no control;
 // - Return in a list, tree or table opens its current row as a double click would (clicked,
 //   then doubleClicked), where the view does not take the key itself;
 // - a text box is left by Ctrl+Tab forwards and by Shift+Tab (with Ctrl or without) backwards;
@@ -41,8 +50,14 @@
 //   active and no window manager runs (Qt's styles and the ":focus" rules of style sheets draw
 //   no focus in a window that is not active, although the keys still reach its focus widget);
 //   with a window manager and no window of the program active, another program has the keys;
-// - the frame is a child drawn over the control (an orange line of 2 px along its edge), so a
-//   control's own style sheet neither hides nor replaces it, and it takes no mouse or key;
+// - the frame is a child drawn over the control (along its edge, inside it: a dark line of 1 px,
+//   an orange line of 2 px, a dark line of 1 px), so a control's own style sheet neither hides
+//   nor replaces it, and it takes no mouse or key. The orange and the dark stand 9:1 apart, so
+//   one of them stands 3:1 or more apart from any colour beside the frame: the page around the
+//   control and the control's own face, whatever the skin (an orange line alone would vanish on
+//   an orange button and stands 2.3:1 from white);
+// - a control that paints its own buttons (platform/PaintedParts.h) is framed around the part
+//   the keys press;
 // - a control hidden while it holds the focus of a window that is not active gives the focus up
 //   (Qt moves the focus away from a hidden control only in the active window), so no key acts on
 //   a control that is not shown.
@@ -50,6 +65,8 @@
 #include <QColor>
 #include <QString>
 
+class QPainter;
+class QRect;
 class QWidget;
 
 namespace FocusFrame {
@@ -70,8 +87,12 @@ void bringForward(QWidget *window);
 // A panel shown inside a window (a chooser): when it hides while it holds the focus, the focus
 // goes back to opener (the control that opened it), not on along the Tab chain.
 void focusBackOnHide(QWidget *panel, QWidget *opener);
-// The frame's colour.
+// The frame's colour (its middle line) and that of its edges.
 QColor colour();
+QColor edgeColour();
+// Draws the frame along the inside of rect, as around a control: for a delegate that frames a
+// button of its own painting.
+void paint(QPainter *painter, const QRect &rect);
 // The control framed in the top-level window, null when none is (for tests).
 QWidget *framedControl(QWidget *window);
 }

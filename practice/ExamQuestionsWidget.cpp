@@ -5,10 +5,7 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QKeyEvent>
-#include <QShowEvent>
-#include <QWindow>
 
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/DelegateCellModel.h"
@@ -57,13 +54,13 @@ ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
     ui->listView_cell->setItemDelegate(m_cellDelegate);
 
     // Keys: moving through the chapter tree shows the sections of the chapter reached (Space or
-    // Return opens or closes a group); in the section list Tab goes from "开始做题" to
-    // "清空记录" of the current section and on out of the list, Space or Return presses the
-    // framed one.
+    // Return opens or closes a group); in the section list Tab goes from button to button,
+    // "开始做题" then "清空记录" of each section in turn, the arrows move between them as they lie,
+    // and Space or Return press the framed one.
     ui->listView->setFocusPolicy(Qt::StrongFocus);
     ui->listView_cell->setFocusPolicy(Qt::StrongFocus);
     ui->listView->installEventFilter(this);
-    ui->listView_cell->installEventFilter(this);
+    m_cellDelegate->serveKeys(ui->listView_cell);
     // The sections of a chapter come with a current one, so keys have a section to press also
     // where the list never gets a focus-in event (its window not active).
     // The sections of a chapter that cannot be read: the list stays empty, and the user is told.
@@ -86,9 +83,6 @@ ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
 
 ExamQuestionsWidget::~ExamQuestionsWidget()
 {
-    // The form's lists go after this body: the window's focus changes they cause are not followed.
-    if (m_followedWindow)
-        disconnect(m_followedWindow, nullptr, this, nullptr);
     ui->listView_cell->viewport()->removeEventFilter(this);
     delete ui;
     delete m_cellDelegate;
@@ -257,95 +251,12 @@ bool ExamQuestionsWidget::treeKey(QKeyEvent *key)
     return true;
 }
 
-bool ExamQuestionsWidget::sectionKey(QKeyEvent *key)
-{
-    QListView *list = ui->listView_cell;
-    const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
-    const bool backtab = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
-    if ((tab && m_cellDelegate->keyButton() == 0) || (backtab && m_cellDelegate->keyButton() == 1)) {
-        m_cellDelegate->setKeyButton(tab ? 1 : 0);
-        list->viewport()->update();
-        return true;
-    }
-    if (key->key() != Qt::Key_Space && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-        return false;
-    if (!list->currentIndex().isValid() && m_cellModel->getCount() > 0)
-        list->selectionModel()->setCurrentIndex(m_cellModel->index(0), QItemSelectionModel::NoUpdate);
-    const QModelIndex current = list->currentIndex();
-    if (!current.isValid())
-        return true;
-    if (key->isAutoRepeat())
-        return true;
-    if (m_cellDelegate->keyButton() == 0)
-        receiveStartLearn(current);
-    else
-        receivedeleteData(current);
-    return true;
-}
-
-void ExamQuestionsWidget::enterSections(bool backwards)
-{
-    m_cellDelegate->setKeyButton(backwards ? 1 : 0);
-    if (!ui->listView_cell->currentIndex().isValid() && m_cellModel->getCount() > 0)
-        ui->listView_cell->setCurrentIndex(m_cellModel->index(0));
-    ui->listView_cell->viewport()->update();
-}
-
-void ExamQuestionsWidget::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    followWindowFocus();
-}
-
-void ExamQuestionsWidget::followWindowFocus()
-{
-    QWindow *handle = window()->windowHandle();
-    if (!handle || handle == m_followedWindow)
-        return;
-    if (m_followedWindow)
-        disconnect(m_followedWindow, &QWindow::focusObjectChanged, this, nullptr);
-    m_followedWindow = handle;
-    m_lastFocus = handle->focusObject();
-    connect(handle, &QWindow::focusObjectChanged, this, [this](QObject *now) {
-        const QPointer<QObject> before = m_lastFocus;
-        m_lastFocus = now;
-        QListView *list = ui->listView_cell;
-        // With the window active the list's focus-in event tells how it was reached. (The
-        // window tells its focus again as the list moves its current section: no entry.)
-        if (now != list || before == list || window()->isActiveWindow() || !isVisible())
-            return;
-        // Reached forwards when the list is the first control after the one before that
-        // takes Tab, as Tab moves.
-        bool forwards = true;
-        if (auto *from = qobject_cast<QWidget *>(before.data())) {
-            QWidget *next = from->nextInFocusChain();
-            for (int i = 0; next && next != from && i < 1000; ++i, next = next->nextInFocusChain()) {
-                if (next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy())
-                    break;
-            }
-            forwards = next == list;
-        }
-        enterSections(!forwards);
-    });
-}
-
 bool ExamQuestionsWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (watched == ui->listView && treeKey(key))
             return true;
-        if (watched == ui->listView_cell && sectionKey(key))
-            return true;
-    }
-    if (watched == ui->listView_cell && event->type() == QEvent::FocusIn) {
-        // Reached by Tab the list frames "开始做题", by Shift+Tab "清空记录"; a current
-        // section is there to press.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            enterSections(reason == Qt::BacktabFocusReason);
-        else if (!ui->listView_cell->currentIndex().isValid() && m_cellModel->getCount() > 0)
-            ui->listView_cell->setCurrentIndex(m_cellModel->index(0));
     }
     // Leaving the list leaves no button lit and no hand cursor behind.
     if (watched == ui->listView_cell->viewport() && event->type() == QEvent::Leave) {

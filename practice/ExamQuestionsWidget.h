@@ -17,8 +17,6 @@
 
 class DelegateCellModel;
 class QKeyEvent;
-class QShowEvent;
-class QWindow;
 class NavDelegate;
 class NavModel;
 class QuestionCellDelegate;
@@ -65,25 +63,17 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
     // Opens the first chapter of the tree (its second row), when there is one.
     void openFirstChapter();
-    // The section list takes the keys: a current section is there to press and the framed
-    // button is "开始做题" (reached forwards) or "清空记录" (backwards).
-    void enterSections(bool backwards);
-    // Follows the focus of the window while it is not active (no window manager), where the
-    // list gets no focus-in event.
-    void followWindowFocus();
     SectionEntry entryOf(int row) const;
     // The row of the chapter whose sections are shown becomes the tree's current row.
     void markShownChapter();
-    // Keys on the chapter tree and on the section list; true when taken.
+    // Keys on the chapter tree; true when taken.
     bool treeKey(QKeyEvent *key);
-    bool sectionKey(QKeyEvent *key);
     void refreshRows();
 
     Ui::ExamQuestionsWidget *ui;
@@ -101,6 +91,4 @@ private:
     QuestionCellDelegate *m_cellDelegate = nullptr;
     // Rows opened for practice or cleared since the last refresh.
     QSet<int> m_staleRows;
-    QPointer<QWindow> m_followedWindow;
-    QPointer<QObject> m_lastFocus;
 };

@@ -5,16 +5,108 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include "practice/DelegateCellModel.h"
 #include "practice/DelegateRoundProgressBar.h"
 #include "core/Records.h"
 #include "widgets/ElidedText.h"
-#include "platform/FocusFrame.h"
+#include "platform/PaintedParts.h"
 #include "widgets/Theme.h"
 
 namespace {
 const QColor kDarkText(91, 91, 91);
+const int kButtons = 2;
+const int kFrameRoom = 4; // the frame goes around the small buttons, not over their captions
+
+// The buttons of the sections, two a row, as parts of the key rule; the framed one's row is the
+// list's current row.
+class SectionButtons : public PaintedParts
+{
+public:
+    SectionButtons(QAbstractItemView *view, QuestionCellDelegate *cells)
+        : PaintedParts(view)
+        , m_view(view)
+        , m_cells(cells)
+    {
+        const auto moved = [this] { partsChanged(); };
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, moved);
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, moved);
+        if (QAbstractItemModel *model = view->model()) {
+            connect(model, &QAbstractItemModel::modelReset, this, moved);
+            connect(model, &QAbstractItemModel::layoutChanged, this, moved);
+            connect(model, &QAbstractItemModel::rowsInserted, this, moved);
+            connect(model, &QAbstractItemModel::rowsRemoved, this, moved);
+        }
+        // The current section chosen otherwise (a click, a section opened again): the frame
+        // goes to the same button of it.
+        if (view->selectionModel()) {
+            connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+                const int part = focused();
+                if (current.isValid() && (part < 0 || part / kButtons != current.row()))
+                    setFocused(current.row() * kButtons + qMax(0, part) % kButtons);
+                else
+                    partsChanged();
+            });
+        }
+        // The frame moved by the keys: its section becomes the current one, scrolled into view.
+        connect(this, &PaintedParts::changed, this, [this] {
+            const int part = focused();
+            if (part < 0 || !m_view->model())
+                return;
+            const QModelIndex row = m_view->model()->index(part / kButtons, 0);
+            if (row.isValid() && m_view->currentIndex() != row)
+                m_view->setCurrentIndex(row);
+        });
+        view->viewport()->installEventFilter(this);
+    }
+
+    int count() const override { return m_view->model() ? m_view->model()->rowCount() * kButtons : 0; }
+
+    QRect rect(int part) const override
+    {
+        if (part < 0 || part >= count())
+            return QRect();
+        const QRect cell = m_view->visualRect(m_view->model()->index(part / kButtons, 0));
+        if (cell.isEmpty())
+            return QRect();
+        const QRect button = m_cells->buttonRect(cell, part % kButtons).adjusted(-kFrameRoom, -kFrameRoom, kFrameRoom, kFrameRoom);
+        return button.translated(m_view->viewport()->mapTo(m_view, QPoint(0, 0)));
+    }
+
+    QString text(int part) const override
+    {
+        if (part < 0 || part >= count())
+            return QString();
+        return part % kButtons == 0 ? QStringLiteral("开始做题") : QStringLiteral("清空记录");
+    }
+
+    void press(int part) override
+    {
+        if (part < 0 || part >= count())
+            return;
+        const QModelIndex row = m_view->model()->index(part / kButtons, 0);
+        m_view->scrollTo(row);
+        if (part % kButtons == 0)
+            emit m_cells->open(row);
+        else
+            emit m_cells->deleteData(row);
+    }
+
+    bool tabsThrough() const override { return true; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+            partsChanged();
+        return false;
+    }
+
+private:
+    QAbstractItemView *m_view;
+    QuestionCellDelegate *m_cells;
+};
 } // namespace
 
 QuestionCellDelegate::QuestionCellDelegate(QObject *parent)
@@ -128,15 +220,6 @@ void QuestionCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         }
     }
 
-    // The button the keys press, in the current cell of the list that has the focus.
-    // (Where the list shows the program's focus frame, also with no window active.)
-    const auto *list = qobject_cast<const QAbstractItemView *>(option.widget);
-    if (list && list->currentIndex() == index && FocusFrame::framedControl(list->window()) == list) {
-        painter->setPen(QPen(FocusFrame::colour(), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(buttonRect(cell, m_keyButton)).adjusted(-2, -2, 2, 2));
-    }
-
     // Rings: answered and right, each against the total.
     DelegateRoundProgressBar answered;
     answered.setGeometry(ringRect(cell, 0), QString::number(record->answered), QString::number(record->questions));
@@ -192,6 +275,12 @@ bool QuestionCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *, cons
         m_hotRect = hot;
     }
     return consumed;
+}
+
+void QuestionCellDelegate::serveKeys(QAbstractItemView *view)
+{
+    if (view && !PaintedParts::of(view))
+        new SectionButtons(view, this);
 }
 
 void QuestionCellDelegate::clearHover()

@@ -1,7 +1,8 @@
 #pragma once
 // Paints a section cell of the chapter list (name, last answer time, total, the buttons
 // "开始做题" and "清空记录", and the rings of answered and right questions) and turns a mouse
-// release on a painted button into open() or deleteData().
+// release on a painted button, or the keys on a framed one (serveKeys), into open() or
+// deleteData().
 
 #include <QColor>
 #include <QDateTime>
@@ -9,6 +10,8 @@
 #include <QRect>
 #include <QStringList>
 #include <QStyledItemDelegate>
+
+class QAbstractItemView;
 
 class QuestionCellDelegate : public QStyledItemDelegate
 {
@@ -31,10 +34,11 @@ public:
     // The pointer left the list: no button is hot any more and the hand cursor goes.
     void clearHover();
 
-    // The button of the current cell that the keys press (0 start, 1 clear): framed while the
-    // list has the focus.
-    void setKeyButton(int button) { m_keyButton = button; }
-    int keyButton() const { return m_keyButton; }
+    // The buttons of every cell of view (the list this delegate paints) become parts of the key
+    // rule (platform/PaintedParts.h): Tab and Shift+Tab go from button to button, section after
+    // section, the arrows move between them as they lie, Return or Space press the framed one (as
+    // a click: open or deleteData), and the list's current section follows the framed button.
+    void serveKeys(QAbstractItemView *view);
 
     // Geometry of a cell (rect: the cell's rectangle): button 0 start, 1 clear; ring 0
     // answered, 1 right; the block of total and buttons starts at buttonBlockLeft.
@@ -60,5 +64,4 @@ private:
     QColor m_lineColor;
     bool m_cursorSet = false;
     QRect m_hotRect; // the button drawn hot last
-    int m_keyButton = 0;
 };

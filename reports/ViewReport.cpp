@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -623,6 +624,15 @@ void ViewReport::on_pushButton_toHtml_clicked()
 void ViewReport::on_pushButton_exit_clicked()
 {
     close();
+}
+
+void ViewReport::keyPressEvent(QKeyEvent *event)
+{
+    if (isWindow() && event->matches(QKeySequence::Cancel)) {
+        on_pushButton_exit_clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ViewReport::on_pushButton_max_clicked()

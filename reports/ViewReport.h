@@ -85,6 +85,8 @@ private slots:
     void on_pushButton_reductionDefault_clicked();
 
 protected:
+    // As a window of its own, Esc closes it as its close button does.
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

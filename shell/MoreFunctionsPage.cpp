@@ -142,17 +142,25 @@ void MoreFunctionsPage::receiveCellPress(int type, int id)
         return;
 
     if (id == -1) {
-        // The exam guide's return button: its page goes (it is the sender, so later).
+        // The exam guide's return button: its page goes (it is the sender, so later). The keys
+        // go back to the tile that opened it (before the guide hides: Qt would move them on
+        // along the Tab chain, out of the page).
+        QWidget *focus = window()->focusWidget();
+        const bool hadKeys = m_examGuide && focus && m_examGuide->isAncestorOf(focus);
+        showNormalContent();
+        if (hadKeys && m_guideOpener && m_guideOpener->isVisible())
+            m_guideOpener->setFocus(Qt::OtherFocusReason);
         if (m_examGuide) {
             ui->verticalLayout_Form->removeWidget(m_examGuide);
             m_examGuide->hide();
             m_examGuide->deleteLater();
             m_examGuide = nullptr;
         }
-        showNormalContent();
         return;
     }
     if (id == 2) {
+        QWidget *focus = window()->focusWidget();
+        m_guideOpener = focus && isAncestorOf(focus) ? focus : nullptr;
         // The guide comes with the module library, loaded on a thread when it is not there
         // yet; a press made meanwhile wins over this one.
         ModuleKit::load(this, [this, press](ModuleKit *kit, const QString &reason) {
@@ -173,6 +181,10 @@ void MoreFunctionsPage::receiveCellPress(int type, int id)
             ui->verticalLayout_Form->addWidget(m_examGuide);
             m_examGuide->show();
             kit->showExamGuide(m_examGuide);
+            // Opened by keys: the keys go on into the guide (its 返回 first), not to wherever Qt
+            // moved them when the tile went.
+            if (m_guideOpener)
+                FocusFrame::focusFirstIn(m_examGuide);
         });
         return;
     }

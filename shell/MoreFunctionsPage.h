@@ -49,6 +49,7 @@ private:
     Ui::MoreFunctionsPage *ui;
     QVector<AddDataItem> m_items; // the extra items of MoreData.xml (not shown)
     QPointer<QWidget> m_examGuide; // the exam guide of the module library
+    QPointer<QWidget> m_guideOpener; // the tile that had the keys when the guide was asked for
     int m_presses = 0;             // tile presses so far: a guide that comes late is shown only for the last
     NormalAppForm *m_grid = nullptr;
     BankRequest<int> m_guideCount;

@@ -34,6 +34,11 @@ VideoWidget::VideoWidget(QWidget *parent)
     // The keys reach the window when none of its controls has the focus; Tab goes from control
     // to control (the window itself is no stop, it shows no frame).
     setFocusPolicy(Qt::ClickFocus);
+    // "明题灯" is the player's caption drawn as a button that does nothing: no control, so no
+    // stop of Tab and never framed when the player opens; a press on it moves the window as
+    // the rest of its title strip does.
+    ui->pushButton_menu->setFocusPolicy(Qt::NoFocus);
+    ui->pushButton_menu->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The title bar's buttons take Tab and Return as Space.
     takePlayerKeys(ui->widget_title);
     m_engine = MediaModule::createPlayback(this, &m_engineError);

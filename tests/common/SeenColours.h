@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace SeenColours {
@@ -135,6 +137,23 @@ inline bool showsPicture(const QImage &seen, const QImage &picture, int toleranc
         }
     }
     return true;
+}
+
+// The relative luminance of a colour as the eye weighs it (0 black to 1 white; WCAG 2).
+inline double luminance(const QColor &c)
+{
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+// How far apart two colours stand (1:1 the same, 21:1 black on white; WCAG 2).
+inline double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // A picture of one colour, as a test writes it where the program looks for a picture.

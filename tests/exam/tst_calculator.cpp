@@ -179,13 +179,20 @@ private slots:
         QTest::keyClicks(&window, QStringLiteral("12*3"));
         QTest::keyClick(&window, Qt::Key_Return);
         QCOMPARE(window.display(), QStringLiteral("36"));
-        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::keyClick(&window, Qt::Key_F9);
+        QCOMPARE(window.display(), QStringLiteral("-36"));
+        QTest::keyClick(&window, Qt::Key_Delete);
         QCOMPARE(window.display(), QStringLiteral("0"));
         for (QPushButton *b : window.findChildren<QPushButton *>()) {
             if (b->text() == QLatin1String("7"))
                 b->click();
         }
         QCOMPARE(window.display(), QStringLiteral("7"));
+        // Every key names its keyboard key in its tool tip.
+        for (QPushButton *b : window.findChildren<QPushButton *>())
+            QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->text()));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
     }
 };
 

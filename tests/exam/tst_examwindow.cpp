@@ -21,6 +21,10 @@
 
 #include "core/SettingStore.h"
 #include "EventWait.h"
+#include "platform/CalculatorWindow.h"
+#include "platform/DesktopCalculator.h"
+#include "platform/FocusFrame.h"
+#include "platform/PaintedParts.h"
 #include "DataFixture.h"
 #include "ExamFixture.h"
 #include <QComboBox>
@@ -1609,6 +1613,125 @@ private slots:
             SqliteClass::getSqliteClass()->settings().learningRecordsOfKind(ExamKind::ComputerExam);
         QVERIFY2(records, qPrintable(records.error()));
         QVERIFY(!records->isEmpty());
+        destroy(w);
+    }
+
+    // The answer card by keys: Tab reaches a section's buttons with the frame on the first,
+    // the arrows move the frame (Down past the last row on to the next section), and Return
+    // shows the framed button's question, as a click does.
+    void answerCardByKeys_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("window active") << true;
+        QTest::newRow("no window active") << false;
+    }
+    void answerCardByKeys()
+    {
+        QFETCH(bool, active);
+        FocusFrame::install();
+        QPointer<ComputerExamForm> w = openSynthetic({{1, QStringLiteral("单选"), QVector<int>(7, 1).toList(), QStringLiteral("B")},
+                                                     {6, QStringLiteral("多选"), {1, 1}, QStringLiteral("ACD")}});
+        TestSupport::drainEvents();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (!active) {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+        }
+        AnswerCardGrid *first = w->cell(0)->grid();
+        AnswerCardGrid *second = w->cell(1)->grid();
+        for (int i = 0; i < 40 && w->focusWidget() != first; ++i)
+            WindowKeys::click(w, Qt::Key_Tab);
+        QCOMPARE(w->focusWidget(), first);
+        PaintedParts *buttons = PaintedParts::of(first);
+        QVERIFY(buttons);
+        QCOMPARE(buttons->count(), 7);
+        QCOMPARE(buttons->text(6), QStringLiteral("7"));
+        QCOMPARE(buttons->focused(), 0);
+        const auto framedAt = [&](AnswerCardGrid *grid, int index) {
+            const QRect r = grid->buttonRect(index);
+            const QImage shot = grid->grab().toImage();
+            return shot.pixelColor(r.left() + 1, r.center().y()) == FocusFrame::colour()
+                && shot.pixelColor(r.left(), r.center().y()) == FocusFrame::edgeColour();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(first, 0), TestSupport::kWaitGuardMs);
+        // Right twice, Down to the second row, Left: question 7 (index 6), then Up to 2.
+        WindowKeys::click(w, Qt::Key_Right);
+        WindowKeys::click(w, Qt::Key_Right);
+        QCOMPARE(buttons->focused(), 2);
+        QCOMPARE(w->currentQuestion(), 0); // the arrows move in the card, not the question
+        WindowKeys::click(w, Qt::Key_Down);
+        QCOMPARE(buttons->focused(), 6); // the nearest of the second row
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(first, 6), TestSupport::kWaitGuardMs);
+        WindowKeys::click(w, Qt::Key_Return);
+        QCOMPARE(w->currentQuestion(), 6);
+        QCOMPARE(w->cell(0)->labelState(6), CardColour::Orange);
+        WindowKeys::click(w, Qt::Key_Up);
+        QCOMPARE(buttons->focused(), 1);
+        WindowKeys::click(w, Qt::Key_Space);
+        QCOMPARE(w->currentQuestion(), 1);
+        QCOMPARE(w->cell(0)->labelState(1), CardColour::Orange);
+        // Down past the last row: the next section's buttons, in the column nearest.
+        WindowKeys::click(w, Qt::Key_Down);
+        WindowKeys::click(w, Qt::Key_Down);
+        QCOMPARE(w->focusWidget(), second);
+        QCOMPARE(PaintedParts::of(second)->focused(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(second, 1), TestSupport::kWaitGuardMs);
+        WindowKeys::click(w, Qt::Key_Up);
+        QCOMPARE(w->focusWidget(), first);
+        QCOMPARE(buttons->focused(), 6);
+        destroy(w);
+    }
+
+    // The calculator by keys from the exam: 2 opens it with the keys; 7*6 and Return show 42
+    // whatever key was clicked before; Esc closes it and the exam has the keys again (also
+    // with no window active, as on an X server without a window manager).
+    void calculatorByKeys_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("window active") << true;
+        QTest::newRow("no window active") << false;
+    }
+    void calculatorByKeys()
+    {
+        QFETCH(bool, active);
+        FocusFrame::install();
+        QPointer<ComputerExamForm> w = openSynthetic(rulePaper());
+        w->calculator()->setPrograms({}); // our own calculator
+        TestSupport::drainEvents();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (!active) {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+        }
+        WindowKeys::click(w, Qt::Key_2); // the shortcut shows the press briefly first
+        QTRY_VERIFY_WITH_TIMEOUT(w->calculator()->ownWindow() && w->calculator()->ownWindow()->isVisible(), TestSupport::kWaitGuardMs);
+        QPointer<CalculatorWindow> calculator = w->calculator()->ownWindow();
+        if (active)
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), calculator.data(), TestSupport::kWaitGuardMs);
+        for (const char key : QByteArray("7*6"))
+            WindowKeys::click(calculator, key);
+        WindowKeys::click(calculator, Qt::Key_Return);
+        QCOMPARE(calculator->display(), QStringLiteral("42"));
+        QVERIFY(!FocusFrame::framedControl(calculator)); // no key of it takes the focus
+        // A key clicked before: Return still is "=".
+        for (QPushButton *button : calculator->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("C") || button->text() == QLatin1String("6"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        WindowKeys::click(calculator, Qt::Key_Plus);
+        WindowKeys::click(calculator, Qt::Key_1);
+        WindowKeys::click(calculator, Qt::Key_Return);
+        QCOMPARE(calculator->display(), QStringLiteral("7"));
+        QCOMPARE(w->currentQuestion(), 0); // no key reached the exam
+        WindowKeys::click(calculator, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!calculator, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), w.data(), TestSupport::kWaitGuardMs);
+        WindowKeys::click(w, Qt::Key_Right);
+        QTRY_COMPARE_WITH_TIMEOUT(w->currentQuestion(), 1, TestSupport::kWaitGuardMs);
         destroy(w);
     }
 };

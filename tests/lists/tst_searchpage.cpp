@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -21,6 +22,8 @@
 #include <memory>
 
 #include "EventWait.h"
+#include "WindowKeys.h"
+#include "platform/FocusFrame.h"
 #include "ListsFixture.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/SearchHitModel.h"
@@ -774,6 +777,45 @@ private slots:
         QVERIFY(!p->isSearching());
         QVERIFY(p->viewer()->isVisible());
         QCOMPARE(p->viewer()->currentIndex(), row);
+    }
+
+    // By keys alone: the keyword typed and Return search; Tab reaches the hits, Down chooses
+    // one and Return shows its question beside the hits, which stay listed with the row chosen.
+    void returnOnAHitShowsIt()
+    {
+        FocusFrame::install();
+        FindQuestionWidget *p = openPage();
+        QApplication::setActiveWindow(p);
+        QVERIFY(QTest::qWaitForWindowActive(p));
+        p->searchBox()->setFocus(Qt::OtherFocusReason);
+        // Chinese comes through the input method, as a committed text.
+        QInputMethodEvent typed;
+        typed.setCommitString(QStringLiteral("功能"));
+        QApplication::sendEvent(p->searchBox(), &typed);
+        QCOMPARE(p->searchBox()->text(), QStringLiteral("功能"));
+        WindowKeys::click(p, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([p] { return !p->isSearching(); }));
+        QCOMPARE(hitIds(p), (QList<int>{1, 3}));
+        QTableView *view = p->resultView();
+        for (int i = 0; i < 10 && p->focusWidget() != view; ++i)
+            WindowKeys::click(p, Qt::Key_Tab);
+        QCOMPARE(p->focusWidget(), view);
+        WindowKeys::click(p, Qt::Key_Down);
+        if (view->currentIndex().row() != 1)
+            WindowKeys::click(p, Qt::Key_Down);
+        QCOMPARE(view->currentIndex().row(), 1);
+        QSignalSpy shown(p, &FindQuestionWidget::hitShown);
+        WindowKeys::click(p, Qt::Key_Return);
+        QVERIFY(shown.wait(10000));
+        QVERIFY(p->viewer()->isVisible());
+        auto *cell = qobject_cast<QuestionCellForm *>(p->viewer()->cell());
+        QVERIFY(cell);
+        QCOMPARE(cell->questionId(), 3);
+        TestSupport::drainEvents();
+        QCOMPARE(hitIds(p), (QList<int>{1, 3}));
+        QCOMPARE(view->currentIndex().row(), 1);
+        QVERIFY(view->selectionModel()->isRowSelected(1, QModelIndex()));
+        QVERIFY(p->viewer()->isVisible());
     }
 };
 

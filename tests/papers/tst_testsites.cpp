@@ -10,6 +10,10 @@
 #include <QTreeWidget>
 
 #include "EventWait.h"
+#include "WindowKeys.h"
+#include "platform/FocusFrame.h"
+#include "platform/PaintedParts.h"
+#include <QTextEdit>
 #include "ExamFixture.h"
 #include "core/Kinds.h"
 #include "core/ChapterStore.h"
@@ -132,6 +136,7 @@ private slots:
     void unreadableTreeIsTold();
     void closedWhileLoading();
     void largeTreeDeletedInSlices();
+    void fieldsByKeys();
 };
 
 void TestTestSites::fourLevelsShown()
@@ -441,6 +446,85 @@ void TestTestSites::largeTreeDeletedInSlices()
     SlicedWork::finishAll();
     QVERIFY(SlicedWork::isIdle());
     BackgroundFree::waitForIdle();
+}
+
+
+// A knowledge point's fields by keys alone: the arrows reach the point's row, where the frame is
+// on 考点阅读 and Return opens the reading window with the point's text (Esc closes it and the
+// tree has the keys again); Right (or Tab) goes on to the tag field, whose Return opens the tag
+// menu, and Down and Return there start the tag practice.
+void TestTestSites::fieldsByKeys()
+{
+    FocusFrame::install();
+    ExamFixture::DemoBank bank;
+    QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+    QVERIFY(fiveLevels());
+    QScopedPointer<ReadTestSitesUi> page(openPage());
+    QApplication::setActiveWindow(page.data());
+    QVERIFY(QTest::qWaitForWindowActive(page.data()));
+    QTreeWidget *tree = page->tree();
+    tree->setFocus(Qt::TabFocusReason);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    // Down and Right (which opens a row) to 对立制约, the first point.
+    for (int i = 0; i < 12 && tree->currentItem() != point(*page, 0); ++i) {
+        WindowKeys::click(page.data(), Qt::Key_Right);
+        WindowKeys::click(page.data(), Qt::Key_Down);
+    }
+    QCOMPARE(tree->currentItem(), point(*page, 0));
+
+    WindowKeys::click(page.data(), Qt::Key_Return);
+    QPointer<ViewReport> reading = page->readingWindow();
+    QVERIFY(reading && reading->isVisible());
+    auto *text = reading->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+    QTRY_VERIFY_WITH_TIMEOUT(text->toPlainText().contains(QStringLiteral("阴阳对立制约的内容")), TestSupport::kWaitGuardMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), reading.data(), TestSupport::kWaitGuardMs);
+    WindowKeys::click(reading.data(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!reading || !reading->isVisible(), TestSupport::kWaitGuardMs);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), page.data(), TestSupport::kWaitGuardMs);
+    QCOMPARE(page->focusWidget(), tree);
+
+    // The fields as parts, the frame on the one the keys press.
+    PaintedParts *fields = PaintedParts::of(tree);
+    QVERIFY(fields);
+    QCOMPARE(fields->count(), 2);
+    QCOMPARE(fields->text(0), QStringLiteral("考点阅读"));
+    QCOMPARE(fields->focused(), 0);
+    const auto framedAt = [&](int part) {
+        const QRect r = fields->rect(part);
+        const QImage shot = tree->grab().toImage();
+        return shot.pixelColor(r.left() + 1, r.center().y()) == FocusFrame::colour()
+            && shot.pixelColor(r.left(), r.center().y()) == FocusFrame::edgeColour();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
+    WindowKeys::click(page.data(), Qt::Key_Right);
+    QCOMPARE(fields->focused(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(framedAt(1), TestSupport::kWaitGuardMs);
+    WindowKeys::click(page.data(), Qt::Key_Left);
+    QCOMPARE(fields->focused(), 0);
+    WindowKeys::click(page.data(), Qt::Key_Tab);
+    QCOMPARE(fields->focused(), 1);
+    QCOMPARE(page->focusWidget(), tree);
+    WindowKeys::click(page.data(), Qt::Key_Return);
+    QMenu *menu = page->tagMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu && menu->isVisible(), TestSupport::kWaitGuardMs);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QPointer<ComputerExamForm> exam = page->examWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(page->examWindow(), TestSupport::kWaitGuardMs);
+    exam = page->examWindow();
+    QCOMPARE(exam->examKind(), ExamKind::TestSite);
+    QCOMPARE(TreeWidgetComboBoxCell::recordOf(tree->currentIndex())->tagLabel, QStringLiteral("阴阳的相互关系"));
+    QTRY_VERIFY_WITH_TIMEOUT(!exam->isLoading(), 20000);
+    exam->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!ExamWindowFlag::isOpen(), TestSupport::kWaitGuardMs);
+
+    // A point without tags has its reading field only; a row above the points has none.
+    tree->setCurrentItem(point(*page, 1));
+    QCOMPARE(fields->count(), 1);
+    QCOMPARE(fields->focused(), 0);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QCOMPARE(fields->count(), 0);
+    QCOMPARE(fields->focused(), -1);
 }
 
 QTEST_MAIN(TestTestSites)

@@ -30,6 +30,7 @@
 
 #include "DataFixture.h"
 #include "EventWait.h"
+#include "WindowKeys.h"
 #include "Practice2Fixture.h"
 #include "ReportsFixture.h"
 #include "ShellFixtures.h"
@@ -634,6 +635,33 @@ private slots:
         report->loadQuickQuestions(9);
         QVERIFY(waitQuickReport(report));
         QVERIFY(!Practice2Fixture::screenshot(report, QStringLiteral("report-quick-picture.png")).isEmpty());
+    }
+
+    // As a window of its own, Esc closes it (from the text or a tool of its own); as a pane in a
+    // page it stays.
+    void escapeClosesTheWindow()
+    {
+        QPointer<ViewReport> report = new ViewReport;
+        report->setAttribute(Qt::WA_DeleteOnClose);
+        report->setReportText(QStringLiteral("内容"));
+        report->show();
+        QApplication::setActiveWindow(report);
+        QVERIFY(QTest::qWaitForWindowActive(report));
+        textEdit(report)->setFocus(Qt::OtherFocusReason);
+        WindowKeys::click(report.data(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!report, TestSupport::kWaitGuardMs);
+
+        QWidget page;
+        auto *pane = new ViewReport(&page);
+        pane->hideTitleBar();
+        page.resize(800, 600);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        textEdit(pane)->setFocus(Qt::OtherFocusReason);
+        WindowKeys::click(&page, Qt::Key_Escape);
+        QVERIFY(page.isVisible());
+        QVERIFY(pane->isVisible());
     }
 };
 

@@ -244,7 +244,8 @@ private slots:
     // What each frameless widget is to the desktop, made without a parent and with a page as its
     // parent: dialogs, pop-ups and windows are windows either way (a dialog is never drawn inside
     // the page), panels are drawn inside their parent. Whether it is modal, kept on top, deleted
-    // when it closes, and whether Esc closes it.
+    // when it closes, and whether Esc closes it (a panel that serves as a window of its own too
+    // may close on Esc as a window only).
     void everyFramelessWidget_data()
     {
         QTest::addColumn<QString>("name");
@@ -264,6 +265,7 @@ private slots:
             bool onTop;
             bool deletes;
             bool escapeCloses;
+            bool escapeClosesWindowOnly = false; // alone, Esc closes it; inside a page it stays
         } rows[] = {
             {"ConfigDialog", dialog, app, true, true, true},
             // Esc answers like its close button: the main window decides.
@@ -296,13 +298,14 @@ private slots:
             {"VideoWidget", Qt::Window, none, false, true, true},
             {"SkinDialog", Qt::Widget, none, true, false, true},
             {"YtRadioExamForm", Qt::Widget, none, true, false, false},
-            {"ViewReport", Qt::Widget, none, false, false, false},
+            // As a window of its own (题目详情, 考点阅读) Esc closes it; as a pane of a page it stays.
+            {"ViewReport", Qt::Widget, none, false, false, false, true},
         };
         for (const auto &row : rows) {
             for (bool parented : {false, true}) {
                 QTest::addRow("%s, %s", row.name, parented ? "parented" : "alone")
                     << QString::fromLatin1(row.name) << parented << row.type << row.modality << row.onTop << row.deletes
-                    << row.escapeCloses;
+                    << (row.escapeCloses || (row.escapeClosesWindowOnly && !parented));
             }
         }
     }

@@ -52,6 +52,7 @@
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
 #include "platform/FocusFrame.h"
+#include "platform/PaintedParts.h"
 #include "widgets/NavigateButton.h"
 #include "core/PublicIniData.h"
 #include "ShellFixtures.h"
@@ -130,6 +131,18 @@ class tst_Keyboard : public QObject
         return field;
     }
     static QWidget *keys() { return QApplication::activeWindow(); }
+
+    // Whether the frame is seen around the section list's button part (its dark edge, then the
+    // orange, left of the button).
+    static bool sectionButtonFramed(QListView *sections, int part)
+    {
+        const QRect r = PaintedParts::of(sections)->rect(part);
+        if (r.isEmpty())
+            return false;
+        const QImage shot = sections->grab().toImage();
+        return shot.pixelColor(r.left(), r.center().y()) == FocusFrame::edgeColour()
+            && shot.pixelColor(r.left() + 1, r.center().y()) == FocusFrame::colour();
+    }
 
     template <class Key>
     static void press(Key key)
@@ -823,8 +836,9 @@ private slots:
     }
 
     // With no window active (no window manager) the section list gets no focus-in event: Tab
-    // into it still frames 开始做题 of a current section, Shift+Tab into it 清空记录, and Return
-    // opens the section.
+    // into it still frames 开始做题 of the first section, Tab goes on through every section's
+    // buttons (Return on the second's 开始做题 opens it) and out, Shift+Tab back in frames the
+    // last 清空记录, and Return opens the section.
     void sectionsByKeysWithNoWindowActive()
     {
         ProgramFolder program;
@@ -848,42 +862,63 @@ private slots:
         ExamQuestionsWidget *list = bank->chapterList();
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         auto *sections = list->findChild<QListView *>(QStringLiteral("listView_cell"));
-        const auto framedAt = [&](int button) {
-            if (!sections->currentIndex().isValid())
-                return false;
-            const QRect cell = sections->visualRect(sections->currentIndex());
-            const QImage shot = sections->viewport()->grab().toImage();
-            const QRect r = list->cellDelegate()->buttonRect(cell, button);
-            return shot.pixelColor(r.left() - 2, r.center().y()) == FocusFrame::colour();
-        };
+        const int rows = list->sectionModel()->getCount();
+        QVERIFY(rows >= 2);
         for (int i = 0; i < 40 && w.focusWidget() != sections; ++i)
             WindowKeys::click(&w, Qt::Key_Tab);
         QCOMPARE(w.focusWidget(), sections);
         QVERIFY(!QApplication::activeWindow());
-        QVERIFY(sections->currentIndex().isValid());
-        QCOMPARE(list->cellDelegate()->keyButton(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
+        // The second section's 开始做题 by Tab alone (past the first's 清空记录): Return opens it.
         WindowKeys::click(&w, Qt::Key_Tab);
-        QCOMPARE(list->cellDelegate()->keyButton(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(framedAt(1), TestSupport::kWaitGuardMs);
+        WindowKeys::click(&w, Qt::Key_Tab);
+        WindowKeys::click(&w, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage() && bank->practicePage()->isVisible(), TestSupport::kWaitGuardMs);
+        QCOMPARE(bank->keptChapter()->id, list->sectionModel()->getItem(1)->id);
+        bank->showPage(BankPage::ChapterList);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+
+        // Into the list again by Tab: the first section's 开始做题, framed.
+        PaintedParts *buttons = PaintedParts::of(sections);
+        QVERIFY(buttons);
+        QCOMPARE(buttons->count(), 2 * rows);
+        for (int i = 0; i < 60 && w.focusWidget() != sections; ++i)
+            WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), sections);
+        QCOMPARE(buttons->focused(), 0);
+        QCOMPARE(sections->currentIndex().row(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(sectionButtonFramed(sections, 0), TestSupport::kWaitGuardMs);
+        // Tab: 清空记录, then the second section's 开始做题, its current row following.
+        WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(buttons->focused(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sectionButtonFramed(sections, 1), TestSupport::kWaitGuardMs);
+        WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(buttons->focused(), 2);
+        QCOMPARE(sections->currentIndex().row(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sectionButtonFramed(sections, 2), TestSupport::kWaitGuardMs);
+        for (int i = 3; i < 2 * rows; ++i) {
+            WindowKeys::click(&w, Qt::Key_Tab);
+            QCOMPARE(buttons->focused(), i);
+        }
         WindowKeys::click(&w, Qt::Key_Tab); // out
         QVERIFY(w.focusWidget() != sections);
-        WindowKeys::click(&w, Qt::Key_Backtab); // back in, on 清空记录
+        WindowKeys::click(&w, Qt::Key_Backtab); // back in, on the last 清空记录
         QCOMPARE(w.focusWidget(), sections);
-        QCOMPARE(list->cellDelegate()->keyButton(), 1);
-        WindowKeys::click(&w, Qt::Key_Backtab);
-        QCOMPARE(list->cellDelegate()->keyButton(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
-        // Down moves to the next section with 开始做题 still framed; Return opens that section.
-        QVERIFY(list->sectionModel()->getCount() >= 2);
-        const int row = sections->currentIndex().row();
-        WindowKeys::click(&w, Qt::Key_Down);
-        QCOMPARE(sections->currentIndex().row(), row + 1);
-        QCOMPARE(list->cellDelegate()->keyButton(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
+        QCOMPARE(buttons->focused(), 2 * rows - 1);
+        QCOMPARE(sections->currentIndex().row(), rows - 1);
+        // Up moves to the section above with 清空记录 still framed, Left to its 开始做题;
+        // Return opens that section.
+        WindowKeys::click(&w, Qt::Key_Up);
+        QCOMPARE(buttons->focused(), 2 * rows - 3);
+        WindowKeys::click(&w, Qt::Key_Left);
+        QCOMPARE(buttons->focused(), 2 * rows - 4);
+        const int row = rows - 2;
+        QCOMPARE(sections->currentIndex().row(), row);
+        QTRY_VERIFY_WITH_TIMEOUT(sectionButtonFramed(sections, 2 * row), TestSupport::kWaitGuardMs);
         WindowKeys::click(&w, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
-        QCOMPARE(bank->keptChapter()->id, list->sectionModel()->getItem(row + 1)->id);
+        QCOMPARE(bank->keptChapter()->id, list->sectionModel()->getItem(row)->id);
         QVERIFY(ShellTestTools::topLevels<ClearQuestionsRecord>().isEmpty());
     }
 
@@ -930,27 +965,23 @@ private slots:
         QVERIFY(list->sectionModel()->getCount() > 0);
 
         // On to the sections: 开始做题, then 清空记录, framed by turns.
+        PaintedParts *buttons = PaintedParts::of(sections);
+        QVERIFY(buttons);
         WindowKeys::click(&w, Qt::Key_Tab);
         QCOMPARE(w.focusWidget(), sections);
-        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+        QCOMPARE(buttons->focused(), 0);
         QVERIFY(sections->currentIndex().isValid());
-        // The row is looked up at each look: the section list may lay its rows out again when the
+        // The place is looked up at each look: the section list may lay its rows out again when the
         // counts of the chapter arrive.
-        const auto framedAt = [&](int button) {
-            const QRect cell = sections->visualRect(sections->currentIndex());
-            const QImage shot = sections->viewport()->grab().toImage();
-            const QRect r = list->cellDelegate()->buttonRect(cell, button);
-            return shot.pixelColor(r.left() - 2, r.center().y()) == FocusFrame::colour();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(framedAt(0), TestSupport::kWaitGuardMs);
-        QVERIFY(!framedAt(1));
+        QTRY_VERIFY_WITH_TIMEOUT(sectionButtonFramed(sections, 0), TestSupport::kWaitGuardMs);
+        QVERIFY(!sectionButtonFramed(sections, 1));
         WindowKeys::click(&w, Qt::Key_Tab);
         QCOMPARE(w.focusWidget(), sections);
-        QCOMPARE(list->cellDelegate()->keyButton(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(framedAt(1), TestSupport::kWaitGuardMs);
-        QVERIFY(!framedAt(0));
+        QCOMPARE(buttons->focused(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sectionButtonFramed(sections, 1), TestSupport::kWaitGuardMs);
+        QVERIFY(!sectionButtonFramed(sections, 0));
         WindowKeys::click(&w, Qt::Key_Backtab);
-        QCOMPARE(list->cellDelegate()->keyButton(), 0);
+        QCOMPARE(buttons->focused(), 0);
 
         // Return opens the section; back in the list the tree shows the chapter of the sections.
         const int sectionId = list->sectionModel()->getItem(sections->currentIndex().row())->id;
@@ -967,7 +998,7 @@ private slots:
         // 清空记录 by keys opens its question.
         sections->setFocus(Qt::TabFocusReason);
         WindowKeys::click(&w, Qt::Key_Tab);
-        QCOMPARE(list->cellDelegate()->keyButton(), 1);
+        QCOMPARE(buttons->focused(), 1);
         WindowKeys::click(&w, Qt::Key_Space);
         QTRY_COMPARE_WITH_TIMEOUT(ShellTestTools::topLevels<ClearQuestionsRecord>().size(), 1, TestSupport::kWaitGuardMs);
         QWidget *clearing = ShellTestTools::topLevels<ClearQuestionsRecord>().first();

@@ -676,17 +676,25 @@ private slots:
         auto *volumeSlider = bar->findChild<QSlider *>(QStringLiteral("horizontalSlider_volume"));
         QVERIFY(seekSlider && volumeSlider);
 
+        // The caption "明题灯" is drawn as a button that does nothing: the player does not open
+        // with the frame on it, and Tab never reaches it.
+        auto *caption = player->findChild<QAbstractButton *>(QStringLiteral("pushButton_menu"));
+        QVERIFY(caption && caption->isVisible());
+        QVERIFY(player->focusWidget() != caption);
+        QVERIFY(FocusFrame::framedControl(player) != caption);
         // Tab from the window's first focus reaches every shown control, each framed.
         QList<QWidget *> controls;
         for (QWidget *w : player->findChildren<QWidget *>())
-            if ((qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSlider *>(w)) && w->isVisible() && w->isEnabled())
+            if ((qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSlider *>(w)) && w->isVisible() && w->isEnabled()
+                && w != caption)
                 controls << w;
-        QVERIFY(controls.size() >= 10); // four in the title bar, six in the control bar
+        QVERIFY(controls.size() >= 9); // three in the title bar, six in the control bar
         QList<QWidget *> reached;
         for (int i = 0; i < 3 * controls.size() && reached.size() < controls.size(); ++i) {
             WindowKeys::click(player, Qt::Key_Tab);
             QWidget *focus = player->focusWidget();
             QVERIFY(focus);
+            QVERIFY(focus != caption);
             QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(player) == focus; }));
             if (controls.contains(focus) && !reached.contains(focus))
                 reached << focus;

@@ -1,0 +1,52 @@
+#include "platform/PaintedParts.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+const char *const kPartsProperty = "sd_paintedParts";
+}
+
+PaintedParts::PaintedParts(QWidget *control)
+    : QObject(control)
+{
+    control->setProperty(kPartsProperty, QVariant::fromValue<QObject *>(this));
+}
+
+PaintedParts::~PaintedParts()
+{
+    if (QWidget *owner = control())
+        owner->setProperty(kPartsProperty, QVariant());
+}
+
+PaintedParts *PaintedParts::of(const QWidget *control)
+{
+    if (!control)
+        return nullptr;
+    const QVariant held = control->property(kPartsProperty);
+    return held.isValid() ? qobject_cast<PaintedParts *>(held.value<QObject *>()) : nullptr;
+}
+
+QWidget *PaintedParts::control() const
+{
+    return qobject_cast<QWidget *>(parent());
+}
+
+int PaintedParts::focused() const
+{
+    const int n = count();
+    return n <= 0 ? -1 : qBound(0, m_focused, n - 1);
+}
+
+void PaintedParts::setFocused(int part)
+{
+    const int before = focused();
+    m_focused = qMax(0, part);
+    if (focused() != before)
+        emit changed();
+}
+
+void PaintedParts::partsChanged()
+{
+    emit changed();
+}

@@ -1,0 +1,559 @@
+// The program-wide key rule on small windows of its own: the buttons a control paints itself
+// (reached, moved between, pressed and framed by keys), Return on a radio or check box, scroll
+// areas as stops of Tab, a caption drawn as a button, and the frame standing out from every
+// button of the program in every skin.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "EventWait.h"
+#include "SeenColours.h"
+#include "ShellFixtures.h"
+#include "ShellTestTools.h"
+#include "WindowKeys.h"
+#include "dataservices/ConfigDialog.h"
+#include "dataservices/FeedbackDialog.h"
+#include "widgets/MyMessageBox.h"
+#include "exam/ComputerExamScreens.h"
+#include "papers/YtRadioExamForm.h"
+#include "platform/FocusFrame.h"
+#include "platform/PaintedParts.h"
+#include "shell/HomePageUpUi.h"
+#include "shell/MainWidget.h"
+#include "shell/ModuleId.h"
+#include "widgets/DialogStyles.h"
+#include "widgets/Theme.h"
+
+namespace {
+
+// Six buttons painted in two rows of three; a press is written down.
+class PaintedGrid : public QWidget
+{
+public:
+    explicit PaintedGrid(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setFixedSize(3 * 60 + 20, 2 * 40 + 20);
+    }
+    static QRect place(int part) { return QRect(10 + (part % 3) * 60, 10 + (part / 3) * 40, 50, 30); }
+    QList<int> pressed;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        for (int i = 0; i < 6; ++i)
+            painter.fillRect(place(i), QColor(200, 200, 200));
+    }
+};
+
+class GridParts : public PaintedParts
+{
+public:
+    GridParts(PaintedGrid *grid, bool tabsThrough)
+        : PaintedParts(grid)
+        , m_grid(grid)
+        , m_tabsThrough(tabsThrough)
+    {
+    }
+    int count() const override { return 6; }
+    QRect rect(int part) const override { return part >= 0 && part < 6 ? PaintedGrid::place(part) : QRect(); }
+    QString text(int part) const override { return QString::number(part + 1); }
+    void press(int part) override { m_grid->pressed << part; }
+    bool tabsThrough() const override { return m_tabsThrough; }
+
+private:
+    PaintedGrid *m_grid;
+    bool m_tabsThrough;
+};
+
+// A window that has the keys, or (as on an X server without a window manager) one that is shown
+// while no window is active.
+bool takeKeys(QWidget &window, bool active)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    if (active) {
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    return !QApplication::activeWindow();
+}
+
+// Whether the frame (its dark edge, then the orange) is seen along the left edge of rect
+// (in window's coordinates).
+bool framedAt(QWidget &window, const QRect &rect)
+{
+    const QImage shot = window.grab().toImage();
+    const int y = rect.center().y();
+    return shot.pixelColor(rect.left(), y) == FocusFrame::edgeColour() && shot.pixelColor(rect.left() + 1, y) == FocusFrame::colour();
+}
+
+// The frame around the control that has the keys, seen in the window's pixels: along each edge,
+// the colour just outside the control (its surround) and just inside the frame (the control's
+// face) each stand 3:1 or more apart from a line of the frame beside them. Empty when it does,
+// else what failed.
+QString frameContrast(QWidget *window, QWidget *control)
+{
+    const int width = 4; // dark, orange, orange, dark
+    const QRect r(control->mapTo(window, QPoint(0, 0)), control->size());
+    if (r.width() <= 2 * width + 2 || r.height() <= 2 * width + 2)
+        return QString(); // too small for a frame
+    // The control and a pixel around it, as painted in its window.
+    const QRect seen = r.adjusted(-1, -1, 1, 1) & window->rect();
+    const QImage shot = window->grab(seen).toImage();
+    const auto pixel = [&](const QPoint &at) { return shot.pixelColor(at - seen.topLeft()); };
+    // Points along the four edges: (point on the edge, step inwards).
+    QVector<QPair<QPoint, QPoint>> points;
+    for (int x = r.left() + width + 1; x < r.right() - width; x += 4) {
+        points.append({QPoint(x, r.top()), QPoint(0, 1)});
+        points.append({QPoint(x, r.bottom()), QPoint(0, -1)});
+    }
+    for (int y = r.top() + width + 1; y < r.bottom() - width; y += 4) {
+        points.append({QPoint(r.left(), y), QPoint(1, 0)});
+        points.append({QPoint(r.right(), y), QPoint(-1, 0)});
+    }
+    for (const auto &point : points) {
+        const QPoint at = point.first;
+        const QPoint in = point.second;
+        if (!seen.contains(at) || !seen.contains(at + width * in))
+            continue; // where the window ends (a control cut by a window of the offscreen screen's size)
+        const QColor outer = pixel(at);
+        const QColor middle = pixel(at + in);
+        const QColor inner = pixel(at + 3 * in);
+        const QColor face = pixel(at + width * in);
+        if (outer != FocusFrame::edgeColour() || middle != FocusFrame::colour() || inner != FocusFrame::edgeColour())
+            return QStringLiteral("no frame seen at %1,%2 (%3 %4 %5; control %6,%7 %8x%9 in %10x%11)")
+                .arg(at.x()).arg(at.y()).arg(outer.name(), middle.name(), inner.name())
+                .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(window->width()).arg(window->height());
+        if (SeenColours::contrast(inner, face) < 3 && SeenColours::contrast(middle, face) < 3)
+            return QStringLiteral("the face %1 at %2,%3 stands less than 3:1 from the frame").arg(face.name()).arg(at.x()).arg(at.y());
+        const QPoint outside = at - in;
+        if (!seen.contains(outside))
+            continue;
+        const QColor surround = pixel(outside);
+        if (SeenColours::contrast(outer, surround) < 3 && SeenColours::contrast(middle, surround) < 3)
+            return QStringLiteral("the surround %1 at %2,%3 stands less than 3:1 from the frame")
+                .arg(surround.name())
+                .arg(outside.x())
+                .arg(outside.y());
+    }
+    return QString();
+}
+
+// A round of Tab in the window: each button framed is measured (frameContrast). The failures,
+// and the number of buttons measured.
+QStringList measureButtons(QWidget *window, const QString &where, int *measured)
+{
+    QStringList failures;
+    QSet<QWidget *> seen;
+    for (int i = 0; i < 120; ++i) {
+        WindowKeys::click(window, Qt::Key_Tab);
+        QWidget *focus = window->focusWidget();
+        if (!focus || seen.contains(focus) || !qobject_cast<QAbstractButton *>(focus))
+            continue;
+        seen.insert(focus);
+        if (FocusFrame::framedControl(window) != focus)
+            continue;
+        const QString failure = frameContrast(window, focus);
+
+        ++*measured;
+        if (!failure.isEmpty())
+            failures << QStringLiteral("%1, %2 \"%3\": %4")
+                            .arg(where, focus->objectName(), static_cast<QAbstractButton *>(focus)->text(), failure);
+    }
+    return failures;
+}
+
+} // namespace
+
+class tst_KeyRule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        DialogStyles::applyFocusFrame();
+    }
+
+    void cleanup() { QApplication::setActiveWindow(nullptr); }
+
+    // The frame's two colours stand 9:1 apart, so one of them stands 3:1 from any colour.
+    void frameColoursStandApart()
+    {
+        QVERIFY(SeenColours::contrast(FocusFrame::colour(), FocusFrame::edgeColour()) >= 9.0);
+        QCOMPARE(qRound(SeenColours::contrast(Qt::white, Qt::black) * 100), 2100);
+        for (int grey = 0; grey < 256; ++grey) {
+            const QColor c(grey, grey, grey);
+            QVERIFY2(std::max(SeenColours::contrast(c, FocusFrame::colour()), SeenColours::contrast(c, FocusFrame::edgeColour())) >= 3.0,
+                     qPrintable(c.name()));
+        }
+    }
+
+    void paintedParts_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("tabsThrough");
+        QTest::newRow("window active, arrows") << true << false;
+        QTest::newRow("no window active, arrows") << false << false;
+        QTest::newRow("window active, Tab through") << true << true;
+        QTest::newRow("no window active, Tab through") << false << true;
+    }
+    // A control that paints its buttons: reached by Tab, framed around its part, the arrows move
+    // between the parts as they lie, Return and Space press the framed one; Tab leaves it (or
+    // goes through its parts first), and Shift+Tab into it starts on its last part where Tab
+    // goes through them.
+    void paintedParts()
+    {
+        QFETCH(bool, active);
+        QFETCH(bool, tabsThrough);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QPushButton(QStringLiteral("前"), &window);
+        auto *grid = new PaintedGrid(&window);
+        auto *after = new QPushButton(QStringLiteral("后"), &window);
+        layout->addWidget(before);
+        layout->addWidget(grid);
+        layout->addWidget(after);
+        auto *parts = new GridParts(grid, tabsThrough);
+        QCOMPARE(PaintedParts::of(grid), parts);
+        QVERIFY(takeKeys(window, active));
+        before->setFocus(Qt::OtherFocusReason);
+
+        const auto partAt = [&](int part) { return PaintedGrid::place(part).translated(grid->pos()); };
+        WindowKeys::click(&window, Qt::Key_Tab);
+        QCOMPARE(window.focusWidget(), grid);
+        QVERIFY(FocusFrame::isKeyControl(grid)); // so walkers of the windows count it
+        QCOMPARE(parts->focused(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(window, partAt(0)), TestSupport::kWaitGuardMs);
+
+        // The arrows, as the parts lie: 0 1 2 above 3 4 5.
+        const QList<QPair<Qt::Key, int>> moves{{Qt::Key_Right, 1}, {Qt::Key_Down, 4}, {Qt::Key_Right, 5}, {Qt::Key_Right, 5},
+                                               {Qt::Key_Left, 4}, {Qt::Key_Up, 1}, {Qt::Key_Left, 0}, {Qt::Key_Up, 0}};
+        for (const auto &move : moves) {
+            WindowKeys::click(&window, move.first);
+            QCOMPARE(parts->focused(), move.second);
+            QCOMPARE(window.focusWidget(), grid);
+        }
+        WindowKeys::click(&window, Qt::Key_Down);
+        QCOMPARE(parts->focused(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(window, partAt(3)), TestSupport::kWaitGuardMs);
+        QVERIFY(!framedAt(window, partAt(0)));
+        WindowKeys::click(&window, Qt::Key_Return);
+        WindowKeys::click(&window, Qt::Key_Right);
+        WindowKeys::click(&window, Qt::Key_Space);
+        WindowKeys::click(&window, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(grid->pressed, (QList<int>{3, 4, 4}));
+
+        WindowKeys::click(&window, Qt::Key_Tab);
+        if (tabsThrough) {
+            QCOMPARE(window.focusWidget(), grid);
+            QCOMPARE(parts->focused(), 5);
+            WindowKeys::click(&window, Qt::Key_Tab);
+        }
+        QCOMPARE(window.focusWidget(), after);
+        WindowKeys::click(&window, Qt::Key_Backtab);
+        QCOMPARE(window.focusWidget(), grid);
+        QCOMPARE(parts->focused(), tabsThrough ? 5 : 4); // its last part, or where the keys left it
+        if (tabsThrough) {
+            for (int part = 4; part >= 0; --part) {
+                WindowKeys::click(&window, Qt::Key_Backtab);
+                QCOMPARE(parts->focused(), part);
+            }
+        }
+        WindowKeys::click(&window, Qt::Key_Backtab);
+        QCOMPARE(window.focusWidget(), before);
+    }
+
+    void returnOnARadioOrCheckBox_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<bool>("withDefault");
+        QTest::newRow("radio, window with a default button") << false << false << true;
+        QTest::newRow("check box, dialog with a default button") << true << true << true;
+        QTest::newRow("radio, window without one") << false << false << false;
+        QTest::newRow("check box, window without one") << false << true << false;
+    }
+    // Return on a radio or check box presses the default button where there is one (the choice
+    // is taken, the window closes), else the box; Space presses the box. Return on a push button
+    // presses that button.
+    void returnOnARadioOrCheckBox()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(bool, check);
+        QFETCH(bool, withDefault);
+        QScopedPointer<QWidget> window(dialog ? new QDialog : new QWidget);
+        auto *layout = new QVBoxLayout(window.data());
+        QAbstractButton *first = check ? static_cast<QAbstractButton *>(new QCheckBox(QStringLiteral("甲"), window.data()))
+                                       : new QRadioButton(QStringLiteral("甲"), window.data());
+        QAbstractButton *second = check ? static_cast<QAbstractButton *>(new QCheckBox(QStringLiteral("乙"), window.data()))
+                                        : new QRadioButton(QStringLiteral("乙"), window.data());
+        first->setChecked(true);
+        auto *other = new QPushButton(QStringLiteral("其他"), window.data());
+        auto *ok = new QPushButton(QStringLiteral("确定"), window.data());
+        for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second), static_cast<QWidget *>(other),
+                           static_cast<QWidget *>(ok)})
+            layout->addWidget(w);
+        ok->setDefault(withDefault);
+        if (!withDefault && dialog)
+            ok->setAutoDefault(false);
+        int others = 0;
+        QString chosen;
+        QObject::connect(other, &QPushButton::clicked, [&others] { ++others; });
+        QObject::connect(ok, &QPushButton::clicked, window.data(), [&] {
+            chosen = second->isChecked() ? QStringLiteral("乙") : QStringLiteral("甲");
+            window->close();
+        });
+        QVERIFY(takeKeys(*window, true));
+        first->setFocus(Qt::OtherFocusReason);
+
+        WindowKeys::click(window.data(), Qt::Key_Tab);
+        QCOMPARE(window->focusWidget(), check ? second : other);
+        if (!check) {
+            // A radio group is moved in by the arrows.
+            first->setFocus(Qt::OtherFocusReason);
+            WindowKeys::click(window.data(), Qt::Key_Down);
+            QCOMPARE(window->focusWidget(), second);
+        }
+        WindowKeys::click(window.data(), Qt::Key_Space);
+        QVERIFY(second->isChecked());
+        QVERIFY(window->isVisible());
+        WindowKeys::click(window.data(), Qt::Key_Return);
+        if (withDefault) {
+            QVERIFY(!window->isVisible());
+            QCOMPARE(chosen, QStringLiteral("乙"));
+            QVERIFY(second->isChecked());
+        } else {
+            QVERIFY(window->isVisible());
+            QCOMPARE(second->isChecked(), !check); // the box pressed again; a radio stays
+        }
+        QCOMPARE(others, 0);
+        if (window->isVisible()) {
+            other->setFocus(Qt::OtherFocusReason);
+            WindowKeys::click(window.data(), Qt::Key_Return);
+            QCOMPARE(others, 1);
+        }
+    }
+
+    // A panel drawn over a page has a default button of its own: Return on a check box elsewhere
+    // in the window presses that box, not the panel's button.
+    void panelsDefaultIsNotAnothersDefault()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *bar = new QWidget(&window);
+        auto *box = new QCheckBox(QStringLiteral("自动同步"), bar);
+        (new QHBoxLayout(bar))->addWidget(box);
+        auto *panel = new QWidget(&window);
+        auto *ok = new QPushButton(QStringLiteral("确定"), panel);
+        (new QHBoxLayout(panel))->addWidget(ok);
+        ok->setDefault(true);
+        layout->addWidget(bar);
+        layout->addWidget(panel);
+        int pressed = 0;
+        QObject::connect(ok, &QPushButton::clicked, [&pressed] { ++pressed; });
+        QVERIFY(takeKeys(window, true));
+        box->setFocus(Qt::OtherFocusReason);
+        WindowKeys::click(&window, Qt::Key_Return);
+        QCOMPARE(pressed, 0);
+        QVERIFY(box->isChecked());
+    }
+
+    // The title-level choices of the computer-based exam and of the paper pages: Return on the
+    // level chosen by the arrows takes it, as 确定 does.
+    void titleLevelTakenByReturn()
+    {
+        {
+            QPointer<RadioExamForm> form = new RadioExamForm;
+            QSignalSpy chosen(form.data(), &RadioExamForm::sendRadioExam);
+            QVERIFY(takeKeys(*form, true));
+            auto *senior = form->findChild<QRadioButton *>(QStringLiteral("radioButton_senior"));
+            senior->setFocus(Qt::OtherFocusReason);
+            WindowKeys::click(form.data(), Qt::Key_Right); // 副高级职称
+            WindowKeys::click(form.data(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!form, TestSupport::kWaitGuardMs);
+            QCOMPARE(chosen.size(), 1);
+            QCOMPARE(chosen.at(0).at(0).toInt(), 0);
+            QCOMPARE(chosen.at(0).at(1).toInt(), 1);
+        }
+        {
+            QWidget page;
+            page.resize(600, 400);
+            auto *form = new YtRadioExamForm(&page);
+            QSignalSpy chosen(form, &YtRadioExamForm::sendRadioExam);
+            QVERIFY(takeKeys(page, true));
+            auto *deputy = form->findChild<QRadioButton *>(QStringLiteral("radioButton_deputySenior"));
+            deputy->setFocus(Qt::OtherFocusReason);
+            WindowKeys::click(&page, Qt::Key_Space);
+            WindowKeys::click(&page, Qt::Key_Return);
+            QCOMPARE(chosen.size(), 1);
+            QCOMPARE(chosen.at(0).at(1).toInt(), 2);
+            QVERIFY(!form->isVisible());
+        }
+    }
+
+    // The error report by keys: Return in the phone box or on a ticked reason submits the report,
+    // as 提交 does (here it asks for the number first), and never throws away the typed text
+    // (重新输入, which empties it, is no default).
+    void feedbackKeepsWhatIsTypedOnReturn()
+    {
+        QPointer<FeedbackDialog> dialog = new FeedbackDialog;
+        dialog->setFeedbackType(1);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QVERIFY(takeKeys(*dialog, true));
+        auto *text = dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        auto *phone = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit_userphonenumber"));
+        auto *reason = dialog->findChild<QCheckBox *>(QStringLiteral("checkBox_typo"));
+        QVERIFY(text && phone && reason);
+        text->setPlainText(QStringLiteral("第三个选项有错别字"));
+        phone->clear();
+        for (QWidget *from : {static_cast<QWidget *>(phone), static_cast<QWidget *>(reason)}) {
+            from->setFocus(Qt::OtherFocusReason);
+            if (from == reason && !reason->isChecked())
+                WindowKeys::click(dialog.data(), Qt::Key_Space);
+            QString told;
+            QTimer::singleShot(0, [&told] { // the question comes as a box of its own
+                for (MyMessageBox *box : ShellTestTools::topLevels<MyMessageBox>()) {
+                    told = box->findChild<QLabel *>(QStringLiteral("label_message")) ? box->findChild<QLabel *>(QStringLiteral("label_message"))->text() : QStringLiteral("?");
+                    box->close();
+                }
+            });
+            WindowKeys::click(dialog.data(), Qt::Key_Return);
+            TestSupport::drainEvents();
+            QVERIFY2(dialog, "the dialog went");
+            QCOMPARE(text->toPlainText(), QStringLiteral("第三个选项有错别字"));
+            QCOMPARE(told, QStringLiteral("联系方式不能为空"));
+        }
+        delete dialog;
+    }
+
+    // A scroll area is a stop of Tab only while it can scroll, and there the arrows scroll it;
+    // one whose page fits leaves Tab to the controls in it.
+    void scrollAreaIsAStopWhileItScrolls()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QPushButton(QStringLiteral("前"), &window);
+        auto *area = new QScrollArea(&window);
+        area->setFixedHeight(120);
+        area->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *inner = new QVBoxLayout(content);
+        auto *inside = new QPushButton(QStringLiteral("里"), content);
+        inner->addWidget(inside);
+        inner->addStretch();
+        area->setWidget(content);
+        layout->addWidget(before);
+        layout->addWidget(area);
+        QVERIFY(takeKeys(window, true));
+        before->setFocus(Qt::OtherFocusReason);
+
+        WindowKeys::click(&window, Qt::Key_Tab);
+        QCOMPARE(window.focusWidget(), inside);
+
+        content->setMinimumHeight(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->maximum() > 0, TestSupport::kWaitGuardMs);
+        before->setFocus(Qt::OtherFocusReason);
+        WindowKeys::click(&window, Qt::Key_Tab);
+        QCOMPARE(window.focusWidget(), area);
+        QCOMPARE(FocusFrame::framedControl(&window), area);
+        const int top = area->verticalScrollBar()->value();
+        WindowKeys::click(&window, Qt::Key_Down);
+        QVERIFY(area->verticalScrollBar()->value() > top);
+        WindowKeys::click(&window, Qt::Key_Tab);
+        QCOMPARE(window.focusWidget(), inside);
+    }
+
+    // A caption drawn as a button that lets the mouse through is no control: Tab passes it.
+    void captionIsNoControl()
+    {
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *before = new QPushButton(QStringLiteral("前"), &window);
+        auto *caption = new QPushButton(QStringLiteral("标题"), &window);
+        caption->setFocusPolicy(Qt::NoFocus);
+        caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *after = new QPushButton(QStringLiteral("后"), &window);
+        layout->addWidget(before);
+        layout->addWidget(caption);
+        layout->addWidget(after);
+        QVERIFY(takeKeys(window, true));
+        before->setFocus(Qt::OtherFocusReason);
+        WindowKeys::click(&window, Qt::Key_Tab);
+        QCOMPARE(window.focusWidget(), after);
+        QVERIFY(!FocusFrame::isKeyControl(caption));
+    }
+
+    // Over every skin, each button a round of Tab frames on the home screen, the question bank's
+    // home page and bar, the more-functions page, the backup dialog (数据还原 is orange) and the
+    // computer-based exam's candidate screen (重新登录 and 开始考试 are orange): the frame stands
+    // 3:1 or more apart from the button and from what lies around it, in the pixels painted.
+    void frameStandsOutOnEveryButtonAndSkin()
+    {
+        ShellFixtures::ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget main;
+        QVERIFY(ShellTestTools::startUp(main));
+        QTRY_COMPARE_WITH_TIMEOUT(main.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
+        QPointer<ConfigDialog> backup = new ConfigDialog;
+        QPointer<ComputerExamLoginDialog> candidate = new ComputerExamLoginDialog;
+        QStringList failures;
+        int measured = 0;
+        for (const Skin &skin : Theme::skins()) {
+            Theme::current().use(skin);
+            for (const ModuleId module : {ModuleId::Home, ModuleId::Questions, ModuleId::MoreFunctions}) {
+                main.showModule(module);
+                QTRY_COMPARE_WITH_TIMEOUT(main.isHomePageShown(), module == ModuleId::Home, TestSupport::kWaitGuardMs);
+                auto *home = main.findChild<HomePageUpUi *>();
+                if (module == ModuleId::Home) // slid in
+                    QTRY_VERIFY_WITH_TIMEOUT(home->geometry().top() == 0 && home->height() > 100, TestSupport::kWaitGuardMs);
+                else // slid away
+                    QTRY_VERIFY_WITH_TIMEOUT(!home->isVisible(), TestSupport::kWaitGuardMs);
+                QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
+                QVERIFY(takeKeys(main, true));
+                TestSupport::drainEvents();
+                failures << measureButtons(&main, skin.name + QLatin1Char('/') + ModuleIds::name(module), &measured);
+            }
+            main.hide();
+            for (QWidget *dialog : {static_cast<QWidget *>(backup.data()), static_cast<QWidget *>(candidate.data())}) {
+                QVERIFY(takeKeys(*dialog, true));
+                TestSupport::drainEvents();
+                failures << measureButtons(dialog, skin.name + QLatin1Char('/') + dialog->metaObject()->className(), &measured);
+                dialog->hide();
+            }
+            main.show();
+        }
+        for (const QString &failure : qAsConst(failures))
+            qWarning().noquote() << failure; // each (the failure's message is cut short)
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        QVERIFY2(measured > 8 * 30, qPrintable(QString::number(measured)));
+        delete backup;
+        delete candidate;
+    }
+};
+
+QTEST_MAIN(tst_KeyRule)
+#include "tst_keyrule.moc"
