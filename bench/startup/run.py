@@ -28,10 +28,10 @@ if '--before' in args:
     at = args.index('--before')
     before = os.path.abspath(args[at + 1])
     del args[at:at + 2]
-bank = None
+bank_source = None
 if '--bank' in args:
     at = args.index('--bank')
-    bank = os.path.abspath(args[at + 1])
+    bank_source = os.path.abspath(args[at + 1])
     del args[at:at + 2]
 build = os.path.abspath(args[0])
 rounds = int(args[1]) if len(args) > 1 else 10
@@ -54,7 +54,7 @@ try:
     with open(os.path.join(folder, 'Config.ini'), 'ab') as ini:
         ini.write(b'\n[AppModel]\nIsDataSycnchronization=0\n')
     bank_file = None
-    if bank:
+    if bank_source:
         banks = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(folder, 'data')) for f in files
                  if f == 'DarezedAD.db']
         if len(banks) != 1:
@@ -74,7 +74,7 @@ try:
         for name, exe, arguments in order:
             if bank_file:
                 # The first start after installing the bank: a fresh copy, no journal beside it.
-                shutil.copy(bank, bank_file)
+                shutil.copy(bank_source, bank_file)
                 for extra in ('-journal', '-wal', '-shm'):
                     if os.path.exists(bank_file + extra):
                         os.remove(bank_file + extra)

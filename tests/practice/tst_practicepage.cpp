@@ -227,7 +227,7 @@ private slots:
         for (int q = first; q <= last; ++q)
             ids << q;
         QCOMPARE(questionIds(page.data()), ids);
-        QCOMPARE(page->messageBox()->isVisible(), firstPageMessage);
+        QCOMPARE(page->messageBox() && page->messageBox()->isVisible(), firstPageMessage);
         if (firstPageMessage)
             QCOMPARE(page->messageBox()->findChild<QLabel *>("label_message")->text(), QStringLiteral("已经是第一页了."));
         QVERIFY(!openSummary());

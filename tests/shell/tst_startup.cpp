@@ -828,6 +828,13 @@ private slots:
         QCOMPARE(bar->built(), 0);
         QVERIFY2(bar->total() >= 7, qPrintable(QString::number(bar->total())));
         QVERIFY(bar->text().startsWith(QStringLiteral("正在整理题库")));
+        // Over the home screen in its place, painted in the skin's colour along the bottom edge.
+        auto *down = w.findChild<HomePageDownUi *>();
+        QVERIFY(down);
+        QVERIFY(TestSupport::waitUntil([&w, down] { return down->isVisible() && down->geometry().bottom() >= w.height() - 1; }));
+        QVERIFY(TestSupport::nextTurns());
+        const QImage overHome = w.grab().toImage();
+        QCOMPARE(overHome.pixelColor(8, w.height() - IndexBuildBar::kHeight / 2).rgb(), Theme::current().mainColor().rgb());
 
         // The pages read the bank meanwhile: the question bank's home page lists its rows, and
         // the module makes its other pages only after that.
@@ -844,7 +851,7 @@ private slots:
         QVERIFY(TestSupport::nextTurns());
         QCOMPARE(bar->geometry(), QRect(0, w.height() - IndexBuildBar::kHeight, w.width(), IndexBuildBar::kHeight));
         const QImage shot = w.grab().toImage();
-        QCOMPARE(shot.pixelColor(2, w.height() - 2).rgb(), Theme::current().mainColor().rgb());
+        QCOMPARE(shot.pixelColor(8, w.height() - IndexBuildBar::kHeight / 2).rgb(), Theme::current().mainColor().rgb());
 
         IndexHold::release();
         QVERIFY(TestSupport::waitUntil([&w] { return !w.indexBuild()->isRunning(); }));
