@@ -863,6 +863,29 @@ private slots:
         home->initData();
         QVERIFY(home->isLoading());
         QVERIFY(TestSupport::waitUntil([home] { return !home->isLoading(); }));
+
+        // A bank put in its place (a restore, a repair) may lack them again: the window builds
+        // them again, the strip telling of it.
+        const int built = ourIndexes();
+        QStringList names;
+        {
+            BankResult<BankStatement> q = SqliteClass::getSqliteClass()->run(
+                QStringLiteral("select name from sqlite_master where type='index' and name like 'sd!_%' escape '!'"));
+            while (q && q->next())
+                names << q->value(0).toString();
+        }
+        for (const QString &name : qAsConst(names))
+            QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("drop index %1").arg(name)));
+        QCOMPARE(ourIndexes(), 0);
+        IndexHold::arm();
+        emit SqliteClass::getSqliteClass()->bankReplaced();
+        QVERIFY(TestSupport::waitUntil([] { return IndexHold::isHolding(); }));
+        QVERIFY(TestSupport::waitUntil([bar] { return bar->isVisible(); }));
+        QCOMPARE(bar->built(), 0);
+        IndexHold::release();
+        QVERIFY(TestSupport::waitUntil([&w] { return !w.indexBuild()->isRunning(); }));
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(ourIndexes(), built);
     }
 
     // Dialogs opened on each use replace the previous one instead of piling up.
