@@ -141,14 +141,15 @@ QString BankWriter::storedAnswer(const QString &answer)
 }
 
 template <class Result, class Part, class Work>
-BankRequest<Result, Part> BankWriter::submit(const char *call, Work work)
+BankRequest<Result, Part> BankWriter::submit(const char *call, Work work, ReadsWait readsWait)
 {
     Q_ASSERT(QThread::currentThread() == thread()); // requests are asked on the GUI thread
     using Channel = BankRequestDetail::Channel<Result, Part>;
     auto channel = std::make_shared<Channel>(this);
     ++m_pending;
     auto mark = std::make_shared<WriteMark>();
-    m_lastWrite = mark;
+    if (readsWait == ReadsWait::Yes)
+        m_lastWrite = mark;
     // The channel is not attached to the job's control: neither a dropped token nor the jobs'
     // stop flag stops a write; a dropped request only delivers nothing.
     m_jobs.run([this, call, channel, mark, work = std::move(work)](JobControl &) mutable {
@@ -437,4 +438,28 @@ BankRequest<bool> BankWriter::saveUserPhone(const QString &phone)
         }
         finishOrFail(channel, writerBank()->answers().updateUserPhone(phone, users->first().recordKey), true);
     });
+}
+
+// --- the data layer's indexes -------------------------------------------------------------------
+
+BankRequest<QStringList> BankWriter::missingIndexes()
+{
+    return submit<QStringList, NoParts>("missingIndexes", [](BankRequestDetail::Channel<QStringList, NoParts> &channel) {
+        BankResult<QStringList> missing = writerBank()->missingIndexes();
+        if (missing)
+            channel.finish(std::move(*missing));
+        else
+            channel.fail(missing.bankError());
+    }, ReadsWait::No);
+}
+
+BankRequest<bool> BankWriter::buildIndex(const QString &name)
+{
+    return submit<bool, NoParts>("buildIndex", [name](BankRequestDetail::Channel<bool, NoParts> &channel) {
+        const BankResult<bool> built = writerBank()->buildIndex(name);
+        if (built)
+            channel.finish(*built);
+        else
+            channel.fail(built.bankError());
+    }, ReadsWait::No);
 }

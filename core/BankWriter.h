@@ -246,6 +246,15 @@ public:
     // false when there is no such record (nothing stored).
     BankRequest<bool> saveUserPhone(const QString &phone);
 
+    // --- the data layer's indexes (core/IndexBuild.h) ----------------------------------------
+    // The indexes the user's bank lacks (SqliteClass::missingIndexes), in the order to build.
+    BankRequest<QStringList> missingIndexes();
+    // Builds one (SqliteClass::buildIndex): true when it was made, false when there was nothing
+    // to make. A read asked while it waits or runs does not wait for it on purpose (no read
+    // needs an index to be right, only to be fast); it meets it at the bank's lock while the
+    // index is being made.
+    BankRequest<bool> buildIndex(const QString &name);
+
     // --- for tests ------------------------------------------------------------------------------
     // Runs on the writer's thread before each write, with the name of its call ("saveAnswer",
     // "clearRecords", ...).
@@ -254,9 +263,11 @@ public:
 private:
     explicit BankWriter(QObject *parent);
 
+    // Whether the reads asked after a write wait for it (every write but the indexes').
+    enum class ReadsWait { Yes, No };
     // Runs work(channel) on the writer's thread in its turn; the request's token is returned.
     template <class Result, class Part, class Work>
-    BankRequest<Result, Part> submit(const char *call, Work work);
+    BankRequest<Result, Part> submit(const char *call, Work work, ReadsWait readsWait = ReadsWait::Yes);
 
     struct Kept
     {

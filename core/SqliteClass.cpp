@@ -89,6 +89,7 @@ bool SqliteClass::isOpen() const
 SqliteClass::OpenState SqliteClass::openFile(const QString &path, const QString &key)
 {
     clearStatementCache();
+    m_userBank = false;
     const QFileInfo before(path);
     const bool existed = before.exists();
     const bool present = existed && before.size() > 0;
@@ -222,12 +223,9 @@ SqliteClass::OpenResult SqliteClass::openNow(const QString &folderOrPath, const 
 
     switch (result.state) {
     case OpenState::Opened:
-        // The user's own bank gets the indexes its statements need (once; read-write only).
-        // The page cache is sized again to the file they have grown.
-        if (at == BankAt::Folder) {
-            ensureIndexes();
-            sizePageCache(folderOrPath + QStringLiteral("/DarezedAD.db"));
-        }
+        // The user's own bank gets the indexes its statements need, but not here: they are
+        // built after the open, one at a time (buildIndex).
+        m_userBank = at == BankAt::Folder;
         break;
     case OpenState::Created:
         qCWarning(lcCore) << "create sql sucess";
@@ -269,6 +267,7 @@ void SqliteClass::closeDatabase()
     takePreparedOpen(QString(), QString(), BankAt::File); // waited for and dropped
     FairLocker lock(&m_mutex);
     clearStatementCache();
+    m_userBank = false;
     if (m_db.isOpen())
         m_db.close();
 }

@@ -136,6 +136,18 @@ public:
     // bank, or a bank another program holds (by the SQLite result code of the check).
     static QString keyCheckMessage(int code);
 
+    // The data layer's indexes (SqliteClass_Indexes.cpp). The open of the user's bank makes
+    // none: on a large bank they take seconds. Those the user's bank (opened as a folder,
+    // read-write) lacks, by name, in the order they are built; none for another bank.
+    BankResult<QStringList> missingIndexes();
+    // Makes one of them (a name missingIndexes gave) in a transaction of its own: true when it
+    // was made, false when there was nothing to make (no longer missing, its table absent, or
+    // the user's bank no longer open read-write). The page cache is sized again to the file.
+    BankResult<bool> buildIndex(const QString &name);
+    // Every missing one, one after the other on the calling thread (tools, tests, benchmarks;
+    // the program builds them on the bank writer, core/IndexBuild.h).
+    BankResult<> buildMissingIndexes();
+
     QStringList userTables() const { return m_userTables; }
     QStringList questionTables() const { return m_questionTables; }
 
@@ -183,8 +195,11 @@ private:
     BankError connectionError(const QString &statement, int code) const;
     BankResult<> readInSlices(const QString &statement, int rowIdColumn, int slice,
                               const std::function<bool()> &stop, const std::function<void(sqlite3_stmt *)> &take);
-    // Creates the indexes the statements rely on, where absent, in a bank open read-write.
-    void ensureIndexes();
+    // Whether the open bank takes the data layer's indexes: the user's bank, read-write.
+    bool takesIndexes();
+    BankResult<bool> tableExists(const QString &table);
+    // Whether an index of table begins with column.
+    BankResult<bool> hasIndexOn(const QString &table, const QString &column);
     // Lets go of the kept statements (one still running is finalized when it ends).
     void clearStatementCache();
     // Whether the open bank's tQue.queId and tCate.cateId are their tables' row ids
@@ -213,6 +228,7 @@ private:
 
     QSqlDatabase m_db;
     KSQLiteCipherDriver *m_driver = nullptr;
+    bool m_userBank = false; // the open bank is the user's (opened as a folder); under the lock
     QMap<int, QuestionTypeInfo *> m_questionTypes;
     int m_transactionDepth = 0; // open transaction plus savepoints; guarded by the lock
     QString m_dataDir; // written under the bank's lock and m_dataDirLock, read under either

@@ -117,7 +117,10 @@ void ReadTestSitesUi::applySkin()
     const QString colour = Theme::current().color();
     m_colour = colour;
     m_tabs.applySkin();
-    ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
+    // The tree's sheet (its scroll bars and rows: a fifth of the page's making) waits until the
+    // tree's tab is first opened; the page's first opening shows the about tab.
+    if (m_treeLoaded)
+        ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(colour, DialogStyles::Tree::View));
     ui->widget_tabBar->setStyleSheet(QStringLiteral("background-color: rgba(%1);").arg(Theme::current().light()));
     // The tree's delegate paints in the theme's colour.
     ui->treeWidget->viewport()->update();
@@ -148,6 +151,8 @@ void ReadTestSitesUi::selectTab(int id)
 void ReadTestSitesUi::showTestSitesTree()
 {
     m_treeLoaded = true;
+    ui->treeWidget->setStyleSheet(DialogStyles::treeStyle(m_colour, DialogStyles::Tree::View));
+    ui->treeWidget->ensurePolished();
     initTreeWidget(ui->treeWidget);
 }
 

@@ -42,7 +42,6 @@ ChapterPracticePage::ChapterPracticePage(QWidget *parent)
     , ui(new Ui::ChapterPracticePage)
 {
     ui->setupUi(this);
-    m_messageBox = new MyMessageBox; // made here: the page's owner looks at it before any message
     ui->label_typetext->installEventFilter(this);
     ui->label_tatol->setTextFormat(Qt::RichText);
     m_buildTimer = new QTimer(this);

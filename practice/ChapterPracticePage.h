@@ -76,6 +76,8 @@ public:
     ReturnQuestionsDialog *summary() const;
     QuestionConfig *configDialog() const { return m_config; }
     InterpretationForm *interpretation() const { return m_interpretation; }
+    // The box of the page's messages: made with the first message (a frameless dialog with its
+    // pictures, too much to make with every page in the click that opens it), null before.
     MyMessageBox *messageBox() const { return m_messageBox; }
     // Typed fill-in or written answers not recorded, on the page or on pages left.
     bool hasUnrecordedAnswers() const;

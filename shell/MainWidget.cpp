@@ -8,6 +8,8 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 
+#include "core/BankReader.h"
+#include "core/IndexBuild.h"
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -17,6 +19,7 @@
 #include "shell/ExamDateController.h"
 #include "shell/HomeOverlay.h"
 #include "shell/HomePageUpUi.h"
+#include "shell/IndexBuildBar.h"
 #include "shell/Logging.h"
 #include "shell/MainDialogs.h"
 #include "shell/ModulePages.h"
@@ -47,6 +50,8 @@ MainWidget::MainWidget(QWidget *parent)
     m_home = new HomeOverlay(this, ui->verticalLayout_Main);
     m_titleBar = new TitleBar(this, ui->widget_title);
     m_sync = new SyncSession(this);
+    m_indexes = new IndexBuild(this);
+    m_indexBar = new IndexBuildBar(this, m_indexes);
     // The window moves by its title bar, and anywhere while the home screen is up.
     WindowMove::attach(this, [this](const QPoint &at) {
         return m_home->isMade() || QRect(ui->widget_title->pos(), QSize(width(), ui->widget_title->height())).contains(at);
@@ -144,6 +149,9 @@ void MainWidget::connectStartUp()
         // Until then the window itself holds the keys: no button of the title bar takes them
         // (and their frame) at the window's activation for that moment.
         setFocus(Qt::OtherFocusReason);
+        // The bank's missing indexes are built after the first paint, off the GUI thread: on a
+        // large bank they take seconds, which the window no longer waits for.
+        m_buildIndexesAfterPaint = true;
         show();
     });
     connect(startUp, &StartUpController::synchronisationWanted, this,
@@ -182,6 +190,8 @@ void MainWidget::connectFlows()
     connect(m_sync, &SyncSession::automaticOffWanted, this, [this] { ui->checkBox_autoSynchronise->setChecked(false); });
     connect(m_sync, &SyncSession::exitGoesOn, this, &MainWidget::closeWidget);
     connect(m_sync, &SyncSession::repairWanted, this, [this] { m_dialogs->openRepair(true); });
+    // A restored or repaired bank may lack the indexes too.
+    connect(&BankReader::instance(), &BankReader::bankReplaced, m_indexes, &IndexBuild::start);
 }
 
 void MainWidget::applyLogos()
@@ -378,6 +388,12 @@ bool MainWidget::event(QEvent *event)
             if (m_homeAfterPaint)
                 showHomePage();
         });
+    }
+    // The indexes in the turn after the first paint too (after the home screen, whose reads
+    // are asked first).
+    if (event->type() == QEvent::Paint && m_buildIndexesAfterPaint) {
+        m_buildIndexesAfterPaint = false;
+        QTimer::singleShot(0, m_indexes, &IndexBuild::start);
     }
     return handled;
 }

@@ -25,6 +25,8 @@
 #include "shell/SyncFlow.h"
 
 class ExamDateController;
+class IndexBuild;
+class IndexBuildBar;
 class MainDialogs;
 class ModulePages;
 class QPropertyAnimation;
@@ -65,6 +67,8 @@ public:
     void setSingleInstance(SingleInstance *instance);
     // True while the home overlay is shown (or sliding in).
     bool isHomePageShown() const { return m_home->isShown(); }
+    // The build of the bank's indexes that the window starts after its first paint.
+    IndexBuild *indexBuild() const { return m_indexes; }
 
 public slots:
     // The updater's hand-over (StartUpController::takeOverUpdater), also before its time.
@@ -140,6 +144,11 @@ private:
     HomeOverlay *m_home = nullptr;
     TitleBar *m_titleBar = nullptr;
     SyncSession *m_sync = nullptr;
+    // The bank's indexes, built after the first paint (and again after a restore), and the strip
+    // that tells of it.
+    IndexBuild *m_indexes = nullptr;
+    IndexBuildBar *m_indexBar = nullptr;
+    bool m_buildIndexesAfterPaint = false;
 
     // Navigation state. Choosing the module selected again does nothing until the home screen
     // is made, but for the video module, the one selected at construction.

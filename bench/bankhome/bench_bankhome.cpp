@@ -210,7 +210,8 @@ bool buildBank(const QString &folder, const QString &pristine)
         return false;
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(build, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened) // adds the indexes
+    if (db->openDatabase(build, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened
+        || !db->buildMissingIndexes())
         return false;
     // 10,000 answered questions (right, wrong, not judged), newest in many chapters; and 20
     // top-level chapters without sub-chapters, with 5 questions each, for the clean-up.

@@ -83,7 +83,9 @@ bool openSyntheticBank(const QString &folder, const BankBuilder::SyntheticSize &
     }
     SqliteClass *db = SqliteClass::getSqliteClass();
     const SqliteClass::OpenResult opened = db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
-    const BankResult<> types = opened ? db->loadQuestionTypes() : BankResult<>::failure(opened.error);
+    // The data layer's indexes, as the program builds them after its first start.
+    const BankResult<> indexed = opened ? db->buildMissingIndexes() : BankResult<>::failure(opened.error);
+    const BankResult<> types = indexed ? db->loadQuestionTypes() : indexed;
     if (!types) {
         out << "cannot open the bank: [Error:]" << types.error() << "\n";
         return false;

@@ -708,9 +708,14 @@ int cacheComparison(const QString &folder)
                 out << "build failed: " << error << "\n";
                 return 1;
             }
-            // The first open adds the indexes; not part of the comparison.
+            // The first open and the indexes built after it; not part of the comparison.
             const SqliteClass::OpenResult opened = db->openDatabase(bank, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
+            const BankResult<> indexed = opened ? db->buildMissingIndexes() : BankResult<>::success();
             db->closeDatabase();
+            if (!indexed) {
+                out << "indexes not built: " << indexed.error() << "\n";
+                return 1;
+            }
             if (!opened) {
                 out << "open failed: " << opened.error << "\n";
                 return 1;
@@ -877,13 +882,18 @@ int main(int argc, char **argv)
     }
     raw.close();
 
-    // 2. The first open through SqliteClass creates the indexes (once per bank).
+    // 2. The first open through SqliteClass, then the indexes built (once per bank; the
+    // program builds them on the bank writer after its window is up).
     SqliteClass *db = SqliteClass::getSqliteClass();
     QElapsedTimer t;
     t.start();
     const SqliteClass::OpenResult opened = db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder);
     if (!opened) {
         out << "open failed: " << opened.error << "\n";
+        return 1;
+    }
+    if (const BankResult<> indexed = db->buildMissingIndexes(); !indexed) {
+        out << "indexes not built: " << indexed.error() << "\n";
         return 1;
     }
     const double firstOpen = t.nsecsElapsed() / 1e6;

@@ -18,6 +18,7 @@
 #include <QTextStream>
 #include <QTreeWidget>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "core/BackgroundFree.h"
@@ -157,6 +158,14 @@ int main(int argc, char **argv)
     }
 
     QVector<double> complete, firstTopic, stalls, stallCpus, opened, deleted, deletedAll, deleteStalls, floors, ratios;
+    // The GUI thread's CPU time for the page's constructor (the first opening of 考点 makes it in
+    // one turn of the event loop) and for its first show.
+    QVector<double> madeCpu, shownCpu;
+    const auto threadCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    };
     QTreeWidget floorView;
     floorView.setHeaderHidden(true);
     floorView.resize(1000, 600);
@@ -165,11 +174,15 @@ int main(int argc, char **argv)
     for (int r = 0; r < repeats; ++r) {
         QElapsedTimer made;
         made.start();
+        const double cpu0 = threadCpuMs();
         auto *page = new ReadTestSitesUi;
+        madeCpu << threadCpuMs() - cpu0;
         Theme::current().useColor(QStringLiteral("95,182,2,255"));
         page->resize(1000, 600);
+        const double cpu1 = threadCpuMs();
         page->show();
         QCoreApplication::processEvents();
+        shownCpu << threadCpuMs() - cpu1;
         opened << made.nsecsElapsed() / 1e6;
         QTreeWidget *tree = page->tree();
         QElapsedTimer clock;
@@ -246,6 +259,8 @@ int main(int argc, char **argv)
                    .arg(r.max, 0, 'f', 2);
     }
     out << line(QStringLiteral("page made and shown (about tab)"), figures(opened));
+    out << line(QStringLiteral("  CPU of its constructor"), figures(madeCpu));
+    out << line(QStringLiteral("  CPU of its first show"), figures(shownCpu));
     out << line(QStringLiteral("page with the whole tree deleted (the delete itself)"), figures(deleted));
     out << line(QStringLiteral("page with the whole tree deleted, until its last row is gone"), figures(deletedAll));
     out << line(QStringLiteral("longest GUI-thread stretch from the delete to the last row gone"), figures(deleteStalls));

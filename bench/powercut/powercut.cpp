@@ -5,7 +5,7 @@
 //
 //   powercut prepare <path> <folder>   folder for a path: answers, notes, config, jotpadconfig,
 //                                      install, lesson, backup, restore, repair, damagedrepair,
-//                                      settingsrepair, firstpagerepair
+//                                      settingsrepair, firstpagerepair, indexes
 //   powercut run <path> <folder>       the saving loop (killed by the trial)
 //   powercut check <path> <folder> <acknowledged>
 
@@ -34,6 +34,7 @@
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/BankFiles.h"
+#include "core/IndexBuild.h"
 #include "core/SqliteClass.h"
 #include "core/StudyConstants.h"
 #include "dataservices/DataRecoveryWidget.h"
@@ -222,6 +223,100 @@ int checkAnswers(const QString &folder, int acknowledged)
         if (q.value(i % 3).toString() != want)
             return result(QStringLiteral("lost: operation %1 of %2").arg(i + 1).arg(acknowledged));
     }
+    return result(QStringLiteral("ok"));
+}
+
+// --- the bank's indexes, built on the writer with answers saved between them --------------------
+// The bank of a package: no index of the data layer. The run builds them as the program does
+// after its window is up (IndexBuild, one index per write of the bank writer), and saves an answer
+// after each index, acknowledged as its result arrives; once all are built it drops them (after
+// the writer's queue) and builds them again. Answer k goes to question k + 1 as "I<k>".
+const int kIndexQuestions = 6000;
+
+int runIndexes(const QString &folder)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
+        return result(QStringLiteral("cannot open"));
+    BankWriter &writer = BankWriter::instance();
+    IndexBuild build;
+    QObject page;
+    std::vector<BankRequest<SavedAnswer>> answers;
+    int asked = 0;
+    int acknowledged = 0;
+    int failed = 0;
+    QObject::connect(&build, &IndexBuild::progress, &page, [&](int, int) {
+        if (asked >= kIndexQuestions)
+            return;
+        const int k = asked++;
+        answers.push_back(writer.saveAnswer(k + 1, QStringLiteral("I%1").arg(k), AnswerState::Wrong));
+        answers.back()
+            .then(&page, [&, k](const SavedAnswer &) {
+                if (k != acknowledged) {
+                    ++failed;
+                    result(QStringLiteral("out of order: %1 after %2").arg(k + 1).arg(acknowledged));
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                ack(++acknowledged);
+            })
+            .orElse(&page, [&](const BankError &error) {
+                ++failed;
+                result(QStringLiteral("save failed: ") + error.text);
+                QCoreApplication::exit(1);
+            });
+    });
+    QObject::connect(&build, &IndexBuild::finished, &page, [&] {
+        writer.finish();
+        QCoreApplication::sendPostedEvents();
+        QStringList names;
+        {
+            BankResult<BankStatement> q = db->run(QStringLiteral("select name from sqlite_master where type='index' and name like 'sd!_%' escape '!'"));
+            while (q && q->next())
+                names << q->value(0).toString();
+        }
+        for (const QString &name : names) {
+            if (!db->execSql(QStringLiteral("drop index %1").arg(name))) {
+                result(QStringLiteral("cannot drop ") + name);
+                QCoreApplication::exit(1);
+                return;
+            }
+        }
+        build.start();
+    });
+    build.start();
+    const int code = QCoreApplication::exec();
+    writer.finish();
+    return failed > 0 ? code : 0;
+}
+
+int checkIndexes(const QString &folder, int acknowledged)
+{
+    if (bankMarker(folder).isEmpty())
+        return result(QStringLiteral("corrupt bank"));
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    const SqliteClass::OpenResult opened = db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
+    if (!opened)
+        return result(QStringLiteral("cannot open: %1").arg(opened.error));
+    for (int k = 0; k < acknowledged; ++k) {
+        BankResult<BankStatement> q = db->run(QStringLiteral("select userAnswer from tQue where queId = ?"), {k + 1});
+        if (!q || !q->next())
+            return result(QStringLiteral("corrupt: question %1 unreadable").arg(k + 1));
+        if (q->value(0).toString() != QStringLiteral("I%1").arg(k))
+            return result(QStringLiteral("lost: answer %1 of %2").arg(k + 1).arg(acknowledged));
+    }
+    // The next start finishes the build.
+    if (const BankResult<> built = db->buildMissingIndexes(); !built)
+        return result(QStringLiteral("corrupt: the build does not finish: ") + built.error());
+    const BankResult<QStringList> missing = db->missingIndexes();
+    if (!missing || !missing->isEmpty())
+        return result(QStringLiteral("corrupt: indexes still missing after the build"));
+    {
+        BankResult<BankStatement> check = db->run(QStringLiteral("PRAGMA integrity_check"));
+        if (!check || !check->next() || check->value(0).toString() != QLatin1String("ok"))
+            return result(QStringLiteral("corrupt: integrity check after the build"));
+    }
+    db->closeDatabase();
     return result(QStringLiteral("ok"));
 }
 
@@ -805,6 +900,8 @@ int main(int argc, char **argv)
         QDir().mkpath(folder);
         if (path == QLatin1String("answers"))
             return makeBank(folder, QStringLiteral("bank")) ? 0 : 1;
+        if (path == QLatin1String("indexes"))
+            return makeBank(folder, QStringLiteral("bank"), kIndexQuestions) ? 0 : 1;
         if (path == QLatin1String("config") || path == QLatin1String("jotpadconfig")) {
             QDir::setCurrent(folder);
             ConfigIni ini;
@@ -836,6 +933,8 @@ int main(int argc, char **argv)
     if (action == QLatin1String("run")) {
         if (path == QLatin1String("answers"))
             return runAnswers(folder);
+        if (path == QLatin1String("indexes"))
+            return runIndexes(folder);
         if (path == QLatin1String("notes"))
             return runNotes(folder);
         if (path == QLatin1String("config"))
@@ -858,6 +957,8 @@ int main(int argc, char **argv)
     if (action == QLatin1String("check")) {
         if (path == QLatin1String("answers"))
             return checkAnswers(folder, acknowledged);
+        if (path == QLatin1String("indexes"))
+            return checkIndexes(folder, acknowledged);
         if (path == QLatin1String("notes"))
             return checkNotes(folder, acknowledged);
         if (path == QLatin1String("config") || path == QLatin1String("jotpadconfig"))

@@ -5,7 +5,7 @@
 
 POWERCUT is the built bench/powercut/powercut; RECORDER_DIR holds plfs.so and pltool. For each
 path (answers, notes, config, jotpadconfig, install, lesson, backup, restore, repair, damagedrepair,
-settingsrepair, firstpagerepair) and trial: a fresh folder is prepared and declared
+settingsrepair, firstpagerepair, indexes) and trial: a fresh folder is prepared and declared
 durable, the saving loop runs under the recorder (strict mode: a rename or new file is durable
 only after its folder is synced) and is killed at a random moment, the folder is replaced by what
 a power cut would have left, and the check reports ok, corrupt or lost (something the program had
@@ -19,13 +19,13 @@ import os, random, shutil, subprocess, sys, tempfile, time
 powercut, recorder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 trials = int(sys.argv[3]) if len(sys.argv) > 3 else 32
 paths = sys.argv[4:] or ['answers', 'notes', 'config', 'jotpadconfig', 'install', 'lesson', 'backup', 'restore', 'repair',
-                         'damagedrepair', 'settingsrepair', 'firstpagerepair']
+                         'damagedrepair', 'settingsrepair', 'firstpagerepair', 'indexes']
 # How long each path runs before the cut at the latest (seconds): the install and the download
 # end on their own, so their window spans their whole run.
 window = {'answers': (1.5, 4.0), 'notes': (1.5, 4.0), 'config': (2.5, 6.0), 'jotpadconfig': (2.5, 6.0),
           'install': (0.05, 0.8), 'lesson': (0.3, 8.0),
           'backup': (1.5, 6.0), 'restore': (1.5, 6.0), 'repair': (1.0, 12.0), 'damagedrepair': (1.0, 12.0),
-          'settingsrepair': (1.0, 12.0), 'firstpagerepair': (1.0, 12.0)}
+          'settingsrepair': (1.0, 12.0), 'firstpagerepair': (1.0, 12.0), 'indexes': (1.5, 6.0)}
 if os.environ.get('POWERCUT_WINDOW'):
     window = {p: tuple(float(x) for x in os.environ['POWERCUT_WINDOW'].split(',')) for p in window}
 env_base = dict(os.environ, QT_QPA_PLATFORM='offscreen', XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix='powercut-xdg-'),

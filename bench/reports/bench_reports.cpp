@@ -167,7 +167,8 @@ int main(int argc, char **argv)
         return 1;
     QDir::setCurrent(temp.path()); // Config.ini of this run
     SqliteClass *db = SqliteClass::getSqliteClass();
-    if (db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened) {
+    if (db->openDatabase(bank, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened
+        || !db->buildMissingIndexes()) {
         out << "cannot open the bank\n";
         return 1;
     }

@@ -11,7 +11,10 @@
 //   - the answer counts of the home page (questionStateCounts, the GUI thread),
 //   - a search that finds nothing (every question's text read),
 //   - the simulated exam's chapter tree through the bank reader (every level with its counts),
-//     from the call to its end received on this thread.
+//     from the call to its end received on this thread,
+//   - the data layer's indexes built after the first open of the bank (as after installing it:
+//     dropped, the bank opened again, each index built in turn, SqliteClass::buildIndex), twice:
+//     the whole build and its longest index (the longest an answer asked meanwhile waits).
 // Each figure is the median of the runs after a first one that warms the cache; the last column
 // divides it by the thousands of questions, so a cost that grows linearly keeps that column.
 //
@@ -224,6 +227,45 @@ bool measure(const QString &folder, int questions, int repeats, bool answeredOnl
                 BankReader::instance().waitForIdle();
                 return treeOk;
             }, &ok));
+    }
+    if (!answeredOnly) {
+        for (int run = 0; run < 2 && ok; ++run) {
+            // As after installing the bank: no index of the data layer, the page cache empty.
+            QStringList names;
+            {
+                BankResult<BankStatement> q =
+                    db->run(QStringLiteral("select name from sqlite_master where type='index' and name like 'sd!_%' escape '!'"));
+                while (q && q->next())
+                    names << q->value(0).toString();
+            }
+            for (const QString &name : qAsConst(names))
+                ok = db->execSql(QStringLiteral("drop index %1").arg(name)).ok() && ok;
+            db->closeDatabase();
+            ok = db->openDatabase(folder + QStringLiteral("/bank"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).ok() && ok;
+            const BankResult<QStringList> missing = db->missingIndexes();
+            ok = ok && missing;
+            if (!ok)
+                break;
+            QElapsedTimer whole;
+            whole.start();
+            const double cpu0 = cpuMs();
+            Timed longest;
+            QString longestName;
+            for (const QString &name : *missing) {
+                QElapsedTimer t;
+                const double c0 = cpuMs();
+                t.start();
+                ok = db->buildIndex(name).ok() && ok;
+                const Timed one{t.nsecsElapsed() / 1e6, cpuMs() - c0};
+                if (one.cpu > longest.cpu) {
+                    longest = one;
+                    longestName = name;
+                }
+            }
+            row(QStringLiteral("indexes after installing: %1 built").arg(missing->size()), questions,
+                Timed{whole.nsecsElapsed() / 1e6, cpuMs() - cpu0});
+            row(QStringLiteral("  the longest, %1").arg(longestName), questions, longest);
+        }
     }
     if (!ok)
         out << "  a read failed (its failure is in the log)\n";

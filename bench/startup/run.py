@@ -10,13 +10,16 @@ size (the median of the ratios of each round) and to the small one; for studydes
 home screen, which slides in after the first paint, was first painted in its place, and the CPU
 time until then, and its ratios to the plain window with the bank.
 
-    python3 bench/startup/run.py BUILD_DIR [ROUNDS] [--before OTHER_BUILD_DIR]
+    python3 bench/startup/run.py BUILD_DIR [ROUNDS] [--before OTHER_BUILD_DIR] [--bank FILE]
 
 BUILD_DIR is a release build with the benchmarks (cmake -S . -B build -G Ninja
 -DSD_BUILD_BENCH=ON; cmake --build build --target startup_minimal startup_bankfloor
 startup_studydesk startup_jotpad demo_bank). Needs a display (Xvfb :99 & DISPLAY=:99). With
 --before, studydesk and Jotpad of another build (an earlier state of the code) are started in the
-same rounds too, in the same program folder: "before" and "after" compared side by side."""
+same rounds too, in the same program folder: "before" and "after" compared side by side. With
+--bank, the bank file FILE (a package's bank, as makebank --synthetic writes it: no index of the
+data layer) is copied in the place of the demo bank before every start of every program, so each
+start is the first after installing it."""
 import os, shutil, statistics, subprocess, sys, tempfile, time
 
 args = sys.argv[1:]
@@ -24,6 +27,11 @@ before = None
 if '--before' in args:
     at = args.index('--before')
     before = os.path.abspath(args[at + 1])
+    del args[at:at + 2]
+bank_source = None
+if '--bank' in args:
+    at = args.index('--bank')
+    bank_source = os.path.abspath(args[at + 1])
     del args[at:at + 2]
 build = os.path.abspath(args[0])
 rounds = int(args[1]) if len(args) > 1 else 10
@@ -45,6 +53,13 @@ try:
             shutil.copy(os.path.join(app, name), folder)
     with open(os.path.join(folder, 'Config.ini'), 'ab') as ini:
         ini.write(b'\n[AppModel]\nIsDataSycnchronization=0\n')
+    bank_file = None
+    if bank_source:
+        banks = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(folder, 'data')) for f in files
+                 if f == 'DarezedAD.db']
+        if len(banks) != 1:
+            sys.exit('the demo program folder holds %d banks, not one' % len(banks))
+        bank_file = banks[0]
     for exe in sorted({p[1] for p in programs}):
         if exe.endswith('_before'):
             shutil.copy(os.path.join(before, 'bench', 'startup', exe[:-len('_before')]), os.path.join(folder, exe))
@@ -57,6 +72,12 @@ try:
         order = programs if r % 2 == 0 else list(reversed(programs))
         figures = {}
         for name, exe, arguments in order:
+            if bank_file:
+                # The first start after installing the bank: a fresh copy, no journal beside it.
+                shutil.copy(bank_source, bank_file)
+                for extra in ('-journal', '-wal', '-shm'):
+                    if os.path.exists(bank_file + extra):
+                        os.remove(bank_file + extra)
             env = dict(os.environ, SD_START_NS=str(time.monotonic_ns()))
             out = subprocess.run([os.path.join(folder, exe)] + arguments, cwd=folder, env=env, capture_output=True,
                                  text=True, timeout=60).stdout

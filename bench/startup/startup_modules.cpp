@@ -13,6 +13,9 @@
 #include <functional>
 
 #include "StudydeskRun.h"
+#include "practice/ChapterPracticePage.h"
+#include "practice/DelegateCellModel.h"
+#include "practice/ExamQuestionsWidget.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "shell/ModulePages.h"
 #include "widgets/NavigateButton.h"
@@ -69,6 +72,23 @@ int main(int argc, char *argv[])
                           if (QuestionsMainUI *module = questions())
                               module->showPage(page);
                       }});
+        if (page != BankPage::ChapterList)
+            continue;
+        // Chapter practice from the chapter list: "开始做题" of its first section, then a few
+        // turns of the practice page.
+        steps.append({QStringLiteral("题库: 开始做题"), [questions] {
+                          QuestionsMainUI *module = questions();
+                          ExamQuestionsWidget *list = module ? module->chapterList() : nullptr;
+                          if (list && list->sectionModel()->rowCount() > 0)
+                              list->receiveStartLearn(list->sectionModel()->index(0, 0));
+                      }});
+        for (int turn = 1; turn <= 3; ++turn) {
+            steps.append({QStringLiteral("练习: 下一题 %1").arg(turn), [questions] {
+                              QuestionsMainUI *module = questions();
+                              if (ChapterPracticePage *practice = module ? module->practicePage() : nullptr)
+                                  practice->on_pushButton_down_clicked();
+                          }});
+        }
     }
     steps.append({QStringLiteral("题库: 首页"), [questions] {
                       if (QuestionsMainUI *module = questions())

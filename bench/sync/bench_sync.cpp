@@ -179,6 +179,10 @@ int main(int argc, char **argv)
         out << "open: [Error:]" << opened.error << Qt::endl;
         return 1;
     }
+    if (const BankResult<> indexed = db->buildMissingIndexes(); !indexed) {
+        out << "indexes: [Error:]" << indexed.error() << Qt::endl;
+        return 1;
+    }
     const BankResult<> cleared = db->execSql(QStringLiteral("update sysConfig set value='[]' where key='sysDataSynchronization'"));
     if (!cleared) {
         out << "clear: " << cleared.error() << Qt::endl;

@@ -83,6 +83,13 @@ bool openCopy(const QString &templateFolder, const QString &folder, QString *err
     const SqliteClass::OpenResult opened = db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     if (!opened)
         return fail(QStringLiteral("bank %1 not opened (%2): %3").arg(folder).arg(int(opened.state)).arg(opened.error));
+    // The data layer's indexes, as the program builds them after its first start.
+    const BankResult<> indexed = db->buildMissingIndexes();
+    if (!indexed) {
+        const QString reason = QStringLiteral("indexes of %1 not built: %2").arg(folder, indexed.error());
+        db->closeDatabase();
+        return fail(reason);
+    }
     const BankResult<> types = db->loadQuestionTypes();
     if (!types) {
         const QString reason = QStringLiteral("question types of %1 not read: %2").arg(folder, types.error());

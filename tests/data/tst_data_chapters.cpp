@@ -599,23 +599,64 @@ private slots:
         DataFixture::failsThenSucceeds(c);
     }
 
-    void indexesMadeOnOpen()
+    // The open of the user's bank makes no index: the missing ones are listed in the order they
+    // are built (the chapter tree, groups and questions of a section, the options, then the
+    // rest), each built on its own; one the bank has on the same column is not doubled, a built
+    // one is not made again, and a file opened by path takes none.
+    void indexesBuiltAfterTheOpen()
     {
+        // The fixture built them, as the program does after its first start.
         for (const char *name : {"sd_tQueOpt_queId", "sd_tQue_cateListId", "sd_tCateList_cateId", "sd_tCate_faId",
-                                 "sd_tQue_userTime"})
+                                 "sd_tQue_userTime", "sd_tQue_userStatus", "sd_ConfigTable_V2"})
             QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name=?"),
                             {QString::fromLatin1(name)}).toInt(), 1);
-        // An index the bank already has on the same column is not doubled.
-        QVERIFY(exec(QStringLiteral("drop index sd_tQueOpt_queId")));
+        // A bank as a package brings it: none of ours, one of its own on the options.
+        QStringList ours;
+        {
+            BankResult<BankStatement> q = db->run(QStringLiteral("select name from sqlite_master where type='index' and name like 'sd!_%' escape '!'"));
+            QVERIFY(q);
+            while (q->next())
+                ours << q->value(0).toString();
+        }
+        for (const QString &name : qAsConst(ours))
+            QVERIFY(exec(QStringLiteral("drop index %1").arg(name)));
         QVERIFY(exec(QStringLiteral("create index bank_own on tQueOpt (queId, optName)")));
         const QString folder = db->getDataDir();
         db->closeDatabase();
         QCOMPARE(db->openDatabase(folder, StudyConstants::DefaultBankKey, SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name like 'sd!_%' escape '!'")).toInt(), 0);
+
+        const BankResult<QStringList> missing = db->missingIndexes();
+        QVERIFY2(missing, qPrintable(missing.error()));
+        const QStringList first{"sd_tCate_faId", "sd_tCateList_cateId", "sd_tQue_cateListId", "sd_tQue_userStatus",
+                                "sd_tQue_userTime", "sd_ConfigTable_V2"};
+        QCOMPARE(missing->mid(0, first.size()), first);
+        QVERIFY(!missing->contains("sd_tQueOpt_queId"));
+        QCOMPARE(missing->size(), ours.size() - 1);
+        for (const QString &name : *missing) {
+            const BankResult<bool> built = db->buildIndex(name);
+            QVERIFY2(built, qPrintable(built.error()));
+            QVERIFY2(*built, qPrintable(name));
+            QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name=?"), {name}).toInt(), 1);
+        }
+        QCOMPARE(*db->missingIndexes(), QStringList());
+        // Built once: asked again, nothing is made.
+        const BankResult<bool> again = db->buildIndex(QStringLiteral("sd_tQue_userTime"));
+        QVERIFY(again);
+        QVERIFY(!*again);
         QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and tbl_name='tQueOpt'")).toInt(), 1);
-        // Another file opened by path gets none.
+        QVERIFY(!db->buildIndex(QStringLiteral("sd_nothing")));
+        QVERIFY(scalar(QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok"));
+
+        // Another file opened by path gets none, listed or built.
         db->closeDatabase();
         QVERIFY(exec(QStringLiteral("select 1")) == false);
         SqliteClass::openOtherDatabase(m_bank.templateFolder() + QStringLiteral("/DarezedAD.db"));
+        QCOMPARE(*db->missingIndexes(), QStringList());
+        QVERIFY(db->buildMissingIndexes());
+        const BankResult<bool> onFile = db->buildIndex(QStringLiteral("sd_tQue_cateListId"));
+        QVERIFY(onFile);
+        QVERIFY(!*onFile);
         QCOMPARE(scalar(QStringLiteral("select count(*) from sqlite_master where type='index'")).toInt(), 0);
         db->closeDatabase();
     }

@@ -105,9 +105,9 @@ private slots:
         db->closeDatabase();
     }
 
-    // The first open of a bank adds the data layer's indexes: the cache is sized to the file
-    // with them.
-    void firstOpenSizesTheCacheWithTheIndexes()
+    // The data layer's indexes built after the first open grow the bank: the cache is sized to
+    // the file with them.
+    void indexesBuiltSizeTheCacheAgain()
     {
         writeLimit(QString());
         const QString folder = m_dir.filePath(QStringLiteral("fresh"));
@@ -123,6 +123,11 @@ private slots:
         SqliteClass *db = SqliteClass::getSqliteClass();
         db->closeDatabase();
         QCOMPARE(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        // The open makes none.
+        QCOMPARE(QFileInfo(file).size(), built);
+        QCOMPARE(db->pageCacheKiB(), SqliteClass::pageCacheKiBFor(built, SqliteClass::pageCacheLimitKiB()));
+        const BankResult<> indexing = db->buildMissingIndexes();
+        QVERIFY2(indexing, qPrintable(indexing.error()));
         const qint64 indexed = QFileInfo(file).size();
         QVERIFY2(SqliteClass::pageCacheKiBFor(indexed, SqliteClass::pageCacheLimitKiB())
                      > SqliteClass::pageCacheKiBFor(built, SqliteClass::pageCacheLimitKiB()),

@@ -193,6 +193,17 @@ void TestTestSites::tabs()
     QTRY_VERIFY_WITH_TIMEOUT(!page->isTreeLoading(), 20000);
     // The demo bank's own tree: its roots in stored order.
     QCOMPARE(page->tree()->topLevelItem(0)->text(0), QStringLiteral("中医基础理论"));
+    // In the tree's look from its first opening on (its sheet is set then, not with the page):
+    // rows 35 pixels high and their line below, the row chosen on the skin's light colour.
+    QTreeWidget *tree = page->tree();
+    QTreeWidgetItem *first = tree->topLevelItem(0);
+    QCOMPARE(tree->visualItemRect(first).height(), 35 + 1);
+    tree->setCurrentItem(first);
+    first->setSelected(true);
+    QVERIFY(TestSupport::nextTurns());
+    const QRect row = tree->visualItemRect(first);
+    const QImage shot = tree->viewport()->grab().toImage();
+    QCOMPARE(shot.pixelColor(row.right() - 4, row.center().y()).rgb(), Theme::current().lightColor().rgb());
 }
 
 void TestTestSites::readingAndTags()

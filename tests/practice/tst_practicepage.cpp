@@ -227,7 +227,9 @@ private slots:
         for (int q = first; q <= last; ++q)
             ids << q;
         QCOMPARE(questionIds(page.data()), ids);
-        QCOMPARE(page->messageBox()->isVisible(), firstPageMessage);
+        // The box is made with the page's first message.
+        const MyMessageBox *box = page->messageBox();
+        QCOMPARE(box != nullptr && box->isVisible(), firstPageMessage);
         if (firstPageMessage)
             QCOMPARE(page->messageBox()->findChild<QLabel *>("label_message")->text(), QStringLiteral("已经是第一页了."));
         QVERIFY(!openSummary());

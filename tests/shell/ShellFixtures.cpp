@@ -16,6 +16,7 @@
 #include "platform/DesktopDefaults.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "core/BankWriter.h"
 #include "core/SqliteClass.h"
 #include "shell/StudyApplication.h"
 #include "widgets/StudyResources.h"
@@ -195,6 +196,9 @@ void resetPublicData()
 
 void cleanUp()
 {
+    // What the writer was asked (a window's build of the bank's indexes among it) lands in the
+    // bank it was asked for, not in the next test's.
+    BankWriter::instance().finish(30000);
     SqliteClass::getSqliteClass()->closeDatabase();
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *w : windows) {

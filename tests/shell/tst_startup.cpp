@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "widgets/Theme.h"
 #include "core/SettingStore.h"
@@ -23,6 +25,10 @@
 #include "dataservices/DataSynchronizationDialog.h"
 #include "shell/HomePageDownUi.h"
 #include "shell/HomePageUpUi.h"
+#include "shell/IndexBuildBar.h"
+#include "bankhome/HomePageWidget.h"
+#include "core/BankWriter.h"
+#include "core/IndexBuild.h"
 #include "shell/MainWidget.h"
 #include "shell/MoreFunctionsPage.h"
 #include "widgets/NavigateButton.h"
@@ -87,6 +93,58 @@ public:
 private:
     QTimer m_timer;
 };
+
+// Holds the bank writer at the first index it is to build, until released.
+struct IndexHold
+{
+    static std::mutex lock;
+    static std::condition_variable changed;
+    static bool holding;
+    static bool released;
+    static void atWrite(const char *call)
+    {
+        if (qstrcmp(call, "buildIndex") != 0)
+            return;
+        std::unique_lock<std::mutex> held(lock);
+        if (released)
+            return;
+        holding = true;
+        changed.notify_all();
+        changed.wait(held, [] { return released; });
+        holding = false;
+    }
+    static void arm()
+    {
+        std::lock_guard<std::mutex> held(lock);
+        holding = false;
+        released = false;
+        BankWriter::beforeWorkForTests = &IndexHold::atWrite;
+    }
+    static bool isHolding()
+    {
+        std::lock_guard<std::mutex> held(lock);
+        return holding;
+    }
+    static void release()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+std::mutex IndexHold::lock;
+std::condition_variable IndexHold::changed;
+bool IndexHold::holding = false;
+bool IndexHold::released = true;
+
+int ourIndexes()
+{
+    BankResult<BankStatement> q = SqliteClass::getSqliteClass()->run(
+        QStringLiteral("select count(*) from sqlite_master where type='index' and name like 'sd!_%' escape '!'"));
+    return q && q->next() ? q->value(0).toInt() : -1;
+}
 
 bool buttonShown(MainWidget &w, const char *name)
 {
@@ -737,6 +795,97 @@ private slots:
         w.showModule(ModuleId::TestSites);
         QCOMPARE(w.findChildren<ReadTestSitesUi *>().size(), 1);
         QVERIFY(w.findChild<ReadTestSitesUi *>()->isVisible());
+    }
+
+    // A bank as a package installs it, without the data layer's indexes: the window comes first
+    // and the indexes are built after its first paint, off the GUI thread, the strip along the
+    // window's bottom telling how far; the pages read the bank while the build is held at its
+    // first index and after it; the strip goes when the build ends, with every index made.
+    void indexesBuiltAfterTheWindow()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}, {"Remove/Type", "2"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        IndexHold::arm();
+        struct Release {
+            ~Release()
+            {
+                IndexHold::release();
+                BankWriter::instance().finish(30000);
+                BankWriter::beforeWorkForTests = nullptr;
+            }
+        } releaseAtEnd;
+        MainWidget w;
+        QVERIFY(ShellTestTools::startUp(w));
+        QVERIFY(w.isVisible());
+        QVERIFY(TestSupport::waitUntil([] { return IndexHold::isHolding(); }));
+        QCOMPARE(ourIndexes(), 0);
+        QVERIFY(w.indexBuild()->isRunning());
+
+        auto *bar = w.findChild<IndexBuildBar *>();
+        QVERIFY(bar);
+        QVERIFY(TestSupport::waitUntil([bar] { return bar->isVisible(); }));
+        QCOMPARE(bar->built(), 0);
+        QVERIFY2(bar->total() >= 7, qPrintable(QString::number(bar->total())));
+        QVERIFY(bar->text().startsWith(QStringLiteral("正在整理题库")));
+        // Over the home screen in its place, painted in the skin's colour along the bottom edge.
+        auto *down = w.findChild<HomePageDownUi *>();
+        QVERIFY(down);
+        QVERIFY(TestSupport::waitUntil([&w, down] { return down->isVisible() && down->geometry().bottom() >= w.height() - 1; }));
+        QVERIFY(TestSupport::nextTurns());
+        const QImage overHome = w.grab().toImage();
+        QCOMPARE(overHome.pixelColor(8, w.height() - IndexBuildBar::kHeight / 2).rgb(), Theme::current().mainColor().rgb());
+
+        // The pages read the bank meanwhile: the question bank's home page lists its rows, and
+        // the module makes its other pages only after that.
+        auto *up = w.findChild<HomePageUpUi *>();
+        QVERIFY(up);
+        emit up->moduleChosen(ModuleId::Questions);
+        QuestionsMainUI *questions = nullptr;
+        QVERIFY(TestSupport::waitUntil([&] {
+            questions = w.findChild<QuestionsMainUI *>();
+            return questions && questions->isVisible() && questions->allPagesMade();
+        }));
+        QVERIFY(IndexHold::isHolding());
+        // Along the bottom edge, over the page, painted in the skin's colour.
+        QVERIFY(TestSupport::nextTurns());
+        QCOMPARE(bar->geometry(), QRect(0, w.height() - IndexBuildBar::kHeight, w.width(), IndexBuildBar::kHeight));
+        const QImage shot = w.grab().toImage();
+        QCOMPARE(shot.pixelColor(8, w.height() - IndexBuildBar::kHeight / 2).rgb(), Theme::current().mainColor().rgb());
+
+        IndexHold::release();
+        QVERIFY(TestSupport::waitUntil([&w] { return !w.indexBuild()->isRunning(); }));
+        QVERIFY(!bar->isVisible());
+        QVERIFY(ourIndexes() >= 7);
+        // And after it: the home page reads its counts and rows again.
+        HomePageWidget *home = questions->homePage();
+        QVERIFY(home);
+        home->initData();
+        QVERIFY(home->isLoading());
+        QVERIFY(TestSupport::waitUntil([home] { return !home->isLoading(); }));
+
+        // A bank put in its place (a restore, a repair) may lack them again: the window builds
+        // them again, the strip telling of it.
+        const int built = ourIndexes();
+        QStringList names;
+        {
+            BankResult<BankStatement> q = SqliteClass::getSqliteClass()->run(
+                QStringLiteral("select name from sqlite_master where type='index' and name like 'sd!_%' escape '!'"));
+            while (q && q->next())
+                names << q->value(0).toString();
+        }
+        for (const QString &name : qAsConst(names))
+            QVERIFY(SqliteClass::getSqliteClass()->execSql(QStringLiteral("drop index %1").arg(name)));
+        QCOMPARE(ourIndexes(), 0);
+        IndexHold::arm();
+        emit SqliteClass::getSqliteClass()->bankReplaced();
+        QVERIFY(TestSupport::waitUntil([] { return IndexHold::isHolding(); }));
+        QVERIFY(TestSupport::waitUntil([bar] { return bar->isVisible(); }));
+        QCOMPARE(bar->built(), 0);
+        IndexHold::release();
+        QVERIFY(TestSupport::waitUntil([&w] { return !w.indexBuild()->isRunning(); }));
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(ourIndexes(), built);
     }
 
     // Dialogs opened on each use replace the previous one instead of piling up.
