@@ -43,6 +43,8 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     ui->pushButton_cancel->hide();
     ui->pushButton_datarecovery->hide();
     m_runningHint = ui->label_tip_2->text();
+    m_answerWait.setInterval(1000);
+    connect(&m_answerWait, &QTimer::timeout, this, &DataSynchronizationDialog::showAnswerWait);
     Theme::follow(this, [this] { applySkin(); });
 }
 
@@ -131,6 +133,7 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
     if (!m_client) {
         m_client = new NetworkManager;
         connect(m_client, &NetworkManager::sendReplyFinished, this, &DataSynchronizationDialog::receiveReplyFinished);
+        connect(m_client, &NetworkManager::sendAwaitingAnswer, this, &DataSynchronizationDialog::awaitAnswer);
     }
     m_stage = 0;
     withAccount([this, sysTime] {
@@ -155,6 +158,27 @@ void DataSynchronizationDialog::withAccount(const std::function<void()> &send)
         if (m_busy)
             send();
     });
+}
+
+void DataSynchronizationDialog::awaitAnswer(qint64 waitMs)
+{
+    if (!m_busy)
+        return;
+    m_answerWaitMs = waitMs;
+    m_answerClock.start();
+    m_answerWait.start();
+    showAnswerWait();
+}
+
+void DataSynchronizationDialog::showAnswerWait()
+{
+    if (!m_busy) {
+        m_answerWait.stop();
+        return;
+    }
+    ui->label_text_2->setText(QStringLiteral("数据已全部发出,正在等待服务器确认(已等待 %1 秒,最多等待 %2 秒)")
+                                  .arg(m_answerClock.elapsed() / 1000)
+                                  .arg((m_answerWaitMs + 999) / 1000));
 }
 
 void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
@@ -184,6 +208,7 @@ void DataSynchronizationDialog::startWorker(SyncWorker::Step step, ReplyBody rep
 
 void DataSynchronizationDialog::receiveReplyFinished(int status, ReplyBody body)
 {
+    m_answerWait.stop();
     if (!m_busy)
         return;
     WebRequest::Outcome outcome = m_client->outcome();

@@ -13,7 +13,9 @@
 // failedUnreachable() tells a failure to reach the service (no connection) from the others.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
 #include <functional>
@@ -74,6 +76,9 @@ private:
     void startWorker(SyncWorker::Step step, ReplyBody reply = ReplyBody());
     // Reads the stored user record (the account values), then send() while still busy.
     void withAccount(const std::function<void()> &send);
+    // The server has taken the upload whole: the wait for its answer is shown as it runs.
+    void awaitAnswer(qint64 waitMs);
+    void showAnswerWait();
 
     Ui::DataSynchronizationDialog *ui;
     SyncWorker *m_worker = nullptr;
@@ -85,6 +90,9 @@ private:
     bool m_autoStart = false;
     bool m_unreachable = false;
     QString m_runningHint;
+    QTimer m_answerWait;          // ticks while the upload's answer is waited for
+    QElapsedTimer m_answerClock;
+    qint64 m_answerWaitMs = 0;
     BankRequest<QVector<UserRecord>> m_accountRead;
     BankRequest<Written> m_stateStore;
 };

@@ -717,13 +717,20 @@ private slots:
         QTest::newRow("download 500") << "get" << "500" << fault << 0;
         QTest::newRow("download refused connection") << "get" << "closed"
                                                      << failed + QStringLiteral("无法连接到服务器,请检查网络连接后重试.") << 0;
+        // A failed secure connection is no missing network: the dialog stays with it.
+        QTest::newRow("download over https to a port without TLS")
+            << "get" << "https to a plain port"
+            << failed + QStringLiteral("无法与服务器建立加密连接(https),服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.")
+            << 0;
         QTest::newRow("download without answer") << "get" << "silent"
                                                  << failed + QStringLiteral("服务器长时间没有响应,请检查网络连接后重试.") << 0;
         QTest::newRow("download cut off") << "get" << "cut" << cut << 0;
         const QString webPage = WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, 200), QStringLiteral("数据同步失败"));
         QTest::newRow("download is HTML") << "get" << "html" << webPage << 0;
         QTest::newRow("download is JSON") << "get" << "json" << notRecords << 0;
-        QTest::newRow("upload 500") << "post" << "500" << fault << 1;
+        // A fault after the records were taken whole may come after they were stored.
+        QTest::newRow("upload 500") << "post" << "500"
+                                    << failed + QStringLiteral("服务器出现故障(错误 500),发出的数据可能已经送达服务器,请稍后重试.") << 1;
         QTest::newRow("upload refused with message") << "post" << "refused" << "账号已过期" << 1;
         QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据,请稍后重试." << 1;
         // Every failure after the upload was handed over whole says that the server may have the
@@ -777,12 +784,14 @@ private slots:
             reply = TestHttpServer::Reply::silence();
         if (kind == "closed")
             ServiceFixture::pointHostsAt(*m_program, ShellFixtures::closedHost());
+        else if (kind == "https to a plain port")
+            ServiceFixture::pointHostsAt(*m_program, QStringLiteral("https://127.0.0.1:%1").arg(m_server.port()));
         else if (kind == "silent")
             // A download never answered ends after the time-out; before an upload that is never
             // answered, the download must come through on a loaded machine.
             ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl(),
                                          {{"WebServices/RequestTimeoutMs", step == "get" ? "600" : "3000"}});
-        if (kind == "closed")
+        if (kind == "closed" || kind == "https to a plain port")
             ;
         else if (step == "get")
             m_server.route("GET", "/getRec.php", reply);
@@ -801,6 +810,8 @@ private slots:
                  QStringLiteral("提示：数据同步没有完成。\n未上传的答题记录会在下次同步时上传。"));
         QCOMPARE(failures.size(), 1);
         QCOMPARE(failures.first().first().toString(), label(d));
+        // Only a server that cannot be reached counts as offline (the dialog at start closes by itself).
+        QCOMPARE(d.failedUnreachable(), kind == "closed");
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), posts);
         QVERIFY(results.types.isEmpty());
         QCOMPARE(storedState(), before);
@@ -924,6 +935,29 @@ private slots:
                  (QList<SyncOutcome>{SyncOutcome::NotWanted, SyncOutcome::RepairWanted, SyncOutcome::Finished}));
         QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server.requests().isEmpty());
+    }
+
+    // Once the server has taken the upload whole, the wait for its answer is bounded and shown
+    // as it runs, the seconds counting; the close button (or Escape) leaves it at any moment.
+    void answerWaitIsShownAndCanBeLeft()
+    {
+        openBank();
+        QVERIFY(SqliteClass::getSqliteClass()->answers().saveNote(1, QStringLiteral("n")).ok());
+        serve({});
+        m_server.route("POST", "/recInput.php", TestHttpServer::Reply::silence());
+        // A time-out that a loaded machine's download does not reach: the wait is 4 of them.
+        ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl(), {{"WebServices/RequestTimeoutMs", "3000"}});
+        DataSynchronizationDialog d;
+        Results results(d);
+        d.show();
+        d.setAutoStart(true);
+        const QString waiting = QStringLiteral("数据已全部发出,正在等待服务器确认(已等待 %1 秒,最多等待 12 秒)");
+        QVERIFY(ServiceFixture::waitUntil([&d, &waiting] { return label(d) == waiting.arg(1); }));
+        QVERIFY(ServiceFixture::waitUntil([&d, &waiting] { return label(d) == waiting.arg(2); }));
+        QVERIFY(d.isBusy());
+        QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(results.types, QList<SyncOutcome>{SyncOutcome::Finished});
     }
 
     void pressWhileBusy()
