@@ -59,7 +59,8 @@ private:
             // little of what waits (as over a slow link, not megabytes as on loopback).
             if (m_socket->readBufferSize() != pace) {
                 m_socket->setReadBufferSize(pace);
-                m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, pace);
+                if (m_server->readPaceSmallBuffer())
+                    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, pace);
             }
             if (m_readScheduled)
                 return;
@@ -556,11 +557,18 @@ void TestHttpServer::runOnServerThread(const std::function<void()> &work)
     ended.wait(caller, [&] { return done; });
 }
 
-void TestHttpServer::setReadPace(int bytes, int delayMs)
+void TestHttpServer::setReadPace(int bytes, int delayMs, bool smallBuffer)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_readPaceBytes = qMax(0, bytes);
     m_readPaceDelayMs = qMax(0, delayMs);
+    m_readPaceSmallBuffer = smallBuffer;
+}
+
+bool TestHttpServer::readPaceSmallBuffer() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_readPaceSmallBuffer;
 }
 
 int TestHttpServer::readPaceBytes() const

@@ -120,10 +120,13 @@ public:
     void route(const QByteArray &method, const QString &path, const Handler &handler);
     void clearRoutes();
     // Reads what clients send at most bytes at a time, one read per delayMs (a slow uplink for
-    // a client's upload); 0 reads at once (the default).
-    void setReadPace(int bytes, int delayMs);
+    // a client's upload, whose system buffers hold little: the connection's receive buffer is
+    // made that small too; with smallBuffer false, a slow server on a fast link: the system's
+    // own receive buffer); 0 reads at once (the default).
+    void setReadPace(int bytes, int delayMs, bool smallBuffer = true);
     int readPaceBytes() const;
     int readPaceDelayMs() const;
+    bool readPaceSmallBuffer() const;
     // Unrouted requests get 404 unless a fallback is set.
     void setFallback(const Handler &handler);
 
@@ -154,6 +157,7 @@ private:
     quint16 m_port = 0;
     int m_readPaceBytes = 0;
     int m_readPaceDelayMs = 0;
+    bool m_readPaceSmallBuffer = true;
     bool m_tls = false;
     QSslCertificate m_certificate;
     QSslKey m_key;

@@ -829,6 +829,81 @@ private slots:
         QCOMPARE(SyncDocuments::uploadedRows(m_server.requestsTo("/recInput.php").first().body).size(), 1);
     }
 
+    // A journal larger than a part goes in parts, in journal order, each recorded (its last
+    // serial and the service's time stamp stored) once the service accepted it: a failure of a
+    // later part leaves the accepted ones stored, and the next synchronisation sends only the
+    // rows after them, never one accepted before.
+    void uploadGoesInAcceptedParts_data()
+    {
+        QTest::addColumn<int>("refused"); // the POST that fails (500), 0 for none
+        QTest::newRow("all accepted") << 0;
+        QTest::newRow("second part fails") << 2;
+    }
+    void uploadGoesInAcceptedParts()
+    {
+        QFETCH(int, refused);
+        openBank();
+        constexpr int kRows = 2000;
+        {
+            SqliteClass *db = SqliteClass::getSqliteClass();
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            QVERIFY(q.exec(QStringLiteral("begin")));
+            QVERIFY(q.prepare(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userNote, userFav, userTime) "
+                                             "values (?, '001', '1', 'ABCDE', '', '0', ?)")));
+            for (int i = 1; i <= kRows; ++i) {
+                q.addBindValue(1 + i % 10);
+                q.addBindValue(QStringLiteral("2024-06-01 08:%1:%2:000").arg(i / 60 % 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')));
+                QVERIFY(q.exec());
+            }
+            QVERIFY(q.exec(QStringLiteral("commit")));
+        }
+        serve({});
+        int answered = 0;
+        m_server.route("POST", "/recInput.php", [&answered, refused](const TestHttpServer::Request &) {
+            ++answered;
+            if (answered == refused)
+                return TestHttpServer::Reply::text("<html>服务器内部错误</html>", 500);
+            return TestHttpServer::Reply::json(QStringLiteral("{\"status\":\"Y\",\"msg\":\"\",\"sysTime\":\"t%1\"}").arg(answered).toUtf8());
+        });
+        DataSynchronizationDialog d;
+        QVERIFY(runOnce(d));
+        const auto posts = m_server.requestsTo("/recInput.php");
+        QList<int> firstOfPart, lastOfPart;
+        int next = 1;
+        for (const TestHttpServer::Request &post : posts) {
+            QVERIFY(post.body.size() < 2 * SyncWorker::kUploadPartBytes);
+            const QList<Row> rows = SyncDocuments::uploadedRows(post.body);
+            QVERIFY(!rows.isEmpty());
+            // In journal order, each row once.
+            for (const Row &row : rows)
+                QCOMPARE(row.lsh, next++);
+            firstOfPart << rows.first().lsh;
+            lastOfPart << rows.last().lsh;
+        }
+        if (refused == 0) {
+            QVERIFY2(posts.size() >= 3, qPrintable(QString::number(posts.size())));
+            QCOMPARE(next - 1, kRows);
+            QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+            QCOMPARE(storedStateObject().value("id").toInt(), kRows);
+            QCOMPARE(storedStateObject().value("sysTime").toString(), QStringLiteral("t%1").arg(posts.size()));
+            return;
+        }
+        QCOMPARE(posts.size(), refused);
+        QVERIFY2(label(d).startsWith(QStringLiteral("数据同步失败:服务器出现故障(错误 500)")), qPrintable(label(d)));
+        // The accepted part is stored; the one that failed is not.
+        QCOMPARE(storedStateObject().value("id").toInt(), lastOfPart.at(refused - 2));
+        QCOMPARE(storedStateObject().value("sysTime").toString(), QStringLiteral("t%1").arg(refused - 1));
+        // The next synchronisation sends from the part that failed on.
+        m_server.clearRequests();
+        QVERIFY(runOnce(d));
+        QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+        const auto again = m_server.requestsTo("/recInput.php");
+        QVERIFY(!again.isEmpty());
+        QCOMPARE(SyncDocuments::uploadedRows(again.first().body).first().lsh, firstOfPart.at(refused - 1));
+        QCOMPARE(storedStateObject().value("id").toInt(), kRows);
+    }
+
     // The accepted upload's state is stored on the bank's writer: a bank that refuses it is
     // told (the synchronisation has failed, the rows go again next time); the stored and the
     // shared state stay as they were.
@@ -951,10 +1026,11 @@ private slots:
         Results results(d);
         d.show();
         d.setAutoStart(true);
-        const QString waiting = QStringLiteral("数据已全部发出,正在等待服务器确认(已等待 %1 秒,最多等待 12 秒)");
+        const QString waiting = QStringLiteral("数据已全部发出,正在等待服务器确认\n已等待 %1 秒,最多等待 12 秒");
         QVERIFY(ServiceFixture::waitUntil([&d, &waiting] { return label(d) == waiting.arg(1); }));
         QVERIFY(ServiceFixture::waitUntil([&d, &waiting] { return label(d) == waiting.arg(2); }));
         QVERIFY(d.isBusy());
+        d.grab().save(QDir(TestSupport::binaryDir()).filePath("sync-waiting.png"));
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
         QTest::keyClick(&d, Qt::Key_Escape);
         QCOMPARE(results.types, QList<SyncOutcome>{SyncOutcome::Finished});
