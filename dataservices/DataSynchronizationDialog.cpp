@@ -176,9 +176,19 @@ void DataSynchronizationDialog::showAnswerWait()
         m_answerWait.stop();
         return;
     }
-    ui->label_text_2->setText(QStringLiteral("数据已全部发出,正在等待服务器确认\n已等待 %1 秒,最多等待 %2 秒")
-                                  .arg(m_answerClock.elapsed() / 1000)
-                                  .arg((m_answerWaitMs + 999) / 1000));
+    const QString waited =
+        QStringLiteral("已等待 %1 秒,最多等待 %2 秒").arg(m_answerClock.elapsed() / 1000).arg((m_answerWaitMs + 999) / 1000);
+    if (m_parts.size() <= 1) {
+        ui->label_text_2->setText(QStringLiteral("数据已全部发出,正在等待服务器确认\n") + waited);
+        return;
+    }
+    // A part of the journal: the records sent so far, this part's included.
+    int sent = 0, rows = 0;
+    for (int i = 0; i < m_parts.size(); ++i) {
+        sent += i <= m_part ? m_parts.at(i).rows : 0;
+        rows += m_parts.at(i).rows;
+    }
+    ui->label_text_2->setText(QStringLiteral("已发出 %1/%2 条答题记录,正在等待服务器确认\n").arg(sent).arg(rows) + waited);
 }
 
 void DataSynchronizationDialog::fail(const QString &text, bool unreachable)

@@ -864,10 +864,21 @@ private slots:
             ++answered;
             if (answered == refused)
                 return TestHttpServer::Reply::text("<html>服务器内部错误</html>", 500);
-            return TestHttpServer::Reply::json(QStringLiteral("{\"status\":\"Y\",\"msg\":\"\",\"sysTime\":\"t%1\"}").arg(answered).toUtf8());
+            // Each part answered a while after it was taken: the wait is shown meanwhile.
+            TestHttpServer::Reply accepted =
+                TestHttpServer::Reply::json(QStringLiteral("{\"status\":\"Y\",\"msg\":\"\",\"sysTime\":\"t%1\"}").arg(answered).toUtf8());
+            accepted.delayMs = 1200;
+            return accepted;
         });
+        // The wait for an answer (4 time-outs) is longer than the server's delay.
+        ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl(), {{"WebServices/RequestTimeoutMs", "1000"}});
         DataSynchronizationDialog d;
-        QVERIFY(runOnce(d));
+        button(d, "pushButton_startdatasync")->click();
+        // The first part's records, sent and waited for, told with the journal's count.
+        const QRegularExpression waiting(QStringLiteral("^已发出 (\\d+)/2000 条答题记录,正在等待服务器确认\n已等待 \\d+ 秒,最多等待 4 秒$"));
+        QVERIFY(ServiceFixture::waitUntil([&d, &waiting] { return waiting.match(label(d)).hasMatch(); }));
+        const int firstCount = waiting.match(label(d)).captured(1).toInt();
+        QVERIFY(ServiceFixture::waitUntil([&d] { return !d.isBusy(); }));
         const auto posts = m_server.requestsTo("/recInput.php");
         QList<int> firstOfPart, lastOfPart;
         int next = 1;
@@ -881,6 +892,7 @@ private slots:
             firstOfPart << rows.first().lsh;
             lastOfPart << rows.last().lsh;
         }
+        QCOMPARE(firstCount, lastOfPart.value(0));
         if (refused == 0) {
             QVERIFY2(posts.size() >= 3, qPrintable(QString::number(posts.size())));
             QCOMPARE(next - 1, kRows);
