@@ -183,9 +183,9 @@ public:
         const qint64 readBuffer = reading == Reading::Stream ? kStreamBufferBytes : m_bound >= 0 ? kWholeReadBufferBytes : 0;
         if (readBuffer > 0) {
             reply->setReadBufferSize(readBuffer);
-            // A request with a body (an upload, feedback, a GET Qt may not send again) starts in
-            // a later turn of the event loop, and Qt's network thread learns of a read buffer
-            // given before that never: it is given again once the request has started.
+            // A request with a body (an upload, feedback) starts in a later turn of the event
+            // loop, and Qt's network thread learns of a read buffer given before that never: it
+            // is given again once the request has started.
             QMetaObject::invokeMethod(
                 this, [this, readBuffer] { m_reply->setReadBufferSize(readBuffer); }, Qt::QueuedConnection);
         }

@@ -18,6 +18,9 @@
 //   over the answer is waited for T plus the time the buffered bytes (at most the body, at most
 //   kUploadBufferBytes) take at kMinimumRate. A failure after that hand-over says that the data
 //   may have arrived (Outcome::delivered), unless the server was seen not to have taken it all.
+//   (A proxy that reads only as fast as its upstream, nginx without request buffering, takes a
+//   large body in bursts minutes apart: the synchronisation sends its journal in parts for that,
+//   SyncWorker::uploadParts.)
 // - Size bounds: the body of a reply read whole is counted as it arrives (announced, chunked
 //   or ended by the server's close alike) and the reply ends, as too large, the moment it
 //   passes the bound its caller gave (an announced Content-Length is judged before the body
@@ -39,7 +42,8 @@
 //   body so cut cannot be told from a whole one once Qt has finished it.)
 // - A server certificate that is not trusted (self-signed, out of date by the computer's clock,
 //   an intercepting proxy's) is refused, never ignored, and told as such (CertificateRefused),
-//   not as a missing connection.
+//   not as a missing connection; a connection whose TLS handshake fails otherwise (https to a
+//   port without TLS) is a failed secure connection (SecureConnectionFailed), not one either.
 // - The product headers ("kestract", "kestraver") go with the requests that send them.
 // - outcome() says what happened to a finished reply and message() puts it in the user's words,
 //   one text per kind of failure whichever client met it.
