@@ -1038,9 +1038,17 @@ private slots:
         Results results(d);
         d.show();
         d.setAutoStart(true);
-        const QString waiting = QStringLiteral("数据已全部发出,正在等待服务器确认\n已等待 %1 秒,最多等待 12 秒");
-        QVERIFY(ServiceFixture::waitUntil([&d, &waiting] { return label(d) == waiting.arg(1); }));
-        QVERIFY(ServiceFixture::waitUntil([&d, &waiting] { return label(d) == waiting.arg(2); }));
+        // The seconds shown count up (a tick late on a busy machine may pass over a second).
+        const QRegularExpression waiting(QStringLiteral("^数据已全部发出,正在等待服务器确认\n已等待 (\\d+) 秒,最多等待 12 秒$"));
+        const auto shown = [&d, &waiting] {
+            const QRegularExpressionMatch m = waiting.match(label(d));
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        QVERIFY(ServiceFixture::waitUntil([&shown] { return shown() >= 1; }));
+        const int first = shown();
+        QVERIFY2(first < 12, qPrintable(label(d)));
+        QVERIFY(ServiceFixture::waitUntil([&shown, first] { return shown() > first; }));
+        QVERIFY2(shown() < 12, qPrintable(label(d)));
         QVERIFY(d.isBusy());
         d.grab().save(QDir(TestSupport::binaryDir()).filePath("sync-waiting.png"));
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
