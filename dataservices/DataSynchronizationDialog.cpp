@@ -43,6 +43,8 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     ui->pushButton_cancel->hide();
     ui->pushButton_datarecovery->hide();
     m_runningHint = ui->label_tip_2->text();
+    m_answerWait.setInterval(1000);
+    connect(&m_answerWait, &QTimer::timeout, this, &DataSynchronizationDialog::showAnswerWait);
     Theme::follow(this, [this] { applySkin(); });
 }
 
@@ -131,6 +133,7 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
     if (!m_client) {
         m_client = new NetworkManager;
         connect(m_client, &NetworkManager::sendReplyFinished, this, &DataSynchronizationDialog::receiveReplyFinished);
+        connect(m_client, &NetworkManager::sendAwaitingAnswer, this, &DataSynchronizationDialog::awaitAnswer);
     }
     m_stage = 0;
     withAccount([this, sysTime] {
@@ -155,6 +158,37 @@ void DataSynchronizationDialog::withAccount(const std::function<void()> &send)
         if (m_busy)
             send();
     });
+}
+
+void DataSynchronizationDialog::awaitAnswer(qint64 waitMs)
+{
+    if (!m_busy)
+        return;
+    m_answerWaitMs = waitMs;
+    m_answerClock.start();
+    m_answerWait.start();
+    showAnswerWait();
+}
+
+void DataSynchronizationDialog::showAnswerWait()
+{
+    if (!m_busy) {
+        m_answerWait.stop();
+        return;
+    }
+    const QString waited =
+        QStringLiteral("已等待 %1 秒,最多等待 %2 秒").arg(m_answerClock.elapsed() / 1000).arg((m_answerWaitMs + 999) / 1000);
+    if (m_parts.size() <= 1) {
+        ui->label_text_2->setText(QStringLiteral("数据已全部发出,正在等待服务器确认\n") + waited);
+        return;
+    }
+    // A part of the journal: the records sent so far, this part's included.
+    int sent = 0, rows = 0;
+    for (int i = 0; i < m_parts.size(); ++i) {
+        sent += i <= m_part ? m_parts.at(i).rows : 0;
+        rows += m_parts.at(i).rows;
+    }
+    ui->label_text_2->setText(QStringLiteral("已发出 %1/%2 条答题记录,正在等待服务器确认\n").arg(sent).arg(rows) + waited);
 }
 
 void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
@@ -184,6 +218,7 @@ void DataSynchronizationDialog::startWorker(SyncWorker::Step step, ReplyBody rep
 
 void DataSynchronizationDialog::receiveReplyFinished(int status, ReplyBody body)
 {
+    m_answerWait.stop();
     if (!m_busy)
         return;
     WebRequest::Outcome outcome = m_client->outcome();
@@ -227,14 +262,23 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, ReplyBody body)
         return;
     }
     qCDebug(lcSync) << "msg:" << sysTime;
-    for (SyncTableData &table : m_tables)
-        table.sysTime = sysTime;
+    // The part accepted: the serials of its last rows are stored with the new time stamp.
+    const QVector<int> serials = m_parts.at(m_part).serials;
+    for (int t = 0; t < m_tables.size(); ++t) {
+        m_tables[t].sysTime = sysTime;
+        m_tables[t].serial = serials.value(t, m_tables.at(t).serial);
+    }
     const QString state = SyncStateJson::writeJson(m_tables);
-    // The synchronisation is finished once its state is stored (on the bank's writer).
+    // The synchronisation is finished once the state of its last part is stored (on the bank's writer).
     m_stateStore = BankWriter::instance().saveSetting(kStateKey, state);
     m_stateStore
         .then(this, [this, state](const Written &) {
             PublicData::getPublicData()->sysDataSynchronization = state;
+            if (++m_part < m_parts.size()) {
+                postPart();
+                return;
+            }
+            m_parts.clear();
             ui->label_text_2->setText(QStringLiteral("数据同步完成."));
             ui->label_tip_2->setText(kDoneHint);
             ui->pushButton_startdatasync->setText(QStringLiteral("数据同步完成"));
@@ -276,21 +320,39 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, SyncWorker::Step step
         fail(m_worker->getMessage());
         return;
     }
-    // The export read the journal: the serials to store once the upload is accepted. Its rows
-    // are in the encoded body already; the dialog keeps none of them (freed off the GUI thread).
+    // The export read the journal: the serials to store as its parts are accepted. Its rows
+    // are in the encoded parts already; the dialog keeps none of them (freed off the GUI thread).
     m_tables = m_worker->tableList();
     for (SyncTableData &table : m_tables)
         BackgroundFree::destroy(std::exchange(table.rows, {}));
+    m_parts = m_worker->uploadParts();
+    m_part = 0;
     ui->progressBar_sync->setMaximum(100);
     ui->progressBar_sync->setValue(100);
     ui->label_text_2->setText(QStringLiteral("获取需要同步的数据"));
     m_stage = 1;
-    // The worker has encoded the document (docstring) for the body already.
+    // The worker has encoded the document (docstring) for the bodies already.
     Q_UNUSED(docstring)
+    postPart();
+}
+
+void DataSynchronizationDialog::postPart()
+{
+    if (m_parts.size() > 1) {
+        int sent = 0, rows = 0;
+        for (int i = 0; i < m_parts.size(); ++i) {
+            sent += i < m_part ? m_parts.at(i).rows : 0;
+            rows += m_parts.at(i).rows;
+        }
+        ui->progressBar_sync->setMaximum(rows);
+        ui->progressBar_sync->setValue(sent);
+        ui->label_text_2->setText(QStringLiteral("正在上传答题记录...%1/%2").arg(sent).arg(rows));
+    }
     withAccount([this] {
-        const FormQuery query = accountQuery(QStringLiteral("data"), m_worker->getEncodedDocument());
+        const FormQuery query = accountQuery(QStringLiteral("data"), m_parts.at(m_part).encodedDocument);
         qCDebug(lcSync) << "postparam:" << query.masked(kHiddenKeys);
-        // The body holds the whole document (tens of MB): it is put together off the GUI thread.
+        // The body holds a part of the document (its encoding a quarter of a megabyte): it is
+        // put together off the GUI thread.
         m_bodyJob->run(this, [query](JobControl &) { return query.encoded(); }, [this](QByteArray body, const QString &) {
             if (!m_busy)
                 return;

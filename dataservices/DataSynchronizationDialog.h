@@ -1,9 +1,10 @@
 #pragma once
 // The synchronisation of the answer records with the synchronisation service: download the
 // records newer than the stored time stamp and import them, export the journal rows not yet
-// uploaded, upload them, and store the new state (sysConfig "sysDataSynchronization") once the
-// service accepted. A failure at any step leaves the stored state as it was, so the next
-// synchronisation sends the same rows again.
+// uploaded, upload them part by part (SyncWorker::uploadParts), and store the new state
+// (sysConfig "sysDataSynchronization") each time the service accepted a part. A failure at any
+// step leaves the stored state as the last accepted part left it, so the next synchronisation
+// sends the rows not accepted again, and no accepted one.
 //
 // Result signal sendDataSychronizationType (widgets/SyncOutcome.h): finished or closed, no
 // synchronisation wanted, data repair wanted. With the automatic start an accepted upload
@@ -13,7 +14,9 @@
 // failedUnreachable() tells a failure to reach the service (no connection) from the others.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 
 #include <functional>
@@ -74,17 +77,27 @@ private:
     void startWorker(SyncWorker::Step step, ReplyBody reply = ReplyBody());
     // Reads the stored user record (the account values), then send() while still busy.
     void withAccount(const std::function<void()> &send);
+    // Uploads the part m_part of the journal (the next once it is accepted and its state stored).
+    void postPart();
+    // The server has taken the upload whole: the wait for its answer is shown as it runs.
+    void awaitAnswer(qint64 waitMs);
+    void showAnswerWait();
 
     Ui::DataSynchronizationDialog *ui;
     SyncWorker *m_worker = nullptr;
     BackgroundJob *m_bodyJob = nullptr; // puts the upload body together
     NetworkManager *m_client = nullptr;
     QVector<SyncTableData> m_tables;
+    QVector<SyncWorker::UploadPart> m_parts; // the journal's parts to upload, in order
+    int m_part = 0;                          // the one being uploaded
     int m_stage = 0;
     bool m_busy = false;
     bool m_autoStart = false;
     bool m_unreachable = false;
     QString m_runningHint;
+    QTimer m_answerWait;          // ticks while the upload's answer is waited for
+    QElapsedTimer m_answerClock;
+    qint64 m_answerWaitMs = 0;
     BankRequest<QVector<UserRecord>> m_accountRead;
     BankRequest<Written> m_stateStore;
 };

@@ -65,6 +65,12 @@ void NetworkManager::take(QNetworkReply *reply)
 {
     m_reply = reply;
     m_body.clear();
+    if (m_type == Post) {
+        WebRequest::onAwaitingAnswer(reply, this, [this, reply](qint64 waitMs) {
+            if (reply == m_reply)
+                emit sendAwaitingAnswer(waitMs);
+        });
+    }
     // Taken as it comes (counted against its bound as it arrives): the body is held once, in
     // the pieces it came in, not in Qt's buffer and again in a copy.
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {

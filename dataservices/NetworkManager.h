@@ -47,6 +47,9 @@ public:
 
 signals:
     void sendReplyFinished(int status, ReplyBody body);
+    // The POST's body has been taken whole by the server and its answer is waited for, waitMs
+    // at most (WebRequest::onAwaitingAnswer); sendReplyFinished follows in every case.
+    void sendAwaitingAnswer(qint64 waitMs);
 
 public slots:
     void replyFinished(QNetworkReply *reply);

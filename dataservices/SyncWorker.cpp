@@ -4,6 +4,7 @@
 #include <QIODevice>
 
 #include <memory>
+#include <numeric>
 #include <utility>
 
 #include "core/BackgroundFree.h"
@@ -129,7 +130,7 @@ void SyncWorker::takeOutcome(Outcome outcome)
 {
     m_message = outcome.message;
     m_unreadable = outcome.unreadable;
-    m_encodedDocument = std::move(outcome.encodedDocument);
+    m_parts = std::move(outcome.parts);
     if (outcome.step == Step::Export && outcome.ret == 0)
         m_tables = std::move(outcome.tables);
     emit sendThreadOver(outcome.ret, outcome.step, outcome.document);
@@ -210,6 +211,47 @@ void SyncWorker::writeDocument(QVector<SyncTableData> tables)
                });
 }
 
+QVector<SyncWorker::UploadPart> SyncWorker::uploadPartsOf(const QVector<SyncTableData> &tables, const QString &document)
+{
+    // Rows of a journal are of about one size: as many to a part as kUploadPartBytes of the
+    // whole encoded document hold.
+    int rows = 0;
+    for (const SyncTableData &table : tables)
+        rows += table.rows.size();
+    // The encoded size from a sample of the document (its encoding is done part by part).
+    const QString sample = document.left(64 * 1024);
+    const qint64 encodedSize = sample.isEmpty() ? 0 : qint64(document.size()) * FormQuery::encode(sample).size() / sample.size();
+    const int perPart = encodedSize <= kUploadPartBytes || rows == 0
+                            ? qMax(1, rows)
+                            : qMax(1, int(qint64(rows) * kUploadPartBytes / encodedSize));
+    QVector<UploadPart> parts;
+    // Each table's serial before the first part (the journal read has moved the tables' own to
+    // their last row): below the first row to send.
+    QVector<int> serials;
+    for (const SyncTableData &table : tables)
+        serials.append(table.rows.isEmpty() ? table.serial : table.rows.constFirst().lsh.toInt() - 1);
+    QVector<int> from(tables.size(), 0); // where the parts so far left each table's rows
+    do {
+        QVector<SyncTableData> slice = tables;
+        int left = perPart;
+        UploadPart part;
+        for (int t = 0; t < tables.size(); ++t) {
+            const QVector<SyncRow> &all = tables.at(t).rows;
+            const int n = qMin(left, all.size() - from.at(t));
+            slice[t].rows = all.mid(from.at(t), n);
+            from[t] += n;
+            left -= n;
+            part.rows += n;
+            if (n > 0)
+                serials[t] = slice.at(t).rows.constLast().lsh.toInt();
+        }
+        part.serials = serials;
+        part.encodedDocument = FormQuery::encode(ReadAndWriteAddDataXML::syncDocument(slice, 1));
+        parts.append(std::move(part));
+    } while (std::accumulate(from.cbegin(), from.cend(), 0) < rows);
+    return parts;
+}
+
 SyncWorker::Outcome SyncWorker::documentOf(QVector<SyncTableData> tables)
 {
     Outcome outcome;
@@ -220,7 +262,7 @@ SyncWorker::Outcome SyncWorker::documentOf(QVector<SyncTableData> tables)
         qCWarning(lcSync) << "sync document file:" << document.getErrorString();
     outcome.document = document.getXmlString();
     // The upload body is large: its encoding is done here, not on the GUI thread.
-    outcome.encodedDocument = FormQuery::encode(outcome.document);
+    outcome.parts = uploadPartsOf(tables, outcome.document);
     outcome.message = QStringLiteral("获取同步数据完毕正在同步");
     outcome.tables = std::move(tables);
     outcome.ret = 0;

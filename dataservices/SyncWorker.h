@@ -51,8 +51,18 @@ public:
     QString getMessage() const;
     // True when the last import failed because the download is no record document.
     bool replyUnreadable() const { return m_unreadable; }
-    // The document of the last export, percent-encoded for the upload body.
-    QByteArray getEncodedDocument() const { return m_encodedDocument; }
+    // The journal of the last export in the parts it is uploaded in, each a document of its own
+    // (percent-encoded for the upload body) of at most about kUploadPartBytes, in journal order:
+    // a part is recorded as uploaded (its serials stored) when the service has accepted it, so a
+    // slow server or proxy that takes a part only whole never holds more than one, and a failure
+    // sends no accepted part again. At least one part (without rows when there are none).
+    struct UploadPart {
+        QByteArray encodedDocument;
+        QVector<int> serials; // per table state, its serial once this part is accepted
+        int rows = 0;
+    };
+    static constexpr int kUploadPartBytes = 256 * 1024;
+    QVector<UploadPart> uploadParts() const { return m_parts; }
     // Starts the set step (nothing while a run is going on). The stop flag is cleared here,
     // before the thread runs, so a stop asked for right after this call is kept.
     void start();
@@ -74,7 +84,7 @@ private:
         Step step = Step::Import;
         QString message;
         bool unreadable = false;
-        QByteArray encodedDocument;
+        QVector<UploadPart> parts;
         QString document;           // the export's document text
         QVector<SyncTableData> tables; // the export's copies of the table states
     };
@@ -87,6 +97,7 @@ private:
     void importDownload(Download download);
     void writeDocument(QVector<SyncTableData> tables);
     static Outcome documentOf(QVector<SyncTableData> tables);
+    static QVector<UploadPart> uploadPartsOf(const QVector<SyncTableData> &tables, const QString &document);
     void takeOutcome(Outcome outcome);
 
     QVector<SyncTableData> m_tables;
@@ -95,7 +106,7 @@ private:
     ReplyBody m_replyBody;
     QString m_message;
     bool m_unreadable = false;
-    QByteArray m_encodedDocument;
+    QVector<UploadPart> m_parts;
     QAtomicInt m_stop; // read by the run's steps on their threads
     BackgroundJob *m_job; // reads the download, writes the document
     BankRequest<int> m_import;

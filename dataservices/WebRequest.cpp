@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPair>
@@ -16,6 +17,7 @@
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "dataservices/Logging.h"
+#include "dataservices/PeerProgress.h"
 
 namespace WebRequest {
 namespace {
@@ -29,6 +31,9 @@ const char *const kSilent = "sdSilent";
 const char *const kCertificate = "sdCertificateRefused";
 // Set on an upload once its whole body was handed over to the system.
 const char *const kDelivered = "sdDelivered";
+// Set on an upload ended by a rule of progress while its server had not taken the whole body
+// (seen by the server's acknowledgements): it cannot have the data.
+const char *const kNotTaken = "sdNotTaken";
 // The name of a reply's watch among its children (Qt's own are there too).
 const QString kWatchName = QStringLiteral("sdWatch");
 // Set on every reply, for its next hop: an upload's body, the hops so far, the addresses of the
@@ -51,7 +56,7 @@ TooLargeObserver &tooLargeObserver()
 }
 
 // What a request is, for its next hop.
-enum Kind { GetKind, GetOnceKind, HeadKind, UploadKind };
+enum Kind { GetKind, GetOnceKind, UploadKind };
 const char *const kKind = "sdKind";
 const char *const kReading = "sdReading";
 
@@ -160,8 +165,8 @@ private:
 
 // Watches one reply (its child): progress (a rate floor once the first byte moved, its longest
 // pause forgiven), the size bound of a reply read whole (its body counted and gathered as it
-// arrives), the wait of an upload whose body was handed over, a refused certificate, and the
-// addresses of its redirects.
+// arrives), an upload's progress as its server takes it and the wait for its answer, a refused
+// certificate, and the addresses of its redirects.
 class Watch : public QObject
 {
 public:
@@ -200,10 +205,14 @@ public:
         });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
             m_sent = qMax(m_sent, sent);
+            if (!m_peerSeen)
+                samplePeer(); // its connection is there now: judged by what the server takes from here on
             moved();
             if (m_uploadSize > 0 && m_sent >= m_uploadSize && m_handedAt < 0)
                 handedOver();
         });
+        if (kind == UploadKind)
+            findPeer();
 #ifndef QT_NO_SSL
         connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
             // Never ignored: the handshake fails after this, and is told as a refused certificate.
@@ -230,11 +239,22 @@ public:
     }
     // Counts what the reply still holds (a finished reply's last piece), so it is judged.
     void settle() { drain(); }
+    // The bytes of body the reply brought.
+    qint64 received() const { return qMax(m_received, m_bodyBytes); }
     // No rule of this watch ends the reply any more (its owner let go of it).
     void retire()
     {
         m_timer.stop();
         m_reply->disconnect(this);
+        m_awaiting.clear();
+    }
+    void onAwaitingAnswer(QObject *context, const std::function<void(qint64)> &handler)
+    {
+        if (m_awaitFrom >= 0) {
+            handler(qMax<qint64>(0, m_awaitLimit - (m_clock.elapsed() - m_awaitFrom)));
+            return;
+        }
+        m_awaiting.append({QPointer<QObject>(context), handler});
     }
 
 private:
@@ -273,7 +293,7 @@ private:
                 // The rate is judged from the answer on, not over the wait for it.
                 m_samples.clear();
                 m_firstAt = -1;
-                m_moved = m_sent + m_received;
+                m_moved = m_received + uploadMeasure();
                 m_lastMovedAt = m_clock.elapsed();
             }
         }
@@ -290,17 +310,75 @@ private:
         }
     }
 
-    // The last byte of an upload went to the system: what its buffers still hold is waited for.
+    // The upload's server, found among the process's connections by its address and port.
+    void findPeer()
+    {
+        const QUrl url = m_reply->url();
+        const quint16 port = quint16(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
+        const QHostAddress literal(url.host());
+        if (!literal.isNull()) {
+            m_peer.setPeer({literal}, port);
+            return;
+        }
+        // Qt has looked the name up (or does so now): the answer comes from its cache.
+        QHostInfo::lookupHost(url.host(), this, [this, port](const QHostInfo &info) {
+            if (!info.addresses().isEmpty() && !m_answered)
+                m_peer.setPeer(info.addresses(), port);
+        });
+    }
+
+    // What the upload's server has taken, by its acknowledgements (once its connection is seen).
+    void samplePeer()
+    {
+        if (!m_peer.hasPeer())
+            return;
+        const PeerProgress::Reading reading = m_peer.read();
+        if (!reading.seen)
+            return;
+        if (!m_peerSeen) {
+            // From here on the body's progress is the server's: what Qt counted so far stays.
+            m_peerSeen = true;
+            m_sentAtPeer = m_sent;
+            m_takenAtPeer = reading.taken;
+        }
+        m_peerTaken = reading.taken;
+        m_peerWaiting = reading.waiting;
+        moved();
+    }
+
+    // The bytes of the upload that moved: what its server acknowledged once its connection is
+    // seen, else what Qt handed over to the system.
+    qint64 uploadMeasure() const { return m_peerSeen ? m_sentAtPeer + (m_peerTaken - m_takenAtPeer) : m_sent; }
+
+    // The last byte of an upload went to the system. Where the server's acknowledgements are
+    // seen, its progress is judged by them until it has taken all, and then its answer is waited
+    // for; else what the system's buffers may still hold is waited for too.
     void handedOver()
     {
         m_handedAt = m_clock.elapsed();
-        m_allowance = m_window + qMin(m_uploadSize, kUploadBufferBytes) * 1000 / kMinimumRate;
         m_reply->setProperty(kDelivered, true);
+        if (!m_peerSeen) {
+            m_allowance = m_window + qMin(m_uploadSize, kUploadBufferBytes) * 1000 / kMinimumRate;
+            awaitAnswer(m_allowance);
+        }
+    }
+
+    void awaitAnswer(qint64 limit)
+    {
+        m_awaitFrom = m_clock.elapsed();
+        m_awaitLimit = limit;
+        qCDebug(lcServices) << "upload taken whole, its answer is waited for" << limit << "ms"
+                            << m_reply->url().adjusted(QUrl::RemoveQuery);
+        const auto handlers = std::exchange(m_awaiting, {});
+        for (const auto &h : handlers) {
+            if (h.first)
+                h.second(limit);
+        }
     }
 
     void moved()
     {
-        const qint64 total = m_sent + m_received;
+        const qint64 total = m_received + uploadMeasure();
         if (total <= m_moved)
             return;
         const qint64 now = m_clock.elapsed();
@@ -311,24 +389,39 @@ private:
         m_lastMovedAt = now;
     }
 
+    // Ends an upload by a rule of progress; one whose server has not taken the whole body
+    // cannot have the data.
+    void endUpload(const char *why)
+    {
+        if (m_peerSeen && m_peerWaiting > 0 && !m_answered)
+            m_reply->setProperty(kNotTaken, true);
+        endAs(m_reply, why);
+    }
+
     void check()
     {
         if (m_ownSilence) {
+            if (!m_answered)
+                samplePeer();
             const qint64 now = m_clock.elapsed();
             if (m_handedAt >= 0 && !m_answered) {
-                // The server has (or is reading) the whole body: its answer is waited for, and
-                // no rate is judged meanwhile (nothing of the buffered bytes can be seen).
-                if (now - m_handedAt >= m_allowance) {
-                    qCWarning(lcServices) << "no answer" << now - m_handedAt << "ms after the upload was handed over"
-                                          << m_reply->url().adjusted(QUrl::RemoveQuery);
-                    endAs(m_reply, kSilent);
+                if (m_peerSeen && m_awaitFrom < 0 && m_peerWaiting == 0)
+                    awaitAnswer(kAnswerWaitTimeouts * m_window);
+                if (m_awaitFrom >= 0) {
+                    // The server has (or, unseen, may be reading) the whole body: its answer is
+                    // waited for, and no rate is judged meanwhile (nothing moves).
+                    if (now - m_awaitFrom >= m_awaitLimit) {
+                        qCWarning(lcServices) << "no answer" << now - m_awaitFrom << "ms after the upload was taken"
+                                              << m_reply->url().adjusted(QUrl::RemoveQuery);
+                        endAs(m_reply, kSilent);
+                    }
+                    return;
                 }
-                return;
             }
             if (now - m_lastMovedAt >= m_window) {
                 qCWarning(lcServices) << "nothing moved for" << now - m_lastMovedAt << "ms"
                                       << m_reply->url().adjusted(QUrl::RemoveQuery);
-                endAs(m_reply, kSilent);
+                endUpload(kSilent);
                 return;
             }
         }
@@ -364,14 +457,17 @@ private:
         if (brought * 1000 < kMinimumRate * moving) {
             qCWarning(lcServices) << "transfer too slow:" << brought << "bytes in" << moving << "ms of" << m_window
                                   << m_reply->url().adjusted(QUrl::RemoveQuery);
-            endAs(m_reply, kTooSlow);
+            if (m_ownSilence)
+                endUpload(kTooSlow);
+            else
+                endAs(m_reply, kTooSlow);
         }
     }
 
     QNetworkReply *m_reply;
     const qint64 m_bound; // -1: a reply not read whole (nothing gathered here)
     const qint64 m_window;
-    const bool m_ownSilence;   // Qt's transfer time-out is off: the watch ends a silence of m_window
+    const bool m_ownSilence;   // an upload: Qt's transfer time-out is off, the watch ends a silence of m_window
     const qint64 m_uploadSize; // -1 but for an upload
     QElapsedTimer m_clock;
     QTimer m_timer;
@@ -383,9 +479,19 @@ private:
     qint64 m_firstAt = -1;
     qint64 m_lastMovedAt = 0;
     qint64 m_handedAt = -1;    // when the upload's last byte was handed over
-    qint64 m_allowance = 0;    // how long its answer is waited for from then
+    qint64 m_allowance = 0;    // how long its answer is waited for from then, its server unseen
     bool m_answered = false;
     QVector<QPair<qint64, qint64>> m_samples; // (ms since the start, bytes moved then)
+    // The upload's server as its connection tells (PeerProgress).
+    PeerProgress m_peer;
+    bool m_peerSeen = false;
+    qint64 m_sentAtPeer = 0;   // Qt's count when the connection was first seen
+    qint64 m_takenAtPeer = 0;  // and the server's
+    qint64 m_peerTaken = 0;
+    qint64 m_peerWaiting = 0;  // sent and not acknowledged yet
+    qint64 m_awaitFrom = -1;   // when the wait for the answer began
+    qint64 m_awaitLimit = 0;
+    QVector<QPair<QPointer<QObject>, std::function<void(qint64)>>> m_awaiting;
 };
 
 Watch *watchOf(const QNetworkReply *reply)
@@ -419,9 +525,6 @@ QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, Kin
     case GetOnceKind:
         device = new OneShotBody(QByteArray(), true);
         reply = manager.sendCustomRequest(request, "GET", device);
-        break;
-    case HeadKind:
-        reply = manager.head(request);
         break;
     case GetKind:
         reply = manager.get(request);
@@ -470,12 +573,6 @@ QNetworkReply *getOnce(QNetworkAccessManager &manager, const QNetworkRequest &re
     return send(manager, request, GetOnceKind, Reading::Whole, bound, QByteArray(), 0, QStringList());
 }
 
-QNetworkReply *head(QNetworkAccessManager &manager, const QNetworkRequest &request)
-{
-    // Its Content-Length is the file's: no body comes, no bound.
-    return send(manager, request, HeadKind, Reading::Whole, -1, QByteArray(), 0, QStringList());
-}
-
 QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body, qint64 bound)
 {
     return send(manager, request, UploadKind, Reading::Whole, bound, body, 0, QStringList());
@@ -521,6 +618,12 @@ QNetworkReply *nextHop(QNetworkAccessManager &manager, QNetworkReply *reply)
     request.setUrl(target);
     return send(manager, request, kind, Reading(reply->property(kReading).toInt()), reply->property(kBound).toLongLong(),
                 reply->property(kUploadBody).toByteArray(), hops, chain);
+}
+
+void onAwaitingAnswer(QNetworkReply *reply, QObject *context, std::function<void(qint64 waitMs)> handler)
+{
+    if (Watch *watch = watchOf(reply))
+        watch->onAwaitingAnswer(context, std::move(handler));
 }
 
 ReplyBody takeBody(QNetworkReply *reply)
@@ -602,6 +705,22 @@ Outcome afterUpload(Outcome outcome)
 
 namespace {
 
+// A complete answer whose body came shorter than the length it announced: the connection ended
+// before the rest, and Qt told no error (it finishes a reply whose connection it finds closed
+// as complete now and then, most often after it sent the request a second time on a new
+// connection). A compressed body is counted unpacked: it is not compared.
+bool endedShort(QNetworkReply *reply)
+{
+    const Watch *watch = watchOf(reply);
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!watch || !length.isValid() || (!encoding.isEmpty() && encoding != "identity") || watch->received() >= length.toLongLong())
+        return false;
+    qCWarning(lcServices) << "answer ended at" << watch->received() << "of its" << length.toLongLong() << "bytes"
+                          << reply->url().adjusted(QUrl::RemoveQuery);
+    return true;
+}
+
 // What a finished reply's error, status and the marks of its watch say.
 Outcome judged(QNetworkReply *reply)
 {
@@ -625,8 +744,12 @@ Outcome judged(QNetworkReply *reply)
     case QNetworkReply::NoError:
         o = ofStatus(status);
         o.error = error;
-        if (status == 0)
+        if (status == 0) {
             o.failure = Failure::None; // not HTTP (a test's local file): the transport said ok
+        } else if (o.ok() && status != 204 && status != 205 && endedShort(reply)) {
+            o.failure = Failure::Interrupted;
+            o.error = QNetworkReply::RemoteHostClosedError;
+        }
         return o;
     case QNetworkReply::OperationCanceledError: // the transfer time-out (owners never judge their own abort)
     case QNetworkReply::TimeoutError:
@@ -665,11 +788,10 @@ Outcome judged(QNetworkReply *reply)
         o.refusal = Refusal::Unreadable;
         return o;
     case QNetworkReply::SslHandshakeFailedError:
-        if (reply->property(kCertificate).toBool()) {
-            o.failure = Failure::CertificateRefused;
-            return o;
-        }
-        break;
+        // A connection was made, but no secure one: a refused certificate, or a server that
+        // does not speak TLS there (https to a plain port), or something between that spoils it.
+        o.failure = reply->property(kCertificate).toBool() ? Failure::CertificateRefused : Failure::SecureConnectionFailed;
+        return o;
     default:
         break;
     }
@@ -680,7 +802,7 @@ Outcome judged(QNetworkReply *reply)
             o.failure = Failure::BadReply;
         return o;
     }
-    // Connection refused, host not found, a failed TLS handshake, proxy, temporary network failure, ...
+    // Connection refused, host not found, proxy, temporary network failure, ...
     o.failure = status > 0 ? Failure::Interrupted : Failure::NoConnection;
     return o;
 }
@@ -692,7 +814,12 @@ Outcome outcome(QNetworkReply *reply)
     if (Watch *watch = watchOf(reply))
         watch->settle(); // the last piece of a body read whole counts too
     Outcome o = judged(reply);
-    o.delivered = reply->property(kDelivered).toBool();
+    const Kind kind = Kind(reply->property(kKind).toInt());
+    const bool carriesData = reply->property(kKind).isValid() && (kind == UploadKind || kind == GetOnceKind);
+    // An upload handed over whole (unless its server was seen not to take all of it), and a
+    // request carrying data whose connection broke after it went out, may have reached the server.
+    o.delivered = (reply->property(kDelivered).toBool() && !reply->property(kNotTaken).toBool())
+        || (carriesData && o.failure == Failure::ConnectionLost);
     if (o.failure == Failure::ServerFault && o.status == 503)
         o.retryAfter = retryAfterOf(reply);
     return o;
@@ -710,8 +837,10 @@ QString plainReason(const Outcome &outcome)
         return QStringLiteral("无法连接到服务器,请检查网络连接后重试.");
     case Failure::CertificateRefused:
         return QStringLiteral("服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接.");
+    case Failure::SecureConnectionFailed:
+        return QStringLiteral("无法与服务器建立加密连接(https),服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.");
     case Failure::ConnectionLost:
-        return QStringLiteral("与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
+        return QStringLiteral("与服务器的连接在回答之前断开了,请稍后重试.");
     case Failure::TimedOut:
         return QStringLiteral("服务器长时间没有响应,请检查网络连接后重试.");
     case Failure::TooSlow:
@@ -755,8 +884,6 @@ QString plainReason(const Outcome &outcome)
         return QStringLiteral("服务器返回的内容是空的,请稍后重试.");
     case Refusal::TooLarge:
         return QStringLiteral("服务器返回的数据超过了允许的大小,已停止接收,请联系客服.");
-    case Refusal::Incomplete:
-        return QStringLiteral("服务器发送的文件比它说的长度短,没有接收完整,请重试.");
     }
     if (outcome.status > 0)
         return QStringLiteral("服务器返回的内容不正确(状态 %1),请联系客服.").arg(outcome.status);
@@ -764,8 +891,9 @@ QString plainReason(const Outcome &outcome)
 }
 
 // True when the failure leaves open whether the server took an upload that it had whole: no
-// answer, or one that did not arrive whole or cannot be read (an HTTP status is the server's
-// own word, a refused redirect went nowhere).
+// answer, one that did not arrive whole or cannot be read, or a fault of the server or of a
+// proxy before it, which may come after the data were stored (500, 502, 504). Another HTTP
+// status is the server's own word, a refused redirect went nowhere.
 bool mayHaveArrived(const Outcome &outcome)
 {
     switch (outcome.failure) {
@@ -774,10 +902,11 @@ bool mayHaveArrived(const Outcome &outcome)
     case Failure::Interrupted:
     case Failure::ConnectionLost:
         return true;
+    case Failure::ServerFault:
+        return outcome.status == 500 || outcome.status == 502 || outcome.status == 504;
     case Failure::BadReply:
         return outcome.refusal == Refusal::HtmlPage || outcome.refusal == Refusal::Unreadable
-            || outcome.refusal == Refusal::Empty || outcome.refusal == Refusal::TooLarge
-            || outcome.refusal == Refusal::Incomplete;
+            || outcome.refusal == Refusal::Empty || outcome.refusal == Refusal::TooLarge;
     default:
         return false;
     }
@@ -792,8 +921,6 @@ QString reason(const Outcome &outcome)
     if (outcome.failure == Failure::TimedOut)
         return QStringLiteral("服务器收到数据后长时间没有回答,发出的数据可能已经送达服务器,请稍后重试.");
     const QString plain = plainReason(outcome);
-    if (outcome.failure == Failure::ConnectionLost)
-        return plain; // says so already
     // "<what happened>,<advice>." becomes "<what happened>,<that>,<advice>.".
     const int advice = plain.lastIndexOf(QLatin1Char(','));
     return plain.left(advice + 1) + QStringLiteral("发出的数据可能已经送达服务器,") + plain.mid(advice + 1);

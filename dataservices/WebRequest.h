@@ -9,10 +9,18 @@
 //   second (sent and received together) over a stretch of T, the longest pause of that stretch
 //   left out (a pause shorter than T is forgiven; a trickle is not). A transfer that keeps
 //   moving goes on however long it takes.
-// - An upload's body leaves through the system's buffers, which tell nothing of the bytes they
-//   still hold: once its last byte was handed over, the answer is waited for T plus the time the
-//   buffered bytes (at most the body, at most kUploadBufferBytes) take at kMinimumRate. A failure
-//   after that hand-over says that the data may have arrived (Outcome::delivered).
+// - An upload's body leaves through the system's buffers, which take megabytes at once and tell
+//   Qt nothing of what they still hold: its progress is what its server has taken, by the
+//   server's acknowledgements on the connection (dataservices/PeerProgress.h), judged by the
+//   rules above until the server has taken the last byte; then its answer is waited for
+//   kAnswerWaitTimeouts times T (onAwaitingAnswer() tells when the wait begins). Where the
+//   connection cannot be seen (a proxy), Qt's count stands, and once the last byte was handed
+//   over the answer is waited for T plus the time the buffered bytes (at most the body, at most
+//   kUploadBufferBytes) take at kMinimumRate. A failure after that hand-over says that the data
+//   may have arrived (Outcome::delivered), unless the server was seen not to have taken it all.
+//   (A proxy that reads only as fast as its upstream, nginx without request buffering, takes a
+//   large body in bursts minutes apart: the synchronisation sends its journal in parts for that,
+//   SyncWorker::uploadParts.)
 // - Size bounds: the body of a reply read whole is counted as it arrives (announced, chunked
 //   or ended by the server's close alike) and the reply ends, as too large, the moment it
 //   passes the bound its caller gave (an announced Content-Length is judged before the body
@@ -26,11 +34,16 @@
 //   http, never back to an address of the chain. A 301, 302, 303 or 305 on an upload ends the
 //   request (it would go on as a GET without its body). Every refused redirect fails as a reply
 //   that is not what was asked for, each kind (Refusal) with its own words.
-// - An upload is never sent twice by Qt: a connection that breaks after the request went out is
-//   not retried, and is told as such (the records may have arrived).
+// - An upload, and a GET carrying data (getOnce), is never sent twice by Qt: a connection that
+//   breaks after it went out is told as such (the data may have arrived). Qt sends a plain GET
+//   whose connection broke before its answer again on a new connection, and now and then
+//   finishes a reply cut short there (or on a kept connection) without an error: a complete
+//   answer whose body came shorter than its Content-Length is told as interrupted. (A chunked
+//   body so cut cannot be told from a whole one once Qt has finished it.)
 // - A server certificate that is not trusted (self-signed, out of date by the computer's clock,
 //   an intercepting proxy's) is refused, never ignored, and told as such (CertificateRefused),
-//   not as a missing connection.
+//   not as a missing connection; a connection whose TLS handshake fails otherwise (https to a
+//   port without TLS) is a failed secure connection (SecureConnectionFailed), not one either.
 // - The product headers ("kestract", "kestraver") go with the requests that send them.
 // - outcome() says what happened to a finished reply and message() puts it in the user's words,
 //   one text per kind of failure whichever client met it.
@@ -50,8 +63,9 @@ namespace WebRequest {
 
 enum class Failure {
     None,
-    NoConnection,   // no connection to the server was made (no network, refused, unknown host, a failed TLS handshake)
+    NoConnection,   // no connection to the server was made (no network, refused, unknown host)
     CertificateRefused, // the server's certificate is not trusted: the connection was refused by this end
+    SecureConnectionFailed, // a connection was made, but no TLS one (https to a port without TLS, a proxy in between)
     ConnectionLost, // the connection broke after the request went out, before any answer came
     TimedOut,       // nothing came for the time-out
     TooSlow,        // data came, but less than kMinimumRate over a stretch of the time-out
@@ -75,7 +89,6 @@ enum class Refusal {
     Unreadable,       // a body the caller cannot read
     Empty,            // a complete answer without a body where one was asked for
     TooLarge,         // a body past the bound of what it carries
-    Incomplete,       // a body shorter than the length the server gave for it
 };
 
 struct Outcome {
@@ -84,7 +97,10 @@ struct Outcome {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     Refusal refusal = Refusal::Unspecified; // with BadReply
     int retryAfter = -1;    // seconds a 503 asked to wait before another try (Retry-After), -1 when not given
-    bool delivered = false; // an upload whose whole body was handed over before it failed: the server may have it
+    // The server may have the data: an upload whose whole body was handed over before it
+    // failed (and that its server was not seen to leave unread), or a request carrying data
+    // whose connection broke after it went out.
+    bool delivered = false;
     bool ok() const { return failure == Failure::None; }
 };
 
@@ -94,11 +110,16 @@ constexpr int kMaxRedirects = 5;
 constexpr qint64 kMinimumRate = 1024;
 // The read buffer of a download: the most of its body held in memory before the disk takes it.
 constexpr qint64 kStreamBufferBytes = 4 * 1024 * 1024;
-// The most of an upload's body taken to wait in the system's buffers once it was handed over:
-// the answer is waited for the time-out plus this much (or the body, when smaller) at kMinimumRate.
+// The most of an upload's body taken to wait in the system's buffers once it was handed over,
+// where its server's progress cannot be seen: the answer is waited for the time-out plus this
+// much (or the body, when smaller) at kMinimumRate.
 constexpr qint64 kUploadBufferBytes = 16 * 1024 * 1024;
+// How many time-outs an upload's answer is waited for once its server has taken the whole body
+// (a server that stores tens of thousands of rows, a proxy that waits for it): 2 minutes at the
+// default time-out.
+constexpr int kAnswerWaitTimeouts = 4;
 // Size bounds of the replies read whole.
-constexpr qint64 kSmallReplyBytes = 1024 * 1024;        // feedback, the synchronisation's upload answer, a length query
+constexpr qint64 kSmallReplyBytes = 1024 * 1024;        // feedback, the synchronisation's upload answer
 constexpr qint64 kJsonReplyBytes = 16 * 1024 * 1024;    // link list, subject catalogue, repair information
 constexpr qint64 kSyncReplyBytes = 128 * 1024 * 1024;   // the synchronisation's download
 
@@ -119,7 +140,6 @@ QNetworkReply *get(QNetworkAccessManager &manager, const QNetworkRequest &reques
 // A GET whose every arrival counts on the server (feedback, an error report): Qt never sends it
 // a second time on its own (it goes with an empty body, which Qt cannot rewind before an answer).
 QNetworkReply *getOnce(QNetworkAccessManager &manager, const QNetworkRequest &request, qint64 bound = kSmallReplyBytes);
-QNetworkReply *head(QNetworkAccessManager &manager, const QNetworkRequest &request);
 QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body,
                     qint64 bound = kSmallReplyBytes);
 
@@ -128,6 +148,12 @@ QNetworkReply *post(QNetworkAccessManager &manager, const QNetworkRequest &reque
 // (its finished() comes like the first one's), or null when reply is no redirect or the redirect
 // is refused (its outcome() then says why). The caller lets go of reply either way.
 QNetworkReply *nextHop(QNetworkAccessManager &manager, QNetworkReply *reply);
+
+// Calls handler once, on context's thread while context stands, when the upload of reply (a
+// reply of post()) has been taken whole by its server (or, unseen, handed over whole) and its
+// answer is waited for, with the most milliseconds it is waited for from then. At once when
+// the wait has begun already; never for another request or once the reply was discarded.
+void onAwaitingAnswer(QNetworkReply *reply, QObject *context, std::function<void(qint64 waitMs)> handler);
 
 // What the body of a reply read whole brought since the last call (the whole body once it has
 // finished); the bound is judged on it too, so a reply may read as too large afterwards. Empty

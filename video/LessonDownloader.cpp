@@ -123,7 +123,6 @@ int LessonDownloader::downloadFile(const QString &url, const QString &folder)
     m_checked = false;
     m_rangeSent = false;
     m_expectedTotal = -1;
-    m_queriedLength = -1;
     m_rangeComplete = false;
     m_overlap.clear();
     m_overlapSeen = 0;
@@ -136,10 +135,9 @@ int LessonDownloader::downloadFile(const QString &url, const QString &folder)
         sendGet(QByteArray(), QByteArray());
         return 0;
     }
-    // A resume: the validator of the file the .part began with, then the full length.
+    // A resume of the file the .part began with (its validator, and its last bytes).
     m_kept = readValidator();
-    m_lengthReply = WebRequest::head(m_manager, WebRequest::request(m_requestUrl, WebRequest::Headers::Product));
-    connect(m_lengthReply, &QNetworkReply::finished, this, [this, reply = m_lengthReply.data()] { lengthQueryFinished(reply); });
+    sendRangeGet();
     return 0;
 }
 
@@ -205,53 +203,14 @@ bool LessonDownloader::removeValidator()
     return true;
 }
 
-void LessonDownloader::lengthQueryFinished(QNetworkReply *reply)
-{
-    if (!reply || reply != m_lengthReply)
-        return;
-    m_lengthReply = nullptr;
-    reply->deleteLater();
-    if (QNetworkReply *next = WebRequest::nextHop(m_manager, reply)) {
-        m_lengthReply = next;
-        connect(next, &QNetworkReply::finished, this, [this, next] { lengthQueryFinished(next); });
-        return;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const WebRequest::Outcome outcome = WebRequest::outcome(reply);
-    if (status >= 400) {
-        // Many servers refuse HEAD (403 or 405 for signed addresses): the Range GET asks again,
-        // and its answer decides.
-        qCDebug(lcMedia) << "video length query refused:" << status << reply->url().adjusted(QUrl::RemoveQuery);
-        sendRangeGet();
-        return;
-    }
-    if (!outcome.ok()) {
-        qCWarning(lcMedia) << "video length query failed:" << reply->url().adjusted(QUrl::RemoveQuery) << reply->errorString();
-        failNetwork(outcome);
-        return;
-    }
-    // A length counts only from an answer that is a file: not a web page (a portal's login),
-    // not an empty answer. It never finishes the lesson, nor cuts the .part: the Range GET's
-    // answer says where the file stands.
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
-    const qint64 length = contentLength(reply);
-    if (status >= 200 && status <= 299 && !type.startsWith(QLatin1String("text/html")) && length > 0)
-        m_queriedLength = length;
-    sendRangeGet();
-}
-
 void LessonDownloader::sendRangeGet()
 {
     m_overlap.clear();
     m_overlapSeen = 0;
-    if (m_kept.isValid()) {
-        // The server sends the rest only while it has the same file; another one comes whole.
-        m_offset = m_partSize;
-        sendGet("bytes=" + QByteArray::number(m_offset) + '-', m_kept.value);
-        return;
-    }
-    // No validator: the last bytes of the .part are asked again and compared before anything
-    // is appended.
+    // The last bytes of the .part are asked again and compared before anything is appended:
+    // they tell whether the server still has the same file where no validator does (none was
+    // kept, or the server ignores If-Range and its 206 carries none). With a validator the
+    // server sends the rest only while it has the same file; another one comes whole.
     const qint64 overlap = qMin<qint64>(kOverlapBytes, m_partSize);
     QFile part(m_partialPath);
     if (part.open(QIODevice::ReadOnly) && part.seek(m_partSize - overlap))
@@ -262,7 +221,7 @@ void LessonDownloader::sendRangeGet()
         return;
     }
     m_offset = m_partSize - overlap;
-    sendGet("bytes=" + QByteArray::number(m_offset) + '-', QByteArray());
+    sendGet("bytes=" + QByteArray::number(m_offset) + '-', m_kept.isValid() ? m_kept.value : QByteArray());
 }
 
 void LessonDownloader::startOver(const QString &reason)
@@ -290,7 +249,6 @@ void LessonDownloader::sendGet(const QByteArray &range, const QByteArray &ifRang
     QNetworkRequest request = WebRequest::request(m_requestUrl);
     m_rangeSent = !range.isEmpty();
     if (m_rangeSent) {
-        request.setRawHeader("Connection", "Keep-Alive");
         request.setRawHeader("Range", range);
         if (!ifRange.isEmpty())
             request.setRawHeader("If-Range", ifRange);
@@ -310,8 +268,8 @@ void LessonDownloader::connectGet(QNetworkReply *reply)
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { httpReadyRead(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, reply](qint64 current, qint64 total) { updateDataReadProgress(reply, current, total); });
-    connect(reply, &QNetworkReply::errorOccurred, this,
-            [this, reply](QNetworkReply::NetworkError error) { slotError(reply, error); });
+    // A failure of the connection is told at the end (httpFinished), where a GET whose
+    // connection broke before its answer is asked again.
 }
 
 bool LessonDownloader::checkAnswer()
@@ -338,8 +296,7 @@ bool LessonDownloader::checkAnswer()
         fail(webPageMessage());
         return false;
     }
-    // Where the length query gave a length, the file must have it, whatever this answer says.
-    m_expectedTotal = m_queriedLength >= 0 ? m_queriedLength : contentLength(reply);
+    m_expectedTotal = contentLength(reply);
     if (m_target == Target::Part) {
         // The first answer of a new .part: its validator is kept before any of the body comes,
         // so a resume can tell whether the server still has the same file.
@@ -381,8 +338,8 @@ bool LessonDownloader::checkRangeAnswer(int status)
             fail(QStringLiteral("视频下载失败:服务器返回的数据范围不正确."));
             return false;
         }
-        // A part of another file (a server that does not heed If-Range) or of a shorter one
-        // cannot continue the .part.
+        // A part of another file (a server that does not heed If-Range: its own validator, or
+        // failing that the bytes asked again, tell) or of a shorter one cannot continue the .part.
         const QByteArray now = m_kept.isValid() ? reply->rawHeader(m_kept.header).trimmed() : QByteArray();
         if (!now.isEmpty() && now != m_kept.value) {
             startOver(kOtherVersion);
@@ -408,7 +365,7 @@ bool LessonDownloader::checkRangeAnswer(int status)
     m_target = Target::Fresh;
     m_offset = 0;
     m_overlap.clear();
-    m_expectedTotal = m_queriedLength >= 0 ? m_queriedLength : contentLength(reply);
+    m_expectedTotal = contentLength(reply);
     return true;
 }
 
@@ -515,21 +472,6 @@ void LessonDownloader::updateDataReadProgress(QNetworkReply *reply, qint64 curre
     emit sendUpdateDataProgress(current, total, m_offset);
 }
 
-void LessonDownloader::slotError(QNetworkReply *reply, QNetworkReply::NetworkError error)
-{
-    if (!m_reply || reply != m_reply)
-        return;
-    // HTTP errors are told by their status (checkAnswer); here only the network's own.
-    if (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError
-        && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        if (!m_checked)
-            checkAnswer();
-        return;
-    }
-    Q_UNUSED(error)
-    failNetwork(WebRequest::outcome(m_reply));
-}
-
 void LessonDownloader::httpFinished(QNetworkReply *reply)
 {
     if (!m_reply || reply != m_reply)
@@ -569,6 +511,12 @@ void LessonDownloader::httpFinished(QNetworkReply *reply)
         httpReadyRead(m_reply);
     if (!m_busy || m_reply != reply)
         return;
+    const WebRequest::Outcome ended = WebRequest::outcome(m_reply);
+    if (!ended.ok()) {
+        // A body that ended short of its length: what came stays for a resume.
+        failNetwork(ended);
+        return;
+    }
     if (m_overlapSeen < m_overlap.size()) {
         // The answer ended inside the bytes asked again: cut off before the rest.
         WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
@@ -584,15 +532,19 @@ void LessonDownloader::httpFinished(QNetworkReply *reply)
         fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Empty, 200), kFailed));
         return;
     }
+    if (m_expectedTotal < 0 && !m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked")) {
+        // No length, and not chunked: the body ended with the connection, as a cut connection
+        // ends it too. Only the protocol's own end (a chunked body's last chunk) or a length
+        // makes it the whole file; what came stays for a resume, whose answer tells the length.
+        qCWarning(lcMedia) << "video download without a length ended with the connection:" << m_url.adjusted(QUrl::RemoveQuery)
+                           << size;
+        WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
+        cut.error = QNetworkReply::RemoteHostClosedError;
+        failNetwork(cut);
+        return;
+    }
     if (m_expectedTotal >= 0 && size != m_expectedTotal) {
         qCWarning(lcMedia) << "video download incomplete:" << m_url.adjusted(QUrl::RemoveQuery) << size << "of" << m_expectedTotal;
-        const qint64 announced = contentLength(m_reply);
-        if (m_queriedLength >= 0 && size < m_queriedLength && announced >= 0 && size == m_offset + announced) {
-            // The answer ended where its own length said, short of the length query's: the
-            // prefix stays for a resume.
-            fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Incomplete, 200), kFailed));
-            return;
-        }
         // The connection ended before the whole file came (a dropped connection may end the
         // reply without an error): the prefix stays for a resume, as after any network error.
         WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
@@ -678,10 +630,8 @@ void LessonDownloader::stopDownload()
 void LessonDownloader::release()
 {
     // A reply that failed is ended already: it is not aborted again.
-    for (QNetworkReply *reply : {m_reply.data(), m_lengthReply.data()})
-        WebRequest::discard(reply, this);
+    WebRequest::discard(m_reply, this);
     m_reply = nullptr;
-    m_lengthReply = nullptr;
     if (m_file.isOpen())
         m_file.close();
     if (m_fresh.isOpen())

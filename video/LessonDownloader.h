@@ -10,17 +10,18 @@
 // only when the server still has the same file:
 //
 // - The validator of the answer that began the ".part" (its strong ETag, else its
-//   Last-Modified) is kept beside it in "<name>.part.validator", written durably before any of
-//   the body. A resume sends "Range: bytes=N-" with "If-Range: <validator>"; a 206 whose
-//   Content-Range starts at N (and whose own validator, if it gives one, is the same) is
-//   appended. Without a validator the resume asks for the last kOverlapBytes of the ".part"
-//   again and appends only once they are the same bytes.
-// - Before a resume a HEAD asks the full length (with the product headers). Its length never
-//   finishes a lesson: a lesson is whole after a complete body, or after a 416 whose
-//   Content-Range "bytes */L" gives the ".part"'s own length. The ".part" is never cut on the
-//   HEAD's word: its length counts only from an answer that is a file (not a web page, not
-//   empty), a refused HEAD (403, 405) goes on with the Range GET, and where it gave a length the
-//   finished file must have it (a whole answer that ends short of it stays a ".part").
+//   Last-Modified; a weak ETag is none) is kept beside it in "<name>.part.validator", written
+//   durably before any of the body. A resume is one GET, no length query: it asks again for the
+//   last kOverlapBytes of the ".part" ("Range: bytes=<N-overlap>-", with
+//   "If-Range: <validator>" when one was kept) and appends only once they came as the same
+//   bytes and the 206 is of the same file (its Content-Range starts there, its validator, if it
+//   gives one, is the kept one, its length is not shorter than the ".part"): the bytes compared
+//   tell the version where neither the kept validator nor the server's 206 does.
+// - A lesson is whole after a complete body of a known length (its Content-Length, or the
+//   Content-Range of a 206) or a chunked body that ended with its last chunk, or after a 416
+//   whose Content-Range "bytes */L" gives the ".part"'s own length. A body without a length
+//   ends with the connection's close, as a cut one does: it stays in the ".part", told as an
+//   interruption, and the next resume's answer tells the length.
 // - A ".part" of another version (a new validator, bytes that differ, a 206 of another file) or
 //   longer than the file (a 416 of a shorter length) cannot be continued: the download starts
 //   over and sendDownloadRestarted() tells why.
@@ -28,7 +29,8 @@
 //   replaces the ".part" (synced, renamed, the folder synced, the new validator kept) only once
 //   it is longer than the ".part" or complete; a whole body cut short before that leaves the
 //   ".part" as it was.
-// A complete answer without a body is told as empty, not as a broken connection.
+// A complete answer without a body is told as empty, not as a broken connection. A GET whose
+// connection broke before its answer is asked again once (dataservices/WebRequest.h).
 //
 // Every download ends with exactly one of sendDownloadFinished, sendNetworkError or
 // sendDownloadFailed, or with stopDownload() (no signal). Only http and https addresses are
@@ -101,15 +103,13 @@ private:
     bool storeValidator(const Validator &validator);
     bool removeValidator();
 
-    // The handlers of a request's signals, told which request spoke (the length query, the
-    // GET): one that is no longer the pending request is ignored.
-    void lengthQueryFinished(QNetworkReply *reply);
+    // The handlers of a request's signals, told which request spoke: one that is no longer the
+    // pending request is ignored.
     void httpReadyRead(QNetworkReply *reply);
     void httpFinished(QNetworkReply *reply);
     void updateDataReadProgress(QNetworkReply *reply, qint64 current, qint64 total);
-    void slotError(QNetworkReply *reply, QNetworkReply::NetworkError error);
 
-    // The GET that continues the .part (Range, and If-Range or the overlap).
+    // The GET that continues the .part (Range with the overlap, and If-Range).
     void sendRangeGet();
     // The GET of the whole file; reason (when not empty) is told: the .part cannot be continued.
     void startOver(const QString &reason);
@@ -139,7 +139,6 @@ private:
     QUrl m_requestUrl;
     QNetworkAccessManager m_manager;
     QPointer<QNetworkReply> m_reply;
-    QPointer<QNetworkReply> m_lengthReply;
     bool m_busy = false;
     QString m_fileName;
     QString m_targetPath;
@@ -156,10 +155,9 @@ private:
     bool m_rangeSent = false;
     Validator m_kept;       // the validator kept beside the .part
     Validator m_answered;   // the validator of the pending GET's answer
-    QByteArray m_overlap;   // the .part's last bytes, to be sent again first (no validator)
+    QByteArray m_overlap;   // the .part's last bytes, to be sent again first
     int m_overlapSeen = 0;  // how many of them came and matched
     qint64 m_taken = 0;     // bytes of the pending GET's body taken so far
     qint64 m_expectedTotal = -1;
-    qint64 m_queriedLength = -1; // the length query's answer (-1: none that is a file's)
     bool m_rangeComplete = false; // a 416 whose Content-Range says the .part is the whole file
 };

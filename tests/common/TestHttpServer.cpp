@@ -15,6 +15,8 @@
 
 #include <condition_variable>
 
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -57,7 +59,8 @@ private:
             // little of what waits (as over a slow link, not megabytes as on loopback).
             if (m_socket->readBufferSize() != pace) {
                 m_socket->setReadBufferSize(pace);
-                m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, pace);
+                if (m_server->readPaceSmallBuffer())
+                    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, pace);
             }
             if (m_readScheduled)
                 return;
@@ -72,6 +75,15 @@ private:
             }
         } else {
             m_buffer += m_socket->readAll();
+        }
+        if (m_answered == 0 && !m_buffer.isEmpty() && m_buffer.at(0) == '\x16') {
+            // A TLS hello: https to this plain server. Answered as a web server answers what is
+            // not HTTP.
+            m_busy = true;
+            m_socket->write("HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+                            "Connection: close\r\n\r\n");
+            finish(true, false);
+            return;
         }
         while (!m_busy) {
             const int headerEnd = m_buffer.indexOf("\r\n\r\n");
@@ -100,6 +112,11 @@ private:
             m_server->record(request);
             const TestHttpServer::Reply reply = m_server->replyFor(request);
             m_busy = true;
+            if (reply.dropOnKeptConnection && m_answered > 0) {
+                // The server drops its idle connection just as the request comes.
+                m_socket->disconnectFromHost();
+                return;
+            }
             if (reply.delayMs > 0) {
                 QPointer<Connection> self(this);
                 QTimer::singleShot(reply.delayMs, this, [this, request, reply] { answer(request, reply); });
@@ -112,7 +129,10 @@ private:
     void answer(const TestHttpServer::Request &request, const TestHttpServer::Reply &reply)
     {
         if (reply.dropWithoutReply) {
-            m_socket->abort();
+            if (reply.reset)
+                resetNow();
+            else
+                m_socket->abort();
             return;
         }
         if (reply.silent)
@@ -194,6 +214,7 @@ private:
             m_fillLeft = reply.fillSize;
             m_fillChunked = reply.chunked;
             m_fillClose = close;
+            m_fillReset = reply.reset;
             QObject::connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { fill(); });
             fill();
             return;
@@ -201,22 +222,23 @@ private:
         if (reply.chunkSize > 0 && !sent.isEmpty()) {
             m_socket->write(out);
             m_socket->flush();
-            sendPiece(sent, 0, reply.chunkSize, reply.chunkDelayMs, close, reply.pauseAfter, reply.pauseMs);
+            sendPiece(sent, 0, reply.chunkSize, reply.chunkDelayMs, close, reply.pauseAfter, reply.pauseMs, reply.reset);
             return;
         }
         m_socket->write(out + sent);
-        finish(close);
+        finish(close, reply.reset);
     }
 
     // Sends body from offset on, one piece per turn, then finishes the reply; once pauseAfter
     // bytes went out the next piece waits pauseMs (once).
-    void sendPiece(const QByteArray &body, int offset, int size, int delayMs, bool cut, int pauseAfter, int pauseMs)
+    void sendPiece(const QByteArray &body, int offset, int size, int delayMs, bool cut, int pauseAfter, int pauseMs,
+                   bool reset)
     {
         m_socket->write(body.mid(offset, size));
         m_socket->flush();
         const int next = offset + size;
         if (next >= body.size()) {
-            finish(cut);
+            finish(cut, reset);
             return;
         }
         int wait = delayMs;
@@ -224,8 +246,8 @@ private:
             wait = pauseMs;
             pauseAfter = -1;
         }
-        QTimer::singleShot(wait, this, [this, body, next, size, delayMs, cut, pauseAfter, pauseMs] {
-            sendPiece(body, next, size, delayMs, cut, pauseAfter, pauseMs);
+        QTimer::singleShot(wait, this, [this, body, next, size, delayMs, cut, pauseAfter, pauseMs, reset] {
+            sendPiece(body, next, size, delayMs, cut, pauseAfter, pauseMs, reset);
         });
     }
 
@@ -247,17 +269,40 @@ private:
             if (m_fillChunked)
                 m_socket->write("0\r\n\r\n");
             QObject::disconnect(m_socket, &QTcpSocket::bytesWritten, this, nullptr);
-            finish(m_fillClose);
+            finish(m_fillClose, m_fillReset);
         }
     }
 
-    void finish(bool cut)
+    // Ends the connection with a reset: what it holds unsent is dropped.
+    void resetNow()
     {
+        const struct linger now = {1, 0};
+        ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        m_socket->abort();
+    }
+
+    void finish(bool cut, bool reset)
+    {
+        if (cut && reset) {
+            // Reset once what was written has gone to the system (a reset drops what this
+            // socket still holds).
+            m_socket->flush();
+            if (m_socket->bytesToWrite() == 0) {
+                resetNow();
+                return;
+            }
+            QObject::connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+                if (m_socket->bytesToWrite() == 0)
+                    resetNow();
+            });
+            return;
+        }
         if (cut) {
             m_socket->flush();
             m_socket->disconnectFromHost();
             return;
         }
+        ++m_answered;
         m_busy = false;
         if (!m_buffer.isEmpty())
             QTimer::singleShot(0, this, [this] { onReadyRead(); });
@@ -271,6 +316,8 @@ private:
     qint64 m_fillLeft = 0; // spaces of a made body still to send
     bool m_fillChunked = false;
     bool m_fillClose = false;
+    bool m_fillReset = false;
+    int m_answered = 0; // replies answered whole on this connection (it was kept for the next)
 };
 
 // Hands every accepted connection over as a server-side TLS socket (encrypted before the
@@ -510,11 +557,18 @@ void TestHttpServer::runOnServerThread(const std::function<void()> &work)
     ended.wait(caller, [&] { return done; });
 }
 
-void TestHttpServer::setReadPace(int bytes, int delayMs)
+void TestHttpServer::setReadPace(int bytes, int delayMs, bool smallBuffer)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_readPaceBytes = qMax(0, bytes);
     m_readPaceDelayMs = qMax(0, delayMs);
+    m_readPaceSmallBuffer = smallBuffer;
+}
+
+bool TestHttpServer::readPaceSmallBuffer() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_readPaceSmallBuffer;
 }
 
 int TestHttpServer::readPaceBytes() const

@@ -12,7 +12,11 @@
 // A reply can come with a status, headers, a delay, a body cut off after some bytes (the
 // announced length stays that of the whole body), a body sent slowly in pieces, a redirect, and
 // byte ranges (206 and 416, or a server that ignores Range and sends the whole body with 200),
-// or no answer at all (silence()). Its body may go without an announced length: chunked, or
+// or no answer at all (silence()), or the connection dropped at once; a drop or a cut may be a
+// reset rather than a close. A request that comes on a connection that answered before may be
+// dropped unanswered, as a server drops an idle connection just as a request comes (the client
+// sends it again on a new connection). Bytes that are not HTTP (a TLS hello: https to this plain
+// server) get a 400 and the connection's close, as a web server answers them. Its body may go without an announced length: chunked, or
 // ended by closing the connection. With a validator (ETag, Last-Modified) it heeds If-Range:
 // a Range whose If-Range is not the file's gets the whole body. setReadPace() makes it read
 // what clients send slowly.
@@ -78,6 +82,8 @@ public:
         QByteArray location;     // with a 3xx status: the Location header
         bool honourRange = true; // false: a server that ignores Range headers
         bool dropWithoutReply = false; // close the connection at once (a network error)
+        bool reset = false;      // a drop or a cut ends the connection with a reset (RST), not a close
+        bool dropOnKeptConnection = false; // asked on a connection that answered before: dropped unanswered
         bool silent = false;     // take the request and never answer (the connection stays open)
         int chunkSize = 0;       // > 0: send the body in pieces of this size ...
         int chunkDelayMs = 0;    // ... with this pause between them (a slow, streaming server)
@@ -114,10 +120,13 @@ public:
     void route(const QByteArray &method, const QString &path, const Handler &handler);
     void clearRoutes();
     // Reads what clients send at most bytes at a time, one read per delayMs (a slow uplink for
-    // a client's upload); 0 reads at once (the default).
-    void setReadPace(int bytes, int delayMs);
+    // a client's upload, whose system buffers hold little: the connection's receive buffer is
+    // made that small too; with smallBuffer false, a slow server on a fast link: the system's
+    // own receive buffer); 0 reads at once (the default).
+    void setReadPace(int bytes, int delayMs, bool smallBuffer = true);
     int readPaceBytes() const;
     int readPaceDelayMs() const;
+    bool readPaceSmallBuffer() const;
     // Unrouted requests get 404 unless a fallback is set.
     void setFallback(const Handler &handler);
 
@@ -148,6 +157,7 @@ private:
     quint16 m_port = 0;
     int m_readPaceBytes = 0;
     int m_readPaceDelayMs = 0;
+    bool m_readPaceSmallBuffer = true;
     bool m_tls = false;
     QSslCertificate m_certificate;
     QSslKey m_key;

@@ -17,7 +17,7 @@ constexpr int kResumeOffset = 5;
 
 // Every client of the program: the JSON answers (link list, catalogue, repair information), the
 // package download, the synchronisation's download and upload, feedback, and a lesson fetched
-// afresh or resumed (a HEAD for the length, then a GET with Range).
+// afresh or resumed (a GET with Range that asks the last bytes of the part again).
 extern const QStringList kClients;
 
 // The path a client asks for first.

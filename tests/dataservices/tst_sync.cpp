@@ -717,13 +717,20 @@ private slots:
         QTest::newRow("download 500") << "get" << "500" << fault << 0;
         QTest::newRow("download refused connection") << "get" << "closed"
                                                      << failed + QStringLiteral("无法连接到服务器,请检查网络连接后重试.") << 0;
+        // A failed secure connection is no missing network: the dialog stays with it.
+        QTest::newRow("download over https to a port without TLS")
+            << "get" << "https to a plain port"
+            << failed + QStringLiteral("无法与服务器建立加密连接(https),服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.")
+            << 0;
         QTest::newRow("download without answer") << "get" << "silent"
                                                  << failed + QStringLiteral("服务器长时间没有响应,请检查网络连接后重试.") << 0;
         QTest::newRow("download cut off") << "get" << "cut" << cut << 0;
         const QString webPage = WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, 200), QStringLiteral("数据同步失败"));
         QTest::newRow("download is HTML") << "get" << "html" << webPage << 0;
         QTest::newRow("download is JSON") << "get" << "json" << notRecords << 0;
-        QTest::newRow("upload 500") << "post" << "500" << fault << 1;
+        // A fault after the records were taken whole may come after they were stored.
+        QTest::newRow("upload 500") << "post" << "500"
+                                    << failed + QStringLiteral("服务器出现故障(错误 500),发出的数据可能已经送达服务器,请稍后重试.") << 1;
         QTest::newRow("upload refused with message") << "post" << "refused" << "账号已过期" << 1;
         QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据,请稍后重试." << 1;
         // Every failure after the upload was handed over whole says that the server may have the
@@ -777,12 +784,14 @@ private slots:
             reply = TestHttpServer::Reply::silence();
         if (kind == "closed")
             ServiceFixture::pointHostsAt(*m_program, ShellFixtures::closedHost());
+        else if (kind == "https to a plain port")
+            ServiceFixture::pointHostsAt(*m_program, QStringLiteral("https://127.0.0.1:%1").arg(m_server.port()));
         else if (kind == "silent")
             // A download never answered ends after the time-out; before an upload that is never
             // answered, the download must come through on a loaded machine.
             ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl(),
                                          {{"WebServices/RequestTimeoutMs", step == "get" ? "600" : "3000"}});
-        if (kind == "closed")
+        if (kind == "closed" || kind == "https to a plain port")
             ;
         else if (step == "get")
             m_server.route("GET", "/getRec.php", reply);
@@ -801,6 +810,8 @@ private slots:
                  QStringLiteral("提示：数据同步没有完成。\n未上传的答题记录会在下次同步时上传。"));
         QCOMPARE(failures.size(), 1);
         QCOMPARE(failures.first().first().toString(), label(d));
+        // Only a server that cannot be reached counts as offline (the dialog at start closes by itself).
+        QCOMPARE(d.failedUnreachable(), kind == "closed");
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), posts);
         QVERIFY(results.types.isEmpty());
         QCOMPARE(storedState(), before);
@@ -816,6 +827,93 @@ private slots:
         QCOMPARE(label(d), QStringLiteral("数据同步完成."));
         QCOMPARE(d.findChild<QLabel *>("label_tip_2")->text(), QStringLiteral("提示：数据同步已完成。"));
         QCOMPARE(SyncDocuments::uploadedRows(m_server.requestsTo("/recInput.php").first().body).size(), 1);
+    }
+
+    // A journal larger than a part goes in parts, in journal order, each recorded (its last
+    // serial and the service's time stamp stored) once the service accepted it: a failure of a
+    // later part leaves the accepted ones stored, and the next synchronisation sends only the
+    // rows after them, never one accepted before.
+    void uploadGoesInAcceptedParts_data()
+    {
+        QTest::addColumn<int>("refused"); // the POST that fails (500), 0 for none
+        QTest::newRow("all accepted") << 0;
+        QTest::newRow("second part fails") << 2;
+    }
+    void uploadGoesInAcceptedParts()
+    {
+        QFETCH(int, refused);
+        openBank();
+        constexpr int kRows = 2000;
+        {
+            SqliteClass *db = SqliteClass::getSqliteClass();
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            QVERIFY(q.exec(QStringLiteral("begin")));
+            QVERIFY(q.prepare(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userNote, userFav, userTime) "
+                                             "values (?, '001', '1', 'ABCDE', '', '0', ?)")));
+            for (int i = 1; i <= kRows; ++i) {
+                q.addBindValue(1 + i % 10);
+                q.addBindValue(QStringLiteral("2024-06-01 08:%1:%2:000").arg(i / 60 % 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')));
+                QVERIFY(q.exec());
+            }
+            QVERIFY(q.exec(QStringLiteral("commit")));
+        }
+        serve({});
+        int answered = 0;
+        m_server.route("POST", "/recInput.php", [&answered, refused](const TestHttpServer::Request &) {
+            ++answered;
+            if (answered == refused)
+                return TestHttpServer::Reply::text("<html>服务器内部错误</html>", 500);
+            // Each part answered a while after it was taken: the wait is shown meanwhile.
+            TestHttpServer::Reply accepted =
+                TestHttpServer::Reply::json(QStringLiteral("{\"status\":\"Y\",\"msg\":\"\",\"sysTime\":\"t%1\"}").arg(answered).toUtf8());
+            accepted.delayMs = 1200;
+            return accepted;
+        });
+        // The wait for an answer (4 time-outs) is longer than the server's delay.
+        ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl(), {{"WebServices/RequestTimeoutMs", "1000"}});
+        DataSynchronizationDialog d;
+        button(d, "pushButton_startdatasync")->click();
+        // The first part's records, sent and waited for, told with the journal's count.
+        const QRegularExpression waiting(QStringLiteral("^已发出 (\\d+)/2000 条答题记录,正在等待服务器确认\n已等待 \\d+ 秒,最多等待 4 秒$"));
+        QVERIFY(ServiceFixture::waitUntil([&d, &waiting] { return waiting.match(label(d)).hasMatch(); }));
+        const int firstCount = waiting.match(label(d)).captured(1).toInt();
+        QVERIFY(ServiceFixture::waitUntil([&d] { return !d.isBusy(); }));
+        const auto posts = m_server.requestsTo("/recInput.php");
+        QList<int> firstOfPart, lastOfPart;
+        int next = 1;
+        for (const TestHttpServer::Request &post : posts) {
+            QVERIFY(post.body.size() < 2 * SyncWorker::kUploadPartBytes);
+            const QList<Row> rows = SyncDocuments::uploadedRows(post.body);
+            QVERIFY(!rows.isEmpty());
+            // In journal order, each row once.
+            for (const Row &row : rows)
+                QCOMPARE(row.lsh, next++);
+            firstOfPart << rows.first().lsh;
+            lastOfPart << rows.last().lsh;
+        }
+        QCOMPARE(firstCount, lastOfPart.value(0));
+        if (refused == 0) {
+            QVERIFY2(posts.size() >= 3, qPrintable(QString::number(posts.size())));
+            QCOMPARE(next - 1, kRows);
+            QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+            QCOMPARE(storedStateObject().value("id").toInt(), kRows);
+            QCOMPARE(storedStateObject().value("sysTime").toString(), QStringLiteral("t%1").arg(posts.size()));
+            return;
+        }
+        QCOMPARE(posts.size(), refused);
+        QVERIFY2(label(d).startsWith(QStringLiteral("数据同步失败:服务器出现故障(错误 500)")), qPrintable(label(d)));
+        // The accepted part is stored; the one that failed is not.
+        QCOMPARE(storedStateObject().value("id").toInt(), lastOfPart.at(refused - 2));
+        QCOMPARE(storedStateObject().value("sysTime").toString(), QStringLiteral("t%1").arg(refused - 1));
+        // The next synchronisation sends from the part that failed on.
+        m_server.clearRequests();
+        QVERIFY(runOnce(d));
+        QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+        const auto again = m_server.requestsTo("/recInput.php");
+        QVERIFY(!again.isEmpty());
+        QCOMPARE(SyncDocuments::uploadedRows(again.first().body).first().lsh, firstOfPart.at(refused - 1));
+        QCOMPARE(storedStateObject().value("id").toInt(), kRows);
     }
 
     // The accepted upload's state is stored on the bank's writer: a bank that refuses it is
@@ -924,6 +1022,38 @@ private slots:
                  (QList<SyncOutcome>{SyncOutcome::NotWanted, SyncOutcome::RepairWanted, SyncOutcome::Finished}));
         QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server.requests().isEmpty());
+    }
+
+    // Once the server has taken the upload whole, the wait for its answer is bounded and shown
+    // as it runs, the seconds counting; the close button (or Escape) leaves it at any moment.
+    void answerWaitIsShownAndCanBeLeft()
+    {
+        openBank();
+        QVERIFY(SqliteClass::getSqliteClass()->answers().saveNote(1, QStringLiteral("n")).ok());
+        serve({});
+        m_server.route("POST", "/recInput.php", TestHttpServer::Reply::silence());
+        // A time-out that a loaded machine's download does not reach: the wait is 4 of them.
+        ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl(), {{"WebServices/RequestTimeoutMs", "3000"}});
+        DataSynchronizationDialog d;
+        Results results(d);
+        d.show();
+        d.setAutoStart(true);
+        // The seconds shown count up (a tick late on a busy machine may pass over a second).
+        const QRegularExpression waiting(QStringLiteral("^数据已全部发出,正在等待服务器确认\n已等待 (\\d+) 秒,最多等待 12 秒$"));
+        const auto shown = [&d, &waiting] {
+            const QRegularExpressionMatch m = waiting.match(label(d));
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        QVERIFY(ServiceFixture::waitUntil([&shown] { return shown() >= 1; }));
+        const int first = shown();
+        QVERIFY2(first < 12, qPrintable(label(d)));
+        QVERIFY(ServiceFixture::waitUntil([&shown, first] { return shown() > first; }));
+        QVERIFY2(shown() < 12, qPrintable(label(d)));
+        QVERIFY(d.isBusy());
+        d.grab().save(QDir(TestSupport::binaryDir()).filePath("sync-waiting.png"));
+        QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(results.types, QList<SyncOutcome>{SyncOutcome::Finished});
     }
 
     void pressWhileBusy()

@@ -270,6 +270,48 @@ private slots:
         QCOMPARE(read(dir.filePath("ZYYS.zip")), QByteArray("fresh"));
     }
 
+    // A request that met a connection the server had just closed (an idle one kept from the
+    // last request, as before a package comes the repair's information) is sent again by Qt on
+    // a new connection, and a body cut there by a reset is an interruption: no package file, no
+    // JSON handed on, the interruption in the user's words. (Qt finishes such a reply without an
+    // error now and then, one round in 5 to 30: many rounds.)
+    void bodyCutAfterAResendIsAnError_data()
+    {
+        QTest::addColumn<QString>("request"); // "package" or "json"
+        QTest::newRow("package") << "package";
+        QTest::newRow("json") << "json";
+    }
+    void bodyCutAfterAResendIsAnError()
+    {
+        QFETCH(QString, request);
+        m_server.route("GET", "/mobi/verDb.php", TestHttpServer::Reply::json(R"({"status":"0"})"));
+        TestHttpServer::Reply cut = request == "package" ? TestHttpServer::Reply::file(content(300 * 1024))
+                                                         : TestHttpServer::Reply::json("[" + QByteArray(300 * 1024, ' ') + "]");
+        cut.dropOnKeptConnection = true;
+        cut.cutAfter = 100 * 1024;
+        cut.reset = true;
+        m_server.route("GET", "/pkg/ZYYS.zip", cut);
+        for (int round = 0; round < 60; ++round) {
+            QTemporaryDir dir;
+            WebDownload d;
+            Recorder r(d);
+            QCOMPARE(d.getJson(m_server.url("/mobi/verDb.php").toString()), 0);
+            QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+            QCOMPARE(r.events, QStringList{"json"});
+            r.events.clear();
+            m_server.clearRequests();
+            const QString url = m_server.url("/pkg/ZYYS.zip").toString();
+            QCOMPARE(request == "package" ? d.downloadFile(url, dir.path()) : d.getJson(url), 0);
+            QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+            QVERIFY2(r.events == QStringList{"error"}, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(r.events.join(' '))));
+            QCOMPARE(d.userMessage(QStringLiteral("数据包下载失败")),
+                     QStringLiteral("数据包下载失败:网络连接中断,数据没有接收完整,请重试."));
+            QCOMPARE(filesIn(dir.path()), QStringList());
+            // Dropped on the kept connection, sent again on a new one.
+            QVERIFY(m_server.requestsTo("/pkg/ZYYS.zip").size() >= 2);
+        }
+    }
+
     // Names that do not name a file in the folder: refused before anything is sent.
     void unusableTargets_data()
     {

@@ -98,6 +98,8 @@ private:
             reply = TestHttpServer::Reply::redirect(QUrl::fromLocalFile(path).toEncoded());
         } else if (kind == "500") {
             reply = TestHttpServer::Reply::text("<html><body>Internal Server Error</body></html>", 500);
+        } else if (kind == "502") {
+            reply = TestHttpServer::Reply::text("<html><body>502 Bad Gateway</body></html>", 502);
         } else if (kind == "404") {
             reply = TestHttpServer::Reply::text("missing", 404);
         } else if (kind == "403") {
@@ -217,6 +219,7 @@ private slots:
             {"drop", Failure::ConnectionLost, 0, Refusal::Unspecified, -1},
             {"cut", Failure::Interrupted, 200, Refusal::Unspecified, -1},
             {"500", Failure::ServerFault, 500, Refusal::Unspecified, -1},
+            {"502", Failure::ServerFault, 502, Refusal::Unspecified, -1},
             {"503, retry after", Failure::ServerFault, 503, Refusal::Unspecified, 120},
             {"503, retry at a time", Failure::ServerFault, 503, Refusal::Unspecified, 3600},
             {"404", Failure::NotFound, 404, Refusal::Unspecified, -1},
@@ -225,6 +228,8 @@ private slots:
             {"redirect to ftp", Failure::BadReply, 0, Refusal::RedirectToOther, -1},
             {"redirect to file", Failure::BadReply, 0, Refusal::RedirectToFile, -1},
             {"empty", Failure::BadReply, 200, Refusal::Empty, -1},
+            {"https to a plain port", Failure::SecureConnectionFailed, 0, Refusal::Unspecified, -1},
+            {"plain http to a TLS port", Failure::ConnectionLost, 0, Refusal::Unspecified, -1},
         };
         for (const QString &client : kClients) {
             for (const auto &k : kinds) {
@@ -239,9 +244,11 @@ private slots:
                 // synchronisation requests (judged by the synchronisation) take it.
                 if (std::get<0>(k) == "empty" && (client == "package" || client == "synchronisation" || client == "upload"))
                     failure = Failure::None, refusal = Refusal::Unspecified;
-                // The upload's body was handed over whole before any of these failures: the
-                // server may have it.
-                const bool delivered = client == "upload";
+                // The upload's body was handed over whole before any of these failures, and
+                // feedback went out before its connection broke: the server may have them. A GET
+                // that carried no data says nothing of data sent.
+                const bool delivered =
+                    client == "upload" || (client == "feedback" && failure == Failure::ConnectionLost);
                 QTest::addRow("%s, %s", qPrintable(client), qPrintable(std::get<0>(k)))
                     << client << std::get<0>(k) << failure << status << refusal << std::get<4>(k) << delivered;
             }
@@ -258,13 +265,29 @@ private slots:
         QFETCH(bool, delivered);
         QTemporaryDir folder;
         const QByteArray served = serve(kind, folder.path());
-        const QString base = kind == "closed port" ? ShellFixtures::closedHost() : m_server.baseUrl();
-        if (client == "feedback" && kind == "closed port")
-            QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
-                                                 {{ConfigKeys::RequestTimeoutMs, QString::number(kTimeoutMs)}}));
-        if (kind == "slow" || kind == "late first byte" || kind == "pause")
-            QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
-                                                 {{ConfigKeys::RequestTimeoutMs, QString::number(kPatience * kTimeoutMs)}}));
+        // https to the plain server; plain http to a TLS server that serves the same routes.
+        TestHttpServer secure;
+        QString base = m_server.baseUrl();
+        if (kind == "closed port") {
+            base = ShellFixtures::closedHost();
+        } else if (kind == "https to a plain port") {
+            base = QStringLiteral("https://127.0.0.1:%1").arg(m_server.port());
+        } else if (kind == "plain http to a TLS port") {
+            TestTls tls;
+            QString error;
+            QVERIFY2(tls.make(&error), qPrintable(error));
+            QVERIFY(secure.startTls(tls));
+            base = QStringLiteral("http://127.0.0.1:%1").arg(secure.port());
+        }
+        // Where time is what the case is about, the time-out is short (or, for the cases that
+        // pass just inside it, kPatience times that); elsewhere a busy machine never reaches it.
+        int timeoutMs = kChainTimeoutMs;
+        if (kind == "silent" || kind == "trickle")
+            timeoutMs = kTimeoutMs;
+        else if (kind == "slow" || kind == "late first byte" || kind == "pause")
+            timeoutMs = kPatience * kTimeoutMs;
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(timeoutMs)}}));
         // Only this case's requests are counted below.
         m_server.clearRequests();
         QElapsedTimer clock;
@@ -280,20 +303,23 @@ private slots:
         QCOMPARE(end.message, expected);
         QCOMPARE(end.done, failure == Failure::None);
         if (kind == "redirect" && client != "upload")
-            QCOMPARE(m_server.requestsTo("/target").size(), client == "lesson resume" ? 2 : 1);
+            QCOMPARE(m_server.requestsTo("/target").size(), 1);
         if (client == "upload") {
             // Whatever the answer, the records went once, and only with the upload: a broken
             // connection is not tried again with them.
             for (const TestHttpServer::Request &r : m_server.requests())
                 QCOMPARE(r.method, QByteArray("POST"));
-            if (kind != "closed port")
+            if (kind != "closed port" && kind != "https to a plain port" && kind != "plain http to a TLS port")
                 QCOMPARE(m_server.requests().size(), 1);
         }
         if (client == "feedback" && kind == "drop")
             QCOMPARE(m_server.requests().size(), 1); // each arrival is stored: never sent twice
+        if (kind == "https to a plain port")
+            QVERIFY(m_server.requests().isEmpty()); // no request went out in the clear
+        if (kind == "plain http to a TLS port")
+            QVERIFY(secure.requests().isEmpty());
         if (kind == "redirect loop") {
-            // The loop is left, and none is asked after the end. A client may ask more than once
-            // (the lesson resume asks for the length, then the body) and Qt may send a request
+            // The loop is left, and none is asked after the end. Qt may send a request
             // again on a closed connection; without the limit of kMaxRedirects, Qt's own would
             // let a single request follow the loop 50 times.
             const int asked = m_server.requests().size();
@@ -372,10 +398,7 @@ private slots:
         for (const TestHttpServer::Request &r : m_server.requests())
             chains[r.method].append(r);
         QByteArrayList methods = chains.keys();
-        QByteArrayList expected{client == "upload" ? "POST" : "GET"};
-        if (client == "lesson resume")
-            expected = followed ? QByteArrayList{"GET", "HEAD"} : QByteArrayList{"HEAD"};
-        QCOMPARE(methods, expected);
+        QCOMPARE(methods, QByteArrayList{client == "upload" ? "POST" : "GET"});
         for (const QByteArray &method : methods) {
             const QList<TestHttpServer::Request> &chain = chains.value(method);
             QCOMPARE(chain.size(), perChain);
@@ -553,7 +576,7 @@ private slots:
             QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text) << -1 << false;
         };
         row("no connection", Failure::NoConnection, 0, "科目列表加载失败:无法连接到服务器,请检查网络连接后重试.");
-        row("lost", Failure::ConnectionLost, 0, "科目列表加载失败:与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
+        row("lost", Failure::ConnectionLost, 0, "科目列表加载失败:与服务器的连接在回答之前断开了,请稍后重试.");
         row("time-out", Failure::TimedOut, 0, "科目列表加载失败:服务器长时间没有响应,请检查网络连接后重试.");
         row("too slow", Failure::TooSlow, 0, "科目列表加载失败:网络传输太慢,传输没有完成,请检查网络连接后重试.");
         row("cut off", Failure::Interrupted, 200, "科目列表加载失败:网络连接中断,数据没有接收完整,请重试.");
@@ -573,7 +596,8 @@ private slots:
         row("unreadable", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容无法读取,请联系客服.", Refusal::Unreadable);
         row("empty", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容是空的,请稍后重试.", Refusal::Empty);
         row("too large", Failure::BadReply, 200, "科目列表加载失败:服务器返回的数据超过了允许的大小,已停止接收,请联系客服.", Refusal::TooLarge);
-        row("short", Failure::BadReply, 200, "科目列表加载失败:服务器发送的文件比它说的长度短,没有接收完整,请重试.", Refusal::Incomplete);
+        row("no secure connection", Failure::SecureConnectionFailed, 0,
+            "科目列表加载失败:无法与服务器建立加密连接(https),服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.");
         row("certificate", Failure::CertificateRefused, 0,
             "科目列表加载失败:服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接.");
         // A 503 with its Retry-After: the wait in seconds, minutes or hours, rounded up.
@@ -588,6 +612,14 @@ private slots:
         const auto delivered = [](const char *name, Failure failure, int status, Refusal refusal, const char *text) {
             QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text) << -1 << true;
         };
+        delivered("lost after the upload", Failure::ConnectionLost, 0, Refusal::Unspecified,
+                  "科目列表加载失败:与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
+        delivered("500 after the upload", Failure::ServerFault, 500, Refusal::Unspecified,
+                  "科目列表加载失败:服务器出现故障(错误 500),发出的数据可能已经送达服务器,请稍后重试.");
+        delivered("502 after the upload", Failure::ServerFault, 502, Refusal::Unspecified,
+                  "科目列表加载失败:服务器出现故障(错误 502),发出的数据可能已经送达服务器,请稍后重试.");
+        delivered("504 after the upload", Failure::ServerFault, 504, Refusal::Unspecified,
+                  "科目列表加载失败:服务器出现故障(错误 504),发出的数据可能已经送达服务器,请稍后重试.");
         delivered("time-out after the upload", Failure::TimedOut, 0, Refusal::Unspecified,
                   "科目列表加载失败:服务器收到数据后长时间没有回答,发出的数据可能已经送达服务器,请稍后重试.");
         delivered("too slow after the upload", Failure::TooSlow, 200, Refusal::Unspecified,

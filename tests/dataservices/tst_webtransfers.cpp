@@ -18,6 +18,11 @@ using WebRequest::Refusal;
 using namespace WebClients;
 Q_DECLARE_METATYPE(WebRequest::Failure)
 
+namespace {
+// An upload larger than the system's buffers on loopback (its send buffer grows to 4 MB).
+constexpr int kLargeUploadBytes = 9 * 512 * 1024; // 4.5 MB
+} // namespace
+
 class tst_WebTransfers : public QObject
 {
     Q_OBJECT
@@ -112,10 +117,13 @@ private slots:
 
     // Transfers that keep moving finish however long they take: the synchronisation's download
     // and upload of 30,000 rows (7.9 MB down, 12.9 MB up), paced so that each takes several
-    // time-outs; an upload to a server that reads it slower than the line brings it (its last
-    // bytes wait in the system's buffers, where no progress can be seen, for longer than the
-    // time-out); a reply trickling a byte every 2 s still ends, as too slow; a server that never
-    // answers an upload it read whole is told as one that may have the data.
+    // time-outs; an upload to a server that reads it slower than the line brings it, one that
+    // fits in the system's buffers and one larger than they are (Qt's count then stands still
+    // for far longer than the time-out while the server reads steadily: the server's own
+    // acknowledgements tell the progress); an answer that comes long after the upload was taken
+    // (the wait is not judged as a slow transfer); a reply trickling a byte every 2 s still ends,
+    // as too slow; a server that never answers an upload it read whole is told, after a bounded
+    // wait, as one that may have the data.
     void longTransfers_data()
     {
         QTest::addColumn<QString>("kind");
@@ -124,6 +132,10 @@ private slots:
         QTest::newRow("download of 30,000 rows, paced") << "download" << 3000 << Failure::None;
         QTest::newRow("upload of 30,000 rows, paced") << "upload" << 2000 << Failure::None;
         QTest::newRow("upload to a server reading 32 KiB/s") << "slow reader" << 1000 << Failure::None;
+        QTest::newRow("upload larger than the socket buffers to a server reading 32 KiB/s") << "large to a slow reader" << 1000
+                                                                                          << Failure::None;
+        QTest::newRow("answer long after the upload, coming slowly") << "late answer" << 1000 << Failure::None;
+        QTest::newRow("server that stops reading before the end") << "stalled reader" << 1000 << Failure::TimedOut;
         QTest::newRow("a byte every 2 s") << "trickle" << 3000 << Failure::TooSlow;
         QTest::newRow("no answer to an upload read whole") << "unanswered upload" << 600 << Failure::TimedOut;
     }
@@ -147,10 +159,26 @@ private slots:
             // buffers with nothing to tell (on loopback they hold far more than over a slow link).
             m_server.setReadPace(128 * 1024, 40);
         } else if (kind == "slow reader") {
-            // 384 KiB read 32 KiB a second: 12 s, of which the last seconds (what the buffers
-            // took at once) show no progress to the client.
+            // 384 KiB read 32 KiB a second: 12 s, all of it taken by the system's buffers at once.
             upload = kUploadBody + "&rows=" + QByteArray(384 * 1024, 'u');
-            m_server.setReadPace(32 * 1024, 1000);
+            m_server.setReadPace(8 * 1024, 250);
+        } else if (kind == "large to a slow reader") {
+            // More than the system's buffers hold (on loopback they grow to 4 MB): Qt's count
+            // stops once they are full and moves again only when a third of them was read.
+            upload = kUploadBody + "&rows=" + QByteArray(kLargeUploadBytes, 'u');
+            m_server.setReadPace(8 * 1024, 250);
+        } else if (kind == "stalled reader") {
+            // 1 MB, all of it in the system's buffers at once; the server reads 64 KiB of it and
+            // then nothing more while the test runs.
+            upload = kUploadBody + "&rows=" + QByteArray(1024 * 1024, 'u');
+            m_server.setReadPace(64 * 1024, 600000);
+        } else if (kind == "late answer") {
+            // Taken at once, answered after 2.5 time-outs, the answer coming at 1.7 KB/s.
+            upload = kUploadBody;
+            reply = TestHttpServer::Reply::json(QByteArray(5000, ' ') + kAnswer);
+            reply.delayMs = 2500;
+            reply.chunkSize = 256;
+            reply.chunkDelayMs = 150;
         } else if (kind == "unanswered upload") {
             upload = kUploadBody;
             reply = TestHttpServer::Reply::silence();
@@ -165,6 +193,8 @@ private slots:
         Ending end;
         EndWait waiter(end);
         NetworkManager m;
+        QList<qint64> awaiting; // the wait for the answer, as told
+        QObject::connect(&m, &NetworkManager::sendAwaitingAnswer, [&](qint64 waitMs) { awaiting << waitMs; });
         QByteArray received;
         QObject::connect(&m, &NetworkManager::sendReplyFinished, [&](int, const ReplyBody &body) {
             received = body.toByteArray();
@@ -182,25 +212,36 @@ private slots:
             m.setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/getRec.php?sysTime=0");
             m.get();
         }
-        waiter.wait(120000);
+        waiter.wait(kind == "large to a slow reader" ? 600000 : 120000);
         m_server.setReadPace(0, 0);
         QVERIFY2(end.over, "the transfer did not end");
         WebRequest::Outcome expected = WebRequest::failed(failure);
-        expected.delivered = uploading; // the body was handed over whole: the server may have it
+        // The body was handed over whole: the server may have it, unless it was seen to stop
+        // before the end (it cannot have stored what it did not read).
+        expected.delivered = uploading && kind != "stalled reader";
         QCOMPARE(end.message, WebRequest::message(expected, QStringLiteral("数据同步失败")));
         if (failure == Failure::None) {
             // The download is longer than the whole-reply deadline of 4 time-outs that once cut
             // such transfers.
             if (kind == "download")
                 QVERIFY2(clock.elapsed() > 4 * timeoutMs, qPrintable(QString::number(clock.elapsed())));
-            QCOMPARE(received, kind == "download" ? download : kAnswer);
+            QCOMPARE(received, kind == "download" ? download : kind == "late answer" ? QByteArray(5000, ' ') + kAnswer : kAnswer);
             if (uploading)
                 QCOMPARE(m_server.requestsTo("/recInput.php").value(0).body, upload);
         }
+        if (uploading && kind != "unanswered upload" && kind != "late answer") {
+            // The answer came as soon as the server had read the whole body: the wait for it
+            // began once the server had taken the last byte (told once), not before.
+            QCOMPARE(awaiting.size(), awaiting.isEmpty() ? 0 : 1);
+        }
+        if (kind == "late answer" || kind == "unanswered upload")
+            QCOMPARE(awaiting, QList<qint64>{WebRequest::kAnswerWaitTimeouts * timeoutMs});
         if (kind == "unanswered upload") {
             QCOMPARE(m_server.requestsTo("/recInput.php").value(0).body, upload);
             QVERIFY(end.message.contains(QStringLiteral("发出的数据可能已经送达服务器")));
             QVERIFY(!end.message.contains(QStringLiteral("数据未同步")));
+            // Waited for, and no longer than, the bound.
+            QVERIFY2(clock.elapsed() >= WebRequest::kAnswerWaitTimeouts * timeoutMs, qPrintable(QString::number(clock.elapsed())));
         }
     }
 };

@@ -9,6 +9,13 @@
 #include "EventWait.h"
 #include "TestHttpServer.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 namespace {
 struct Result {
     int status = 0;
@@ -140,6 +147,93 @@ private slots:
         const Result r = fetch(nam, QNetworkRequest(server.url(QStringLiteral("/drop"))));
         QVERIFY(r.error != QNetworkReply::NoError);
         QCOMPARE(r.status, 0);
+    }
+
+    // A drop or a cut ends the connection with a close, or with a reset where the reply says
+    // so: a client reading the connection itself meets its end (0) or ECONNRESET, after the bytes
+    // sent before it.
+    void dropsAndCutsEndByCloseOrReset_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("dropped, closed") << false << false;
+        QTest::newRow("dropped, reset") << false << true;
+        QTest::newRow("cut, closed") << true << false;
+        QTest::newRow("cut, reset") << true << true;
+    }
+    void dropsAndCutsEndByCloseOrReset()
+    {
+        QFETCH(bool, cut);
+        QFETCH(bool, reset);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::file(QByteArray(100000, 'r'));
+        if (cut)
+            reply.cutAfter = 30000;
+        else
+            reply.dropWithoutReply = true;
+        reply.reset = reset;
+        server.route("GET", "/end", reply);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(server.port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+        const QByteArray request = "GET /end HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        QCOMPARE(::send(fd, request.constData(), size_t(request.size()), 0), ssize_t(request.size()));
+        QByteArray came;
+        char buffer[65536];
+        ssize_t n = 0;
+        int why = 0;
+        // A blocking read on purpose: the server runs on its own thread, and a guard of seconds
+        // ends a read that would wait for ever.
+        const timeval guard{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            came.append(buffer, int(n));
+        why = n < 0 ? errno : 0;
+        ::close(fd);
+        QCOMPARE(why, reset ? ECONNRESET : 0);
+        const int headerEnd = came.indexOf("\r\n\r\n");
+        if (cut) {
+            QVERIFY(came.startsWith("HTTP/1.1 200"));
+            QCOMPARE(came.size() - headerEnd - 4, 30000);
+        } else {
+            QVERIFY(came.isEmpty());
+        }
+    }
+
+    // A request that comes on a connection that answered before is dropped unanswered when its
+    // reply says so; the client asks again on a new connection, which is answered.
+    void requestOnAKeptConnectionIsDropped()
+    {
+        QNetworkAccessManager client; // connections of its own, none kept from other cases
+        server.route("GET", "/first", TestHttpServer::Reply::text("first"));
+        TestHttpServer::Reply kept = TestHttpServer::Reply::text("second");
+        kept.dropOnKeptConnection = true;
+        server.route("GET", "/second", kept);
+        server.clearRequests();
+        QCOMPARE(fetch(client, QNetworkRequest(server.url(QStringLiteral("/first")))).body, QByteArray("first"));
+        const Result r = fetch(client, QNetworkRequest(server.url(QStringLiteral("/second"))));
+        QCOMPARE(r.error, QNetworkReply::NoError);
+        QCOMPARE(r.body, QByteArray("second"));
+        QCOMPARE(server.requestsTo(QStringLiteral("/second")).size(), 2);
+        // Asked first on a new connection, it is answered at once.
+        QNetworkAccessManager fresh;
+        server.clearRequests();
+        QCOMPARE(fetch(fresh, QNetworkRequest(server.url(QStringLiteral("/second")))).body, QByteArray("second"));
+        QCOMPARE(server.requestsTo(QStringLiteral("/second")).size(), 1);
+    }
+
+    // https to this plain server: its TLS hello is answered as a web server answers what is not
+    // HTTP (400, and the connection closed), so the client's handshake fails; nothing is taken
+    // for a request.
+    void tlsHelloIsNotARequest()
+    {
+        server.clearRequests();
+        const Result r = fetch(nam, QNetworkRequest(QUrl(QStringLiteral("https://127.0.0.1:%1/json").arg(server.port()))));
+        QCOMPARE(r.error, QNetworkReply::SslHandshakeFailedError);
+        QVERIFY(server.requests().isEmpty());
     }
 
     // A silent server takes the request and never answers: only the client's own time-out ends it.

@@ -169,13 +169,13 @@ private slots:
         QCOMPARE(readFile(folder() + "/" + VideoFiles::partialName("one.mp4")), m_body.left(100000));
     }
 
-    void resumeAsksTheRestAfterALengthQuery_data()
+    void resumeAsksTheRestInOneRequest_data()
     {
         QTest::addColumn<bool>("honourRange");
         QTest::newRow("206 with Content-Range") << true;
         QTest::newRow("server ignores Range") << false;
     }
-    void resumeAsksTheRestAfterALengthQuery()
+    void resumeAsksTheRestInOneRequest()
     {
         QFETCH(bool, honourRange);
         TestHttpServer::Reply reply = TestHttpServer::Reply::file(m_body);
@@ -189,34 +189,35 @@ private slots:
         QCOMPARE(r.events, QStringList{"finished"});
         QCOMPARE(readFile(folder() + "/two.mp4"), m_body);
         QCOMPARE(filesIn(folder()), QStringList{"two.mp4"});
+        // One GET, no length query first.
         const auto requests = m_server->requestsTo("/v/two.mp4");
-        QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests.at(0).method, QByteArray("HEAD"));
-        QCOMPARE(requests.at(0).header("kestract"), QByteArray("client"));
-        QCOMPARE(requests.at(0).header("kestraver"), QByteArray("9.9"));
-        QCOMPARE(requests.at(1).method, QByteArray("GET"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).method, QByteArray("GET"));
         // No validator came with the file: the last bytes of the .part are asked again.
-        QCOMPARE(requests.at(1).header("Range"), rangeFrom(100000));
-        QVERIFY(requests.at(1).header("If-Range").isEmpty());
-        QVERIFY(requests.at(1).header("kestract").isEmpty());
+        QCOMPARE(requests.at(0).header("Range"), rangeFrom(100000));
+        QVERIFY(requests.at(0).header("If-Range").isEmpty());
+        QVERIFY(requests.at(0).header("kestract").isEmpty());
         // Progress counts the reply's bytes on top of what was on disk before them (none after
         // a 200).
         QCOMPARE(r.progress.last().at(2), honourRange ? 100000 - LessonDownloader::kOverlapBytes : 0);
         QCOMPARE(r.progress.last().at(0) + r.progress.last().at(2), qlonglong(m_body.size()));
     }
 
-    // A resume keeps its .part whatever the length query answers: a portal's web page, an empty
-    // answer, a refusal of HEAD or a wrong length never cut or delete it; the Range GET's answer
-    // decides (a 206 continues, a 416 whose Content-Range is the .part's length finishes it).
-    void resumeKeepsThePartWhateverTheLengthQuerySays_data()
+    // A resume asks nothing but the Range GET, so what a server does with HEAD does not matter:
+    // one that refuses it (403, 405), answers it with a web page, an empty answer or a wrong
+    // length, or drops it (its connection closed or reset, as nginx's "return 444" does, or no
+    // answer at all) resumes all the same, and the .part is never cut or deleted on its word.
+    void resumeAsksNoLength_data()
     {
         QTest::addColumn<QString>("head");
         QTest::addColumn<int>("kept"); // bytes on disk before the resume
-        for (const char *head : {"web page", "empty", "403", "405", "shorter than the part", "the file's length"})
+        for (const char *head : {"web page", "empty", "403", "405", "shorter than the part", "the file's length", "silent",
+                                 "closed", "reset"})
             QTest::newRow(head) << QString::fromLatin1(head) << 100000;
         QTest::newRow("403, the part is whole") << "403" << int(m_body.size());
+        QTest::newRow("closed, the part is whole") << "closed" << int(m_body.size());
     }
-    void resumeKeepsThePartWhateverTheLengthQuerySays()
+    void resumeAsksNoLength()
     {
         QFETCH(QString, head);
         QFETCH(int, kept);
@@ -230,6 +231,11 @@ private slots:
             lengthReply = TestHttpServer::Reply::text("no", head.toInt());
         } else if (head == "shorter than the part") {
             lengthReply = TestHttpServer::Reply::file(m_body.left(50000));
+        } else if (head == "silent") {
+            lengthReply = TestHttpServer::Reply::silence();
+        } else if (head == "closed" || head == "reset") {
+            lengthReply.dropWithoutReply = true;
+            lengthReply.reset = head == "reset";
         }
         m_server->route("HEAD", "/v/keep.mp4", lengthReply);
         m_server->route("GET", "/v/keep.mp4", TestHttpServer::Reply::file(m_body));
@@ -237,26 +243,26 @@ private slots:
         LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/keep.mp4", folder()), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
         QCOMPARE(r.events, QStringList{"finished"});
         QCOMPARE(readFile(folder() + "/keep.mp4"), m_body);
+        QCOMPARE(filesIn(folder()), QStringList{"keep.mp4"});
         const auto requests = m_server->requestsTo("/v/keep.mp4");
-        if (head == "the file's length" || kept == m_body.size()) {
-            QVERIFY(requests.size() <= 2);
-        } else {
-            QCOMPARE(requests.size(), 2);
-            QCOMPARE(requests.at(1).header("Range"), rangeFrom(kept));
-        }
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).method, QByteArray("GET"));
+        QCOMPARE(requests.at(0).header("Range"), rangeFrom(kept));
     }
 
     // A resume continues only the file the .part began with, and a lesson is whole only after
-    // a complete body or a 416 of the .part's own length: the HEAD's length finishes nothing; a
-    // file changed on the server (told by its ETag, by its Last-Modified, or by the bytes before
-    // the .part's end when it has neither) and a .part longer than the file start over, and the
-    // user is told; a whole body cut short before it passed the .part leaves the .part as it was.
+    // a complete body: a HEAD's length finishes nothing; a file changed on the server (told by
+    // its ETag, by its Last-Modified, or by the bytes before the .part's end, asked again, where
+    // neither the kept validator nor the server's 206 tells: no validator, a weak ETag, a server
+    // that ignores If-Range and sends a 206 without one) and a .part longer than the file (by
+    // more or less than the bytes asked again) start over, and the user is told; a whole body
+    // cut short before it passed the .part leaves the .part as it was.
     void resumeContinuesOnlyTheSameFile_data()
     {
-        QTest::addColumn<QString>("validator"); // what the server sends with the file: "ETag", "Last-Modified", ""
+        QTest::addColumn<QString>("validator"); // what the server sends with the file: "ETag", "weak ETag", "Last-Modified", ""
         QTest::addColumn<QString>("server");    // what it does at the resume
         QTest::addColumn<QString>("told");      // what the user is told of a start over
         QTest::addColumn<QString>("ending");    // "finished" with the server's file, or the failure
@@ -264,13 +270,23 @@ private slots:
         QTest::newRow("unchanged, ETag") << "ETag" << "same file" << "" << "finished";
         QTest::newRow("unchanged, Last-Modified only") << "Last-Modified" << "same file" << "" << "finished";
         QTest::newRow("unchanged, neither") << "" << "same file" << "" << "finished";
+        QTest::newRow("unchanged, weak ETag") << "weak ETag" << "same file" << "" << "finished";
         QTest::newRow("changed, ETag") << "ETag" << "other file" << kOtherVersion << "finished";
         QTest::newRow("changed, ETag, If-Range not heeded") << "ETag" << "other file, If-Range not heeded" << kOtherVersion
                                                            << "finished";
+        QTest::newRow("changed, ETag, If-Range not heeded, 206 without a validator")
+            << "ETag" << "other file, If-Range not heeded, no validator" << kOtherVersion << "finished";
         QTest::newRow("changed, Last-Modified only") << "Last-Modified" << "other file" << kOtherVersion << "finished";
+        QTest::newRow("changed, Last-Modified only, If-Range not heeded, 206 without a validator")
+            << "Last-Modified" << "other file, If-Range not heeded, no validator" << kOtherVersion << "finished";
         QTest::newRow("changed, neither") << "" << "other file" << kOtherVersion << "finished";
+        QTest::newRow("changed, weak ETag") << "weak ETag" << "other file" << kOtherVersion << "finished";
         QTest::newRow("part longer than the file") << "" << "shorter file" << kLongerThanFile << "finished";
         QTest::newRow("part longer than the file, ETag") << "ETag" << "shorter file" << kLongerThanFile << "finished";
+        QTest::newRow("part longer than the file by less than the bytes asked again")
+            << "" << "slightly shorter file" << kLongerThanFile << "finished";
+        QTest::newRow("part longer than the file by less than the bytes asked again, ETag")
+            << "ETag" << "slightly shorter file" << kLongerThanFile << "finished";
         QTest::newRow("200 to a Range, cut before the part's length") << "" << "whole file cut at 60000" << "" << "network";
         QTest::newRow("200 to a Range, cut past the part's length") << "" << "whole file cut at 200000" << "" << "network";
         QTest::newRow("web page for the length, Range ignored") << "" << "web page for the length" << "" << "finished";
@@ -288,6 +304,8 @@ private slots:
         const auto withValidator = [&](TestHttpServer::Reply reply, const QByteArray &tag) {
             if (validator == "ETag")
                 reply.etag = "\"" + tag + "\"";
+            else if (validator == "weak ETag")
+                reply.etag = "W/\"" + tag + "\"";
             else if (validator == "Last-Modified")
                 reply.lastModified = tag == "one" ? "Mon, 01 Jan 2024 08:00:00 GMT" : "Tue, 02 Jan 2024 08:00:00 GMT";
             return reply;
@@ -308,7 +326,8 @@ private slots:
             QCOMPARE(r.events, QStringList{"network"});
         }
         QCOMPARE(readFile(part), first.left(100000));
-        QCOMPARE(QFileInfo::exists(LessonDownloader::validatorPath(part)), !validator.isEmpty());
+        // A weak ETag may stand for other bytes: it is no validator.
+        QCOMPARE(QFileInfo::exists(LessonDownloader::validatorPath(part)), !validator.isEmpty() && validator != "weak ETag");
         qint64 partSize = 100000;
         if (server == "HEAD equal to the part" || server.startsWith("whole file")) {
             // A .part of 150,000 bytes: half the file.
@@ -328,14 +347,18 @@ private slots:
         } else if (server == "other file") {
             expected = second;
             m_server->route("*", path, withValidator(TestHttpServer::Reply::file(second), "two"));
-        } else if (server == "other file, If-Range not heeded") {
-            // A server that sends the range of its own (other) file whatever If-Range says.
+        } else if (server.startsWith("other file, If-Range not heeded")) {
+            // A server that sends the range of its own (other) file whatever If-Range says, with
+            // its validator or without one.
             expected = second;
-            m_server->route("*", path, [&](const TestHttpServer::Request &request) {
+            const bool bare = server.endsWith("no validator");
+            m_server->route("*", path, [&, bare](const TestHttpServer::Request &request) {
                 TestHttpServer::Reply reply = withValidator(TestHttpServer::Reply::file(second), "two");
                 const QByteArray range = request.header("Range");
                 if (request.method != "GET" || range.isEmpty())
                     return reply;
+                if (bare)
+                    reply = TestHttpServer::Reply::file(second);
                 const int from = range.mid(6, range.indexOf('-') - 6).toInt();
                 reply.body = second.mid(from);
                 reply.status = 206;
@@ -345,8 +368,9 @@ private slots:
                                                            + QByteArray::number(second.size())});
                 return reply;
             });
-        } else if (server == "shorter file") {
-            expected = first.left(60000);
+        } else if (server == "shorter file" || server == "slightly shorter file") {
+            // 40,000 bytes shorter than the .part, or fewer than the bytes asked again.
+            expected = first.left(server == "shorter file" ? 60000 : partSize - LessonDownloader::kOverlapBytes / 2);
             m_server->route("*", path, withValidator(TestHttpServer::Reply::file(expected), "one"));
         } else if (server.startsWith("whole file cut at")) {
             TestHttpServer::Reply whole = TestHttpServer::Reply::file(first);
@@ -387,18 +411,18 @@ private slots:
             return out;
         }();
         QVERIFY(!gets.isEmpty());
-        // The resume asks for the rest of the same file, or checks the bytes before the end.
-        if (validator.isEmpty()) {
-            QCOMPARE(gets.first().header("Range"), rangeFrom(partSize));
-            QVERIFY(gets.first().header("If-Range").isEmpty());
-        } else {
-            QCOMPARE(gets.first().header("Range"), "bytes=" + QByteArray::number(partSize) + '-');
-            QCOMPARE(gets.first().header("If-Range"), validator == "ETag" ? QByteArray("\"one\"")
-                                                                          : QByteArray("Mon, 01 Jan 2024 08:00:00 GMT"));
-        }
+        // The resume asks for the rest of the same file with the bytes before the end again,
+        // and only while it is the same file when a validator was kept.
+        QCOMPARE(gets.first().header("Range"), rangeFrom(partSize));
+        if (validator == "ETag")
+            QCOMPARE(gets.first().header("If-Range"), QByteArray("\"one\""));
+        else if (validator == "Last-Modified")
+            QCOMPARE(gets.first().header("If-Range"), QByteArray("Mon, 01 Jan 2024 08:00:00 GMT"));
+        else
+            QVERIFY2(gets.first().header("If-Range").isEmpty(), gets.first().header("If-Range").constData());
         // A start over asks for the whole file, once (If-Range brings it with the first answer).
         if (!told.isEmpty()) {
-            const bool wholeAtOnce = server == "other file" && !validator.isEmpty();
+            const bool wholeAtOnce = server == "other file" && (validator == "ETag" || validator == "Last-Modified");
             QCOMPARE(gets.size(), wholeAtOnce ? 1 : 2);
             if (!wholeAtOnce)
                 QVERIFY(gets.at(1).header("Range").isEmpty());
@@ -451,8 +475,7 @@ private slots:
                                   }));
     }
 
-    // A lesson larger than any reply read whole: its length query (no body, the file's length)
-    // is no reply past a bound.
+    // A lesson larger than any reply read whole resumes: a download has no size bound.
     void largeLessonResumes()
     {
         const QByteArray big = content(3 * 1024 * 1024, 17);
@@ -466,23 +489,38 @@ private slots:
         QCOMPARE(readFile(folder() + "/big.mp4"), big);
     }
 
-    // Where the length query gave a length, a whole-file answer that ends short of it (its own
-    // Content-Length short) is not the lesson: the bytes stay in the .part for a resume.
-    void shortAnswerAfterTheLengthQueryIsNotWhole()
+    // A whole-file answer is the lesson by its own length, whatever a HEAD would say: one that
+    // ends where its Content-Length says is the file; one cut short of it stays a .part.
+    void wholeAnswerIsTheFileByItsOwnLength_data()
     {
-        TestHttpServer::Reply whole = TestHttpServer::Reply::file(m_body.left(m_body.size() - 100));
+        QTest::addColumn<int>("cutAfter"); // -1: complete
+        QTest::newRow("complete, HEAD says longer") << -1;
+        QTest::newRow("cut short of its length") << 200000;
+    }
+    void wholeAnswerIsTheFileByItsOwnLength()
+    {
+        QFETCH(int, cutAfter);
+        const QByteArray file = m_body.left(m_body.size() - 100);
+        TestHttpServer::Reply whole = TestHttpServer::Reply::file(file);
         whole.honourRange = false;
+        whole.cutAfter = cutAfter;
         m_server->route("HEAD", "/v/short.mp4", TestHttpServer::Reply::file(m_body));
         m_server->route("GET", "/v/short.mp4", whole);
         write(folder() + "/short.mp4.part", m_body.left(1000));
         LessonDownloader d;
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/short.mp4", folder()), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
-        QCOMPARE(r.events, QStringList{"failed"});
-        QCOMPARE(r.message, WebRequest::message(WebRequest::refused(WebRequest::Refusal::Incomplete, 200), "视频下载失败"));
-        QCOMPARE(filesIn(folder()), QStringList{"short.mp4.part"});
-        QCOMPARE(readFile(folder() + "/short.mp4.part"), m_body.left(m_body.size() - 100));
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+        if (cutAfter < 0) {
+            QCOMPARE(r.events, QStringList{"finished"});
+            QCOMPARE(readFile(folder() + "/short.mp4"), file);
+            QCOMPARE(filesIn(folder()), QStringList{"short.mp4"});
+        } else {
+            QCOMPARE(r.events, QStringList{"network"});
+            QCOMPARE(d.userMessage(), WebRequest::message(WebRequest::failed(WebRequest::Failure::Interrupted, 200), "视频下载失败"));
+            QCOMPARE(filesIn(folder()), QStringList{"short.mp4.part"});
+            QCOMPARE(readFile(folder() + "/short.mp4.part"), file.left(cutAfter));
+        }
     }
 
     // A complete answer without a body is told as empty (not as a broken connection), and a
@@ -512,9 +550,8 @@ private slots:
             QCOMPARE(readFile(folder() + "/empty.mp4.part"), m_body.left(kept));
     }
 
-    // A .part that holds the whole file is finished by the Range GET's answer (the HEAD's
-    // length alone finishes nothing): only its last bytes are fetched again, to check them;
-    // with a validator a 416 of its own length finishes it without any byte.
+    // A .part that holds the whole file is finished by the Range GET's answer: only its last
+    // bytes are fetched again, to check them (with the kept validator in If-Range).
     void finishedPartialIsOnlyChecked_data()
     {
         QTest::addColumn<bool>("validator");
@@ -539,11 +576,91 @@ private slots:
         QCOMPARE(readFile(folder() + "/done.mp4"), m_body);
         QCOMPARE(filesIn(folder()), QStringList{"done.mp4"});
         const auto requests = m_server->requestsTo("/v/done.mp4");
-        QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests.at(0).method, QByteArray("HEAD"));
-        QCOMPARE(requests.at(1).header("Range"),
-                 validator ? "bytes=" + QByteArray::number(m_body.size()) + '-' : rangeFrom(m_body.size()));
-        QCOMPARE(requests.at(1).header("If-Range"), validator ? QByteArray("\"v1\"") : QByteArray());
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).header("Range"), rangeFrom(m_body.size()));
+        QCOMPARE(requests.at(0).header("If-Range"), validator ? QByteArray("\"v1\"") : QByteArray());
+    }
+
+    // A first download without an announced length is whole only by the protocol's own end (a
+    // chunked body's last chunk): one that ends with the connection's close may have been cut
+    // there, so it stays a .part, told as an interruption, and the next download's Range answer
+    // tells the length and finishes it.
+    void downloadWithoutALengthIsWholeOnlyByItsEnd_data()
+    {
+        QTest::addColumn<QString>("framing"); // "chunked" or "closed"
+        QTest::addColumn<int>("cutAfter");    // -1: the whole body
+        QTest::newRow("chunked, whole") << "chunked" << -1;
+        QTest::newRow("chunked, cut at half") << "chunked" << 150000;
+        QTest::newRow("ended by the close, whole") << "closed" << -1;
+        QTest::newRow("ended by the close, cut at half") << "closed" << 150000;
+    }
+    void downloadWithoutALengthIsWholeOnlyByItsEnd()
+    {
+        QFETCH(QString, framing);
+        QFETCH(int, cutAfter);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::file(m_body);
+        reply.chunked = framing == "chunked";
+        reply.closeDelimited = framing == "closed";
+        reply.cutAfter = cutAfter;
+        reply.chunkSize = 16 * 1024; // pieces that come apart, a cut among them
+        reply.chunkDelayMs = 5;
+        m_server->route("GET", "/v/nolength.mp4", reply);
+        LessonDownloader d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/nolength.mp4", folder()), 0);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+        const QByteArray came = cutAfter < 0 ? m_body : m_body.left(cutAfter);
+        if (framing == "chunked" && cutAfter < 0) {
+            QCOMPARE(r.events, QStringList{"finished"});
+            QCOMPARE(readFile(folder() + "/nolength.mp4"), m_body);
+            return;
+        }
+        QCOMPARE(r.events, QStringList{"network"});
+        QCOMPARE(d.userMessage(), WebRequest::message(WebRequest::failed(WebRequest::Failure::Interrupted, 200), "视频下载失败"));
+        QCOMPARE(filesIn(folder()), QStringList{"nolength.mp4.part"});
+        QCOMPARE(readFile(folder() + "/nolength.mp4.part"), came);
+        // The next download asks for the rest: the answer's Content-Range gives the length.
+        m_server->route("GET", "/v/nolength.mp4", TestHttpServer::Reply::file(m_body));
+        r.events.clear();
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/nolength.mp4", folder()), 0);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+        QCOMPARE(r.events, QStringList{"finished"});
+        QCOMPARE(readFile(folder() + "/nolength.mp4"), m_body);
+        QCOMPARE(filesIn(folder()), QStringList{"nolength.mp4"});
+    }
+
+    // A download whose request met a connection the server had just closed (an idle one kept
+    // from the last download) is sent again by Qt on a new connection, and a body cut there by
+    // a reset is not the lesson: the bytes that came stay in the .part, told as an interruption.
+    // (Qt finishes such a reply without an error now and then: many rounds.)
+    void bodyCutAfterAResendIsNotTheLesson()
+    {
+        m_server->route("GET", "/v/first.mp4", TestHttpServer::Reply::file(m_body.left(1000)));
+        TestHttpServer::Reply cut = TestHttpServer::Reply::file(m_body);
+        cut.dropOnKeptConnection = true;
+        cut.cutAfter = 120000;
+        cut.reset = true;
+        m_server->route("GET", "/v/cut.mp4", cut);
+        for (int round = 0; round < 60; ++round) {
+            QTemporaryDir dir;
+            LessonDownloader d;
+            Recorder r(d);
+            // The first download leaves its connection open for the next.
+            QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/first.mp4", dir.path()), 0);
+            QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+            QCOMPARE(r.events, QStringList{"finished"});
+            r.events.clear();
+            m_server->clearRequests();
+            QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/cut.mp4", dir.path()), 0);
+            QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+            QVERIFY2(r.events == QStringList{"network"}, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(r.events.join(' '))));
+            QCOMPARE(d.userMessage(), WebRequest::message(WebRequest::failed(WebRequest::Failure::Interrupted, 200), "视频下载失败"));
+            QCOMPARE(filesIn(dir.path()), (QStringList{"cut.mp4.part", "first.mp4"}));
+            const QByteArray kept = readFile(dir.path() + "/cut.mp4.part");
+            QVERIFY(kept.size() <= 120000 && kept == m_body.left(kept.size()));
+            // Dropped on the kept connection, sent again on a new one.
+            QVERIFY(m_server->requestsTo("/v/cut.mp4").size() >= 2);
+        }
     }
 
     void droppedConnectionKeepsThePrefixAndResumes()
@@ -670,14 +787,14 @@ private slots:
         QCOMPARE(readFile(folder() + "/slow.mp4"), m_body);
     }
 
-    // The length query's time-out is the setting of every request.
-    void lengthQueryHasATimeOut()
+    // The resume's time-out is the setting of every request.
+    void resumeHasATimeOut()
     {
         VideoFixture::ProgramFolder program; // the current directory, with its Config.ini
         write(program.path("Config.ini"), "[WebServices]\nRequestTimeoutMs=300\n");
         TestHttpServer::Reply late = TestHttpServer::Reply::file(m_body);
         late.delayMs = 3000;
-        m_server->route("HEAD", "/v/late.mp4", late);
+        m_server->route("GET", "/v/late.mp4", late);
         write(folder() + "/late.mp4.part", m_body.left(100));
         LessonDownloader d;
         Recorder r(d);

@@ -1,5 +1,7 @@
 // A lesson download interrupted and resumed against nginx, a real web server with Range
-// support, started on a free loopback port with a temporary configuration.
+// support, started on a free loopback port with a temporary configuration: as it serves files,
+// and behind the rule that drops every HEAD unanswered ("return 444", common in front of
+// signed addresses).
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -64,7 +66,9 @@ private:
             "http {\n  access_log %1/logs/access.log;\n  client_body_temp_path %1/temp;\n"
             "  proxy_temp_path %1/temp;\n  fastcgi_temp_path %1/temp;\n"
             "  types { video/mp4 mp4; }\n"
-            "  server {\n    listen 127.0.0.1:%2;\n    root %1/www;\n    limit_rate 1m;\n  }\n}\n")
+            "  server {\n    listen 127.0.0.1:%2;\n    root %1/www;\n    limit_rate 1m;\n"
+            "    location /nohead/ {\n      alias %1/www/lessons/;\n"
+            "      if ($request_method = HEAD) { return 444; }\n    }\n  }\n}\n")
                                  .arg(root)
                                  .arg(m_port);
         QFile file(root + "/nginx.conf");
@@ -111,10 +115,17 @@ private slots:
         }
     }
 
+    void interruptedDownloadResumesByteIdentical_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("files as served") << "/lessons/lesson-1.mp4";
+        QTest::newRow("HEAD dropped unanswered") << "/nohead/lesson-1.mp4";
+    }
     void interruptedDownloadResumesByteIdentical()
     {
-        const QString url = QStringLiteral("http://127.0.0.1:%1/lessons/lesson-1.mp4").arg(m_port);
-        const QString folder = m_dir.path() + QStringLiteral("/VideoData/第一讲");
+        QFETCH(QString, path);
+        const QString url = QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+        const QString folder = m_dir.path() + QStringLiteral("/VideoData/") + QString::fromLatin1(QTest::currentDataTag());
         LessonDownloader d;
         qlonglong received = 0;
         QString finished;
@@ -146,12 +157,12 @@ private slots:
         QVERIFY(result.readAll() == m_body);
         QVERIFY(!QFileInfo::exists(folder + "/lesson-1.mp4.part"));
 
-        // nginx answered the resumed requests with partial content.
+        // nginx answered the resumed requests with partial content; nothing asked for the length.
         QFile log(m_dir.path() + "/logs/access.log");
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray lines = log.readAll();
-        QCOMPARE(lines.count("\"GET /lessons/lesson-1.mp4 HTTP/1.1\" 206"), 2);
-        QCOMPARE(lines.count("\"HEAD /lessons/lesson-1.mp4 HTTP/1.1\" 200"), 2);
+        QCOMPARE(lines.count("\"GET " + path.toLatin1() + " HTTP/1.1\" 206"), 2);
+        QCOMPARE(lines.count("\"HEAD " + path.toLatin1()), 0);
     }
 };
 
