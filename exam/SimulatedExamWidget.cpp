@@ -18,6 +18,7 @@
 #include "exam/Logging.h"
 #include "exam/ComputerExamForm.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
@@ -223,8 +224,7 @@ void SimulatedExamWidget::loadChapterTree()
         .then(this, [this](int) { countTickedAtLoad(); })
         .orElse(this, [this](const BankError &error) {
             // The walk ended early: what arrived stays, the page becomes usable and says so.
-            qCWarning(lcExam) << error.text;
-            auto *note = new QTreeWidgetItem({QStringLiteral("章节读取失败，请重新打开题库后再试.")});
+            auto *note = new QTreeWidgetItem({FailureWords::meet(this, FailureWords::Step::ReadChapters, error)});
             note->setFlags(Qt::NoItemFlags);
             ui->treeWidget->addTopLevelItem(note);
             countTickedAtLoad();
@@ -299,8 +299,9 @@ void SimulatedExamWidget::countTickedAtLoad()
     m_countAtLoad.then(this, [this](const QMap<int, int> &counts) { countedAtLoad(counts); })
         .orElse(this, [this](const BankError &error) {
             // The chapters stay ticked; only their questions are not counted in the totals.
-            qCWarning(lcExam).noquote() << error.text;
-            UserNotice::show(nullptr, QStringLiteral("已选章节的题目数量未能读取，请重新打开题库后再试.\n%1").arg(error.text), true);
+            const QString words = FailureWords::forBox(this, FailureWords::Step::ReadChapterCounts, error);
+            if (!words.isEmpty())
+                showMessage(words);
             countedAtLoad({});
         });
 }
@@ -390,8 +391,9 @@ void SimulatedExamWidget::countChapter(int cateId, int sign)
               })
         .orElse(this, [this, serial](const BankError &error) {
             // The totals stay as they are, and the user knows they are short.
-            qCWarning(lcExam) << error.text;
-            showMessage(QStringLiteral("章节题数读取失败，请重新打开题库后再试."));
+            const QString words = FailureWords::forBox(this, FailureWords::Step::ReadChapterCounts, error);
+            if (!words.isEmpty())
+                showMessage(words);
             m_chapterCounts.erase(serial);
         });
 }
@@ -400,8 +402,9 @@ void SimulatedExamWidget::storeChoice(int cateId, ChapterChoice::State state)
 {
     BankRequest<int> request = BankWriter::instance().saveChapterChoices({{cateId, state}});
     request.orElse(this, [this](const BankError &error) {
-        qCWarning(lcExam) << error.text;
-        showMessage(QStringLiteral("章节选择未能保存."));
+        const QString words = FailureWords::forBox(this, FailureWords::Step::SaveChapterChoice, error);
+        if (!words.isEmpty())
+            showMessage(words);
     });
     m_choiceSaves.add(std::move(request));
 }
@@ -433,7 +436,9 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
     }
     BankRequest<int> stored = BankWriter::instance().saveExamCounts(counts);
     stored.orElse(this, [this](const BankError &error) {
-        qCWarning(lcExam) << error.text;
+        const QString words = FailureWords::forBox(this, FailureWords::Step::SaveExamCounts, error);
+        if (!words.isEmpty())
+            showMessage(words);
         if (m_starting)
             openExam(); // the paper takes its counts from the page
     });

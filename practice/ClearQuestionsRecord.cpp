@@ -9,6 +9,7 @@
 #include "core/PublicData.h"
 #include "practice/Logging.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/FailureWords.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/Theme.h"
 
@@ -86,9 +87,8 @@ void ClearQuestionsRecord::on_pushButton_save_clicked()
         })
         .orElse(this, [this](const BankError &error) {
             // Nothing of the section was cleared: the dialog stays, saying why, for another try.
-            qCWarning(lcPractice) << error.text;
             setBusy(false);
-            ui->label_tishi->setText(error.text);
+            ui->label_tishi->setText(FailureWords::meet(this, FailureWords::Step::ClearRecords, error));
             ui->progressBar->hide();
             ui->label_tishi->show();
         });

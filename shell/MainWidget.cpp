@@ -29,6 +29,7 @@
 #include "shell/TitleBar.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/HoverPictures.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WebLink.h"
 
@@ -182,6 +183,9 @@ void MainWidget::connectFlows()
     connect(m_sync, &SyncSession::automaticOffWanted, this, [this] { ui->checkBox_autoSynchronise->setChecked(false); });
     connect(m_sync, &SyncSession::exitGoesOn, this, &MainWidget::closeWidget);
     connect(m_sync, &SyncSession::repairWanted, this, [this] { m_dialogs->openRepair(true); });
+    // A page met a damaged bank and the user chose 数据修复 (widgets/FailureWords.h).
+    connect(&FailureWords::RepairOffer::instance(), &FailureWords::RepairOffer::repairWanted, this,
+            [this] { m_dialogs->openRepair(false); });
 }
 
 void MainWidget::applyLogos()
