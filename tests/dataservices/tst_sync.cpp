@@ -509,7 +509,7 @@ private slots:
         worker.setStep(SyncWorker::Step::Export);
         worker.start();
         QVERIFY(over.wait(20000));
-        QCOMPARE(over.first().first().toInt(), ret);
+        QCOMPARE(qvariant_cast<SyncWorker::Result>(over.first().first()).ok() ? 0 : -1, ret);
         QCOMPARE(tables.at(0).serial, 1);
         QVERIFY(tables.at(0).rows.isEmpty());
         const QVector<SyncTableData> back = worker.tableList();
@@ -842,7 +842,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("state refused")));
         d.setAutoStart(true);
         QVERIFY(ServiceFixture::waitUntil([&d] { return !d.isBusy(); }));
-        QCOMPARE(label(d), QStringLiteral("数据已上传，但同步状态未能保存，下次同步将重新上传这些记录。"));
+        QCOMPARE(label(d), QStringLiteral("数据已上传，但同步状态没有保存：题库文件“%1”无法写入。下次同步将重新上传这些记录。")
+                               .arg(QDir::toNativeSeparators(QFileInfo(db->getDataDir() + "/DarezedAD.db").absoluteFilePath())));
         QCOMPARE(failures.size(), 1);
         QVERIFY(results.types.isEmpty());
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
@@ -1032,8 +1033,7 @@ private slots:
         if (atOnce)
             worker.requestStop();
         QVERIFY(over.wait(60000));
-        QCOMPARE(over.first().first().toInt(), -1);
-        QCOMPARE(worker.getMessage(), QStringLiteral("[Error:]数据同步已取消"));
+        QCOMPARE(qvariant_cast<SyncWorker::Result>(over.first().first()).ending, SyncWorker::Ending::Cancelled);
         QCOMPARE(reports.load(), 1); // the import ended at its first report
         QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'"), QStringLiteral("0"));
     }
