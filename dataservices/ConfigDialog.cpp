@@ -140,8 +140,9 @@ void ConfigDialog::runJob(Job job)
 
 QString ConfigDialog::restoreQuestion(const QString &backupTime)
 {
-    return QStringLiteral("还原会用%1的备份替换现在的题库：备份之后做的题、笔记、收藏和学习记录都不再在题库中。"
-                          "现在的题库会另存一份在题库文件夹中。您确定要把备份还原吗？")
+    // Three lines of the question's box.
+    return QStringLiteral("还原会用%1的备份替换现在的题库：备份之后做的题、笔记、收藏和学习记录都会被替换，"
+                          "现在的题库另存一份。")
         .arg(backupTime);
 }
 

@@ -86,9 +86,11 @@ void ClearQuestionsRecord::on_pushButton_save_clicked()
             close();
         })
         .orElse(this, [this](const BankError &error) {
-            // Nothing of the section was cleared: the dialog stays, saying why, for another try.
+            // Nothing of the section was cleared: the dialog stays for another try, and a box
+            // above it says why (its line holds a few words only).
             setBusy(false);
-            ui->label_tishi->setText(FailureWords::meet(this, FailureWords::Step::ClearRecords, error));
+            ui->label_tishi->setText(QStringLiteral("记录没有清除。"));
+            FailureWords::tell(this, FailureWords::Step::ClearRecords, error);
             ui->progressBar->hide();
             ui->label_tishi->show();
         });

@@ -209,6 +209,47 @@ bool isRead(Step step)
     return rowOf(step).kind == Kind::Read;
 }
 
+QVector<FailureCause> causesOf(Step step)
+{
+    using C = FailureCause;
+    // What the bank's database can refuse, and what the file system says of its file.
+    const QVector<C> bank{C::Unknown,  C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull,
+                          C::Damaged,  C::Held,         C::Unreadable,     C::Missing,      C::FolderMissing};
+    // What a copy of a bank file meets besides.
+    const QVector<C> copy{C::Unknown,  C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull,
+                          C::Damaged,  C::Held,         C::Unreadable,     C::Missing,      C::FolderMissing, C::InUse};
+    switch (step) {
+    case Step::SaveSettings:
+        return {C::Unknown, C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull, C::FolderMissing};
+    case Step::Backup:
+        return copy;
+    case Step::Restore:
+        return copy + QVector<C>{C::Changed, C::FolderInPlace, C::BrokenLink, C::LinkLoop};
+    case Step::RepairCheck:
+        return {C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::Unreadable, C::ReadOnlyDisk, C::FolderInPlace,
+                C::BrokenLink, C::LinkLoop, C::Missing, C::FolderMissing};
+    case Step::RepairPackage:
+        return {C::OtherSubject};
+    case Step::RepairDownload:
+    case Step::RepairUnpack:
+    case Step::RepairImages:
+        return {C::Unknown, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull, C::FolderMissing};
+    case Step::RepairCopy:
+    case Step::RepairRescue:
+    case Step::RepairMerge:
+        return copy;
+    case Step::RepairPutInPlace:
+        return copy + QVector<C>{C::Changed};
+    case Step::OpenBank:
+        return {C::Unknown, C::Damaged, C::WrongKey, C::Held, C::Unreadable, C::FolderInPlace, C::BrokenLink, C::LinkLoop};
+    default:
+        break;
+    }
+    if (isRead(step))
+        return {C::Unknown, C::Damaged, C::Held, C::Unreadable, C::Missing};
+    return bank;
+}
+
 QString text(Step step, FailureCause cause, const QString &place)
 {
     const Row &row = rowOf(step);
@@ -293,8 +334,7 @@ bool RepairOffer::offer(QWidget *page, Step step)
     question->setButtonColor(Theme::current().color());
     question->setOkText(QStringLiteral("数据修复"));
     question->setMessage(QString::fromUtf8(rowOf(step).head)
-                         + QStringLiteral("：题库文件已损坏，部分内容无法读出。请使用“数据修复”修复题库："
-                                          "能读出的学习记录都会保留，损坏的题库另存一份。现在修复吗？"));
+                         + QStringLiteral("：题库文件已损坏。现在用“数据修复”修复吗？能读出的学习记录都会保留。"));
     connect(question, &ChoiceDialog::sendOk, this, &RepairOffer::repairWanted);
     question->show();
     question->raise();

@@ -77,6 +77,8 @@ QVector<Step> allSteps();
 QString name(Step step);
 // True for the reads of the bank.
 bool isRead(Step step);
+// The causes a failure of step can come to (what the table of texts lists for it).
+QVector<FailureCause> causesOf(Step step);
 
 // The sentence for a failure of step with cause at place (a file or folder; may be empty).
 QString text(Step step, FailureCause cause, const QString &place = QString());

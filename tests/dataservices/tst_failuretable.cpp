@@ -346,8 +346,11 @@ private slots:
             before = fileBytes(bank());
             QVERIFY(!before.isEmpty());
             failed = write(Step(step));
-            if (failed)
+            if (failed) {
                 words = FailureWords::text(Step(step), *failed);
+                // The table of texts lists what the step met.
+                QVERIFY2(FailureWords::causesOf(Step(step)).contains(FailureWords::causeOf(*failed).cause), qPrintable(words));
+            }
         }
         QVERIFY2(failed.has_value(), "the write went through");
         const QString head = FailureWords::text(Step(step), FailureCause::Unknown).section(QStringLiteral("："), 0, 0);

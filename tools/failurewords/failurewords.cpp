@@ -1,6 +1,7 @@
 // Prints every failure text studydesk can show the user, as the one place that words them makes
-// it (widgets/FailureWords.h): a Markdown table of step × cause, each with the file or folder a
-// step of that kind names. The place stands in brackets as the program fills in the real path.
+// it (widgets/FailureWords.h): a Markdown table of each step with each cause it can meet
+// (FailureWords::causesOf), the file or folder a step of that kind names standing in brackets
+// where the program fills in the real path.
 //
 //     ./build/tools/failurewords > failure-texts.md
 
@@ -18,7 +19,8 @@ QString placeOf(Step step, FailureCause cause)
 {
     const QString data = QStringLiteral("〈数据文件夹〉");
     const QString program = QStringLiteral("〈程序文件夹〉");
-    const bool folder = cause == FailureCause::ReadOnlyFolder || cause == FailureCause::DiskFull;
+    const bool folder = cause == FailureCause::ReadOnlyFolder || cause == FailureCause::DiskFull
+        || cause == FailureCause::FolderMissing;
     switch (step) {
     case Step::SaveSettings:
         return folder ? program : program + QStringLiteral("/Config.ini");
@@ -42,7 +44,7 @@ int main(int argc, char **argv)
     out.setCodec("UTF-8");
     out << "| Step | Cause | What the user reads |\n|---|---|---|\n";
     for (const Step step : FailureWords::allSteps()) {
-        for (const FailureCause cause : FailureCauses::all()) {
+        for (const FailureCause cause : FailureWords::causesOf(step)) {
             out << "| " << FailureWords::name(step) << " | " << FailureCauses::name(cause) << " | "
                 << FailureWords::text(step, cause, placeOf(step, cause)) << " |\n";
         }
