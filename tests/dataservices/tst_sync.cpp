@@ -851,6 +851,31 @@ private slots:
         QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, before);
     }
 
+    // The bank refuses the downloaded records (a trigger stands for the refusal): the dialog says
+    // what failed and why in the user's words, nothing is uploaded and the state stays.
+    void importRefusedIsTold()
+    {
+        openBank();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const QString before = storedState();
+        {
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            QVERIFY(q.exec(QStringLiteral("create trigger refuse before update on tQue "
+                                          "begin select raise(abort, 'import refused'); end")));
+        }
+        serve(notedRows(3));
+        DataSynchronizationDialog d;
+        QSignalSpy failures(&d, &DataSynchronizationDialog::sendSynchronizationFailed);
+        QVERIFY(runOnce(d));
+        QCOMPARE(label(d), QStringLiteral("下载的同步数据没有导入：题库文件“%1”无法写入。本次没有上传任何记录，下次同步将重新下载。")
+                               .arg(QDir::toNativeSeparators(QFileInfo(db->getDataDir() + "/DarezedAD.db").absoluteFilePath())));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(m_server.requestsTo("/recInput.php").isEmpty());
+        QCOMPARE(storedState(), before);
+        QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'"), QStringLiteral("0"));
+    }
+
     // An upload sent elsewhere: 307 and 308 carry the records on (the state moves on the answer
     // to the request that carried them); 301, 302 and 303 would make it a GET without them, so
     // the synchronisation ends there and the state stays.
