@@ -115,14 +115,16 @@ void SimulatedExamWidget::buildTypeTable()
     m_types = BankReader::instance().examTypeTable();
     m_types.then(this, [this](const ExamTypeTable &types) { fillTypeTable(types); })
         .orElse(this, [this](const BankError &error) {
+            // Told with its cause (a damaged bank is offered the repair, once), not as a bank
+            // without types.
             ExamTypeTable none;
             none.complete = false;
             none.error = error.text;
-            fillTypeTable(none);
+            fillTypeTable(none, FailureWords::forBox(this, FailureWords::Step::ReadExamTypes, error));
         });
 }
 
-void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types)
+void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types, const std::optional<QString> &told)
 {
     // A type that cannot be read leaves the table short, and a description that cannot be read
     // leaves the exam without it: both are told rather than shown as if the bank had no more.
@@ -158,10 +160,14 @@ void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types)
         m_totals << 0;
     }
     m_typesRead = true;
-    if (!types.complete)
+    if (told) {
+        if (!told->isEmpty())
+            showMessage(*told);
+    } else if (!types.complete) {
         showMessage(typesFailedText());
-    else if (!types.memosRead)
+    } else if (!types.memosRead) {
         showMessage(memoFailedText());
+    }
     // The counts of the chapters ticked at load may have come first.
     if (m_countedAtLoad) {
         changeTotals(*m_countedAtLoad, 1);

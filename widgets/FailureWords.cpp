@@ -63,6 +63,7 @@ const Row kRows[] = {
     {Step::ReadPapers,           "ReadPapers",           Kind::Read,  "试卷列表未能读出",               ""},
     {Step::ReadPaper,            "ReadPaper",            Kind::Read,  "试卷未能从题库中读出",           ""},
     {Step::ReadChapterCounts,    "ReadChapterCounts",    Kind::Read,  "已选章节的题目数量未能读出",     ""},
+    {Step::ReadExamTypes,        "ReadExamTypes",        Kind::Read,  "考试的题型未能读出",             ""},
     {Step::ReadSyncJournal,      "ReadSyncJournal",      Kind::Read,  "需要同步的记录未能读出",         "本次没有上传任何记录。"},
     {Step::ReadSubject,          "ReadSubject",          Kind::Read,  "题库所属的科目未能读出",         ""},
 };

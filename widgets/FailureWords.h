@@ -67,6 +67,7 @@ enum class Step {
     ReadPapers,           // a paper list
     ReadPaper,            // the questions of a paper
     ReadChapterCounts,    // the simulated exam's chapter counts
+    ReadExamTypes,        // the simulated exam's question types
     ReadSyncJournal,      // the journal rows to synchronise
     ReadSubject,          // the subject of the bank (repair, error reports)
 };
