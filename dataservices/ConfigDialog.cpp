@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -14,7 +15,9 @@
 #include "widgets/ChoiceDialog.h"
 #include "widgets/FailureWords.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
+#include "widgets/UserNotice.h"
 
 ConfigDialog::ConfigDialog(QWidget *parent)
     : QDialog(parent)
@@ -35,6 +38,7 @@ ConfigDialog::~ConfigDialog()
     // A copy the writer has begun is never left half done: it ends on the writer's thread, and
     // nothing of it is told any more.
     delete m_confirm;
+    delete m_notice;
     delete ui;
 }
 
@@ -51,7 +55,7 @@ void ConfigDialog::applySkin()
 
 QString ConfigDialog::statusText() const
 {
-    return ui->label_text->text();
+    return m_status;
 }
 
 QString ConfigDialog::backupPath() const
@@ -75,7 +79,16 @@ QString ConfigDialog::timeText(const QDateTime &time)
 
 void ConfigDialog::setStatus(const QString &text)
 {
-    ui->label_text->setText(text);
+    m_status = text;
+    QLabel *line = ui->label_text;
+    line->ensurePolished();
+    const QFontMetrics metrics = line->fontMetrics();
+    if (metrics.horizontalAdvance(text) <= line->width()) {
+        line->setText(text);
+        return;
+    }
+    line->setText(metrics.elidedText(text, Qt::ElideRight, line->width()));
+    UserNotice::showIn(m_notice, UserNotice::Notice{text, this, m_skinColor});
 }
 
 void ConfigDialog::on_pushButton_databk_clicked()

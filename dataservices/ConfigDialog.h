@@ -19,6 +19,8 @@
 
 class ChoiceDialog;
 
+class MyMessageBox;
+
 namespace Ui {
 class ConfigDialog;
 }
@@ -63,9 +65,14 @@ private:
     void runJob(Job job);
     // A failure is told in the words of widgets/FailureWords.h, its cause with it.
     void jobFinished(Job job, const BankFileOutcome &outcome);
+    // Shows text on the status line; a sentence longer than the line (a failure with its cause
+    // and file, where the replaced bank is kept) is told whole in a box over the dialog, and the
+    // line keeps what fits of it.
     void setStatus(const QString &text);
 
     Ui::ConfigDialog *ui;
+    QString m_status;                // what the status line says, whole
+    QPointer<MyMessageBox> m_notice; // the box a status too long for its line is told in
     ChoiceDialog *m_confirm = nullptr;
     QString m_backupTime;
     QString m_skinColor;

@@ -43,6 +43,7 @@
 #include "dataservices/ConfigDialog.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/FailureWords.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -388,6 +389,16 @@ private slots:
         const QString asidePath = m_data + "/" + aside.first();
         QCOMPARE(m_dialog->statusText(), QStringLiteral("还原:") + backupTime + QStringLiteral("文件成功.")
                                              + QStringLiteral("还原前的题库另存为%1.").arg(QDir::toNativeSeparators(asidePath)));
+        // The sentence is longer than the status line: it is told whole in a box over the dialog
+        // (where the bank is kept is readable), and the line shows what fits of it.
+        auto *line = m_dialog->findChild<QLabel *>(QStringLiteral("label_text"));
+        QVERIFY(line->fontMetrics().horizontalAdvance(m_dialog->statusText()) > line->width());
+        QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->width(), qPrintable(line->text()));
+        const QList<MyMessageBox *> boxes = topLevels<MyMessageBox>();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->findChild<QLabel *>(QStringLiteral("label_message"))->text(), m_dialog->statusText());
+        QCOMPARE(boxes.first()->parentWidget(), static_cast<QWidget *>(m_dialog.data()));
+        boxes.first()->close();
         QVERIFY(BankFiles::checkBankFile(asidePath, SqliteClass::bankKey()));
         {
             RepairBanks::OtherConnection kept(asidePath);
