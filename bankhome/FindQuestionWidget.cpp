@@ -14,6 +14,7 @@
 #include "core/BackgroundFree.h"
 #include "core/PublicData.h"
 #include "core/Records.h"
+#include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/Theme.h"
@@ -284,10 +285,17 @@ void FindQuestionWidget::storeHistory()
         return;
     m_askedHistory = history;
     BankRequest<Written> request = BankWriter::instance().saveSetting(kHistoryKey, history);
-    request.then(this, [this, history](const Written &) { m_storedHistory = history; })
+    request.then(this, [this, history](const Written &) {
+               m_storedHistory = history;
+               m_historyFailureTold = false;
+           })
         .orElse(this, [this](const BankError &error) {
-            qCWarning(lcBankHome) << error.text;
             m_askedHistory = m_storedHistory; // asked again with the next change
+            // Told once (each search asks again), and again after a save has gone through.
+            const QString words = FailureWords::forBox(this, FailureWords::Step::SaveSearchHistory, error);
+            if (!m_historyFailureTold && !words.isEmpty())
+                UserNotice::showIn(m_errorBox, {words, nullptr, m_colour});
+            m_historyFailureTold = true;
         });
     m_historySaves.add(std::move(request));
 }

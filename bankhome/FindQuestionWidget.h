@@ -113,6 +113,7 @@ private:
     QStringList m_history;
     QString m_storedHistory; // the history as the bank holds it
     QString m_askedHistory;  // the history last asked of the writer
+    bool m_historyFailureTold = false; // a failed save of the history was told (until one succeeds)
     WriteTokens<Written> m_historySaves;
     QString m_searchText; // the box's text when the running (or last) search started
     QString m_keyword;    // the same, simplified: what is searched and marked

@@ -18,6 +18,7 @@
 #include "core/Records.h"
 #include "platform/DesktopBrowser.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/Theme.h"
@@ -220,8 +221,10 @@ int HomePageWidget::initData()
     m_counts = BankReader::instance().questionStateCounts();
     m_counts.then(this, [this](const QuestionStateCounts &counts) { showCounts(counts); })
         .orElse(this, [this](const BankError &error) {
-            qCWarning(lcBankHome) << "HomePageWidget: counts:" << error.text;
-            showCounts({});
+            // Not "nothing done yet": the counts are not known. A damaged bank is offered the
+            // repair (once).
+            FailureWords::meet(this, FailureWords::Step::ReadCounts, error);
+            showNoCounts();
         });
 
     releaseRecords();
@@ -239,10 +242,11 @@ int HomePageWidget::initData()
                   listRecentSlice(); // the first rows in this turn already
               })
         .orElse(this, [this](const BankError &error) {
-            qCWarning(lcBankHome) << "HomePageWidget: continue-learning list:" << error.text;
             showStudyState();
-            // Not "never studied": what was studied could not be read.
-            ui->label_studystate->setText(recentNotReadText());
+            // Not "never studied": what was studied could not be read, and why.
+            ui->label_studystate->setText(recentNotReadText(error));
+            ui->label_11->setText(QStringLiteral("最近学习的章节无法列出。"));
+            FailureWords::meet(this, FailureWords::Step::ReadRecentChapters, error);
         });
     return 0;
 }
@@ -327,9 +331,9 @@ void HomePageWidget::listRecentSlice()
     showStudyState();
 }
 
-QString HomePageWidget::recentNotReadText()
+QString HomePageWidget::recentNotReadText(const BankError &error)
 {
-    return QStringLiteral("最近的学习记录未能读出，请稍后再试。");
+    return FailureWords::text(FailureWords::Step::ReadRecentChapters, error);
 }
 
 QString HomePageWidget::studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today)
@@ -351,6 +355,7 @@ void HomePageWidget::showStudyState()
     ui->label_studystate->setText(
         studyStateText(any, any ? m_records.first().chapter.lastAnswer : QDateTime(), QDate::currentDate()));
     ui->stackedWidget->setCurrentWidget(any ? ui->page_records : ui->page_notStarted);
+    ui->label_11->setText(QStringLiteral("您还没开始学习,点击按钮进入练习"));
 }
 
 // --- choosing a row -------------------------------------------------------------------------

@@ -44,8 +44,8 @@ public:
     // The study-state line for the latest answer seen from today.
     // hasRecord false: nothing practised yet.
     static QString studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today);
-    // The study-state line when the chapters practised last could not be read.
-    static QString recentNotReadText();
+    // The study-state line when the chapters practised last could not be read, and why.
+    static QString recentNotReadText(const BankError &error);
     // True while the counts or the continue-learning list load, and while the list's rows are
     // made (a few per turn of the event loop).
     bool isLoading() const { return m_counts.isPending() || m_recent.isPending() || m_listing; }

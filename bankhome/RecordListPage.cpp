@@ -7,6 +7,7 @@
 #include "cells/ScrollAreaCellForm.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/Theme.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 
 RecordListPage::RecordListPage(ListKind kind, const QString &emptyMessage, QWidget *parent)
@@ -84,9 +85,9 @@ void RecordListPage::clearData()
     m_list->clear();
 }
 
-QString RecordListPage::notReadText()
+QString RecordListPage::notReadText(const BankError &error)
 {
-    return QStringLiteral("记录未能读出，请稍后再试。");
+    return FailureWords::text(FailureWords::Step::ReadRecords, error);
 }
 
 QString RecordListPage::readInPartText()
@@ -94,13 +95,16 @@ QString RecordListPage::readInPartText()
     return QStringLiteral("记录没有全部读出，列出的只是已读出的记录。");
 }
 
-void RecordListPage::loadFailed()
+void RecordListPage::loadFailed(const BankError &error)
 {
     finishLoad();
-    if (m_list->records().isEmpty())
-        ui->label_message->setText(notReadText());
-    else
-        UserNotice::show({readInPartText(), nullptr, Theme::current().color()});
+    if (m_list->records().isEmpty()) {
+        ui->label_message->setText(FailureWords::meet(this, FailureWords::Step::ReadRecords, error));
+    } else {
+        const QString words = FailureWords::forBox(this, FailureWords::Step::ReadRecords, error);
+        if (!words.isEmpty())
+            UserNotice::show({readInPartText(), nullptr, Theme::current().color()});
+    }
 }
 
 void RecordListPage::finishLoad()

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/BankResult.h"
 #include "core/Kinds.h"
 
 class QLabel;
@@ -46,7 +47,7 @@ public:
     bool isLoading() const;
     // What the message says when the list could not be read, and what the user is told when
     // it was read in part.
-    static QString notReadText();
+    static QString notReadText(const BankError &error);
     static QString readInPartText();
 
 protected:
@@ -59,7 +60,7 @@ private:
     // The load ended: the list or the message is shown.
     void finishLoad();
     // The load ended early: what was read is shown, and the user told.
-    void loadFailed();
+    void loadFailed(const BankError &error);
 
     Ui::RecordListForm *ui;
     const QString m_emptyMessage;

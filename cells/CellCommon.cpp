@@ -12,7 +12,7 @@
 #include "cells/Logging.h"
 #include "cells/NoteDialog.h"
 #include "core/BankReader.h"
-#include "core/DurableFile.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 
 namespace CellCommon {
@@ -156,34 +156,18 @@ QString notSavedKey(QWidget *cell)
 
 QString notSavedMessage(const BankError &error, const QString &dataFolder)
 {
-    QString reason;
-    switch (error.kind()) {
-    case BankError::Kind::ReadOnly:
-        reason = QStringLiteral("题库文件是只读的，无法写入");
-        break;
-    case BankError::Kind::CannotOpen:
-        // The journal beside the bank could not be made: the folder says why.
-        reason = QStringLiteral("题库文件夹无法写入（%1）").arg(DurableFile::folderWriteMessage(dataFolder));
-        break;
-    case BankError::Kind::DiskFull:
-        reason = QStringLiteral("磁盘已满，题库文件无法写入");
-        break;
-    case BankError::Kind::Busy:
-        reason = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
-        break;
-    case BankError::Kind::Damaged:
-        reason = QStringLiteral("题库文件已损坏，请使用“数据修复”修复题库");
-        break;
-    case BankError::Kind::Other:
-        reason = QStringLiteral("题库文件无法写入");
-        break;
-    }
-    return QStringLiteral("答题记录没有保存：%1。练习可以继续，但本页的答案不会被记住。").arg(reason);
+    return FailureWords::text(FailureWords::Step::SaveAnswer,
+                              FailureCauses::ofBankError(error, dataFolder + QStringLiteral("/DarezedAD.db")));
 }
 
 void tellNotSaved(QWidget *cell, const BankError &error)
 {
     qCWarning(lcCells) << error.text;
+    // A damaged bank is told once for every page, with the offer of 数据修复.
+    if (FailureWords::causeOf(error).cause == FailureCause::Damaged) {
+        FailureWords::RepairOffer::instance().offer(cell, FailureWords::Step::SaveAnswer);
+        return;
+    }
     UserNotice::showOnce(notSavedKey(cell), cell->window(), notSavedMessage(error, BankReader::dataDir()));
 }
 

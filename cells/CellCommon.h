@@ -59,16 +59,14 @@ BankRequest<SavedNote> saveNote(QWidget *cell, int queId, const QString &note,
 
 // A write of the cell (answer, favourite, note) failed: the data layer's error goes to the
 // log and the user is told, once per page, that the bank cannot be written and
-// why. The page is the nearest scroll area holding the cell (the practice list, the
+// why (a damaged bank once in the run, with the offer of 数据修复: FailureWords::RepairOffer). The page is the nearest scroll area holding the cell (the practice list, the
 // one-question viewer), else the cell's window; it keeps its own number (a property), so a
 // new page is told again even where it reuses the memory of an old one.
 void tellNotSaved(QWidget *cell, const BankError &error);
 // The key under which tellNotSaved tells the cell's page (UserNotice::wasShown).
 QString notSavedKey(QWidget *cell);
-// The text told for a failure of the data layer, by its kind (BankError::kind): the bank's file
-// read-only, its folder taking no file (the reason found in the folder, dataFolder), a full
-// disk, another program's lock, a damaged bank; any other failure as one that could not be
-// written.
+// The text told for a failure of the data layer (FailureWords, Step::SaveAnswer), its cause found
+// by its kind and a look at the bank's file in dataFolder (FailureCauses::ofBankError).
 QString notSavedMessage(const BankError &error, const QString &dataFolder);
 
 // Opens a new note dialog for a question: shown modal beside the mouse pointer

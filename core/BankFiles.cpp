@@ -3,6 +3,7 @@
 
 #include "core/BankFiles.h"
 #include "core/DurableFile.h"
+#include "core/FailureCause.h"
 #include "core/SqliteClass.h"
 #include "core/Logging.h"
 
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -32,26 +34,43 @@ void setText(QString *error, const QString &text)
         *error = text;
 }
 
-// Why the steps of one copy failed, and whether for want of disk space or of the right to write.
+// Why the steps of one copy failed, whether for want of disk space or of the right to write, and
+// the cause as the user can act on it (where a step found one).
 struct Failure {
     QString error;
     bool diskFull = false;
     int notWritable = 0; // the error number when a file could not be written for want of the right
-    // Notes whether the file step that just failed did so for want of space or of the right.
-    void noteFile()
+    FileFailure why;
+    // Notes whether the file step that just failed on path (a file, or the folder a file was to
+    // be made in) did so for want of space or of the right, and its cause.
+    void noteFile(const QString &path)
     {
         const int number = DurableFile::lastErrorNumber();
         diskFull = DurableFile::isDiskFull(number);
         notWritable = DurableFile::isNotWritable(number) ? number : 0;
+        if (!why.isKnown())
+            why = FailureCauses::ofErrorNumber(number, path);
+    }
+    // Notes the cause of a failure, unless one was found before.
+    void noteCause(const FileFailure &cause)
+    {
+        if (!why.isKnown())
+            why = cause;
     }
     // The outcome of a file step that failed for want of space or of the right to write in
     // folder; nothing (Done) for any other failure.
     BankFileOutcome toldByFolder(const QString &folder) const
     {
         if (diskFull)
-            return BankFileOutcome::failed(BankFileResult::DiskFull, DurableFile::diskFullMessage(folder));
-        if (notWritable)
-            return BankFileOutcome::failed(BankFileResult::NotWritable, DurableFile::notWritableMessage(folder, notWritable));
+            return BankFileOutcome::failed(BankFileResult::DiskFull, DurableFile::diskFullMessage(folder),
+                                           {FailureCause::DiskFull, folder});
+        if (notWritable) {
+            FileFailure cause = why;
+            if (!cause.isKnown() || cause.cause == FailureCause::Missing)
+                cause = FailureCauses::ofErrorNumber(notWritable, folder);
+            return BankFileOutcome::failed(BankFileResult::NotWritable, DurableFile::notWritableMessage(folder, notWritable),
+                                           cause);
+        }
         return BankFileOutcome::done();
     }
 };
@@ -71,13 +90,13 @@ bool writeStream(const ReadChunk &read, DurableFile::ScratchFile &out, Failure &
             break;
         QString why;
         if (!DurableFile::write(out.file(), chunk, &why)) {
-            failure.noteFile();
+            failure.noteFile(QFileInfo(out.path()).absolutePath());
             failure.error = QStringLiteral("写入[%1]失败:%2").arg(out.path(), why);
             return false;
         }
     }
     if (!out.sync(&failure.error)) {
-        failure.noteFile();
+        failure.noteFile(QFileInfo(out.path()).absolutePath());
         return false;
     }
     return true;
@@ -89,6 +108,7 @@ bool writeCopy(const QString &from, DurableFile::ScratchFile &out, Failure &fail
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
         failure.error = QStringLiteral("打开[%1]失败:%2").arg(from, in.errorString());
+        failure.noteCause(FailureCauses::ofRead(from));
         return false;
     }
     return writeStream(
@@ -111,11 +131,12 @@ Result openScratch(DurableFile::ScratchFile &scratch, Failure &failure)
     case DurableFile::ScratchFile::Done:
         return Result::Done;
     case DurableFile::ScratchFile::Busy:
+        failure.noteCause({FailureCause::InUse, scratch.path()});
         return Result::InUse;
     case DurableFile::ScratchFile::Failed:
         break;
     }
-    failure.noteFile();
+    failure.noteFile(QFileInfo(scratch.path()).absolutePath());
     return Result::Failed;
 }
 
@@ -124,7 +145,7 @@ bool commitScratch(DurableFile::ScratchFile &scratch, Failure &failure)
 {
     if (scratch.commit(&failure.error))
         return true;
-    failure.noteFile();
+    failure.noteFile(QFileInfo(scratch.path()).absolutePath());
     return false;
 }
 
@@ -135,9 +156,11 @@ bool isBusyCode(int code)
 }
 
 // Holds a bank file's SQLite locks, as every other connection to the file (of this program or
-// another) honours them, on a connection of its own or on one it borrows. The file is read
-// through that connection's own descriptor: closing any other descriptor of the file in this
-// process would drop the process's locks on it.
+// another) honours them, on a connection of its own or on the program's connection, which it
+// borrows. On its own connection it runs what it needs itself; on the program's it runs its
+// statements through the connection's own way (BankConnection: the transaction, the statement
+// run and its lock). The file is read through that connection's own descriptor: closing any
+// other descriptor of the file in this process would drop the process's locks on it.
 class BankFileLock
 {
 public:
@@ -149,19 +172,24 @@ public:
         sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         findFile();
     }
-    // On an open connection (already keyed), which stays open.
-    BankFileLock(sqlite3 *borrowed, const QString &path)
+    // On the program's connection, open (and keyed) on path, which stays open.
+    BankFileLock(const BankConnection &borrowed, sqlite3 *handle, const QString &path)
         : m_path(path)
-        , m_db(borrowed)
+        , m_db(handle)
         , m_owned(false)
+        , m_connection(borrowed)
     {
         findFile();
     }
     ~BankFileLock()
     {
         // Nothing was written: the read transaction ends without a change.
-        if (m_reading)
-            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (m_reading) {
+            if (m_connection)
+                (void)m_connection->commitTransaction();
+            else
+                sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        }
         if (m_file && m_fileLock != SQLITE_LOCK_NONE)
             m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
         if (m_owned)
@@ -172,6 +200,9 @@ public:
     BankFileLock(const BankFileLock &) = delete;
     BankFileLock &operator=(const BankFileLock &) = delete;
 
+    // Why the last step that failed did, as the user can act on it.
+    const FileFailure &why() const { return m_why; }
+
     // A read lock taken as SQLite takes one (a journal left by a writer that died is rolled
     // back first), so no other connection commits until the lock ends. Done, Busy or Failed.
     Result lockForReading(const QString &key, int waitMs, QString *error)
@@ -181,19 +212,47 @@ public:
         useKey(key);
         // A borrowed connection waits as long for this read, then as long as it did before.
         sqlite3_busy_timeout(m_db, waitMs);
-        int code = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
-        if (code == SQLITE_OK) {
-            m_reading = true;
-            sqlite3_stmt *statement = nullptr;
-            code = sqlite3_prepare_v2(m_db, "select count(*) from sqlite_master", -1, &statement, nullptr);
-            if (code == SQLITE_OK)
-                code = sqlite3_step(statement) == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(m_db);
-            sqlite3_finalize(statement);
+        int code = SQLITE_OK;
+        QString words;
+        if (m_connection) {
+            const BankResult<> begun = m_connection->beginTransaction();
+            if (begun) {
+                m_reading = true;
+                // Its first step takes the read lock; the statement goes at once (its rows are
+                // not wanted), the lock stays with the transaction.
+                const BankResult<BankStatement> read = m_connection->run(QStringLiteral("select count(*) from sqlite_master"), {},
+                                                                        BankConnection::Prepared::ForOneUse);
+                if (!read) {
+                    code = read.code() < 0 ? SQLITE_ERROR : read.code();
+                    words = read.error();
+                }
+            } else {
+                code = begun.code() < 0 ? SQLITE_ERROR : begun.code();
+                words = begun.error();
+            }
+        } else {
+            code = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+            if (code == SQLITE_OK) {
+                m_reading = true;
+                sqlite3_stmt *statement = nullptr;
+                code = sqlite3_prepare_v2(m_db, "select count(*) from sqlite_master", -1, &statement, nullptr);
+                if (code == SQLITE_OK)
+                    code = sqlite3_step(statement) == SQLITE_ROW ? SQLITE_OK : sqlite3_extended_errcode(m_db);
+                sqlite3_finalize(statement);
+            }
+            words = QString::fromUtf8(sqlite3_errmsg(m_db));
         }
         if (code == SQLITE_OK)
             return Result::Done;
-        setText(error, QStringLiteral("读取[%1]失败:%2").arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
-        return isBusyCode(code) ? Result::Busy : Result::Failed;
+        setText(error, QStringLiteral("读取[%1]失败:%2").arg(m_path, words));
+        if (isBusyCode(code)) {
+            m_why = {FailureCause::Held, m_path};
+            return Result::Busy;
+        }
+        m_why = FailureCauses::ofRead(m_path);
+        if (!m_why.isKnown() && ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT))
+            m_why = {FailureCause::Damaged, m_path};
+        return Result::Failed;
     }
 
     // Puts the bank in the rollback journal (BankFiles::rollbackJournal), so that what the
@@ -206,8 +265,16 @@ public:
         useKey(key);
         sqlite3_busy_timeout(m_db, waitMs);
         const BankFileOutcome outcome = BankFiles::rollbackJournal(m_db, "main", m_path, waitMs);
-        if (!outcome)
+        if (!outcome) {
             setText(error, outcome.error);
+            if (outcome.result == Result::Busy)
+                m_why = {FailureCause::Held, m_path};
+            else if (outcome.result == Result::Damaged)
+                m_why = FailureCauses::ofRead(m_path).isKnown() ? FailureCauses::ofRead(m_path)
+                                                                : FileFailure{FailureCause::Damaged, m_path};
+            else
+                m_why = FailureCauses::ofRead(m_path);
+        }
         return outcome.result;
     }
 
@@ -215,7 +282,11 @@ public:
     // is locked too) and waited for as SQLite waits for it. Done, Busy or Failed.
     Result lockForWriting(int waitMs, QString *error)
     {
-        return lockFile({SQLITE_LOCK_SHARED, SQLITE_LOCK_RESERVED, SQLITE_LOCK_EXCLUSIVE}, waitMs, error);
+        const Result locked = lockFile({SQLITE_LOCK_SHARED, SQLITE_LOCK_RESERVED, SQLITE_LOCK_EXCLUSIVE}, waitMs, error);
+        // A file opened only for reading (read-only, or another user's) takes no write lock.
+        if (locked == Result::Failed && m_why.cause == FailureCause::Unknown)
+            m_why = FailureCauses::ofWrite(m_path);
+        return locked;
     }
     // A read lock on the file itself, without the key: no commit lands while it is held.
     Result lockForLooking(int waitMs, QString *error) { return lockFile({SQLITE_LOCK_SHARED}, waitMs, error); }
@@ -284,8 +355,10 @@ private:
     }
     bool opened(QString *error)
     {
-        if (!m_file)
+        if (!m_file) {
             setText(error, QStringLiteral("打开[%1]数据库失败.").arg(m_path));
+            m_why = FailureCauses::ofRead(m_path);
+        }
         return m_file != nullptr;
     }
     // Takes the levels in turn, each waited for as SQLite waits for a lock.
@@ -306,7 +379,11 @@ private:
                     setText(error, QStringLiteral("锁定[%1]失败:%2").arg(m_path).arg(code));
                     m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
                     m_fileLock = SQLITE_LOCK_NONE;
-                    return isBusyCode(code) ? Result::Busy : Result::Failed;
+                    if (isBusyCode(code)) {
+                        m_why = {FailureCause::Held, m_path};
+                        return Result::Busy;
+                    }
+                    return Result::Failed;
                 }
                 QThread::msleep(20);
             }
@@ -317,11 +394,13 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     bool m_owned;
+    std::optional<BankConnection> m_connection; // the program's connection, when borrowed
     bool m_keyed = false;
     sqlite3_file *m_file = nullptr;
     int m_fileLock = SQLITE_LOCK_NONE;
     bool m_reading = false;
     qint64 m_offset = 0;
+    FileFailure m_why;
 };
 } // namespace
 
@@ -362,9 +441,10 @@ BankResult<> BankFiles::probeBankFile(const QString &path, const QString &key)
 
 bool BankFiles::mayBeDamagedBank(const QString &path)
 {
-    // SQLite's smallest page is 512 bytes; every bank is a whole number of its pages.
+    // Every bank is a whole number of its pages; one cut short in the middle of a page (a copy
+    // or a disk that stopped) is damaged all the same.
     const QFileInfo info(path);
-    return info.isFile() && info.size() > 0 && info.size() % 512 == 0;
+    return info.isFile() && info.size() > 0;
 }
 
 BankResult<> BankFiles::checkBankFile(const QString &path, const QString &key)
@@ -414,7 +494,7 @@ BankFileOutcome copyFailed(Result result, const Failure &failure, const QString 
     const BankFileOutcome told = failure.toldByFolder(QFileInfo(target).absolutePath());
     if (!told.ok())
         return told;
-    return BankFileOutcome::failed(result, failure.error);
+    return BankFileOutcome::failed(result, failure.error, failure.why);
 }
 } // namespace
 
@@ -447,6 +527,8 @@ BankFileOutcome BankFiles::copyBankReplacing(const QString &from, const QString 
     Result result = source.useRollbackJournal(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
     if (result == Result::Done)
         result = source.lockForReading(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
+    if (result != Result::Done)
+        failure.noteCause(source.why());
     DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
     if (result == Result::Done) {
         result = openScratch(temp, failure);
@@ -479,8 +561,15 @@ Result tellMissing(Result result, const QString &scratch, bool scratchOpened, QS
 BankFileOutcome fileStepFailed(const char *step, Result result, Failure &failure, const QString &scratch,
                                bool scratchOpened, const QString &folder)
 {
-    if (!failure.diskFull && !failure.notWritable)
-        result = tellMissing(result, scratch, scratchOpened, &failure.error);
+    if (!failure.diskFull && !failure.notWritable) {
+        const Result found = tellMissing(result, scratch, scratchOpened, &failure.error);
+        if (found == Result::Missing && result != Result::Missing) {
+            const QString folderOfScratch = QFileInfo(scratch).absolutePath();
+            failure.why = QFileInfo(folderOfScratch).isDir() ? FileFailure{FailureCause::Missing, scratch}
+                                                             : FileFailure{FailureCause::FolderMissing, folderOfScratch};
+        }
+        result = found;
+    }
     const QString text = QStringLiteral("%1:%2").arg(QLatin1String(step), failure.error);
     qCWarning(lcCore).noquote() << text;
     if (result == Result::Failed) {
@@ -489,8 +578,10 @@ BankFileOutcome fileStepFailed(const char *step, Result result, Failure &failure
             return told;
     }
     if (result == Result::Missing)
-        return BankFileOutcome::failed(result, failure.error);
-    return BankFileOutcome::failed(result, text);
+        return BankFileOutcome::failed(result, failure.error,
+                                       failure.why.cause == FailureCause::FolderMissing ? failure.why
+                                                                                        : FileFailure{FailureCause::Missing, failure.why.place});
+    return BankFileOutcome::failed(result, text, failure.why);
 }
 
 } // namespace
@@ -498,6 +589,7 @@ BankFileOutcome fileStepFailed(const char *step, Result result, Failure &failure
 BankFileOutcome BankFiles::backupBank(const QString &target)
 {
     Failure failure;
+    const QString live = m_bank.bank().getDataDir() + QStringLiteral("/DarezedAD.db");
     DurableFile::ScratchFile temp(target, QStringLiteral(".part"));
     Result result = openScratch(temp, failure);
     const bool scratchOpened = result == Result::Done;
@@ -507,25 +599,28 @@ BankFileOutcome BankFiles::backupBank(const QString &target)
         // are read: the copy is one state of the bank, never half of a commit. The bank is in
         // the rollback journal first, so the file holds every commit.
         SqlLock lock(&m_bank);
-        const QString live = m_bank.bank().getDataDir() + QStringLiteral("/DarezedAD.db");
         // The program's connection when it is open on the bank (it spares deriving the key again).
         sqlite3 *open = m_bank.handleOn(live);
-        std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
+        std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(m_bank, open, live)
                                                                                  : new BankFileLock(live));
         BankFileLock &bank = *held;
         result = bank.useRollbackJournal(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
         if (result == Result::Done)
             result = bank.lockForReading(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
+        if (result != Result::Done)
+            failure.noteCause(bank.why());
         if (result == Result::Done && !bank.state(&state, &failure.error))
             result = Result::Failed;
         if (result == Result::Done && !writeStream(bank.reader(), temp, failure))
             result = Result::Failed;
     }
-    // Proven outside the lock; only a whole bank replaces the backup there was.
+    // Proven outside the lock; only a whole bank replaces the backup there was: a copy that
+    // does not pass is a bank that is damaged.
     if (result == Result::Done) {
         const BankResult<> proven = checkBankFile(temp.path(), SqliteClass::bankKey());
         if (!proven) {
             failure.error = proven.error();
+            failure.noteCause({FailureCause::Damaged, live});
             result = Result::Damaged;
         }
     }
@@ -537,7 +632,7 @@ BankFileOutcome BankFiles::backupBank(const QString &target)
     return BankFileOutcome::done(state);
 }
 
-BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *expected)
+BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *expected, const QString &keepReplacedAt)
 {
     Failure failure;
     const QString folder = m_bank.bank().getDataDir();
@@ -554,16 +649,20 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
         {
             SqlLock lock(&m_bank);
             sqlite3 *open = m_bank.handleOn(live);
-            std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(open, live)
+            std::unique_ptr<BankFileLock> held(open && sqlite3_get_autocommit(open) ? new BankFileLock(m_bank, open, live)
                                                                                      : new BankFileLock(live));
             result = held->useRollbackJournal(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
             // A live bank that does not read is still replaced: it is what a restore is for.
             if (result == Result::Damaged)
                 result = Result::Done;
+            if (result != Result::Done)
+                failure.noteCause(held->why());
         }
         if (result == Result::Done) {
             BankFileLock bank(live);
             result = bank.lockForLooking(bankLockWaitMs(), &failure.error);
+            if (result != Result::Done)
+                failure.noteCause(bank.why());
             if (result == Result::Done && !bank.state(&before, &failure.error))
                 result = Result::Failed;
         }
@@ -579,19 +678,50 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
         result = source.useRollbackJournal(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
         if (result == Result::Done)
             result = source.lockForReading(SqliteClass::bankKey(), bankLockWaitMs(), &failure.error);
+        if (result != Result::Done)
+            failure.noteCause(source.why());
         if (result == Result::Done && !writeStream(source.reader(), staged, failure))
             result = Result::Failed;
         if (result == Result::Failed && !failure.diskFull && !QFileInfo::exists(backup)) {
             failure.error = missingText(backup);
+            failure.why = {FailureCause::Missing, backup};
             result = Result::Missing;
         }
     }
+    // The copy that does not pass is a backup that is damaged.
     if (result == Result::Done) {
         const BankResult<> proven = checkBankFile(staged.path(), SqliteClass::bankKey());
         if (!proven) {
             failure.error = proven.error();
+            failure.noteCause({FailureCause::Damaged, backup});
             result = Result::Damaged;
         }
+    }
+    // The bank the restore replaces is kept aside first, byte for byte (a damaged one too: what
+    // was recorded since the backup stays with it), in the state the replacement stands for.
+    bool keptAside = false;
+    if (result == Result::Done && !keepReplacedAt.isEmpty() && !expected) {
+        DurableFile::ScratchFile aside(keepReplacedAt, QStringLiteral(".part"));
+        result = openScratch(aside, failure);
+        if (result == Result::Done) {
+            BankFileLock bank(live);
+            result = bank.lockForLooking(bankLockWaitMs(), &failure.error);
+            if (result != Result::Done)
+                failure.noteCause(bank.why());
+            BankState now;
+            if (result == Result::Done && !bank.state(&now, &failure.error))
+                result = Result::Failed;
+            if (result == Result::Done && (now != before || bank.hasWalFrames())) {
+                failure.error = QStringLiteral("[%1]在复制之后被修改过").arg(live);
+                failure.noteCause({FailureCause::Changed, live});
+                result = Result::Changed;
+            }
+            if (result == Result::Done && !writeStream(bank.reader(), aside, failure))
+                result = Result::Failed;
+        }
+        if (result == Result::Done && !commitScratch(aside, failure))
+            result = Result::Failed;
+        keptAside = result == Result::Done;
     }
     if (result == Result::Done) {
         SqlLock lock(&m_bank);
@@ -602,6 +732,8 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
         {
             BankFileLock bank(live);
             result = bank.lockForWriting(bankLockWaitMs(), &failure.error);
+            if (result != Result::Done)
+                failure.noteCause(bank.why());
             BankState now;
             if (result == Result::Done && !bank.state(&now, &failure.error))
                 result = Result::Failed;
@@ -609,6 +741,7 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
             // would be played back into the restored bank.
             if (result == Result::Done && (now != before || bank.hasWalFrames())) {
                 failure.error = QStringLiteral("[%1]在复制之后被修改过").arg(live);
+                failure.noteCause({FailureCause::Changed, live});
                 result = Result::Changed;
             }
             if (result == Result::Done) {
@@ -617,6 +750,7 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
                 const QString journal = live + QStringLiteral("-journal");
                 if (QFileInfo::exists(journal) && !QFile::remove(journal)) {
                     failure.error = QStringLiteral("删除[%1]失败").arg(journal);
+                    failure.noteCause(FailureCauses::ofFolderWrite(folder));
                     result = Result::Failed;
                 }
             }
@@ -634,10 +768,17 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
                 qCWarning(lcCore).noquote() << "restoreBank: the bank was not reopened:" << reopened.error;
         }
     }
-    if (result != Result::Done)
+    if (result != Result::Done) {
+        // Nothing was replaced: the copy kept aside is the live bank itself.
+        if (keptAside)
+            QFile::remove(keepReplacedAt);
         return fileStepFailed("restoreBank", result, failure, staged.path(), stagedOpened, folder);
+    }
     emit m_bank.bank().bankReplaced();
-    return BankFileOutcome::done();
+    BankFileOutcome done = BankFileOutcome::done();
+    if (keptAside)
+        done.keptAside = keepReplacedAt;
+    return done;
 }
 
 BankFileOutcome BankFiles::copyBankAsIs(const QString &path, const QString &target)
@@ -655,6 +796,8 @@ BankFileOutcome BankFiles::copyBankAsIs(const QString &path, const QString &targ
             held.reset(new BankFileLock(path));
             result = held->lockForLooking(bankLockWaitMs(), &failure.error);
         }
+        if (result != Result::Done)
+            failure.noteCause(held->why());
         if (result == Result::Done && !held->state(&state, &failure.error))
             result = Result::Failed;
         if (result == Result::Done && !writeStream(held->reader(), temp, failure))
@@ -671,7 +814,7 @@ BankFileOutcome BankFiles::copyBankAsIs(const QString &path, const QString &targ
             if (!told.ok())
                 return told;
         }
-        return BankFileOutcome::failed(result, QStringLiteral("copyBankAsIs:%1").arg(failure.error));
+        return BankFileOutcome::failed(result, QStringLiteral("copyBankAsIs:%1").arg(failure.error), failure.why);
     }
     return BankFileOutcome::done(state);
 }

@@ -13,6 +13,7 @@
 
 #include "core/BankConnection.h"
 #include "core/BankResult.h"
+#include "core/FailureCause.h"
 
 class SqliteClass;
 struct sqlite3;
@@ -47,18 +48,38 @@ enum class BankFileResult {
               // the error is missingText() of it
 };
 
-// The outcome of a step on a bank file: what it came to, why it failed in words for the user
-// (empty when Done) and, for a copy, the state of the bank that was copied.
+// The outcome of a step on a bank file: what it came to, what failed in the data layer's words
+// for the log (empty when Done), for a copy the state of the bank that was copied, and why it
+// failed as the user can act on it: the cause and the file or folder it was met on, where the
+// step found one (widgets/FailureWords.h words it; Unknown: the result says what it was).
 struct [[nodiscard]] BankFileOutcome
 {
     BankFileResult result = BankFileResult::Failed;
     QString error;
     BankState copied;
+    FailureCause cause = FailureCause::Unknown;
+    QString place;
+    // A restore: where the bank it replaced was kept (empty when none was).
+    QString keptAside;
 
     bool ok() const { return result == BankFileResult::Done; }
     explicit operator bool() const { return ok(); }
-    static BankFileOutcome done(const BankState &copied = {}) { return {BankFileResult::Done, QString(), copied}; }
-    static BankFileOutcome failed(BankFileResult result, const QString &error) { return {result, error, {}}; }
+    static BankFileOutcome done(const BankState &copied = {})
+    {
+        BankFileOutcome outcome;
+        outcome.result = BankFileResult::Done;
+        outcome.copied = copied;
+        return outcome;
+    }
+    static BankFileOutcome failed(BankFileResult result, const QString &error, const FileFailure &why = {})
+    {
+        BankFileOutcome outcome;
+        outcome.result = result;
+        outcome.error = error;
+        outcome.cause = why.cause;
+        outcome.place = why.place;
+        return outcome;
+    }
 };
 
 class BankFiles
@@ -84,9 +105,10 @@ public:
     // connection of its own (the program's connection is not touched). Any thread. The failure
     // says why in words for the user.
     static BankResult<> probeBankFile(const QString &path, const QString &key);
-    // True when the file at path has the size of a bank (not empty, a whole number of pages):
-    // one that does not open with the configured key may be a bank whose first page is
-    // damaged (the key check cannot tell that from a wrong key) and is offered the repair.
+    // True when the file at path may be a bank (a file, not empty; a bank cut short in the
+    // middle of a page too): one that does not open with the configured key may be a bank
+    // whose first page is damaged (the key check cannot tell that from a wrong key) and is
+    // offered the repair.
     static bool mayBeDamagedBank(const QString &path);
     // probeBankFile, and the file passes PRAGMA integrity_check opened with key. Any thread.
     static BankResult<> checkBankFile(const QString &path, const QString &key);
@@ -127,9 +149,16 @@ public:
     // connection is closed, the copy renamed
     // over the live file and the bank reopened, and the connection's bankReplaced is emitted.
     // expected is the state the caller's copy was made from (the repair's scratch copy);
-    // without it, the state of the live bank when the restore begins. On failure the live bank
-    // is unchanged (and open again once the connection was closed).
-    BankFileOutcome restoreBank(const QString &backup, const BankState *expected = nullptr);
+    // without it, the state of the live bank when the restore begins. Without expected and
+    // with keepReplacedAt, the live bank is first copied there byte for byte (through
+    // "<keepReplacedAt>.part", a damaged bank too), in the state the replacement stands for:
+    // the outcome's keptAside names it once Done; the copy goes again when the restore fails.
+    // On failure the live bank is unchanged (and open again once the connection was closed).
+    BankFileOutcome restoreBank(const QString &backup, const BankState *expected = nullptr,
+                                const QString &keepReplacedAt = QString());
+    // The name a copy of bank kept aside gets beside it: "DarezedAD-<label>-<yyyyMMdd-hhmmss>.db",
+    // with "-2", "-3"... when that name is taken.
+    static QString asideName(const QString &bank, const QString &label);
     // Copies the bank file at path to target byte for byte, a damaged bank too, through
     // "<target>.part" as copyFileReplacing does, under a read lock of the bank (as SQLite takes
     // one where the bank's schema can be read, so a journal left by a writer that died is

@@ -4,6 +4,7 @@
 #include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -41,6 +42,17 @@ bool isBusy(int code)
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 } // namespace
+
+QString BankFiles::asideName(const QString &bank, const QString &label)
+{
+    const QString folder = QFileInfo(bank).absolutePath();
+    const QString stem = folder + QStringLiteral("/DarezedAD-%1-").arg(label)
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString name = stem + QStringLiteral(".db");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral(".part")); ++n)
+        name = stem + QStringLiteral("-%1.db").arg(n);
+    return name;
+}
 
 QString BankFiles::missingText(const QString &path)
 {

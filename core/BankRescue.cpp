@@ -14,6 +14,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "core/DurableFile.h"
+#include "core/FailureCause.h"
 #include "core/SqliteClass.h"
 #include "core/Logging.h"
 #include "core/SettingStore.h"
@@ -513,21 +514,16 @@ private:
 
 QString asideName(const QString &bank)
 {
-    const QString folder = QFileInfo(bank).absolutePath();
-    const QString stem = folder + QStringLiteral("/DarezedAD-damaged-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString name = stem + QStringLiteral(".db");
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral(".part")); ++n)
-        name = stem + QStringLiteral("-%1.db").arg(n);
-    return name;
+    return BankFiles::asideName(bank, QStringLiteral("damaged"));
 }
 
 Outcome rescue(const QString &bank, const QString &packageBank, const QString &target)
 {
     Outcome outcome;
-    auto fail = [&](BankFileResult result, const QString &error) {
+    auto fail = [&](BankFileResult result, const QString &error, const FileFailure &why) {
         outcome.result = result;
         outcome.error = error; // a full disk names the folder
+        outcome.why = why;
         qCWarning(lcCore).noquote() << QStringLiteral("BankRescue:") << error;
         return outcome;
     };
@@ -535,7 +531,7 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
     const QString aside = asideName(bank);
     const BankFileOutcome copied = BankFiles::copyBankAsIs(bank, aside);
     if (!copied)
-        return fail(copied.result, copied.error);
+        return fail(copied.result, copied.error, {copied.cause, copied.place});
     outcome.keptAt = aside;
     outcome.state = copied.copied;
 
@@ -543,7 +539,7 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
     QFile::remove(target + QStringLiteral("-journal"));
     const BankFileOutcome replaced = BankFiles::copyFileReplacing(packageBank, target);
     if (!replaced)
-        return fail(replaced.result, replaced.error);
+        return fail(replaced.result, replaced.error, {replaced.cause, replaced.place});
 
     // 3. What can be read of the user's records, carried over in one transaction.
     Connection from(aside, true);
@@ -556,8 +552,14 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
         return outcome;
     }
     Connection to(target, false);
-    if (!to.isOpen() || !to.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(BankFileResult::Failed, to.error());
+    if (!to.isOpen() || !to.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        const BankError::Kind kind = to.isOpen() ? BankError::kindOf(sqlite3_extended_errcode(to.db())) : BankError::Kind::Other;
+        const QString folder = QFileInfo(target).absolutePath();
+        if (kind == BankError::Kind::DiskFull)
+            return fail(BankFileResult::DiskFull, DurableFile::diskFullMessage(folder), {FailureCause::DiskFull, folder});
+        FileFailure why = FailureCauses::ofWrite(target);
+        return fail(BankFileResult::Failed, to.error(), why);
+    }
     QStringList targetTables;
     to.tables(&targetTables);
     Carrier carry(from, to, outcome);
@@ -579,14 +581,80 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
         const BankError::Kind kind = BankError::kindOf(sqlite3_extended_errcode(to.db()));
         to.exec(QStringLiteral("ROLLBACK"));
         const QString folder = QFileInfo(target).absolutePath();
+        qCWarning(lcCore).noquote() << QStringLiteral("BankRescue: the records were not written:") << why;
         if (kind == BankError::Kind::DiskFull)
-            return fail(BankFileResult::DiskFull, DurableFile::diskFullMessage(folder));
-        if (kind == BankError::Kind::ReadOnly || kind == BankError::Kind::CannotOpen)
-            return fail(BankFileResult::NotWritable, DurableFile::folderWriteMessage(folder));
-        return fail(BankFileResult::Failed, why);
+            return fail(BankFileResult::DiskFull, DurableFile::diskFullMessage(folder), {FailureCause::DiskFull, folder});
+        if (kind == BankError::Kind::ReadOnly || kind == BankError::Kind::CannotOpen) {
+            // The journal (or the file) could not be written: the folder says why.
+            FileFailure cause = FailureCauses::ofWrite(target);
+            if (!cause.isKnown())
+                cause = {FailureCause::Unknown, folder};
+            return fail(BankFileResult::NotWritable, DurableFile::folderWriteMessage(folder), cause);
+        }
+        return fail(BankFileResult::Failed, why, {FailureCause::Unknown, folder});
     }
     outcome.result = BankFileResult::Done;
     return outcome;
+}
+
+namespace {
+// The value of a sysConfig key of the bank open on connection, empty when it cannot be read.
+QString settingOf(Connection &connection, const char *key)
+{
+    QString value;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(connection.db(), "select value from sysConfig where key = ?1", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_bind_text(statement, 1, key, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))).trimmed();
+    sqlite3_finalize(statement);
+    return value;
+}
+} // namespace
+
+FileFailure checkSubject(const QString &bank, const QString &packageBank)
+{
+    Connection from(bank, true);
+    Connection to(packageBank, true);
+    if (!from.isOpen() || !to.isOpen())
+        return {};
+    const FileFailure other{FailureCause::OtherSubject, QFileInfo(bank).absoluteFilePath()};
+    for (const char *key : {"sysKeMu", "sysTypeISN"}) {
+        const QString own = settingOf(from, key);
+        const QString package = settingOf(to, key);
+        if (!own.isEmpty() && !package.isEmpty()) {
+            if (own != package) {
+                qCWarning(lcCore).noquote() << "repair: the bank's" << key << own << "is not the package's" << package;
+                return other;
+            }
+            return {};
+        }
+    }
+    // Neither says it: the questions the user answered (as far as they read) must be the
+    // package's questions.
+    sqlite3_stmt *answered = nullptr;
+    sqlite3_stmt *inPackage = nullptr;
+    int asked = 0;
+    int found = 0;
+    if (sqlite3_prepare_v2(from.db(),
+                           "select queId from tQue where ifnull(userStatus, '0') not in ('0', '') "
+                           "or ifnull(userFav, '0') not in ('0', '') or ifnull(userNote, '') <> '' limit 1000",
+                           -1, &answered, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(to.db(), "select 1 from tQue where queId = ?1", -1, &inPackage, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(answered) == SQLITE_ROW) {
+            ++asked;
+            sqlite3_reset(inPackage);
+            sqlite3_bind_int64(inPackage, 1, sqlite3_column_int64(answered, 0));
+            if (sqlite3_step(inPackage) == SQLITE_ROW)
+                ++found;
+        }
+    }
+    sqlite3_finalize(answered);
+    sqlite3_finalize(inPackage);
+    if (asked > 0 && found * 2 < asked) {
+        qCWarning(lcCore).noquote() << "repair: only" << found << "of" << asked << "answered questions are in the package";
+        return other;
+    }
+    return {};
 }
 
 QString describe(const Outcome &outcome)

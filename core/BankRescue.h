@@ -25,7 +25,8 @@ struct Outcome {
     bool schemaUnreadable = false; // nothing of the bank could be read, not even its tables
     QString keptAt;        // the copy of the damaged bank, once it was made
     BankState state; // the state of the bank the copy was taken from
-    QString error;         // why it failed (result not Done)
+    QString error;         // what failed, for the log (result not Done)
+    FileFailure why;       // why it failed, as the user can act on it (result not Done)
 };
 
 // The name the damaged copy of bank gets beside it: "DarezedAD-damaged-<yyyyMMdd-hhmmss>.db",
@@ -37,6 +38,14 @@ QString asideName(const QString &bank);
 // changed; target is a scratch file the caller puts in place (BankFiles::restoreBank with the
 // outcome's state). Any thread; uses connections of its own, never the program's.
 Outcome rescue(const QString &bank, const QString &packageBank, const QString &target);
+
+// Whether the bank at bank belongs to the subject of the package's bank: their subject codes
+// (sysConfig "sysKeMu"), else their subject ISNs ("sysTypeISN"), where both banks say it; where
+// they do not (a damaged page of the settings), the questions the user answered, by id: the
+// bank belongs when at least half of them are in the package. Unknown when it belongs (or
+// nothing tells), OtherSubject (the bank) when it does not. Both files are read on read-only
+// connections of their own. Any thread.
+FileFailure checkSubject(const QString &bank, const QString &packageBank);
 
 // What the user is told of a rescue that was Done: how many records were rescued, whether some
 // were lost, and where the damaged bank was kept.

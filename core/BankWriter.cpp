@@ -326,7 +326,9 @@ BankRequest<BankFileOutcome> BankWriter::backupBank(const QString &target)
 BankRequest<BankFileOutcome> BankWriter::restoreBank(const QString &backup)
 {
     return submit<BankFileOutcome, NoParts>("restoreBank", [backup](BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
-        channel.finish(writerBank()->files().restoreBank(backup));
+        // The bank replaced is kept aside: what was recorded since the backup stays with it.
+        const QString live = writerBank()->getDataDir() + QStringLiteral("/DarezedAD.db");
+        channel.finish(writerBank()->files().restoreBank(backup, nullptr, BankFiles::asideName(live, QStringLiteral("replaced"))));
     });
 }
 
@@ -335,6 +337,15 @@ BankRequest<RepairCopy> BankWriter::repairCopy(const QString &liveBank, const QS
     return submit<RepairCopy, NoParts>("repairCopy", [liveBank, packageBank, scratch](
                                                          BankRequestDetail::Channel<RepairCopy, NoParts> &channel) {
         RepairCopy copy;
+        // A bank of another subject is not repaired with this package: the user's answers
+        // would land on other questions by their ids.
+        const FileFailure subject = BankRescue::checkSubject(liveBank, packageBank);
+        if (subject.isKnown()) {
+            copy.copy = BankFileOutcome::failed(BankFileResult::Failed,
+                                                QStringLiteral("repairCopy: the bank is of another subject than the package"), subject);
+            channel.finish(std::move(copy));
+            return;
+        }
         copy.copy = writerBank()->files().backupBank(scratch);
         // A bank that does not open with the key but has a bank's size has a damaged first
         // page (its schema): it is rescued as any damaged bank is.
@@ -349,7 +360,9 @@ BankRequest<RepairCopy> BankWriter::repairCopy(const QString &liveBank, const QS
         // into the package's bank instead, and the damaged file is kept aside.
         const BankRescue::Outcome outcome = BankRescue::rescue(liveBank, packageBank, scratch);
         copy.rescue = true;
-        copy.copy = BankFileOutcome{outcome.result, outcome.error, outcome.state};
+        copy.keptAt = outcome.keptAt;
+        copy.copy = BankFileOutcome::failed(outcome.result, outcome.error, outcome.why);
+        copy.copy.copied = outcome.state;
         if (outcome.result == BankFileResult::Done)
             copy.rescued = BankRescue::describe(outcome);
         channel.finish(std::move(copy));

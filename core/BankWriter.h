@@ -132,6 +132,7 @@ struct RepairCopy
     BankFileOutcome copy;
     bool rescue = false;
     QString rescued;
+    QString keptAt; // the copy of the damaged bank kept aside, once it was made (a rescue)
 };
 
 class BankWriter : public QObject
@@ -216,7 +217,9 @@ public:
     // made in the bank it was asked for, one asked after it in the bank it leaves open.
     // A backup of the bank of the data folder to target (BankFiles::backupBank).
     BankRequest<BankFileOutcome> backupBank(const QString &target);
-    // A copy of backup put in place of the bank of the data folder (BankFiles::restoreBank).
+    // A copy of backup put in place of the bank of the data folder (BankFiles::restoreBank); the
+    // bank it replaces is kept aside as "DarezedAD-replaced-<time>.db" beside it (the outcome's
+    // keptAside).
     BankRequest<BankFileOutcome> restoreBank(const QString &backup);
     // The repair's scratch copy of the live bank at liveBank: the bank copied to scratch
     // (BankFiles::backupBank); a bank that is damaged (or does not open with the key but has

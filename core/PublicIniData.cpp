@@ -52,6 +52,15 @@ QString ConfigIni::failureMessage(const QString &fileName)
     return DurableIni::failureMessage(fileName, t_lastFailureFull);
 }
 
+FileFailure ConfigIni::failureCause(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (t_lastFailureFull)
+        return {FailureCause::DiskFull, file.absolutePath()};
+    const FileFailure found = FailureCauses::ofWrite(file.absoluteFilePath());
+    return found.isKnown() ? found : FileFailure{FailureCause::Unknown, file.absoluteFilePath()};
+}
+
 QString ConfigDefaults::forKey(const QString &key)
 {
     if (key == ConfigKeys::QuestionColor)

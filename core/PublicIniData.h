@@ -8,6 +8,8 @@
 #include <functional>
 #include <QString>
 
+#include "core/FailureCause.h"
+
 // Config.ini as every part of studydesk opens it: INI format, Chinese texts in GB2312. Reading
 // and writing through the same codec keeps the shipped GB2312 texts intact when the program
 // writes any key (a settings object without the codec would write them back as Latin-1 escapes).
@@ -30,6 +32,11 @@ public:
     // with the folder ("设置没有保存：磁盘空间不足,无法写入<folder>。"), else that the file
     // could not be written. For the failure handler, on the thread that wrote.
     static QString failureMessage(const QString &fileName);
+    // Why this thread's last failed write of fileName failed, as the user can act on it: a full
+    // disk (the folder), else what the file system says of writing the file (read-only, its
+    // folder read-only, another user's, a read-only disk). For the failure handler, on the
+    // thread that wrote; widgets/FailureWords.h words it.
+    static FileFailure failureCause(const QString &fileName);
 
 private:
     bool m_failureReported = false;

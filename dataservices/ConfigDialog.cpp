@@ -3,15 +3,21 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
+#include "dataservices/Logging.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/FailureWords.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
+#include "widgets/UserNotice.h"
 
 ConfigDialog::ConfigDialog(QWidget *parent)
     : QDialog(parent)
@@ -32,6 +38,7 @@ ConfigDialog::~ConfigDialog()
     // A copy the writer has begun is never left half done: it ends on the writer's thread, and
     // nothing of it is told any more.
     delete m_confirm;
+    delete m_notice;
     delete ui;
 }
 
@@ -48,7 +55,7 @@ void ConfigDialog::applySkin()
 
 QString ConfigDialog::statusText() const
 {
-    return ui->label_text->text();
+    return m_status;
 }
 
 QString ConfigDialog::backupPath() const
@@ -72,7 +79,16 @@ QString ConfigDialog::timeText(const QDateTime &time)
 
 void ConfigDialog::setStatus(const QString &text)
 {
-    ui->label_text->setText(text);
+    m_status = text;
+    QLabel *line = ui->label_text;
+    line->ensurePolished();
+    const QFontMetrics metrics = line->fontMetrics();
+    if (metrics.horizontalAdvance(text) <= line->width()) {
+        line->setText(text);
+        return;
+    }
+    line->setText(metrics.elidedText(text, Qt::ElideRight, line->width()));
+    UserNotice::showIn(m_notice, UserNotice::Notice{text, this, m_skinColor});
 }
 
 void ConfigDialog::on_pushButton_databk_clicked()
@@ -88,7 +104,12 @@ void ConfigDialog::on_pushButton_Reduction_clicked()
     if (isBusy())
         return;
     if (!QFileInfo(backupPath()).isFile()) {
-        setStatus(QStringLiteral("您还没有备份文件"));
+        // Something else in the backup's place (a folder, a link to nothing) is told as such.
+        const FileFailure blocked = FailureCauses::ofRead(backupPath());
+        if (blocked.isKnown() && blocked.cause != FailureCause::Missing)
+            setStatus(FailureWords::text(FailureWords::Step::Restore, blocked));
+        else
+            setStatus(QStringLiteral("您还没有备份文件"));
         return;
     }
     m_backupTime = fileTimeText(backupPath(), false);
@@ -98,7 +119,9 @@ void ConfigDialog::on_pushButton_Reduction_clicked()
     }
     m_confirm->setButtonColor(m_skinColor);
     m_confirm->setTitle(QStringLiteral("提示"));
-    m_confirm->setMessage(QStringLiteral("您确定要把备份还原吗？"));
+    m_confirm->setMessage(restoreQuestion(m_backupTime));
+    // 确定 replaces what was recorded since the backup: Return keeps it.
+    m_confirm->setOpensOnCancel(true);
     m_confirm->show();
 }
 
@@ -121,53 +144,48 @@ void ConfigDialog::runJob(Job job)
     ui->pushButton_Reduction->setEnabled(false);
     m_copy = job == Job::Backup ? BankWriter::instance().backupBank(backup) : BankWriter::instance().restoreBank(backup);
     m_copy
-        .then(this, [this, job](const BankFileOutcome &outcome) { jobFinished(job, outcome.result, outcome.error); })
+        .then(this, [this, job](const BankFileOutcome &outcome) { jobFinished(job, outcome); })
         .orElse(this, [this, job](const BankError &error) {
             // Not run at all (the writer has stopped): told as a failed copy.
-            jobFinished(job, BankFileResult::Failed, error.text);
+            jobFinished(job, BankFileOutcome::failed(BankFileResult::Failed, error.text));
         });
 }
 
-void ConfigDialog::jobFinished(Job job, BankFileResult result, const QString &error)
+QString ConfigDialog::restoreQuestion(const QString &backupTime)
+{
+    // Three lines of the question's box.
+    return QStringLiteral("还原会用%1的备份替换现在的题库：备份之后做的题、笔记、收藏和学习记录都会被替换，"
+                          "现在的题库另存一份。")
+        .arg(backupTime);
+}
+
+void ConfigDialog::jobFinished(Job job, const BankFileOutcome &outcome)
 {
     ui->pushButton_databk->setEnabled(true);
     ui->pushButton_Reduction->setEnabled(true);
     if (m_keysOn && !focusWidget())
         m_keysOn->setFocus(Qt::OtherFocusReason);
     m_keysOn.clear();
-    const bool ok = result == BankFileResult::Done;
-    const QString busy = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试.");
-    // A full disk, or a folder that may not be written, is told as the copy found it: the
-    // reason with the folder that could not be written.
-    const bool toldByFolder = result == BankFileResult::DiskFull || result == BankFileResult::NotWritable;
+    const bool ok = outcome.ok();
+    if (!ok)
+        qCWarning(lcServices).noquote() << (job == Job::Backup ? "backup:" : "restore:") << outcome.error;
     if (job == Job::Backup) {
         if (ok)
             setStatus(QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功!"), fileTimeText(backupPath(), true)));
-        else if (result == BankFileResult::Busy)
-            setStatus(QStringLiteral("备份失败，") + busy);
-        else if (result == BankFileResult::Damaged)
-            setStatus(QStringLiteral("备份失败，题库文件已损坏，请使用“数据修复”修复题库."));
-        else if (result == BankFileResult::InUse)
-            setStatus(QStringLiteral("备份失败，另一个备份正在进行，请稍后再试."));
-        else if (result == BankFileResult::Missing) // the error names what is gone
-            setStatus(QStringLiteral("备份失败，%1.").arg(error));
         else
-            setStatus(QStringLiteral("备份失败!") + (toldByFolder ? error : QString()));
+            setStatus(FailureWords::text(FailureWords::Step::Backup, outcome));
+        // A bank that is damaged is offered the repair (once for it).
+        if (outcome.cause == FailureCause::Damaged && outcome.result == BankFileResult::Damaged)
+            FailureWords::RepairOffer::instance().offer(this, FailureWords::Step::Backup);
     } else {
-        if (ok)
-            setStatus(QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功."));
-        else if (result == BankFileResult::Busy)
-            setStatus(QStringLiteral("还原失败，") + busy);
-        else if (result == BankFileResult::Damaged)
-            setStatus(QStringLiteral("还原失败，备份文件已损坏，题库没有改变."));
-        else if (result == BankFileResult::Changed)
-            setStatus(QStringLiteral("还原失败，还原期间题库被其他程序修改过，题库没有改变，请重新尝试."));
-        else if (result == BankFileResult::InUse)
-            setStatus(QStringLiteral("还原失败，另一个还原正在进行，请稍后再试."));
-        else if (result == BankFileResult::Missing)
-            setStatus(QStringLiteral("还原失败，%1，题库没有改变.").arg(error));
-        else
-            setStatus(toldByFolder ? QStringLiteral("还原失败,") + error : QStringLiteral("还原失败"));
+        if (ok) {
+            QString done = QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功.");
+            if (!outcome.keptAside.isEmpty())
+                done += QStringLiteral("还原前的题库另存为%1.").arg(QDir::toNativeSeparators(outcome.keptAside));
+            setStatus(done);
+        } else {
+            setStatus(FailureWords::text(FailureWords::Step::Restore, outcome));
+        }
     }
     emit sendFinished(ok);
 }

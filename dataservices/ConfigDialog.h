@@ -1,7 +1,9 @@
 #pragma once
 // The backup dialog (数据备份还原): one backup copy "BKDarezedAD.db" of the bank beside it in the
 // data folder. Backup copies the live bank there, restore puts a copy of it back after a
-// confirmation. Both copy through a temporary file that is renamed into place, so a failed copy
+// confirmation, which says what is replaced and opens on 取消; the bank it replaces is kept aside
+// beside it ("DarezedAD-replaced-<time>.db"), and the status line says where. Both copy through a
+// temporary file that is renamed into place, so a failed copy
 // leaves the old backup and the live bank whole; a copy is told as done only once it passes the
 // bank's integrity check, and a bank another program holds is refused after a short wait. They
 // run on the bank's writer (core/BankWriter.h), in order with every write of the program, and
@@ -16,6 +18,8 @@
 
 
 class ChoiceDialog;
+
+class MyMessageBox;
 
 namespace Ui {
 class ConfigDialog;
@@ -34,6 +38,8 @@ public:
     ChoiceDialog *confirmation() const { return m_confirm; }
     // A file time as the dialog tells it: "2026年12月13日 07:24".
     static QString timeText(const QDateTime &time);
+    // The restore's question for a backup of that time: what is replaced.
+    static QString restoreQuestion(const QString &backupTime);
 
 signals:
     // A backup or restore has ended (the status line tells how).
@@ -57,11 +63,16 @@ private:
     QString backupPath() const;
     static QString fileTimeText(const QString &path, bool created);
     void runJob(Job job);
-    // error: the bank's last error of the job's thread when it failed.
-    void jobFinished(Job job, BankFileResult result, const QString &error);
+    // A failure is told in the words of widgets/FailureWords.h, its cause with it.
+    void jobFinished(Job job, const BankFileOutcome &outcome);
+    // Shows text on the status line; a sentence longer than the line (a failure with its cause
+    // and file, where the replaced bank is kept) is told whole in a box over the dialog, and the
+    // line keeps what fits of it.
     void setStatus(const QString &text);
 
     Ui::ConfigDialog *ui;
+    QString m_status;                // what the status line says, whole
+    QPointer<MyMessageBox> m_notice; // the box a status too long for its line is told in
     ChoiceDialog *m_confirm = nullptr;
     QString m_backupTime;
     QString m_skinColor;

@@ -31,6 +31,7 @@
 #include "dataservices/SafeUnzip.h"
 #include "dataservices/SubjectPackage.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/FailureWords.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/Theme.h"
 
@@ -117,20 +118,37 @@ void DataRecoveryWidget::cleanUp(bool reopen, bool removeScratch)
         m_onScratch = false;
 }
 
-QString DataRecoveryWidget::resultText(const QString &step, BankFileResult result, const QString &error)
+QString DataRecoveryWidget::packageFolderPath() const
 {
-    if (result == BankFileResult::Busy)
-        return QStringLiteral("%1失败，题库正被其他程序使用，请关闭该程序后再试.").arg(step);
-    if (result == BankFileResult::Damaged)
-        return QStringLiteral("%1失败，数据库未通过完整性检查，题库没有改变.").arg(step);
-    if (result == BankFileResult::Changed)
-        return QStringLiteral("%1失败，修复期间题库被其他程序修改过，题库没有改变，请重新尝试.").arg(step);
-    if (result == BankFileResult::InUse)
-        return QStringLiteral("%1失败，另一个备份或还原正在进行，请稍后再试.").arg(step);
-    if (result == BankFileResult::DiskFull || result == BankFileResult::NotWritable
-        || result == BankFileResult::Missing) // the error names it
-        return QStringLiteral("%1失败，%2，题库没有改变.").arg(step, error);
-    return QStringLiteral("%1失败[Error]:%2").arg(step, error);
+    return QFileInfo(m_packageFolder).absoluteFilePath();
+}
+
+FileFailure DataRecoveryWidget::checkBeforeRepair() const
+{
+    // The bank itself: it must be there and be read (a folder that may not be entered, a folder
+    // or a broken link in its place, a file this user may not read are not put right by a new
+    // bank), and it and its folder must take the repaired bank.
+    const QString bank = m_dataDir + QStringLiteral("/DarezedAD.db");
+    FileFailure found = FailureCauses::ofRead(bank);
+    if (!found.isKnown())
+        found = FailureCauses::ofWrite(bank);
+    if (found.isKnown())
+        return found;
+    // The package's folder beside the program: made anew (an old one removed first).
+    const QString packages = packageFolderPath();
+    if (QFileInfo::exists(packages)) {
+        found = FailureCauses::ofFolderWrite(packages);
+        if (found.isKnown())
+            return found;
+    }
+    return FailureCauses::ofFolderWrite(QFileInfo(packages).absolutePath());
+}
+
+void DataRecoveryWidget::refuse(FailureWords::Step step, const FileFailure &why)
+{
+    ui->pushButton_startdatarecovery->setEnabled(true);
+    setStatus(FailureWords::text(step, why));
+    backToReady();
 }
 
 void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
@@ -150,6 +168,24 @@ int DataRecoveryWidget::startRecovery()
     setStatus(QStringLiteral("正在获取json."));
     if (m_dataDir.isEmpty())
         m_dataDir = BankReader::dataDir();
+    m_keptAside.clear();
+    // What keeps the repair from its end is told before anything is downloaded.
+    if (!m_dataDir.isEmpty()) {
+        const FileFailure blocked = checkBeforeRepair();
+        if (blocked.isKnown()) {
+            qCWarning(lcServices).noquote() << "repair refused:" << FailureCauses::name(blocked.cause) << blocked.place;
+            refuse(FailureWords::Step::RepairCheck, blocked);
+            return 0;
+        }
+    }
+    // The subject picked last was not the bank's: the user picks it again.
+    if (m_pickNext) {
+        m_pickNext = false;
+        m_subjectCode.clear();
+        m_pickedPackage.clear();
+        pickSubject();
+        return 0;
+    }
     m_subjectCode = PublicData::getPublicData()->subjectCode;
     m_pickedPackage.clear();
     ui->pushButton_startdatarecovery->setEnabled(false);
@@ -172,9 +208,7 @@ int DataRecoveryWidget::startRecovery()
             qCWarning(lcServices).noquote() << error.text;
             // Another program holds the bank: the repair could not go on either.
             if (error.kind() == BankError::Kind::Busy) {
-                ui->pushButton_startdatarecovery->setEnabled(true);
-                setStatus(QStringLiteral("读取科目信息失败，题库正被其他程序使用，请关闭该程序后再试."));
-                backToReady();
+                refuse(FailureWords::Step::ReadSubject, FailureWords::causeOf(error));
                 return;
             }
             // A bank that opens but whose settings cannot be read (a damaged page of sysConfig)
@@ -312,25 +346,31 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
         return;
     }
 
-    if (QFileInfo::exists(m_packageFolder)) {
+    if (QFileInfo::exists(m_packageFolder) || QFileInfo(m_packageFolder).isSymLink()) {
         setStatus(QStringLiteral("正在删除旧的db数据包."));
         QString error;
         if (!FileOps::removeAll(m_packageFolder, &error)) {
-            setStatus(QStringLiteral("[error]:删除旧的db数据包(%1)失败:%2").arg(m_packageFolder, error));
-            backToReady();
+            qCWarning(lcServices).noquote() << "repair: the old package not removed:" << error;
+            FileFailure why = FailureCauses::ofFolderWrite(packageFolderPath());
+            if (!why.isKnown())
+                why = FailureCauses::ofFolderWrite(QFileInfo(packageFolderPath()).absolutePath());
+            if (!why.isKnown())
+                why = {FailureCause::Unknown, packageFolderPath()};
+            refuse(FailureWords::Step::RepairDownload, why);
             return;
         }
     }
     if (!QDir().mkpath(m_packageFolder)) {
-        setStatus(QStringLiteral("[ERROR]:dir.mkdir(%1)").arg(m_packageFolder));
-        backToReady();
+        const FileFailure why = FailureCauses::ofFolderWrite(QFileInfo(packageFolderPath()).absolutePath());
+        refuse(FailureWords::Step::RepairDownload, why.isKnown() ? why : FileFailure{FailureCause::Unknown, packageFolderPath()});
         return;
     }
     setStatus(QStringLiteral("正在下载db数据包."));
     m_waiting = Waiting::Package;
     if (m_net->downloadFile(url, m_packageFolder) != 0) {
-        setStatus(m_net->getErrorString());
-        backToReady();
+        qCWarning(lcServices).noquote() << "repair: the download did not start:" << m_net->getErrorString();
+        const FileFailure why = FailureCauses::ofFolderWrite(packageFolderPath());
+        refuse(FailureWords::Step::RepairDownload, why.isKnown() ? why : FileFailure{FailureCause::Unknown, packageFolderPath()});
     }
 }
 
@@ -373,6 +413,15 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
                 r = SafeUnzip::extract(folder + QStringLiteral("/images.zip"), folder);
             if (!r.ok()) {
                 qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << r.detail;
+                // A file that could not be written: the folder says why.
+                if (r.failure == SafeUnzip::Failure::DiskFull)
+                    return FailureWords::text(FailureWords::Step::RepairUnpack, FailureCause::DiskFull,
+                                              QFileInfo(r.folder.isEmpty() ? folder : r.folder).absoluteFilePath());
+                if (r.failure == SafeUnzip::Failure::Write) {
+                    const FileFailure why = FailureCauses::ofFolderWrite(QFileInfo(folder).absoluteFilePath());
+                    if (why.isKnown())
+                        return FailureWords::text(FailureWords::Step::RepairUnpack, why);
+                }
                 return QStringLiteral("数据包解压失败:%1.").arg(SafeUnzip::describe(r));
             }
             const BankResult<> probed = BankFiles::probeBankFile(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey());
@@ -405,13 +454,20 @@ void DataRecoveryWidget::copyLiveBank(const QString &packageBank, const QString 
         .then(this, [this](const RepairCopy &copy) {
             ui->pushButton_startdatarecovery->setEnabled(true);
             if (copy.copy.result != BankFileResult::Done) {
-                setStatus(resultText(copy.rescue ? QStringLiteral("修复损坏的题库") : QStringLiteral("备份数据库"),
-                                     copy.copy.result, copy.copy.error));
-                backToReady();
+                qCWarning(lcServices).noquote() << "repair: the copy failed:" << copy.copy.error;
+                // The subject was not the bank's: the next attempt asks the user for it.
+                if (copy.copy.cause == FailureCause::OtherSubject)
+                    m_pickNext = true;
+                m_keptAside = copy.keptAt;
+                const FailureWords::Step step = copy.copy.cause == FailureCause::OtherSubject ? FailureWords::Step::RepairPackage
+                    : copy.rescue                                                     ? FailureWords::Step::RepairRescue
+                                                                                      : FailureWords::Step::RepairCopy;
+                repairFailed(FailureWords::text(step, copy.copy));
                 return;
             }
             m_copiedState = copy.copy.copied;
             m_rescued = copy.rescued;
+            m_keptAside = copy.keptAt;
             if (!m_rescued.isEmpty()) {
                 finishRepair();
                 return;
@@ -419,9 +475,8 @@ void DataRecoveryWidget::copyLiveBank(const QString &packageBank, const QString 
             startMerge();
         })
         .orElse(this, [this](const BankError &error) {
-            ui->pushButton_startdatarecovery->setEnabled(true);
-            setStatus(resultText(QStringLiteral("备份数据库"), BankFileResult::Failed, error.text));
-            backToReady();
+            qCWarning(lcServices).noquote() << "repair: the copy did not run:" << error.text;
+            repairFailed(FailureWords::text(FailureWords::Step::RepairCopy, FailureCause::Unknown, scratchPath()));
         });
 }
 
@@ -464,21 +519,7 @@ void DataRecoveryWidget::mergeFailed(const BankError &error)
 {
     qCWarning(lcServices).noquote() << error.text;
     // The merge writes the scratch copy beside the bank: what kept it from growing is told.
-    QString why;
-    switch (error.kind()) {
-    case BankError::Kind::DiskFull:
-        why = DurableFile::diskFullMessage(m_dataDir);
-        break;
-    case BankError::Kind::ReadOnly:
-    case BankError::Kind::CannotOpen:
-        why = DurableFile::folderWriteMessage(m_dataDir);
-        break;
-    default:
-        break;
-    }
-    setStatus(why.isEmpty() ? QStringLiteral("数据合并失败，题库没有改变，请重新尝试.")
-                            : QStringLiteral("数据合并失败，%1，题库没有改变.").arg(why));
-    backToReady(); // the connection goes back to the live bank
+    repairFailed(FailureWords::text(FailureWords::Step::RepairMerge, FailureCauses::ofBankError(error, scratchPath())));
 }
 
 void DataRecoveryWidget::finishRepair()
@@ -491,11 +532,14 @@ void DataRecoveryWidget::finishRepair()
             if (QFileInfo(images).isDir()) {
                 QString error;
                 if (!FileOps::copyFolder(images, dataDir + QStringLiteral("/images"), true, &error)) {
+                    const int number = DurableFile::lastErrorNumber();
                     qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << error;
-                    if (DurableFile::isDiskFull(DurableFile::lastErrorNumber()))
-                        return QStringLiteral("拷贝图片失败，%1，题库没有改变.")
-                            .arg(DurableFile::diskFullMessage(dataDir + QStringLiteral("/images")));
-                    return error;
+                    FileFailure why = DurableFile::isDiskFull(number)
+                        ? FileFailure{FailureCause::DiskFull, dataDir + QStringLiteral("/images")}
+                        : FailureCauses::ofFolderWrite(dataDir + QStringLiteral("/images"));
+                    if (!why.isKnown())
+                        why = FailureCauses::ofErrorNumber(number, dataDir + QStringLiteral("/images"));
+                    return FailureWords::text(FailureWords::Step::RepairImages, why);
                 }
             }
             return QString();
@@ -518,7 +562,8 @@ void DataRecoveryWidget::putMergedBankInPlace()
     m_restoreStep
         .then(this, [this](const BankFileOutcome &restored) {
             if (restored.result != BankFileResult::Done) {
-                repairFailed(resultText(QStringLiteral("还原数据库"), restored.result, restored.error));
+                qCWarning(lcServices).noquote() << "repair: the bank not put in place:" << restored.error;
+                repairFailed(FailureWords::text(FailureWords::Step::RepairPutInPlace, restored));
                 return;
             }
             ui->pushButton_startdatarecovery->setEnabled(true);
@@ -534,15 +579,29 @@ void DataRecoveryWidget::putMergedBankInPlace()
             emit sendDataRecovery();
         })
         .orElse(this, [this](const BankError &error) {
-            repairFailed(resultText(QStringLiteral("还原数据库"), BankFileResult::Failed, error.text));
+            qCWarning(lcServices).noquote() << "repair: the bank not put in place:" << error.text;
+            repairFailed(FailureWords::text(FailureWords::Step::RepairPutInPlace, FailureCause::Unknown,
+                                            m_dataDir + QStringLiteral("/DarezedAD.db")));
         });
 }
 
 void DataRecoveryWidget::repairFailed(const QString &message)
 {
     ui->pushButton_startdatarecovery->setEnabled(true);
-    setStatus(message);
     backToReady();
+    // The download is of no more use (a new attempt downloads it again): it goes, so a disk
+    // that filled up gets its room back; what stays is said, with where it is.
+    QString left = message;
+    QString error;
+    const QString packages = packageFolderPath();
+    if (QFileInfo::exists(packages) && !FileOps::removeAll(m_packageFolder, &error)) {
+        qCWarning(lcServices).noquote() << "repair: the package not removed:" << error;
+        left += QStringLiteral("下载的数据包仍在“%1”中，可以删除。").arg(QDir::toNativeSeparators(packages));
+    }
+    if (!m_keptAside.isEmpty() && QFileInfo::exists(m_keptAside))
+        left += QStringLiteral("损坏题库的副本另存在“%1”，与题库相同，可以删除以腾出磁盘空间。")
+                    .arg(QDir::toNativeSeparators(m_keptAside));
+    setStatus(left);
 }
 
 void DataRecoveryWidget::backToReady()

@@ -25,6 +25,7 @@
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
 #include "core/SqliteClass.h"
+#include "widgets/FailureWords.h"
 
 class SelectSubjectsDialog;
 class WebDownload;
@@ -106,9 +107,14 @@ private:
     // On the bank's writer, after the steps asked for before: reopen puts the connection back on
     // the live bank, removeScratch removes the scratch copy and its journal.
     void cleanUp(bool reopen, bool removeScratch);
-    // The status line for a failed bank copy of the step named, by what it came to (BankFileResult) and the
-    // data layer's text of the failure.
-    static QString resultText(const QString &step, BankFileResult result, const QString &error);
+    // The package's folder "DataRecovery" beside the program, as a full path.
+    QString packageFolderPath() const;
+    // What keeps the repair from its end, looked for before anything is downloaded: the bank
+    // that cannot be read or written (a folder in its place, a broken link, another user's or
+    // read-only file, its folder), the program's folder that takes no package. Unknown: none.
+    FileFailure checkBeforeRepair() const;
+    // Ends the attempt with the failure of step told (FailureWords), ready for another.
+    void refuse(FailureWords::Step step, const FileFailure &why);
 
     Ui::DataRecoveryWidget *ui;
     WebDownload *m_net = nullptr;
@@ -127,6 +133,8 @@ private:
     QString m_pickedPackage; // the package of the subject the user picked, where nothing knew it
     QPointer<SelectSubjectsDialog> m_picker; // the catalogue the subject is picked from
     QString m_rescued; // what a repair of a damaged bank rescued (empty for a healthy bank)
+    QString m_keptAside; // the copy of a damaged bank kept aside by this attempt
+    bool m_pickNext = false; // the subject found was not the bank's: the user picks it next time
     Waiting m_waiting = Waiting::Nothing;
     int m_stage = 0;
 };

@@ -19,6 +19,7 @@
 #include "dataservices/SyncStateJson.h"
 #include "dataservices/WebRequest.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/FailureWords.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/Theme.h"
 
@@ -287,8 +288,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, ReplyBody body)
                 emit sendDataSychronizationType(SyncOutcome::Finished);
         })
         .orElse(this, [this](const BankError &error) {
-            qCWarning(lcSync).noquote() << error.text;
-            fail(QStringLiteral("数据已上传，但同步状态未能保存，下次同步将重新上传这些记录。"));
+            fail(FailureWords::meet(this, FailureWords::Step::SaveSyncState, error));
         });
 }
 
@@ -299,26 +299,40 @@ void DataSynchronizationDialog::receivePressValueAndText(int value, int max, QSt
     ui->label_text_2->setText(text);
 }
 
-void DataSynchronizationDialog::receiveThreadOver(int ret, SyncWorker::Step step, QString docstring)
+void DataSynchronizationDialog::receiveThreadOver(const SyncWorker::Result &result)
 {
     // Told on this thread with the run's result: the run has ended.
-    if (step == SyncWorker::Step::Import) {
+    if (result.step == SyncWorker::Step::Import) {
         // Records that could not be imported are downloaded again next time: nothing is
         // uploaded now, since the accepted upload would move the time stamp past them.
-        if (ret < 0 && m_worker->replyUnreadable()) {
+        switch (result.ending) {
+        case SyncWorker::Ending::Unreadable:
             fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Unreadable, 200), kFailed));
             return;
-        }
-        if (ret < 0) {
-            fail(QStringLiteral("下载的同步数据无法导入:") + m_worker->getMessage());
+        case SyncWorker::Ending::BankFailed:
+            fail(FailureWords::meet(this, FailureWords::Step::SaveSyncRecords, result.error));
             return;
+        case SyncWorker::Ending::Cancelled:
+            fail(cancelledText());
+            return;
+        case SyncWorker::Ending::Done:
+        case SyncWorker::Ending::NothingToImport:
+            break;
         }
         startWorker(SyncWorker::Step::Export);
         return;
     }
-    if (ret < 0) {
-        fail(m_worker->getMessage());
+    switch (result.ending) {
+    case SyncWorker::Ending::BankFailed:
+        fail(FailureWords::meet(this, FailureWords::Step::ReadSyncJournal, result.error));
         return;
+    case SyncWorker::Ending::Cancelled:
+        fail(cancelledText());
+        return;
+    case SyncWorker::Ending::Unreadable: // an export reads no download
+    case SyncWorker::Ending::Done:
+    case SyncWorker::Ending::NothingToImport:
+        break;
     }
     // The export read the journal: the serials to store as its parts are accepted. Its rows
     // are in the encoded parts already; the dialog keeps none of them (freed off the GUI thread).
@@ -331,8 +345,7 @@ void DataSynchronizationDialog::receiveThreadOver(int ret, SyncWorker::Step step
     ui->progressBar_sync->setValue(100);
     ui->label_text_2->setText(QStringLiteral("获取需要同步的数据"));
     m_stage = 1;
-    // The worker has encoded the document (docstring) for the bodies already.
-    Q_UNUSED(docstring)
+    // The worker has encoded the document's parts for the bodies already.
     postPart();
 }
 
@@ -362,6 +375,11 @@ void DataSynchronizationDialog::postPart()
             m_client->post();
         });
     });
+}
+
+QString DataSynchronizationDialog::cancelledText()
+{
+    return QStringLiteral("数据同步已取消，没有导入或上传任何记录。");
 }
 
 void DataSynchronizationDialog::on_pushButton_exit_clicked()

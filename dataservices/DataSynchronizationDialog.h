@@ -47,6 +47,8 @@ public:
     // The last synchronisation failed because the service could not be reached (no network,
     // unknown host, refused connection); false after a refusal, a wrong reply or a success.
     bool failedUnreachable() const { return m_unreachable; }
+    // What the dialog says of a run stopped on the way.
+    static QString cancelledText();
 
 signals:
     void sendDataSychronizationType(SyncOutcome outcome);
@@ -55,7 +57,7 @@ signals:
 
 public slots:
     void receiveReplyFinished(int status, ReplyBody body);
-    void receiveThreadOver(int ret, SyncWorker::Step step, QString docstring);
+    void receiveThreadOver(const SyncWorker::Result &result);
     void receivePressValueAndText(int value, int max, QString text);
 
 private slots:

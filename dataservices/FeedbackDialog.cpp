@@ -12,6 +12,7 @@
 #include "core/BankWriter.h"
 #include "dataservices/LoginBaseClass.h"
 #include "dataservices/Logging.h"
+#include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/UserNotice.h"
@@ -180,8 +181,7 @@ void FeedbackDialog::on_pushButton_submit_clicked()
     m_phoneStore
         .then(this, [this](bool) { upload(); })
         .orElse(this, [this](const BankError &error) {
-            qCWarning(lcServices).noquote() << "FeedbackDialog: phone not stored:" << error.text;
-            tell(QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"), true);
+            tell(FailureWords::meet(this, FailureWords::Step::SavePhone, error), true);
             upload();
         });
 }
@@ -195,10 +195,9 @@ void FeedbackDialog::upload()
         m_client->UserQuestionError(m_text, m_questionFlag, m_reasons, m_queId, m_queText);
 }
 
-void FeedbackDialog::receiveUserFinish(int ret, QString msg, QString type)
+void FeedbackDialog::receiveUserFinish(FeedbackAnswer answer, const QString &msg)
 {
-    Q_UNUSED(type)
-    if (ret == 0) {
+    if (answer == FeedbackAnswer::Accepted) {
         tell(QStringLiteral("提交成功"), true);
         close();
         return;

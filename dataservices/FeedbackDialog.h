@@ -11,12 +11,12 @@
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
+#include "dataservices/LoginBaseClass.h"
 
 
 namespace Ui {
 class FeedbackDialog;
 }
-class LoginBaseClass;
 class MyMessageBox;
 
 class FeedbackDialog : public QDialog
@@ -38,7 +38,7 @@ public:
     static FeedbackDialog *openQuestionReport(QuestionOrigin origin, int queId, const QString &queText);
 
 public slots:
-    void receiveUserFinish(int ret, QString msg, QString type);
+    void receiveUserFinish(FeedbackAnswer answer, const QString &msg);
 
 private slots:
     void on_pushButton_clear_clicked();

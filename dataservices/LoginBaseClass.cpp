@@ -12,10 +12,11 @@
 #include "dataservices/FormQuery.h"
 #include "dataservices/Logging.h"
 #include "dataservices/WebRequest.h"
+#include "widgets/FailureWords.h"
 
 namespace {
 const QString kFailed = QStringLiteral("提交失败");
-const QString kNoSubject = QStringLiteral("提交失败，无法读取题库信息，请稍后重试。");
+const QString kNoBank = QStringLiteral("提交失败：没有打开的题库，无法说明题目出自哪个科目。");
 } // namespace
 
 LoginBaseClass::LoginBaseClass(QObject *parent)
@@ -67,7 +68,7 @@ int LoginBaseClass::UserQuestionError(const QString &con, QuestionOrigin conType
         .then(this, [=](const SubjectRows &subject) {
             if (!subject.bankOpen) {
                 qCWarning(lcServices) << "error report not sent: no bank is open";
-                emit sendUserFinish(-1, kNoSubject, QString());
+                emit sendUserFinish(FeedbackAnswer::Failed, kNoBank);
                 return;
             }
             const QString key = requestKey();
@@ -92,7 +93,7 @@ int LoginBaseClass::UserQuestionError(const QString &con, QuestionOrigin conType
         .orElse(this, [this](const BankError &error) {
             // Without the subject the report means nothing to the service: nothing is sent.
             qCWarning(lcServices).noquote() << "error report not sent:" << error.text;
-            emit sendUserFinish(-1, kNoSubject, QString());
+            emit sendUserFinish(FeedbackAnswer::Failed, FailureWords::text(FailureWords::Step::ReadSubject, error));
         });
     return 0;
 }
@@ -143,7 +144,7 @@ void LoginBaseClass::send(const QString &path, const FormQuery &query)
     connect(reply, &QNetworkReply::errorOccurred, this, &LoginBaseClass::slotError);
 }
 
-int LoginBaseClass::parseReply(const QByteArray &body, QString *msg)
+FeedbackAnswer LoginBaseClass::parseReply(const QByteArray &body, QString *msg)
 {
     // The body ends at its first NUL byte.
     const int nul = body.indexOf('\0');
@@ -163,11 +164,13 @@ int LoginBaseClass::parseReply(const QByteArray &body, QString *msg)
     if (error.error != QJsonParseError::NoError || !document.isObject() || code < 0) {
         if (msg)
             *msg = WebRequest::message(WebRequest::refused(WebRequest::Refusal::Unreadable, 200), kFailed);
-        return -1;
+        return FeedbackAnswer::Failed;
     }
     if (msg)
         *msg = object.value(QStringLiteral("msg")).toVariant().toString();
-    return code;
+    if (code != 0 && code != 1)
+        qCWarning(lcServices) << "upload answered with status" << code << "(taken as a refusal)";
+    return code == 0 ? FeedbackAnswer::Accepted : FeedbackAnswer::Refused;
 }
 
 void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
@@ -181,7 +184,7 @@ void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
         return;
     }
     QString msg;
-    int status = -1;
+    FeedbackAnswer answer = FeedbackAnswer::Failed;
     const ReplyBody body = WebRequest::takeBody(reply);
     WebRequest::Outcome outcome = WebRequest::outcome(reply);
     // The answer is data: empty, or a web page (a portal's login), it is told as every client
@@ -192,9 +195,9 @@ void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
         qCWarning(lcServices) << "upload failed:" << reply->error() << outcome.status << int(outcome.refusal);
         msg = WebRequest::message(outcome, kFailed);
     } else {
-        status = parseReply(body.toByteArray(), &msg);
+        answer = parseReply(body.toByteArray(), &msg);
     }
-    emit sendUserFinish(status, msg, QString());
+    emit sendUserFinish(answer, msg);
 }
 
 void LoginBaseClass::slotError(QNetworkReply::NetworkError error)

@@ -5,16 +5,17 @@
 // one signal per upload.
 //
 // The reply is a JSON object {"status": 0 | 1 | "0" | "1", "msg": "..."}; it is parsed, never
-// evaluated. sendUserFinish carries (0, msg) for an accepted upload, (1, msg) for a refusal
-// with the service's explanation, and (-1, a message for the user) for every failure: a
-// network error or time-out, an HTTP error, an empty body, a web page, a body that is not a
-// JSON object or has no status (each in the words every client uses for it).
+// evaluated. sendUserFinish carries (Accepted, msg) for an accepted upload, (Refused, msg) for a
+// refusal with the service's explanation, and (Failed, a message for the user) for every
+// failure: a network error or time-out, an HTTP error, an empty body, a web page, a body that is
+// not a JSON object or has no status (each in the words every client uses for it).
 //
 // One upload at a time: a new upload drops the pending one, which then never answers.
 //
 // The stored facts an upload carries (the user's phone, the subject's rows of sysConfig) are
 // read through the bank reader first; the upload goes out when they are here. An error report
-// whose subject cannot be read is not sent: sendUserFinish tells (-1, a message for the user).
+// whose subject cannot be read is not sent: sendUserFinish tells (Failed, why in the user's
+// words).
 
 #include <QObject>
 #include <QNetworkReply>
@@ -27,6 +28,13 @@
 
 class QNetworkAccessManager;
 class FormQuery;
+
+// What an upload came to.
+enum class FeedbackAnswer {
+    Accepted, // the service took it (status 0)
+    Refused,  // the service refused it, with its explanation (any other status)
+    Failed,   // no answer of the service: the network, the reply, or the bank's subject
+};
 
 class LoginBaseClass : public QObject
 {
@@ -45,12 +53,13 @@ public:
 
     // MD5 of the Latin-1 bytes of text as 32 lower-case hexadecimal digits.
     static QString md5Hex(const QString &text);
-    // Reads a reply body: 0 accepted, 1 refused, -1 not an answer of the service. msg gets the
-    // service's message (or, for -1, the text to show the user).
-    static int parseReply(const QByteArray &body, QString *msg);
+    // Reads a reply body: Accepted (status 0), Refused (any other status), Failed (not an answer
+    // of the service). msg gets the service's message (or, when Failed, the text to show the
+    // user).
+    static FeedbackAnswer parseReply(const QByteArray &body, QString *msg);
 
 signals:
-    void sendUserFinish(int ret, QString debug, QString type);
+    void sendUserFinish(FeedbackAnswer answer, const QString &message);
 
 public slots:
     void UserFeedBackFinish(QNetworkReply *reply);

@@ -22,8 +22,8 @@ SyncWorker::SyncWorker(QObject *parent)
     : QObject(parent)
     , m_job(new BackgroundJob(this))
 {
-    // sendThreadOver reaches the dialog from the run's thread: its step crosses by name.
-    qRegisterMetaType<Step>();
+    // A run's result may cross threads in a queued connection (and a test's spy).
+    qRegisterMetaType<SyncWorker::Result>();
 }
 
 SyncWorker::~SyncWorker()
@@ -96,8 +96,8 @@ void SyncWorker::start()
         .then(this, [this](QVector<SyncTableData> read) {
             if (m_stop.loadRelaxed()) {
                 Outcome outcome;
-                outcome.step = Step::Export;
-                outcome.ret = -1;
+                outcome.result.step = Step::Export;
+                outcome.result.ending = Ending::Cancelled;
                 outcome.message = QStringLiteral("数据同步已取消");
                 takeOutcome(std::move(outcome));
                 return;
@@ -106,10 +106,12 @@ void SyncWorker::start()
         })
         .orElse(this, [this](const BankError &error) {
             Outcome outcome;
-            outcome.step = Step::Export;
-            outcome.ret = -1;
+            outcome.result.step = Step::Export;
+            outcome.result.ending = Ending::BankFailed;
+            outcome.result.error = error;
             outcome.message = error.text;
-            emit sendPressValueAndText(100, 100, outcome.message);
+            qCWarning(lcSync).noquote() << "journal not read:" << error.text;
+            emit sendPressValueAndText(100, 100, QString());
             takeOutcome(std::move(outcome));
         });
 }
@@ -129,20 +131,20 @@ bool SyncWorker::wait(int msecs)
 void SyncWorker::takeOutcome(Outcome outcome)
 {
     m_message = outcome.message;
-    m_unreadable = outcome.unreadable;
     m_parts = std::move(outcome.parts);
-    if (outcome.step == Step::Export && outcome.ret == 0)
+    if (outcome.result.step == Step::Export && outcome.result.ending == Ending::Done)
         m_tables = std::move(outcome.tables);
-    emit sendThreadOver(outcome.ret, outcome.step, outcome.document);
+    emit sendThreadOver(outcome.result);
 }
 
 SyncWorker::Download SyncWorker::readDownload(QString replyText, ReplyBody replyBody)
 {
     Download download;
-    download.outcome.step = Step::Import;
+    download.outcome.result.step = Step::Import;
     // An empty answer holds no records.
     const bool fromBody = !replyBody.isEmpty();
     if (fromBody ? replyBody.isBlankText() : replyText.trimmed().isEmpty()) {
+        download.outcome.result.ending = Ending::NothingToImport;
         download.outcome.message = QStringLiteral("没有需要下载的数据");
         return download;
     }
@@ -159,8 +161,7 @@ SyncWorker::Download SyncWorker::readDownload(QString replyText, ReplyBody reply
     }
     if (read < 0) {
         download.outcome.message = document.getErrorString();
-        download.outcome.unreadable = true;
-        download.outcome.ret = -1;
+        download.outcome.result.ending = Ending::Unreadable;
         qCWarning(lcSync) << "download unreadable:" << download.outcome.message;
         return download;
     }
@@ -174,7 +175,7 @@ SyncWorker::Download SyncWorker::readDownload(QString replyText, ReplyBody reply
 
 void SyncWorker::importDownload(Download download)
 {
-    if (download.outcome.ret < 0 || !download.outcome.message.isEmpty()) {
+    if (download.outcome.result.ending != Ending::Done) {
         takeOutcome(std::move(download.outcome));
         return;
     }
@@ -190,14 +191,18 @@ void SyncWorker::importDownload(Download download)
         .then(this, [this](int applied) {
             qCDebug(lcSync) << "imported" << applied << "rows";
             Outcome outcome;
-            outcome.step = Step::Import;
+            outcome.result.step = Step::Import;
             takeOutcome(std::move(outcome));
         })
         .orElse(this, [this](const BankError &error) {
+            // A stop asked for rolls the import back: that is its only failure then.
             Outcome outcome;
-            outcome.step = Step::Import;
-            outcome.ret = -1;
+            outcome.result.step = Step::Import;
+            outcome.result.ending = m_stop.loadRelaxed() ? Ending::Cancelled : Ending::BankFailed;
+            outcome.result.error = error;
             outcome.message = error.text;
+            if (outcome.result.ending == Ending::BankFailed)
+                qCWarning(lcSync).noquote() << "import refused:" << error.text;
             takeOutcome(std::move(outcome));
         });
 }
@@ -255,17 +260,16 @@ QVector<SyncWorker::UploadPart> SyncWorker::uploadPartsOf(const QVector<SyncTabl
 SyncWorker::Outcome SyncWorker::documentOf(QVector<SyncTableData> tables)
 {
     Outcome outcome;
-    outcome.step = Step::Export;
+    outcome.result.step = Step::Export;
     ReadAndWriteAddDataXML document;
     // The upload text is kept even when the file cannot be written; the file is only a copy.
     if (document.writeSyncXml(documentFileName(), tables) < 0)
         qCWarning(lcSync) << "sync document file:" << document.getErrorString();
-    outcome.document = document.getXmlString();
+    outcome.result.document = document.getXmlString();
     // The upload body is large: its encoding is done here, not on the GUI thread.
-    outcome.parts = uploadPartsOf(tables, outcome.document);
+    outcome.parts = uploadPartsOf(tables, outcome.result.document);
     outcome.message = QStringLiteral("获取同步数据完毕正在同步");
     outcome.tables = std::move(tables);
-    outcome.ret = 0;
     qCDebug(lcSync) << outcome.message;
     return outcome;
 }

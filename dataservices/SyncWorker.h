@@ -31,6 +31,24 @@ class SyncWorker : public QObject
 public:
     enum class Step { Import, Export };
     Q_ENUM(Step)
+    // How a run ended.
+    enum class Ending {
+        Done,            // imported, or the document of the journal made
+        NothingToImport, // the download was empty: nothing to import (the export follows)
+        Cancelled,       // a stop was asked for: nothing of the import stays
+        Unreadable,      // the download is no record document (its error in the log)
+        BankFailed,      // the bank refused the import, or the journal could not be read
+    };
+    Q_ENUM(Ending)
+    // What a run came to: its step, how it ended, the bank's failure (BankFailed) and the
+    // export's document.
+    struct Result {
+        Step step = Step::Import;
+        Ending ending = Ending::Done;
+        BankError error;
+        QString document;
+        bool ok() const { return ending == Ending::Done || ending == Ending::NothingToImport; }
+    };
 
     // The file that keeps the document of the last export (never read back).
     static QString documentFileName() { return QStringLiteral("DataSynchronizationDialog.xml"); }
@@ -47,10 +65,8 @@ public:
     // The download as it came: the run reads it as UTF-8 text up to its first NUL byte, off the
     // GUI thread, letting go of each piece once read (it is not copied into one block).
     void setReplyBody(ReplyBody body);
-    // The last run's message, set when its result arrives (before sendThreadOver).
+    // The last run's message for the log, set when its result arrives (before sendThreadOver).
     QString getMessage() const;
-    // True when the last import failed because the download is no record document.
-    bool replyUnreadable() const { return m_unreadable; }
     // The journal of the last export in the parts it is uploaded in, each a document of its own
     // (percent-encoded for the upload body) of at most about kUploadPartBytes, in journal order:
     // a part is recorded as uploaded (its serials stored) when the service has accepted it, so a
@@ -75,22 +91,19 @@ public:
 
 signals:
     void sendPressValueAndText(int value, int max, QString text);
-    void sendThreadOver(int ret, SyncWorker::Step step, QString docstring);
+    void sendThreadOver(const SyncWorker::Result &result);
 
 private:
     // What a run made; it travels in the job's result to this object's thread.
     struct Outcome {
-        int ret = 0;
-        Step step = Step::Import;
-        QString message;
-        bool unreadable = false;
+        Result result;
+        QString message; // for the log
         QVector<UploadPart> parts;
-        QString document;           // the export's document text
         QVector<SyncTableData> tables; // the export's copies of the table states
     };
     // The download read into its journal tables (off the GUI thread).
     struct Download {
-        Outcome outcome; // ret -1 or a message: the import ends with it
+        Outcome outcome; // not Done: the import ends with it
         QVector<QVector<SyncRow>> batches;
     };
     static Download readDownload(QString replyText, ReplyBody replyBody);
@@ -105,10 +118,11 @@ private:
     QString m_replyText;
     ReplyBody m_replyBody;
     QString m_message;
-    bool m_unreadable = false;
     QVector<UploadPart> m_parts;
     QAtomicInt m_stop; // read by the run's steps on their threads
     BackgroundJob *m_job; // reads the download, writes the document
     BankRequest<int> m_import;
     BankRequest<QVector<SyncTableData>> m_journal;
 };
+
+Q_DECLARE_METATYPE(SyncWorker::Result)

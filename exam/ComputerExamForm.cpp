@@ -23,6 +23,7 @@
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
@@ -417,9 +418,9 @@ void ComputerExamForm::paperDrawn()
     openPaper(nullptr);
 }
 
-QString ComputerExamForm::paperNotReadText()
+QString ComputerExamForm::paperNotReadText(const BankError &error)
 {
-    return QStringLiteral("试卷未能从题库中读出，请稍后再试。");
+    return FailureWords::text(FailureWords::Step::ReadPaper, error);
 }
 
 QString ComputerExamForm::paperReadInPartText()
@@ -490,7 +491,10 @@ void ComputerExamForm::openPaper(const BankError *failure)
             UserNotice::show({paperReadInPartText(), nullptr, m_colour});
         return;
     }
-    const QString empty = failure                              ? paperNotReadText()
+    // A damaged bank is offered the repair as well (once); the window says why it is empty.
+    if (failure)
+        FailureWords::meet(this, FailureWords::Step::ReadPaper, *failure);
+    const QString empty = failure                              ? paperNotReadText(*failure)
                           : m_kind == ExamKind::SimulatedRoom ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
                                                               : QStringLiteral("没有在数据库中获取到题目.");
     m_emptyBox = UserNotice::show({empty, nullptr, m_colour});

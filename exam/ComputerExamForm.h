@@ -134,7 +134,7 @@ public:
     ExamTipDialog *quitDialog() const { return m_quitDialog; }
     static QString quitQuestionText();
     // What the user is told when the paper could not be read at all, or only in part.
-    static QString paperNotReadText();
+    static QString paperNotReadText(const BankError &error);
     static QString paperReadInPartText();
     HelpDialog *helpDialog() const { return m_help; }
     MyMessageBox *emptyPaperBox() const { return m_emptyBox; }

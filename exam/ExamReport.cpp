@@ -17,6 +17,7 @@
 #include "exam/Logging.h"
 #include "cells/ReportComposer.h"
 #include "widgets/Theme.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 
 namespace {
@@ -136,8 +137,9 @@ void ExamReport::store(const LearningRecord &record)
                    emit self->saved();
            })
         .orElse(&writer, [self, colour](const BankError &error) {
-            qCWarning(lcExam).noquote() << error.text;
-            UserNotice::show({QStringLiteral("本次考试的报告未能保存到学习记录中。"), nullptr, colour});
+            const QString words = FailureWords::forBox(nullptr, FailureWords::Step::SaveExamReport, error);
+            if (!words.isEmpty())
+                UserNotice::show({words, nullptr, colour});
             if (self && self->ended())
                 emit self->notSaved(error);
         });

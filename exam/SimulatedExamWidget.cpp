@@ -16,6 +16,7 @@
 #include "exam/Logging.h"
 #include "exam/ComputerExamForm.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WaitingForm.h"
@@ -112,14 +113,16 @@ void SimulatedExamWidget::buildTypeTable()
     m_types = BankReader::instance().examTypeTable();
     m_types.then(this, [this](const ExamTypeTable &types) { fillTypeTable(types); })
         .orElse(this, [this](const BankError &error) {
+            // Told with its cause (a damaged bank is offered the repair, once), not as a bank
+            // without types.
             ExamTypeTable none;
             none.complete = false;
             none.error = error.text;
-            fillTypeTable(none);
+            fillTypeTable(none, FailureWords::forBox(this, FailureWords::Step::ReadExamTypes, error));
         });
 }
 
-void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types)
+void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types, const std::optional<QString> &told)
 {
     // A type that cannot be read leaves the table short, and a description that cannot be read
     // leaves the exam without it: both are told rather than shown as if the bank had no more.
@@ -155,10 +158,14 @@ void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types)
         m_totals << 0;
     }
     m_typesRead = true;
-    if (!types.complete)
+    if (told) {
+        if (!told->isEmpty())
+            showMessage(*told);
+    } else if (!types.complete) {
         showMessage(typesFailedText());
-    else if (!types.memosRead)
+    } else if (!types.memosRead) {
         showMessage(memoFailedText());
+    }
     // The counts of the chapters ticked at load may have come first.
     if (m_countedAtLoad) {
         changeTotals(*m_countedAtLoad, 1);
@@ -221,8 +228,7 @@ void SimulatedExamWidget::loadChapterTree()
         .then(this, [this](int) { countTickedAtLoad(); })
         .orElse(this, [this](const BankError &error) {
             // The walk ended early: what arrived stays, the page becomes usable and says so.
-            qCWarning(lcExam) << error.text;
-            auto *note = new QTreeWidgetItem({QStringLiteral("章节读取失败，请重新打开题库后再试.")});
+            auto *note = new QTreeWidgetItem({FailureWords::meet(this, FailureWords::Step::ReadChapters, error)});
             note->setFlags(Qt::NoItemFlags);
             ui->treeWidget->addTopLevelItem(note);
             countTickedAtLoad();
@@ -297,8 +303,9 @@ void SimulatedExamWidget::countTickedAtLoad()
     m_countAtLoad.then(this, [this](const QMap<int, int> &counts) { countedAtLoad(counts); })
         .orElse(this, [this](const BankError &error) {
             // The chapters stay ticked; only their questions are not counted in the totals.
-            qCWarning(lcExam).noquote() << error.text;
-            UserNotice::show(nullptr, QStringLiteral("已选章节的题目数量未能读取，请重新打开题库后再试.\n%1").arg(error.text), true);
+            const QString words = FailureWords::forBox(this, FailureWords::Step::ReadChapterCounts, error);
+            if (!words.isEmpty())
+                showMessage(words);
             countedAtLoad({});
         });
 }
@@ -388,8 +395,9 @@ void SimulatedExamWidget::countChapter(int cateId, int sign)
               })
         .orElse(this, [this, serial](const BankError &error) {
             // The totals stay as they are, and the user knows they are short.
-            qCWarning(lcExam) << error.text;
-            showMessage(QStringLiteral("章节题数读取失败，请重新打开题库后再试."));
+            const QString words = FailureWords::forBox(this, FailureWords::Step::ReadChapterCounts, error);
+            if (!words.isEmpty())
+                showMessage(words);
             m_chapterCounts.erase(serial);
         });
 }
@@ -398,8 +406,9 @@ void SimulatedExamWidget::storeChoice(int cateId, ChapterChoice::State state)
 {
     BankRequest<int> request = BankWriter::instance().saveChapterChoices({{cateId, state}});
     request.orElse(this, [this](const BankError &error) {
-        qCWarning(lcExam) << error.text;
-        showMessage(QStringLiteral("章节选择未能保存."));
+        const QString words = FailureWords::forBox(this, FailureWords::Step::SaveChapterChoice, error);
+        if (!words.isEmpty())
+            showMessage(words);
     });
     m_choiceSaves.add(std::move(request));
 }
@@ -431,7 +440,9 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
     }
     BankRequest<int> stored = BankWriter::instance().saveExamCounts(counts);
     stored.orElse(this, [this](const BankError &error) {
-        qCWarning(lcExam) << error.text;
+        const QString words = FailureWords::forBox(this, FailureWords::Step::SaveExamCounts, error);
+        if (!words.isEmpty())
+            showMessage(words);
         if (m_starting)
             openExam(); // the paper takes its counts from the page
     });

@@ -89,7 +89,9 @@ private:
     void applySkin();
     void buildTypeTable();
     void loadChapterTree();
-    void fillTypeTable(const ExamTypeTable &types);
+    // told: the words for a read that failed (empty where they were told already), which take
+    // the place of the words for a short table.
+    void fillTypeTable(const ExamTypeTable &types, const std::optional<QString> &told = std::nullopt);
     // One level of the chapter tree as the reader walks it.
     void addTreeLevel(const ChapterTreeLevel &level);
     // The walk is over (or ended early): the chapters ticked when the page was read are counted.

@@ -67,10 +67,10 @@ public:
 
     void setExamDate(QWidget *dialog, const QDate &date) override { static_cast<SetExamTime *>(dialog)->setDate(date); }
 
-    QWidget *makeExamGuide(QObject *context, std::function<void(int, int)> pressed) override
+    QWidget *makeExamGuide(QObject *context, std::function<void()> returned) override
     {
         auto *guide = new ExamOutlineWidget;
-        QObject::connect(guide, &ExamOutlineWidget::sendReturnId, context, std::move(pressed));
+        QObject::connect(guide, &ExamOutlineWidget::sendReturnId, context, [returned = std::move(returned)](int, int) { returned(); });
         return guide;
     }
 

@@ -13,6 +13,7 @@
 #include "reports/LearnReportWidget.h"
 #include "ui_PaperPageForm.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/PushButton.h"
 #include "widgets/UserNotice.h"
@@ -197,9 +198,9 @@ bool PaperPage::isListLoading() const
     return m_goods.isPending() || m_list.isPending();
 }
 
-QString PaperPage::listFailedText()
+QString PaperPage::listFailedText(const BankError &error)
 {
-    return QStringLiteral("试卷列表读取失败，请稍后重试。");
+    return FailureWords::text(FailureWords::Step::ReadPapers, error);
 }
 
 void PaperPage::clearRecords()
@@ -215,8 +216,7 @@ void PaperPage::loadPaperList(int category)
         .orElse(this, [this](const BankError &error) {
             // The list stays unloaded (the next showing reads it again); an empty page alone
             // would read as a module without papers.
-            qCWarning(lcPapers) << error.text;
-            UserNotice::show({listFailedText(), this, m_colour});
+            FailureWords::tell(this, FailureWords::Step::ReadPapers, error);
             emit listLoadEnded();
         });
 }

@@ -80,7 +80,7 @@ public:
 
     static const char *configKey() { return "AppModel/IsChoose"; }
     // What the page says when its paper list cannot be read.
-    static QString listFailedText();
+    static QString listFailedText(const BankError &error);
 
 signals:
     // A read of the list ended: the rows shown, the title choice asked, or the failure told.

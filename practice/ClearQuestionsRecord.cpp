@@ -8,6 +8,7 @@
 
 #include "practice/Logging.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/FailureWords.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/Theme.h"
 
@@ -84,10 +85,11 @@ void ClearQuestionsRecord::on_pushButton_save_clicked()
             close();
         })
         .orElse(this, [this](const BankError &error) {
-            // Nothing of the section was cleared: the dialog stays, saying why, for another try.
-            qCWarning(lcPractice) << error.text;
+            // Nothing of the section was cleared: the dialog stays for another try, and a box
+            // above it says why (its line holds a few words only).
             setBusy(false);
-            ui->label_tishi->setText(error.text);
+            ui->label_tishi->setText(QStringLiteral("记录没有清除。"));
+            FailureWords::tell(this, FailureWords::Step::ClearRecords, error);
             ui->progressBar->hide();
             ui->label_tishi->show();
         });

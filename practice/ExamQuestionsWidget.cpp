@@ -16,6 +16,7 @@
 #include "practice/QuestionCellDelegate.h"
 #include "core/Records.h"
 #include "widgets/Theme.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 
 ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
@@ -65,7 +66,7 @@ ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
     // where the list never gets a focus-in event (its window not active).
     // The sections of a chapter that cannot be read: the list stays empty, and the user is told.
     connect(m_cellModel, &DelegateCellModel::sectionsNotRead, this,
-            [] { UserNotice::show({sectionsNotReadText(), nullptr, Theme::current().color()}); });
+            [this](const BankError &error) { FailureWords::tell(this, FailureWords::Step::ReadSections, error); });
     connect(m_cellModel, &DelegateCellModel::sectionsLoaded, this, [this] {
         if (!ui->listView_cell->currentIndex().isValid() && m_cellModel->getCount() > 0)
             ui->listView_cell->selectionModel()->setCurrentIndex(m_cellModel->index(0), QItemSelectionModel::NoUpdate);
@@ -266,7 +267,7 @@ bool ExamQuestionsWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QString ExamQuestionsWidget::sectionsNotReadText()
+QString ExamQuestionsWidget::sectionsNotReadText(const BankError &error)
 {
-    return QStringLiteral("本章的小节未能读出，请稍后再试。");
+    return FailureWords::text(FailureWords::Step::ReadSections, error);
 }

@@ -32,7 +32,7 @@ public:
     explicit ExamQuestionsWidget(QWidget *parent = nullptr);
     ~ExamQuestionsWidget() override;
     // What the user is told when a chapter's sections could not be read.
-    static QString sectionsNotReadText();
+    static QString sectionsNotReadText(const BankError &error);
 
     // Every showing of the page: the first chooses the first chapter, later ones re-read the
     // sections used since.

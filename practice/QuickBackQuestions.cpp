@@ -16,6 +16,7 @@
 #include "core/BankReader.h"
 #include "reports/ViewReport.h"
 #include "widgets/Theme.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 
 QuickBackQuestions::QuickBackQuestions(QWidget *parent)
@@ -111,16 +112,16 @@ void QuickBackQuestions::indexTreeWidget(int id, QString name)
               })
         .orElse(this, [this, id](const BankError &error) {
             qCWarning(lcPractice) << "quick recitation: the sections of chapter" << id << "could not be read:" << error.text;
-            UserNotice::show({sectionsNotReadText(), nullptr, Theme::current().color()});
+            FailureWords::tell(this, FailureWords::Step::ReadSections, error);
             emit sectionsNotRead(error);
             if (!isLoading())
                 emit readEnded();
         });
 }
 
-QString QuickBackQuestions::sectionsNotReadText()
+QString QuickBackQuestions::sectionsNotReadText(const BankError &error)
 {
-    return QStringLiteral("本章的小节未能读出，请稍后再试。");
+    return FailureWords::text(FailureWords::Step::ReadSections, error);
 }
 
 bool QuickBackQuestions::isLoading() const

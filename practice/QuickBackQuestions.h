@@ -60,7 +60,7 @@ public slots:
 
 public:
     // What the user is told when a chapter's sections could not be read.
-    static QString sectionsNotReadText();
+    static QString sectionsNotReadText(const BankError &error);
 
 private:
     // Paints the skin of the theme (followed from the constructor on).

@@ -14,6 +14,7 @@
 #include "reports/ViewReport.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 #include "widgets/Theme.h"
 
@@ -220,8 +221,7 @@ void LearnReportWidget::loadHistory(ExamKind code)
                   showRecords();
               })
         .orElse(this, [this](const BankError &error) {
-            qCWarning(lcReports) << error.text;
-            UserNotice::show({QStringLiteral("学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
+            FailureWords::tell(this, FailureWords::Step::ReadLearningRecords, error);
         });
 }
 
@@ -275,9 +275,8 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
         m_report = BankReader::instance().learningReport(cell->key());
         m_report.then(this, [this, date = cell->dateText()](const LearningReport &record) { showRecord(date, record); })
             .orElse(this, [this](const BankError &error) {
-                qCWarning(lcReports) << error.text;
                 clearShownRecord(); // the record shown before is not the one asked for
-                UserNotice::show({QStringLiteral("该学习记录读取失败，请稍后再试。"), nullptr, m_skinColor});
+                FailureWords::tell(this, FailureWords::Step::ReadLearningRecord, error);
             });
     } else if (state == 1) {
         if (!m_dialog) {
@@ -341,9 +340,8 @@ void LearnReportWidget::receiveOK()
     BankRequest<Written> request = BankWriter::instance().deleteLearningRecord(key);
     request.then(this, [this, key](const Written &) { removeRecord(key); })
         .orElse(this, [this](const BankError &error) {
-            // The record is still there: its row stays, and the user is told.
-            qCWarning(lcReports) << error.text;
-            UserNotice::show({QStringLiteral("学习记录删除失败，请稍后再试。"), nullptr, m_skinColor});
+            // The record is still there: its row stays, and the user is told why.
+            FailureWords::tell(this, FailureWords::Step::DeleteLearningRecord, error);
         });
     m_deletes.add(std::move(request));
 }

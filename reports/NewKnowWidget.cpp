@@ -15,6 +15,7 @@
 #include "reports/DrawCurveForm.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/Theme.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 
 namespace {
@@ -233,9 +234,11 @@ QString NewKnowWidget::notReadText()
     return QStringLiteral("做题记录没有全部读出，列出的只是已读出的题目。");
 }
 
-void NewKnowWidget::loadFailed()
+void NewKnowWidget::loadFailed(const BankError &error)
 {
-    UserNotice::show({notReadText(), nullptr, Theme::current().color()});
+    // A damaged bank is offered the repair instead (once).
+    if (!FailureWords::forBox(this, FailureWords::Step::ReadRecords, error).isEmpty())
+        UserNotice::show({notReadText(), nullptr, Theme::current().color()});
     if (m_list->records().isEmpty()) {
         // Nothing to show: no period is chosen, no curve drawn.
         ui->widget_cell->hide();

@@ -76,7 +76,7 @@ private:
     // The load ended with every answered question: today's are shown.
     void finishLoad();
     // The load ended early: the user is told; what was read is shown as a whole load's.
-    void loadFailed();
+    void loadFailed(const BankError &error);
     void dropLoaded();
     // Counts the period shown into the curve and its legend, when they are out of date.
     void updateCurve();

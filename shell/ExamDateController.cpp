@@ -6,6 +6,7 @@
 #include "core/PublicData.h"
 #include "core/BankWriter.h"
 #include "shell/Logging.h"
+#include "widgets/FailureWords.h"
 
 namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
@@ -58,7 +59,8 @@ void ExamDateController::choose(const QDate &date)
     m_save = BankWriter::instance().saveExamDate(date);
     m_save.then(this, [this, days](const Written &) { emit countdownChanged(countdownText(days)); })
         .orElse(this, [this](const BankError &error) {
-            qCWarning(lcShell) << "exam date not saved:" << error.text;
-            emit refused(QStringLiteral("考试时间未能保存,请重新设置."));
+            const QString words = FailureWords::forBox(nullptr, FailureWords::Step::SaveExamDate, error);
+            if (!words.isEmpty())
+                emit refused(words);
         });
 }

@@ -9,7 +9,8 @@
 //   choose(date)  today or earlier: refused("考试时间已过期,请重新设置."), nothing is stored.
 //                 A later date is stored by the bank's writer (core/BankWriter), then, once it
 //                 is in the bank, countdownChanged("距离考试还有N天"); a failed save is logged
-//                 with the bank's text and refused("考试时间未能保存,请重新设置.").
+//                 with the bank's text and refused(the words of widgets/FailureWords.h, with
+//                 its cause); a damaged bank is offered the repair instead (RepairOffer).
 // The signals come on the GUI thread: a refusal of the date from within choose(), the rest
 // after the call returns.
 

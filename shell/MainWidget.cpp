@@ -32,6 +32,7 @@
 #include "shell/TitleBar.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/HoverPictures.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WebLink.h"
 
@@ -192,6 +193,9 @@ void MainWidget::connectFlows()
     connect(m_sync, &SyncSession::repairWanted, this, [this] { m_dialogs->openRepair(true); });
     // A restored or repaired bank may lack the indexes too.
     connect(&BankReader::instance(), &BankReader::bankReplaced, m_indexes, &IndexBuild::start);
+    // A page met a damaged bank and the user chose 数据修复 (widgets/FailureWords.h).
+    connect(&FailureWords::RepairOffer::instance(), &FailureWords::RepairOffer::repairWanted, this,
+            [this] { m_dialogs->openRepair(false); });
 }
 
 void MainWidget::applyLogos()

@@ -69,8 +69,8 @@ public:
     // The exam-date dialog; chosen gets the date the user sets (in context's thread).
     virtual QWidget *makeExamDateDialog(QObject *context, std::function<void(const QDate &)> chosen) = 0;
     virtual void setExamDate(QWidget *dialog, const QDate &date) = 0;
-    // The exam guide; pressed gets its tiles' (type, id), id -1 for its return button.
-    virtual QWidget *makeExamGuide(QObject *context, std::function<void(int, int)> pressed) = 0;
+    // The exam guide; returned runs when its return button is pressed (in context's thread).
+    virtual QWidget *makeExamGuide(QObject *context, std::function<void()> returned) = 0;
     virtual void showExamGuide(QWidget *guide) = 0;
 
     // The cells' error button opens the feedback dialog's question report.

@@ -233,7 +233,6 @@ QWidget *ModulePages::makeVideo()
 QWidget *ModulePages::makeMoreFunctions()
 {
     auto *more = new MoreFunctionsPage(m_window);
-    // A tile holds its number (shell/MainCommands.h).
-    connect(more, &MoreFunctionsPage::sendCellPress, this, [this](int tile) { emit commandChosen(MainCommands::ofTile(tile)); });
+    connect(more, &MoreFunctionsPage::commandChosen, this, &ModulePages::commandChosen);
     return more;
 }

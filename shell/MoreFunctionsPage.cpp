@@ -10,6 +10,7 @@
 #include "shell/CompanionProgram.h"
 #include "shell/DataKit.h"
 #include "shell/Logging.h"
+#include "shell/MainCommands.h"
 #include "shell/ModuleKit.h"
 #include "shell/NormalAppForm.h"
 #include "widgets/UserNotice.h"
@@ -56,7 +57,7 @@ QVector<AddDataItem> MoreFunctionsPage::builtInItems(Edition edition, int examGu
         items << makeItem(1, 0, QStringLiteral("考试资讯"), QStringLiteral("kaoshizixun_normal.png"), QStringLiteral("this_1"));
     }
     if (examGuideCount > 1)
-        items << makeItem(2, 0, QStringLiteral("考试指南"), QStringLiteral("kaoshizhinan_normal.png"), QStringLiteral("this_2"));
+        items << makeItem(kExamGuideTile, 0, QStringLiteral("考试指南"), QStringLiteral("kaoshizhinan_normal.png"), QStringLiteral("this_2"));
     items << makeItem(3, 0, QStringLiteral("数据修复"), QStringLiteral("shujuxiufu_normal.png"), QStringLiteral("this_3"));
     items << makeItem(4, 0, QStringLiteral("切换科目"), QStringLiteral("xuanzekemu_normal.png"), QStringLiteral("this_4"));
     items << makeItem(5, 0, QStringLiteral("数据同步"), QStringLiteral("DataSynchronizationDialog_normal.png"), QStringLiteral("this_5"));
@@ -131,63 +132,85 @@ void MoreFunctionsPage::showNormalContent()
         ui->widget_Normal->show();
 }
 
+MoreFunctionsPage::Tile MoreFunctionsPage::tileOf(int type, int id)
+{
+    // The kinds an item holds (AddDataItem::type): 0 a function of the program, 1 a program
+    // beside it.
+    if (type == 1)
+        return Tile::Companion;
+    if (type != 0)
+        return Tile::None;
+    if (id == kExamGuideTile)
+        return Tile::ExamGuide;
+    return MainCommands::ofTile(id) != MainCommand::None ? Tile::Command : Tile::None;
+}
+
 void MoreFunctionsPage::receiveCellPress(int type, int id)
 {
-    const int press = ++m_presses;
-    if (type == 1) {
+    ++m_presses;
+    switch (tileOf(type, id)) {
+    case Tile::Companion:
         CompanionProgram::startForTile(id);
         return;
-    }
-    if (type != 0)
+    case Tile::ExamGuide:
+        openExamGuide();
         return;
-
-    if (id == -1) {
-        // The exam guide's return button: its page goes (it is the sender, so later). The keys
-        // go back to the tile that opened it (before the guide hides: Qt would move them on
-        // along the Tab chain, out of the page).
-        QWidget *focus = window()->focusWidget();
-        const bool hadKeys = m_examGuide && focus && m_examGuide->isAncestorOf(focus);
+    case Tile::Command:
         showNormalContent();
-        if (hadKeys && m_guideOpener && m_guideOpener->isVisible())
-            m_guideOpener->setFocus(Qt::OtherFocusReason);
-        if (m_examGuide) {
-            ui->verticalLayout_Form->removeWidget(m_examGuide);
-            m_examGuide->hide();
-            m_examGuide->deleteLater();
-            m_examGuide = nullptr;
-        }
+        emit commandChosen(MainCommands::ofTile(id));
         return;
+    case Tile::None:
+        break;
     }
-    if (id == 2) {
-        QWidget *focus = window()->focusWidget();
-        m_guideOpener = focus && isAncestorOf(focus) ? focus : nullptr;
-        // The guide comes with the module library, loaded on a thread when it is not there
-        // yet; a press made meanwhile wins over this one.
-        ModuleKit::load(this, [this, press](ModuleKit *kit, const QString &reason) {
-            if (press != m_presses)
-                return;
-            while (QLayoutItem *item = ui->verticalLayout_Form->takeAt(0)) {
-                if (QWidget *w = item->widget())
-                    w->close();
-                delete item;
-            }
-            if (!kit) {
-                showNormalContent();
-                UserNotice::show(window(), ModuleKit::failureMessage(reason));
-                return;
-            }
-            if (!m_examGuide)
-                m_examGuide = kit->makeExamGuide(this, [this](int type, int id) { receiveCellPress(type, id); });
-            ui->verticalLayout_Form->addWidget(m_examGuide);
-            m_examGuide->show();
-            kit->showExamGuide(m_examGuide);
-            // Opened by keys: the keys go on into the guide (its 返回 first), not to wherever Qt
-            // moved them when the tile went.
-            if (m_guideOpener)
-                FocusFrame::focusFirstIn(m_examGuide);
-        });
-        return;
-    }
+    qCWarning(lcShell) << "more functions: a tile of kind" << type << "and number" << id << "does nothing";
+}
+
+void MoreFunctionsPage::closeExamGuide()
+{
+    // The keys go back to the tile that opened the guide (before the guide hides: Qt would move
+    // them on along the Tab chain, out of the page).
+    QWidget *focus = window()->focusWidget();
+    const bool hadKeys = m_examGuide && focus && m_examGuide->isAncestorOf(focus);
     showNormalContent();
-    emit sendCellPress(id);
+    if (hadKeys && m_guideOpener && m_guideOpener->isVisible())
+        m_guideOpener->setFocus(Qt::OtherFocusReason);
+    // Its page goes (it is the one that asked, so later).
+    if (m_examGuide) {
+        ui->verticalLayout_Form->removeWidget(m_examGuide);
+        m_examGuide->hide();
+        m_examGuide->deleteLater();
+        m_examGuide = nullptr;
+    }
+}
+
+void MoreFunctionsPage::openExamGuide()
+{
+    // The guide comes with the module library, loaded on a thread when it is not there yet; a
+    // press made meanwhile wins over this one.
+    const int press = m_presses;
+    QWidget *focus = window()->focusWidget();
+    m_guideOpener = focus && isAncestorOf(focus) ? focus : nullptr;
+    ModuleKit::load(this, [this, press](ModuleKit *kit, const QString &reason) {
+        if (press != m_presses)
+            return;
+        while (QLayoutItem *item = ui->verticalLayout_Form->takeAt(0)) {
+            if (QWidget *w = item->widget())
+                w->close();
+            delete item;
+        }
+        if (!kit) {
+            showNormalContent();
+            UserNotice::show(window(), ModuleKit::failureMessage(reason));
+            return;
+        }
+        if (!m_examGuide)
+            m_examGuide = kit->makeExamGuide(this, [this] { closeExamGuide(); });
+        ui->verticalLayout_Form->addWidget(m_examGuide);
+        m_examGuide->show();
+        kit->showExamGuide(m_examGuide);
+        // Opened by keys: the keys go on into the guide (its 返回 first), not to wherever Qt
+        // moved them when the tile went.
+        if (m_guideOpener)
+            FocusFrame::focusFirstIn(m_examGuide);
+    });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The more-functions page (navigation id 7): a grid of function tiles over the edition's contact
-// line. Most tiles only tell the main window which function was chosen (sendCellPress); the page
+// line. Most tiles only tell the main window which command was chosen (commandChosen); the page
 // itself shows the exam guide in its own area and starts Jotpad. Whether the bank has an exam
 // guide is read by the bank reader: its tile is added when the count arrives.
 
@@ -11,6 +11,7 @@
 
 #include "core/BankReader.h"
 #include "core/Kinds.h"
+#include "shell/MainCommands.h"
 #include "widgets/AddDataItem.h"
 
 class NormalAppForm;
@@ -31,13 +32,26 @@ public:
     // order.
     static QVector<AddDataItem> builtInItems(Edition edition, int examGuideCount);
 
+    // What a tile does, by the kind and number its item holds (AddDataItem::type and id): the
+    // one place the page converts them. A press of any other tile is logged.
+    enum class Tile {
+        Command,   // a command of the main window (MainCommands::ofTile)
+        ExamGuide, // the exam guide, shown in the page
+        Companion, // a program beside studydesk (Jotpad)
+        None,      // nothing the page knows
+    };
+    static Tile tileOf(int type, int id);
+    // The number of the exam guide's tile.
+    static constexpr int kExamGuideTile = 2;
+
 signals:
-    void sendCellPress(int id);
+    void commandChosen(MainCommand command);
     // The number of the guide's entries has been read (or its read failed, logged): the tiles
     // are final.
     void guideCountRead();
 
 public slots:
+    // A tile's press, as its grid sends it (the numbers it holds, converted at once).
     void receiveCellPress(int type, int id);
 
 private:
@@ -45,6 +59,9 @@ private:
     // (Re)builds the grid of built-in tiles for that many guide entries.
     void setTiles(int examGuideCount);
     void showNormalContent();
+    void openExamGuide();
+    // The exam guide's return: the page's own content again.
+    void closeExamGuide();
 
     Ui::MoreFunctionsPage *ui;
     QVector<AddDataItem> m_items; // the extra items of MoreData.xml (not shown)

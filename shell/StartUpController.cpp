@@ -19,6 +19,7 @@
 #include "platform/MachineIdentity.h"
 #include "platform/ProgramFiles.h"
 #include "shell/Logging.h"
+#include "widgets/FailureWords.h"
 
 const char *const StartUpController::ProgramVersion = "14.044";
 const char *const StartUpController::DatabaseVersion = "2.010";
@@ -35,6 +36,40 @@ bool bankPresent(const QString &folder)
 {
     const QFileInfo info(folder + kBankFile);
     return info.isFile() && info.size() > 0;
+}
+
+// What keeps the bank of folder from being read although something is in its place: a folder
+// on the way that may not be entered, a folder or a link that leads nowhere or in a circle where
+// the file should be, a file this user may not read. Unknown where there is no such thing (no
+// bank at all, or one that can be read).
+FileFailure bankBlocked(const QString &folder)
+{
+    const FileFailure found = FailureCauses::ofRead(folder + kBankFile);
+    return found.cause == FailureCause::Missing ? FileFailure{} : found;
+}
+
+// The cause of a failed open of the bank file at path.
+FileFailure causeOfOpen(const SqliteClass::OpenResult &opened, const QString &path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    switch (opened.state) {
+    case SqliteClass::OpenState::WrongKey:
+        switch (opened.code & 0xff) {
+        case 11: // SQLITE_CORRUPT: the key opened it, its pages are damaged
+            return {FailureCause::Damaged, file};
+        case 5:  // SQLITE_BUSY
+        case 6:  // SQLITE_LOCKED
+            return {FailureCause::Held, file};
+        default:
+            return {FailureCause::WrongKey, file};
+        }
+    case SqliteClass::OpenState::StuckInWal:
+        return {FailureCause::Held, file};
+    default: {
+        const FileFailure read = FailureCauses::ofRead(path);
+        return read.isKnown() ? read : FileFailure{FailureCause::Unknown, file};
+    }
+    }
 }
 
 // The folder whose bank prepareConfiguredBank began to open, until start() takes it.
@@ -73,17 +108,28 @@ StartUpController::Result StartUpController::start()
     if (m_folder.isEmpty())
         m_folder = kDataFolder;
 
-    // The configured folder first, then "./data" (which then becomes the configured one).
+    // The configured folder first, then "./data" (which then becomes the configured one). A bank
+    // that is there but cannot be read (a folder that may not be entered, a folder or a broken
+    // link in its place, a file this user may not read) is told with its cause before the
+    // catalogue: the user can put it right, and nothing is downloaded over it.
     const bool configured = !data->dbPath.isEmpty();
     if (!configured || !bankPresent(m_folder)) {
-        m_folder = kDataFolder;
-        if (bankPresent(m_folder)) {
+        FileFailure blocked = configured ? bankBlocked(m_folder) : FileFailure{};
+        if (!blocked.isKnown()) {
+            m_folder = kDataFolder;
+            blocked = bankPresent(m_folder) ? FileFailure{} : bankBlocked(m_folder);
+        }
+        if (!blocked.isKnown() && bankPresent(m_folder)) {
             data->setConfigValue(ConfigKeys::DBPath, kDataFolder);
             data->dbPath = kDataFolder;
         } else {
             raiseStoredVersions();
             data->version = version;
             data->setConfigValue(ConfigKeys::AppModel, QStringLiteral("0"));
+            if (blocked.isKnown()) {
+                qCWarning(lcShell).noquote() << "the bank of" << m_folder << "cannot be read:" << FailureCauses::name(blocked.cause);
+                emit bankFailed(BankError{FailureWords::text(FailureWords::Step::OpenBank, blocked), -1});
+            }
             emit catalogueWanted();
             return Result::Catalogue;
         }
@@ -112,7 +158,7 @@ StartUpController::Result StartUpController::start()
     const BankResult<> opened = openBankFiles(m_folder);
     if (!opened) {
         // The bank file stays as it is: the user's records may still be recovered from it.
-        emit bankFailed(BankError{QStringLiteral("[Error:]") + opened.error(), opened.code()});
+        emit bankFailed(opened.bankError());
         emit catalogueWanted();
         return Result::Catalogue;
     }
@@ -238,8 +284,11 @@ BankResult<> StartUpController::openBankFiles(const QString &folder)
 
     SqliteClass *db = SqliteClass::getSqliteClass();
     const SqliteClass::OpenResult opened = db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
-    if (!opened)
-        return opened.failure();
+    if (!opened) {
+        // In the user's words with its cause; the open's result code stays for what is offered.
+        qCWarning(lcShell).noquote() << "the bank of" << folder << "did not open:" << opened.error;
+        return BankError{FailureWords::text(FailureWords::Step::OpenBank, causeOfOpen(opened, folder + kBankFile)), opened.code};
+    }
     // Without its question types a page shows a question without its type's name and score.
     const BankResult<> types = db->loadQuestionTypes();
     if (!types)

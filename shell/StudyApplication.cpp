@@ -14,6 +14,7 @@
 #include "platform/DesktopDefaults.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/StudyResources.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 #include "core/LocalZone.h"
 #include "core/PublicIniData.h"
@@ -73,7 +74,8 @@ void prepareApplication(QTranslator &translator)
     QCoreApplication::installTranslator(&translator);
     // A setting that cannot be written is told once, on the GUI thread.
     ConfigIni::setWriteFailureHandler([](const QString &fileName) {
-        const QString text = ConfigIni::failureMessage(fileName); // on the thread that wrote
+        // Its cause is looked for on the thread that wrote, at once.
+        const QString text = FailureWords::text(FailureWords::Step::SaveSettings, ConfigIni::failureCause(fileName));
         QMetaObject::invokeMethod(qApp, [text] {
             UserNotice::showOnce(QStringLiteral("config-write"), nullptr, text);
         }, Qt::QueuedConnection);

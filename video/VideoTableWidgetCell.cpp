@@ -4,6 +4,7 @@
 #include "video/LessonDownloader.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 
 #include "ui_VideoTableWidgetCell.h"
@@ -69,9 +70,9 @@ VideoTableWidgetCell::~VideoTableWidgetCell()
     delete ui;
 }
 
-QString VideoTableWidgetCell::notSavedText()
+QString VideoTableWidgetCell::notSavedText(const BankError &error)
 {
-    return QStringLiteral("该视频的下载和播放进度未能保存.");
+    return FailureWords::text(FailureWords::Step::SaveLessonProgress, error);
 }
 
 void VideoTableWidgetCell::saveLesson()
@@ -84,8 +85,9 @@ void VideoTableWidgetCell::saveLesson()
     BankWriter &writer = BankWriter::instance();
     BankRequest<Written> request = writer.saveLessonProgress(lesson);
     request.orElse(&writer, [](const BankError &error) {
-        qCWarning(lcMedia) << error.text;
-        UserNotice::showShared(VideoFiles::noticeGroup(), notSavedText());
+        const QString words = FailureWords::forBox(nullptr, FailureWords::Step::SaveLessonProgress, error);
+        if (!words.isEmpty())
+            UserNotice::showShared(VideoFiles::noticeGroup(), words);
     });
     writer.keepUntilEnded(std::move(request));
     // Tried once per change: a bank that refuses is not asked again with every packet.

@@ -5,6 +5,7 @@
 // counters to the bank when they change (a download begun, paused, failed or completed, a play
 // begun, the player's times), so a write that fails is told while the row is on screen.
 
+#include "core/BankResult.h"
 #include "video/VideoLessonData.h"
 
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ public:
     // "hh:mm:ss" text of seconds ("00:00:00" for 0).
     static QString formatSeconds(qint64 seconds);
     // What the row says when the lesson's state cannot be stored.
-    static QString notSavedText();
+    static QString notSavedText(const BankError &error);
 
     LessonState state() const { return m_state; }
     const VideoLessonData *lesson() const { return m_lesson; }

@@ -17,6 +17,11 @@ void ChoiceDialog::setOpensOnCancel(bool onCancel)
     m_opensOnCancel = onCancel;
 }
 
+void ChoiceDialog::setOkText(const QString &text)
+{
+    ui->pushButton_save->setText(text);
+}
+
 void ChoiceDialog::showEvent(QShowEvent *event)
 {
     MessageDialog::showEvent(event);

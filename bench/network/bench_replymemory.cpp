@@ -168,8 +168,8 @@ int runClient(const QString &client, const QString &base)
     });
     QObject::connect(&download, &WebDownload::sendDownFileFinish, [&] { over(QStringLiteral("done")); });
     QObject::connect(&download, &WebDownload::sendNetworkError, [&] { over(download.userMessage(QStringLiteral("下载失败"))); });
-    QObject::connect(&feedback, &LoginBaseClass::sendUserFinish, [&](int ret, const QString &msg) {
-        over(ret == 0 ? QStringLiteral("done") : msg);
+    QObject::connect(&feedback, &LoginBaseClass::sendUserFinish, [&](FeedbackAnswer answer, const QString &msg) {
+        over(answer == FeedbackAnswer::Accepted ? QStringLiteral("done") : msg);
     });
     QObject::connect(&sync, &NetworkManager::sendReplyFinished, [&](int, const ReplyBody &body) {
         over(sync.outcome().ok() ? QStringLiteral("done, %1 bytes").arg(body.size())

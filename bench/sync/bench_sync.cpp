@@ -118,11 +118,11 @@ Phase runWorker(SyncWorker &worker, SyncWorker::Step step, QString *document = n
     const double before = peakMb();
     QEventLoop loop;
     QObject::connect(&worker, &SyncWorker::sendThreadOver, &loop,
-                     [&](int ret, SyncWorker::Step, const QString &doc) {
-                         if (ret < 0)
+                     [&](const SyncWorker::Result &result) {
+                         if (!result.ok())
                              out << "worker failed: " << worker.getMessage() << Qt::endl;
                          if (document)
-                             *document = doc;
+                             *document = result.document;
                          loop.quit();
                      });
     QElapsedTimer t;

@@ -380,7 +380,8 @@ private slots:
         QCOMPARE(text(&page, "label_right"), QStringLiteral("正确：1"));
     }
 
-    // The counts' read fails: the page logs it and shows zeros, as for an empty bank.
+    // The counts' read fails: the page logs it and shows the counts without numbers (not the
+    // zeros of an empty bank, which would say nothing was done).
     void countsReadFails()
     {
         Bank bank;
@@ -389,9 +390,10 @@ private slots:
         HomePageWidget page;
         page.initData();
         QVERIFY(loaded(page));
-        QCOMPARE(text(&page, "label_total"), QStringLiteral("总题量：0"));
-        QCOMPARE(text(&page, "label_yizuoti"), QStringLiteral("0.00%"));
-        QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("HomePageWidget: counts:")));
+        QCOMPARE(text(&page, "label_total"), QStringLiteral("总题量："));
+        QCOMPARE(text(&page, "label_yizuo"), QStringLiteral("已做题："));
+        QCOMPARE(text(&page, "label_yizuoti"), QString());
+        QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("ReadCounts")));
     }
 
     // The chapters practised last cannot be read: the study state says so, not that nothing was
@@ -405,8 +407,10 @@ private slots:
         HomePageWidget page;
         page.initData();
         QVERIFY(loaded(page));
-        QCOMPARE(text(&page, "label_studystate"), HomePageWidget::recentNotReadText());
-        QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("HomePageWidget: continue-learning list:")));
+        QCOMPARE(text(&page, "label_studystate"), QStringLiteral("最近的学习记录未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。"));
+        // Not "not started yet" beside it.
+        QCOMPARE(text(&page, "label_11"), QStringLiteral("最近学习的章节无法列出。"));
+        QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("ReadRecentChapters")));
     }
 
     // The page goes while its counts and list are read: nothing reaches it.

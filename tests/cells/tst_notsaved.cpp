@@ -185,7 +185,8 @@ private slots:
         QVERIFY(first.judged());
         QList<MyMessageBox *> shown = notices(m_host.get());
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first()->message().startsWith(QStringLiteral("答题记录没有保存：题库文件是只读的")),
+        QVERIFY2(shown.first()->message().startsWith(QStringLiteral("答题记录没有保存：题库文件“%1”是只读的，无法写入")
+                                                         .arg(QDir::toNativeSeparators(QFileInfo(m_bank.folder() + "/DarezedAD.db").absoluteFilePath()))),
                  qPrintable(shown.first()->message()));
         QVERIFY(shown.first()->message().contains(QStringLiteral("练习可以继续")));
         // A picture for a person to look at: set CELL_SHOT_DIR.
@@ -267,7 +268,8 @@ private slots:
             const QList<MyMessageBox *> shown = notices(m_host.get());
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown.first()->message(),
-                     QStringLiteral("答题记录没有保存：题库文件夹无法写入（没有写入%1的权限）。练习可以继续，但本页的答案不会被记住。")
+                     QStringLiteral("答题记录没有保存：文件夹“%1”是只读的，无法在其中写入，请去掉它的只读属性后再试。"
+                                    "练习可以继续，但本页的答案不会被记住。")
                          .arg(QDir::toNativeSeparators(QFileInfo(m_bank.folder()).absoluteFilePath())));
         }
         QCOMPARE(scalar(QStringLiteral("select userStatus from tQue where queId=?"), {made.queId}), before);
@@ -279,18 +281,20 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("reason");
+        // %1 the bank's file, %2 its folder (the connection says what the file system does not:
+        // the bank is a file this user may write).
         const QString held = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
-        QTest::newRow("read-only") << SQLITE_READONLY << QStringLiteral("题库文件是只读的，无法写入");
-        QTest::newRow("read-only, a journal to roll back") << (SQLITE_READONLY | (3 << 8))
-                                                            << QStringLiteral("题库文件是只读的，无法写入");
-        QTest::newRow("no permission") << SQLITE_PERM << QStringLiteral("题库文件是只读的，无法写入");
-        QTest::newRow("disk full") << SQLITE_FULL << QStringLiteral("磁盘已满，题库文件无法写入");
+        const QString readOnly = QStringLiteral("题库文件“%1”是只读的，无法写入，请去掉它的只读属性后再试");
+        QTest::newRow("read-only") << SQLITE_READONLY << readOnly;
+        QTest::newRow("read-only, a journal to roll back") << (SQLITE_READONLY | (3 << 8)) << readOnly;
+        QTest::newRow("no permission") << SQLITE_PERM << readOnly;
+        QTest::newRow("disk full") << SQLITE_FULL << QStringLiteral("磁盘空间不足，无法写入“%2”，请先腾出磁盘空间");
         QTest::newRow("held by another program") << SQLITE_BUSY << held;
         QTest::newRow("a table held by another connection") << SQLITE_LOCKED << held;
         QTest::newRow("damaged") << SQLITE_CORRUPT << QStringLiteral("题库文件已损坏，请使用“数据修复”修复题库");
         QTest::newRow("not a bank") << SQLITE_NOTADB << QStringLiteral("题库文件已损坏，请使用“数据修复”修复题库");
-        QTest::newRow("other") << SQLITE_IOERR << QStringLiteral("题库文件无法写入");
-        QTest::newRow("no code") << -1 << QStringLiteral("题库文件无法写入");
+        QTest::newRow("other") << SQLITE_IOERR << QStringLiteral("题库文件“%1”无法写入");
+        QTest::newRow("no code") << -1 << QStringLiteral("题库文件“%1”无法写入");
     }
     void reason()
     {
@@ -298,6 +302,9 @@ private slots:
         QFETCH(QString, reason);
         // Words that would mislead a reading of the text.
         const BankError error{QStringLiteral("update tQue:database or disk is full, database is locked, readonly"), code};
+        const QString folder = QDir::toNativeSeparators(QFileInfo(m_bank.folder()).absoluteFilePath());
+        reason.replace(QStringLiteral("%1"), QDir::toNativeSeparators(QFileInfo(m_bank.folder() + "/DarezedAD.db").absoluteFilePath()))
+            .replace(QStringLiteral("%2"), folder);
         QCOMPARE(CellCommon::notSavedMessage(error, m_bank.folder()),
                  QStringLiteral("答题记录没有保存：%1。练习可以继续，但本页的答案不会被记住。").arg(reason));
     }

@@ -66,6 +66,59 @@ UnwritableFolder::~UnwritableFolder()
         ::chmod(QFile::encodeName(mode.first).constData(), mode.second);
 }
 
+FileModes::FileModes(const QString &top, const QList<QPair<QString, unsigned>> &modes)
+{
+    const QString root = QFileInfo(top).absoluteFilePath();
+    const auto keep = [this](const QString &path, unsigned mode) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        m_modes.prepend({path, unsigned(st.st_mode & 07777)});
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        // Every folder from top down to each path is passable for the other user.
+        QStringList passable;
+        for (const auto &mode : modes) {
+            QString path = QFileInfo(mode.first).absoluteFilePath();
+            if (!path.startsWith(root))
+                return;
+            while ((path = QFileInfo(path).absolutePath()).startsWith(root) && path.size() >= root.size()) {
+                if (!passable.contains(path))
+                    passable.prepend(path);
+                if (path == root)
+                    break;
+            }
+        }
+        for (const QString &p : qAsConst(passable)) {
+            struct stat st;
+            if (::stat(QFile::encodeName(p).constData(), &st) != 0 || !keep(p, (st.st_mode & 07777) | 0055))
+                return;
+        }
+    }
+    for (const auto &mode : modes) {
+        if (!keep(QFileInfo(mode.first).absoluteFilePath(), mode.second))
+            return;
+    }
+    if (asRoot) {
+        if (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)
+            return;
+        m_switchedUser = true;
+    }
+    m_valid = true;
+}
+
+FileModes::~FileModes()
+{
+    if (m_switchedUser) {
+        if (::seteuid(0) != 0 || ::setegid(0) != 0)
+            qFatal("FileModes: cannot become root again");
+    }
+    for (const auto &mode : qAsConst(m_modes))
+        ::chmod(QFile::encodeName(mode.first).constData(), mode.second);
+}
+
 namespace {
 // Messages come from any thread (a warning of the bank writer's thread, say) while a test sets
 // its trap or takes it away on its own thread: the lock keeps the trap from going while a

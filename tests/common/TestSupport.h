@@ -62,6 +62,31 @@ private:
     bool m_valid = false;
 };
 
+// While it lives, the paths given have the modes given (files and folders the test made below
+// top) and this process works as a user who owns none of them: where the test runs as root
+// (whom modes do not stop), the user "nobody" (its effective user and group, in every thread),
+// with the folders from top down to each path made passable; otherwise the test's own user, for
+// whom the modes are enough. Undone when it goes (the modes put back, the user root again).
+// A file of another user's that this user may not write (a permission rather than a read-only
+// mark) can be arranged only as root: isAnotherUsers() says whether the files are another's.
+class FileModes
+{
+public:
+    FileModes(const QString &top, const QList<QPair<QString, unsigned>> &modes);
+    ~FileModes();
+    FileModes(const FileModes &) = delete;
+    FileModes &operator=(const FileModes &) = delete;
+    // False when it could not be arranged (the test should fail).
+    bool isValid() const { return m_valid; }
+    // Whether the files belong to another user than the one the process now works as.
+    bool isAnotherUsers() const { return m_switchedUser; }
+
+private:
+    QList<QPair<QString, unsigned>> m_modes; // the modes to put back, last set first
+    bool m_switchedUser = false;
+    bool m_valid = false;
+};
+
 // Folder of the source tree and of the build (set by the test runner).
 QString sourceDir();
 QString binaryDir();

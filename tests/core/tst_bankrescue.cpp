@@ -10,11 +10,13 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 #include <sqlcipher/sqlite3.h>
 
 #include "BankBuilder.h"
 #include "FullDisk.h"
+#include "TestSupport.h"
 #include "core/BankRescue.h"
 #include "core/DurableFile.h"
 #include "core/BankFiles.h"
@@ -535,6 +537,82 @@ private slots:
         rows.clear();
         QVERIFY(repaired.rows("select value from sysConfig where key = 'sysTypeGoods'", &rows));
         QCOMPARE(rows.value(0).value(0), QStringLiteral("3:ZY"));
+    }
+
+    // The records' transaction that a folder which takes no journal refuses (the folder made
+    // read-only once the package's bank is in place as the target): told as a folder that cannot
+    // be written, with its cause and the folder, not in the database's words; the bank as it was.
+    void folderThatTakesNoJournal()
+    {
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(writeFile(live, m_user));
+        const QString target = dir.filePath("DarezedAD.db.repair");
+        std::unique_ptr<TestSupport::FileModes> readOnly;
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &) {
+            if (kind == 'd' && !readOnly && QFile::exists(target))
+                readOnly.reset(new TestSupport::FileModes(dir.path(), {{dir.path(), 0555}, {target, 0666}}));
+        });
+        const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, target);
+        DurableFile::setSyncObserverForTesting({});
+        QVERIFY(readOnly && readOnly->isValid());
+        readOnly.reset();
+        QCOMPARE(outcome.result, BankFileResult::NotWritable);
+        QCOMPARE(FailureCauses::name(outcome.why.cause), FailureCauses::name(FailureCause::ReadOnlyFolder));
+        QCOMPARE(outcome.why.place, QFileInfo(dir.path()).absoluteFilePath());
+        QCOMPARE(readFile(live), m_user);
+    }
+
+    // A bank belongs to the package of its own subject; one of another subject is told apart by
+    // its subject keys, or, where its settings do not read, by the questions answered.
+    void subjectOfTheBank_data()
+    {
+        QTest::addColumn<QString>("package"); // "same", "other ISN", "other questions"
+        QTest::addColumn<bool>("settingsDamaged");
+        QTest::addColumn<bool>("belongs");
+        QTest::newRow("the same subject") << "same" << false << true;
+        QTest::newRow("another subject's ISN") << "other ISN" << false << false;
+        QTest::newRow("settings unreadable, the same questions") << "same" << true << true;
+        QTest::newRow("settings unreadable, other questions") << "other questions" << true << false;
+    }
+    void subjectOfTheBank()
+    {
+        QFETCH(QString, package);
+        QFETCH(bool, settingsDamaged);
+        QFETCH(bool, belongs);
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(writeFile(live, m_user));
+        QString packageBank = m_package;
+        if (package != "same") {
+            packageBank = dir.filePath("package.db");
+            QVERIFY(writeFile(packageBank, readFile(m_package)));
+            if (package == "other ISN")
+                QVERIFY(execOn(packageBank, "update sysConfig set value = '[XY_S]' where key = 'sysTypeISN'"));
+            else
+                QVERIFY(execOn(packageBank, "update sysConfig set value = '[XY_S]' where key = 'sysTypeISN';"
+                                            "update tQue set queId = queId + 10000"));
+        }
+        if (settingsDamaged) {
+            int page = 0;
+            int pageSize = 0;
+            {
+                Bank bank(live);
+                QList<QStringList> rows;
+                QVERIFY(bank.rows("select rootpage from sqlite_master where name = 'sysConfig'", &rows));
+                page = rows.value(0).value(0).section(':', 1).toInt();
+                rows.clear();
+                QVERIFY(bank.rows("PRAGMA page_size", &rows));
+                pageSize = rows.value(0).value(0).section(':', 1).toInt();
+            }
+            QVERIFY(page > 1 && pageSize >= 512);
+            QFile file(live);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(qint64(page - 1) * pageSize));
+            QCOMPARE(file.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+        }
+        const FileFailure checked = BankRescue::checkSubject(live, packageBank);
+        QCOMPARE(FailureCauses::name(checked.cause),
+                 FailureCauses::name(belongs ? FailureCause::Unknown : FailureCause::OtherSubject));
     }
 
     // Two rescues in one second keep both damaged copies.

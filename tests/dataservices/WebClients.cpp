@@ -88,10 +88,10 @@ Ending run(const QString &client, const QString &base, const QString &folder, co
     }
     if (client == "feedback") {
         LoginBaseClass c;
-        QObject::connect(&c, &LoginBaseClass::sendUserFinish, [&](int ret, const QString &msg) {
-            end.done = ret == 0;
+        QObject::connect(&c, &LoginBaseClass::sendUserFinish, [&](FeedbackAnswer answer, const QString &msg) {
+            end.done = answer == FeedbackAnswer::Accepted;
             // The client words its failures after "提交失败"; the reason is what counts here.
-            end.message = ret == 0 ? QString() : msg.section(QStringLiteral("提交失败:"), 1);
+            end.message = end.done ? QString() : msg.section(QStringLiteral("提交失败:"), 1);
             if (!end.message.isEmpty())
                 end.message = QStringLiteral("下载失败:") + end.message;
             waiter.over();

@@ -42,6 +42,8 @@
 #include "core/SqliteClass.h"
 #include "dataservices/ConfigDialog.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/FailureWords.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -222,7 +224,15 @@ private:
     {
         ChoiceDialog *ask = m_dialog->confirmation();
         QVERIFY(ask && ask->isVisible());
-        QCOMPARE(ask->findChild<QLabel *>("label_message")->text(), QStringLiteral("您确定要把备份还原吗？"));
+        // It says what is replaced, with the backup's time, and opens on 取消: Return keeps the
+        // bank as it is.
+        const QString question = ask->findChild<QLabel *>("label_message")->text();
+        QVERIFY2(question.contains(QStringLiteral("备份之后做的题、笔记、收藏和学习记录")), qPrintable(question));
+        if (QFileInfo::exists(backup())) // else removed after the click, on purpose
+            QCOMPARE(question, ConfigDialog::restoreQuestion(ConfigDialog::timeText(QFileInfo(backup()).lastModified())));
+        auto *cancel = ask->findChild<QPushButton *>("pushButton_cancel");
+        QVERIFY(TestSupport::waitUntil([ask, cancel] { return ask->focusWidget() == cancel; }));
+        QVERIFY(cancel->isDefault());
         ask->findChild<QPushButton *>(ok ? "pushButton_save" : "pushButton_cancel")->click();
     }
     // The user asks for a backup or a restore in the open dialog, and confirms the restore;
@@ -372,7 +382,28 @@ private slots:
         const QString backupTime = ConfigDialog::timeText(QFileInfo(backup()).lastModified());
         confirm(true);
         QVERIFY(waitIdle());
-        QCOMPARE(m_dialog->statusText(), QStringLiteral("还原:") + backupTime + QStringLiteral("文件成功."));
+        // The bank replaced, with the answer given since the backup, is kept aside, and the
+        // user is told where.
+        const QStringList aside = QDir(m_data).entryList({"DarezedAD-replaced-*.db"});
+        QCOMPARE(aside.size(), 1);
+        const QString asidePath = m_data + "/" + aside.first();
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("还原:") + backupTime + QStringLiteral("文件成功.")
+                                             + QStringLiteral("还原前的题库另存为%1.").arg(QDir::toNativeSeparators(asidePath)));
+        // The sentence is longer than the status line: it is told whole in a box over the dialog
+        // (where the bank is kept is readable), and the line shows what fits of it.
+        auto *line = m_dialog->findChild<QLabel *>(QStringLiteral("label_text"));
+        QVERIFY(line->fontMetrics().horizontalAdvance(m_dialog->statusText()) > line->width());
+        QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->width(), qPrintable(line->text()));
+        const QList<MyMessageBox *> boxes = topLevels<MyMessageBox>();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->findChild<QLabel *>(QStringLiteral("label_message"))->text(), m_dialog->statusText());
+        QCOMPARE(boxes.first()->parentWidget(), static_cast<QWidget *>(m_dialog.data()));
+        boxes.first()->close();
+        QVERIFY(BankFiles::checkBankFile(asidePath, SqliteClass::bankKey()));
+        {
+            RepairBanks::OtherConnection kept(asidePath);
+            QCOMPARE(kept.text(QStringLiteral("select userAnswer from tQue where queId = %1").arg(m_queId)), QStringLiteral("A"));
+        }
         QVERIFY(db->isOpen());
         QCOMPARE(db->getDataDir(), m_data);
         QCOMPARE(answerOf(m_queId), QString());
@@ -466,13 +497,16 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<qint64>("failAfter"); // room left on the data folder's disk
         QTest::addColumn<QString>("message");
-        const QString damaged = QStringLiteral("还原失败，备份文件已损坏，题库没有改变.");
-        QTest::newRow("backup, the disk full at once") << "backup" << qint64(0) << "备份失败!磁盘空间不足,无法写入%1";
-        QTest::newRow("backup cut after 4096 bytes") << "backup" << qint64(4096) << "备份失败!磁盘空间不足,无法写入%1";
-        QTest::newRow("backup cut after 5000 bytes") << "backup" << qint64(5000) << "备份失败!磁盘空间不足,无法写入%1";
-        QTest::newRow("restore, the disk full at once") << "restore" << qint64(0) << "还原失败,磁盘空间不足,无法写入%1";
-        QTest::newRow("restore cut after 4096 bytes") << "restore" << qint64(4096) << "还原失败,磁盘空间不足,无法写入%1";
-        QTest::newRow("restore cut after 5000 bytes") << "restore" << qint64(5000) << "还原失败,磁盘空间不足,无法写入%1";
+        // %1 the data folder, %2 the backup.
+        const QString damaged = QStringLiteral("还原失败：备份文件“%2”已损坏，无法使用。题库没有改变。");
+        const QString backupFull = QStringLiteral("备份失败：磁盘空间不足，无法写入“%1”，请先腾出磁盘空间。原来的备份没有改变。");
+        const QString restoreFull = QStringLiteral("还原失败：磁盘空间不足，无法写入“%1”，请先腾出磁盘空间。题库没有改变。");
+        QTest::newRow("backup, the disk full at once") << "backup" << qint64(0) << backupFull;
+        QTest::newRow("backup cut after 4096 bytes") << "backup" << qint64(4096) << backupFull;
+        QTest::newRow("backup cut after 5000 bytes") << "backup" << qint64(5000) << backupFull;
+        QTest::newRow("restore, the disk full at once") << "restore" << qint64(0) << restoreFull;
+        QTest::newRow("restore cut after 4096 bytes") << "restore" << qint64(4096) << restoreFull;
+        QTest::newRow("restore cut after 5000 bytes") << "restore" << qint64(5000) << restoreFull;
         QTest::newRow("restore of a damaged backup") << "damaged" << qint64(-1) << damaged;
         QTest::newRow("restore of a backup with a damaged page") << "damagedPage" << qint64(-1) << damaged;
     }
@@ -481,8 +515,8 @@ private slots:
         QFETCH(QString, action);
         QFETCH(qint64, failAfter);
         QFETCH(QString, message);
-        if (message.contains(QLatin1String("%1")))
-            message = message.arg(QFileInfo(m_data).absoluteFilePath());
+        message.replace(QStringLiteral("%1"), QDir::toNativeSeparators(QFileInfo(m_data).absoluteFilePath()))
+            .replace(QStringLiteral("%2"), QDir::toNativeSeparators(QFileInfo(backup()).absoluteFilePath()));
         SqliteClass *db = SqliteClass::getSqliteClass();
         // An older backup with an answer the live bank does not hold.
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
@@ -524,8 +558,9 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("message"); // %1: the data folder
-        QTest::newRow("backup") << "backup" << "备份失败!没有写入%1的权限";
-        QTest::newRow("restore") << "restore" << "还原失败,没有写入%1的权限";
+        // The folder is made 0555: marked read-only (what the user can take off).
+        QTest::newRow("backup") << "backup" << "备份失败：文件夹“%1”是只读的，无法在其中写入，请去掉它的只读属性后再试。原来的备份没有改变。";
+        QTest::newRow("restore") << "restore" << "还原失败：文件夹“%1”是只读的，无法在其中写入，请去掉它的只读属性后再试。题库没有改变。";
     }
     void unwritableDataFolder()
     {
@@ -564,7 +599,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("the first page overwritten") << false << "还原:";
         QTest::newRow("the first page overwritten, a WAL writer dies during the restore")
-            << true << "还原失败，还原期间题库被其他程序修改过，题库没有改变，请重新尝试.";
+            << true << "还原失败：这期间题库被其他程序修改过，请重新尝试。题库没有改变。";
     }
     void restoreOverABankThatDoesNotRead()
     {
@@ -624,6 +659,11 @@ private slots:
         }
         QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
         if (!walWriter) {
+            // The damaged bank, with what was recorded since the backup, is kept aside as it was.
+            const QStringList aside = QDir(m_data).entryList({"DarezedAD-replaced-*.db"});
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(readFile(m_data + "/" + aside.first()), liveBefore);
+            QVERIFY(m_dialog->statusText().contains(QDir::toNativeSeparators(m_data + "/" + aside.first())));
             QVERIFY(db->isOpen());
             QCOMPARE(answerOf(m_queId), QString()); // the backup's state
             const BankResult<> checked = BankFiles::checkBankFile(live(), SqliteClass::bankKey());
@@ -633,6 +673,7 @@ private slots:
         QCOMPARE(readFile(live()), liveBefore);
         QCOMPARE(readFile(live() + "-wal"), walBefore);
         QVERIFY(!QFile::exists(live() + ".restore"));
+        QVERIFY(QDir(m_data).entryList({"DarezedAD-replaced-*"}).isEmpty());
     }
 
     // A live bank that does not pass the integrity check is not told as backed up: the old
@@ -648,7 +689,13 @@ private slots:
         openDialog();
         press("pushButton_databk");
         QVERIFY(waitIdle());
-        QCOMPARE(m_dialog->statusText(), QStringLiteral("备份失败，题库文件已损坏，请使用“数据修复”修复题库."));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("备份失败：题库文件已损坏，请使用“数据修复”修复题库。原来的备份没有改变。"));
+        // And the repair is offered (once for this bank).
+        const QList<ChoiceDialog *> offers = ShellTestTools::topLevels<ChoiceDialog>();
+        QCOMPARE(offers.size(), 1);
+        QCOMPARE(offers.first()->findChild<QPushButton *>("pushButton_save")->text(), QStringLiteral("数据修复"));
+        offers.first()->close();
+        FailureWords::RepairOffer::instance().forget();
         QCOMPARE(readFile(backup()), oldBackup);
         QVERIFY(!QFile::exists(backup() + ".part"));
     }
@@ -665,10 +712,10 @@ private slots:
         QTest::addColumn<QString>("liveAnswer");
         QTest::addColumn<QString>("backupAnswer");
         QTest::newRow("backup, the writer commits") << "backup" << 300 << "您已备份成功!" << "E" << "E";
-        QTest::newRow("backup, the writer holds on") << "backup" << -1 << "备份失败，题库正被其他程序使用，请关闭该程序后再试."
+        QTest::newRow("backup, the writer holds on") << "backup" << -1 << "备份失败：题库正被其他程序使用，请关闭该程序后再试。原来的备份没有改变。"
                                                     << "E" << "C";
         QTest::newRow("restore, the writer commits") << "restore" << 300 << "还原:" << "C" << "C";
-        QTest::newRow("restore, the writer holds on") << "restore" << -1 << "还原失败，题库正被其他程序使用，请关闭该程序后再试."
+        QTest::newRow("restore, the writer holds on") << "restore" << -1 << "还原失败：题库正被其他程序使用，请关闭该程序后再试。题库没有改变。"
                                                      << "E" << "C";
     }
     void otherProgramHoldsTheBank()
@@ -721,7 +768,7 @@ private slots:
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("message");
-        QTest::newRow("the backup copied beside the bank") << "staged" << "还原失败，还原期间题库被其他程序修改过，题库没有改变，请重新尝试.";
+        QTest::newRow("the backup copied beside the bank") << "staged" << "还原失败：这期间题库被其他程序修改过，请重新尝试。题库没有改变。";
         QTest::newRow("the bank replaced") << "replaced" << "还原:";
     }
     void otherProgramCommitsDuringRestore()
@@ -777,12 +824,13 @@ private slots:
         QTest::addColumn<QString>("gone");
         QTest::addColumn<QString>("message");
         QTest::newRow("backup, its scratch file removed") << "backup" << "scratch"
-                                                         << "备份失败，文件[%1/BKDarezedAD.db.part]不存在（被删除或移走）.";
-        QTest::newRow("backup, the folder moved away") << "backup" << "folder" << "备份失败，文件夹[%1]不存在（被删除或移走）.";
+                                                         << "备份失败：文件“%1/BKDarezedAD.db.part”不存在（被删除或移走）。原来的备份没有改变。";
+        QTest::newRow("backup, the folder moved away") << "backup" << "folder"
+                                                       << "备份失败：文件夹“%1”不存在（被删除或移走）。原来的备份没有改变。";
         QTest::newRow("restore, the copy beside the bank removed")
-            << "restore" << "scratch" << "还原失败，文件[%1/DarezedAD.db.restore]不存在（被删除或移走），题库没有改变.";
+            << "restore" << "scratch" << "还原失败：题库的临时文件“%1/DarezedAD.db.restore”不存在（被删除或移走）。题库没有改变。";
         QTest::newRow("restore, the backup removed after the click")
-            << "restore" << "backup" << "还原失败，文件[%1/BKDarezedAD.db]不存在（被删除或移走），题库没有改变.";
+            << "restore" << "backup" << "还原失败：备份文件“%1/BKDarezedAD.db”不存在（被删除或移走）。题库没有改变。";
     }
     void copyFileGoesAway()
     {
@@ -873,8 +921,8 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("message");
-        QTest::newRow("backup") << "backup" << "备份失败，另一个备份正在进行，请稍后再试.";
-        QTest::newRow("restore") << "restore" << "还原失败，另一个还原正在进行，请稍后再试.";
+        QTest::newRow("backup") << "backup" << "备份失败：另一个备份或还原正在进行，请稍后再试。原来的备份没有改变。";
+        QTest::newRow("restore") << "restore" << "还原失败：另一个备份或还原正在进行，请稍后再试。题库没有改变。";
     }
     void copyWhileAnotherHoldsOn()
     {

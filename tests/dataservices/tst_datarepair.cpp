@@ -261,6 +261,86 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
     }
 
+    // A bank that says its goods and ISN, whose subject code is known too, asks for its package
+    // by them, also where no backup beside it knows them.
+    void packageAskedByTheBanksOwnGoods()
+    {
+        QVERIFY(QFile::remove(backup()));
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        const auto info = m_server.requestsTo("/mobi/verDb.php");
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.first().query.queryItemValue("dir1"), QStringLiteral("ZY"));
+        QCOMPARE(info.first().query.queryItemValue("dir2"), QStringLiteral("ZY_S"));
+    }
+
+    // A package of another subject than the bank (its ISN another, or, where the bank's settings
+    // do not read, none of the questions answered in it) repairs nothing: told with the reason,
+    // the bank and its backup as they were, the download gone; the next attempt asks the user
+    // for the subject.
+    void packageOfAnotherSubjectRefused_data()
+    {
+        QTest::addColumn<QString>("damage"); // of the user's bank: "", "answers", "settings"
+        QTest::newRow("a healthy bank") << "";
+        QTest::newRow("a damaged bank") << "answers";
+        QTest::newRow("a bank whose settings do not read") << "settings";
+    }
+    void packageOfAnotherSubjectRefused()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        QVERIFY(makeBank(dir.path(), 8, false));
+        {
+            OtherConnection other(dir.filePath("DarezedAD.db"));
+            QCOMPARE(other.exec("update sysConfig set value = '[XY_S]' where key = 'sysTypeISN'"), SQLITE_OK);
+            QCOMPARE(other.exec("update tQue set queId = queId + 1000"), SQLITE_OK);
+        }
+        m_server.route("GET", "/installnew_ZY1.zip",
+                       TestHttpServer::Reply::file(zipBytes({{"DarezedAD.db", readFile(dir.filePath("DarezedAD.db"))}})));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        if (!damage.isEmpty()) {
+            const int page = scalar(QStringLiteral("select rootpage from sqlite_master where name = '%1'")
+                                        .arg(damage == "answers" ? "tQue" : "sysConfig"))
+                                 .toInt();
+            const int pageSize = scalar("PRAGMA page_size").toInt();
+            QVERIFY(page > 1 && pageSize >= 512);
+            db->closeDatabase();
+            QFile f(live());
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * pageSize));
+            QCOMPARE(f.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+            f.close();
+            QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
+                     SqliteClass::OpenState::Opened);
+        }
+        db->closeDatabase();
+        const QByteArray liveBefore = readFile(live());
+        const QByteArray backupBefore = readFile(backup());
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
+                 SqliteClass::OpenState::Opened);
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), TestSupport::kWaitGuardMs);
+        QCOMPARE(m_dialog->statusText(),
+                 QStringLiteral("数据包不能用于修复这个题库：数据包是另一个科目的题库，与要修复的题库不符，"
+                                "请在科目列表中选择这个题库所属的科目。题库没有改变。"));
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(m_server.requestsTo("/installnew_ZY1.zip").size(), 1);
+        QVERIFY(!QFile::exists(m_program->path("DataRecovery")));
+        QVERIFY(QDir(m_program->path("data/ZY")).entryList({"DarezedAD-damaged-*.db"}).isEmpty());
+        db->closeDatabase();
+        QCOMPARE(readFile(live()), liveBefore);
+        QCOMPARE(readFile(backup()), backupBefore);
+        QVERIFY(!QFile::exists(live() + ".repair"));
+        // The next attempt: the subject is the user's to pick.
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
+                 SqliteClass::OpenState::Opened);
+        mainButton()->click();
+        QVERIFY(TestSupport::waitUntil([] { return !ShellTestTools::topLevels<SelectSubjectsDialog>().isEmpty(); }));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目."));
+    }
+
     // The repair's scratch copy is a turn of the bank's writer: an answer asked during the
     // repair before the copy (here while the package is on its way; the writer held until the
     // copy is queued behind the answer) is in the repaired bank, and no reason to refuse it.
@@ -415,6 +495,9 @@ private slots:
         QTest::newRow("settings unreadable, the backup knows") << "settings" << "data/ZY" << "backup";
         QTest::newRow("settings unreadable, the folder knows") << "settings" << "data/installnew_ZY1" << "folder";
         QTest::newRow("settings unreadable, picked from the catalogue") << "settings" << "data/ZY" << "nothing";
+        // A long folder name that only contains the catalogue's prefix makes up no subject.
+        QTest::newRow("settings unreadable, a long folder name, picked") << "settings" << "data/ZY_my_installnew_ZY1_copy_2026"
+                                                                        << "nothing";
         QTest::newRow("first page damaged, Config.ini knows") << "first page" << "data" << "config";
         QTest::newRow("first page damaged, the folder knows") << "first page" << "data/installnew_ZY1" << "folder";
         QTest::newRow("first page damaged, picked from the catalogue") << "first page" << "data/ZYYS" << "nothing";
@@ -453,6 +536,7 @@ private slots:
         const auto info = m_server.requestsTo("/mobi/verDb.php");
         QCOMPARE(info.size(), 1);
         QCOMPARE(info.first().query.queryItemValue("dir1"), knows == "backup" ? QStringLiteral("ZY") : QString());
+        QCOMPARE(info.first().query.queryItemValue("dir2"), knows == "backup" ? QStringLiteral("ZY_S") : QString());
         const QString data = m_program->path(folder);
         const QStringList kept = QDir(data).entryList({"DarezedAD-damaged-*.db"});
         QCOMPARE(kept.size(), 1);
@@ -628,11 +712,11 @@ private slots:
         QTest::addColumn<QString>("begin");
         QTest::addColumn<QString>("hold");
         QTest::addColumn<QString>("message");
-        QTest::newRow("reading") << "BEGIN" << "select count(*) from tQue" << "还原数据库失败，题库正被其他程序使用";
-        QTest::newRow("writing") << "BEGIN IMMEDIATE" << "update tQue set userNote = 'n' where queId = 2"
-                                 << "还原数据库失败，题库正被其他程序使用";
+        const QString held = QStringLiteral("还原数据库失败：题库正被其他程序使用，请关闭该程序后再试。题库没有改变。");
+        QTest::newRow("reading") << "BEGIN" << "select count(*) from tQue" << held;
+        QTest::newRow("writing") << "BEGIN IMMEDIATE" << "update tQue set userNote = 'n' where queId = 2" << held;
         QTest::newRow("writing exclusively") << "BEGIN EXCLUSIVE" << "update tQue set userNote = 'n' where queId = 2"
-                                             << "读取科目信息失败";
+                                             << "题库所属的科目未能读出：题库正被其他程序使用，请关闭该程序后再试。";
     }
     void bankHeldByAnotherProgram()
     {
@@ -675,7 +759,7 @@ private slots:
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("message"); // how the status line begins at the end
-        const QString refused = QStringLiteral("还原数据库失败，修复期间题库被其他程序修改过，题库没有改变，请重新尝试.");
+        const QString refused = QStringLiteral("还原数据库失败：这期间题库被其他程序修改过，请重新尝试。题库没有改变。");
         QTest::newRow("while the package downloads") << "download" << "[数据修复完成]";
         QTest::newRow("the scratch copy taken") << "copied" << refused;
         QTest::newRow("the merge begins") << "merge" << refused;
@@ -748,14 +832,15 @@ private slots:
         QTest::newRow("the package download") << "download" << qint64(1000)
                                               << "数据包下载失败:磁盘空间不足,无法写入%1/DataRecovery.";
         QTest::newRow("the package unpacked") << "unzip" << qint64(2000)
-                                              << "数据包解压失败:磁盘空间不足,无法写入%1/DataRecovery.";
+                                              << "数据包解压失败：磁盘空间不足，无法写入“%1/DataRecovery”，请先腾出磁盘空间。题库没有改变。";
         QTest::newRow("the scratch copy") << "copy" << qint64(3000)
-                                          << "备份数据库失败，磁盘空间不足,无法写入%2，题库没有改变.";
-        QTest::newRow("the merge") << "merge" << qint64(0) << "数据合并失败，磁盘空间不足,无法写入%2，题库没有改变.";
+                                          << "备份数据库失败：磁盘空间不足，无法写入“%2”，请先腾出磁盘空间。题库没有改变。";
+        QTest::newRow("the merge") << "merge" << qint64(0)
+                                   << "数据合并失败：磁盘空间不足，无法写入“%2”，请先腾出磁盘空间。题库没有改变。";
         QTest::newRow("the pictures") << "images" << qint64(3000)
-                                      << "拷贝图片失败，磁盘空间不足,无法写入%2/images，题库没有改变.";
+                                      << "拷贝图片失败：磁盘空间不足，无法写入“%2/images”，请先腾出磁盘空间。题库没有改变。";
         QTest::newRow("the merged bank put in place") << "restore" << qint64(3000)
-                                                      << "还原数据库失败，磁盘空间不足,无法写入%2，题库没有改变.";
+                                                      << "还原数据库失败：磁盘空间不足，无法写入“%2”，请先腾出磁盘空间。题库没有改变。";
     }
     void fullDiskDuringRepair()
     {
@@ -818,6 +903,42 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
         QVERIFY(!QFile::exists(live() + ".repair-journal"));
         QVERIFY(!QFile::exists(live() + ".restore"));
+    }
+
+    // A repair of a damaged bank that the disk stops once the damaged bank is copied aside: the
+    // downloaded package goes (its room back), and the user is told where the copy stays.
+    void fullDiskDuringRescueSaysWhatStays()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const int page = scalar("select rootpage from sqlite_master where name = 'tQue'").toInt();
+        const int pageSize = scalar("PRAGMA page_size").toInt();
+        QVERIFY(page > 1 && pageSize >= 512);
+        db->closeDatabase();
+        {
+            QFile f(live());
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * pageSize));
+            QCOMPARE(f.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+        }
+        const QByteArray damaged = readFile(live());
+        QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
+                 SqliteClass::OpenState::Opened);
+        const QString data = QFileInfo(m_program->path("data/ZY")).absoluteFilePath();
+        // Once the package is unpacked (the scratch copy is the first write in the data folder):
+        // room for the damaged bank's copy, not for the package's bank after it.
+        FullDisk::Limit full(data, damaged.size() + 2000);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), TestSupport::kWaitGuardMs);
+        FullDisk::lift();
+        const QStringList kept = QDir(data).entryList({"DarezedAD-damaged-*.db"});
+        QCOMPARE(kept.size(), 1);
+        const QString keptAt = QDir::toNativeSeparators(data + "/" + kept.first());
+        QCOMPARE(readFile(data + "/" + kept.first()), damaged);
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("修复损坏的题库失败：磁盘空间不足")), qPrintable(m_dialog->statusText()));
+        QVERIFY2(m_dialog->statusText().contains(QStringLiteral("损坏题库的副本另存在“%1”").arg(keptAt)), qPrintable(m_dialog->statusText()));
+        QVERIFY(!QFile::exists(m_program->path("DataRecovery")));
+        db->closeDatabase();
+        QCOMPARE(readFile(live()), damaged);
     }
 
     // The dialog deleted while its merge runs (the merge held up by the data layer's lock):

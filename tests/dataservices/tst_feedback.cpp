@@ -44,9 +44,9 @@ struct Answer {
 
 void listen(LoginBaseClass &client, Answer &answer)
 {
-    QObject::connect(&client, &LoginBaseClass::sendUserFinish, [&answer](int ret, const QString &msg, const QString &) {
+    QObject::connect(&client, &LoginBaseClass::sendUserFinish, [&answer](FeedbackAnswer told, const QString &msg) {
         answer.done = true;
-        answer.ret = ret;
+        answer.ret = told == FeedbackAnswer::Accepted ? 0 : told == FeedbackAnswer::Refused ? 1 : -1;
         answer.msg = msg;
     });
 }
@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(client.UserQuestionError(QStringLiteral("x"), QuestionOrigin::Other, QString(), 1, QString()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(a.done, TestSupport::kWaitGuardMs);
         QCOMPARE(a.ret, -1);
-        QCOMPARE(a.msg, QStringLiteral("提交失败，无法读取题库信息，请稍后重试。"));
+        QCOMPARE(a.msg, QStringLiteral("提交失败：没有打开的题库，无法说明题目出自哪个科目。"));
         QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server.requests().isEmpty());
     }
@@ -335,7 +335,7 @@ private slots:
         openBank(subjectBank());
         LoginBaseClass client;
         QStringList answers;
-        connect(&client, &LoginBaseClass::sendUserFinish, [&answers](int, const QString &msg) { answers << msg; });
+        connect(&client, &LoginBaseClass::sendUserFinish, [&answers](FeedbackAnswer, const QString &msg) { answers << msg; });
         QCOMPARE(client.UserFeedBack(QStringLiteral("1"), QStringLiteral("t")), 0);
         QCOMPARE(client.UserQuestionError(QStringLiteral("2"), QuestionOrigin::Other, QString(), 1, QString()), 0);
         QTRY_COMPARE_WITH_TIMEOUT(answers, QStringList{"second"}, TestSupport::kWaitGuardMs);
@@ -494,7 +494,7 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("create trigger refuse before update on sysRegInfo begin "
                                       "select raise(abort, 'phone refused'); end")));
         q.finish();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("phone not stored.*update sysRegInfo.*phone refused")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("SavePhone.*update sysRegInfo.*phone refused")));
         QPointer<FeedbackDialog> d = new FeedbackDialog;
         QVERIFY(TestSupport::waitUntil([&d] { return d->phoneRead(); }));
         d->setFeedbackType(0);
@@ -508,8 +508,11 @@ private slots:
         // The phone is stored on the bank's writer; its failure is told when it comes back,
         // before the upload's answer. Nothing technical is shown to the user.
         QVERIFY(TestSupport::waitUntil([&messages, &d] { return messages.texts.size() >= 2 && d.isNull(); }));
+        // The bank refused the row (a trigger): told as a bank that did not take it, with the file.
         QCOMPARE(messages.texts,
-                 (QStringList{QStringLiteral("手机号未能保存，本次提交仍使用原来的手机号。"), QStringLiteral("提交成功")}));
+                 (QStringList{QStringLiteral("手机号没有保存：题库文件“%1”无法写入。本次提交仍使用原来的手机号。")
+                                  .arg(QDir::toNativeSeparators(QFileInfo(SqliteClass::getSqliteClass()->getDataDir() + "/DarezedAD.db").absoluteFilePath())),
+                              QStringLiteral("提交成功")}));
         const auto requests = m_server.requestsTo("/other/feedback.php");
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().query.queryItemValue("con", QUrl::FullyDecoded), QStringLiteral("意见"));

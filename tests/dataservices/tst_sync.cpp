@@ -509,7 +509,7 @@ private slots:
         worker.setStep(SyncWorker::Step::Export);
         worker.start();
         QVERIFY(over.wait(20000));
-        QCOMPARE(over.first().first().toInt(), ret);
+        QCOMPARE(qvariant_cast<SyncWorker::Result>(over.first().first()).ok() ? 0 : -1, ret);
         QCOMPARE(tables.at(0).serial, 1);
         QVERIFY(tables.at(0).rows.isEmpty());
         const QVector<SyncTableData> back = worker.tableList();
@@ -940,12 +940,38 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("state refused")));
         d.setAutoStart(true);
         QVERIFY(ServiceFixture::waitUntil([&d] { return !d.isBusy(); }));
-        QCOMPARE(label(d), QStringLiteral("数据已上传，但同步状态未能保存，下次同步将重新上传这些记录。"));
+        QCOMPARE(label(d), QStringLiteral("数据已上传，但同步状态没有保存：题库文件“%1”无法写入。下次同步将重新上传这些记录。")
+                               .arg(QDir::toNativeSeparators(QFileInfo(db->getDataDir() + "/DarezedAD.db").absoluteFilePath())));
         QCOMPARE(failures.size(), 1);
         QVERIFY(results.types.isEmpty());
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
         QCOMPARE(storedState(), before);
         QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, before);
+    }
+
+    // The bank refuses the downloaded records (a trigger stands for the refusal): the dialog says
+    // what failed and why in the user's words, nothing is uploaded and the state stays.
+    void importRefusedIsTold()
+    {
+        openBank();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const QString before = storedState();
+        {
+            SqlLock lock(db);
+            QSqlQuery q(db->database());
+            QVERIFY(q.exec(QStringLiteral("create trigger refuse before update on tQue "
+                                          "begin select raise(abort, 'import refused'); end")));
+        }
+        serve(notedRows(3));
+        DataSynchronizationDialog d;
+        QSignalSpy failures(&d, &DataSynchronizationDialog::sendSynchronizationFailed);
+        QVERIFY(runOnce(d));
+        QCOMPARE(label(d), QStringLiteral("下载的同步数据没有导入：题库文件“%1”无法写入。本次没有上传任何记录，下次同步将重新下载。")
+                               .arg(QDir::toNativeSeparators(QFileInfo(db->getDataDir() + "/DarezedAD.db").absoluteFilePath())));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(m_server.requestsTo("/recInput.php").isEmpty());
+        QCOMPARE(storedState(), before);
+        QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'"), QStringLiteral("0"));
     }
 
     // An upload sent elsewhere: 307 and 308 carry the records on (the state moves on the answer
@@ -1162,8 +1188,7 @@ private slots:
         if (atOnce)
             worker.requestStop();
         QVERIFY(over.wait(60000));
-        QCOMPARE(over.first().first().toInt(), -1);
-        QCOMPARE(worker.getMessage(), QStringLiteral("[Error:]数据同步已取消"));
+        QCOMPARE(qvariant_cast<SyncWorker::Result>(over.first().first()).ending, SyncWorker::Ending::Cancelled);
         QCOMPARE(reports.load(), 1); // the import ended at its first report
         QCOMPARE(ServiceFixture::scalar("select count(*) from tQue where userNote like 'n%'"), QStringLiteral("0"));
     }

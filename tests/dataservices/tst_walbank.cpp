@@ -174,10 +174,10 @@ private slots:
         const QString note = QStringLiteral("select userNote from tQue where queId = 2");
         QTest::newRow("repair, another commits in WAL mode after the copy, then closes")
             << "another commits after the copy, then closes" << 0 << "repair"
-            << "还原数据库失败，修复期间题库被其他程序修改过，题库没有改变" << "live" << note << "other";
+            << "还原数据库失败：这期间题库被其他程序修改过，请重新尝试。题库没有改变。" << "live" << note << "other";
         QTest::newRow("repair, another commits in WAL mode after the copy and stays")
             << "another commits after the copy and stays" << 0 << "repair"
-            << "还原数据库失败，题库正被其他程序使用，请关闭该程序后再试." << "live" << note << "other";
+            << "还原数据库失败：题库正被其他程序使用，请关闭该程序后再试。题库没有改变。" << "live" << note << "other";
     }
     void walBank()
     {

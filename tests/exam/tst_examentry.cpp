@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include "exam/SimulatedExamWidget.h"
 #include "exam/ComputerExamScreens.h"
 #include "exam/ComputerExamWidget.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
 #include "WindowKeys.h"
 #include "exam/ExamWindowFlag.h"
@@ -318,14 +321,17 @@ private slots:
         QTest::addColumn<bool>("afterLoad"); // damaged once the page stands, then a chapter ticked
         QTest::addColumn<QString>("told");
         QTest::addColumn<bool>("rows");
+        // A read the bank refuses is told through the one place, with what it can mean.
         QTest::newRow("no question types") << QStringList{"drop table tQueType"} << false
-                                           << SimulatedExamWidget::typesFailedText() << false;
+                                           << FailureWords::text(FailureWords::Step::ReadExamTypes, FailureCause::Unknown)
+                                           << false;
         QTest::newRow("types without descriptions")
             << QStringList{"create table tQueTypeKept as select queTypeId, queTypeName, score, ord, exam_count from tQueType",
                            "drop table tQueType", "alter table tQueTypeKept rename to tQueType"}
             << false << SimulatedExamWidget::memoFailedText() << true;
         QTest::newRow("chapter counts") << QStringList{"alter table tQue rename to tQueGone"} << true
-                                        << QStringLiteral("章节题数读取失败，请重新打开题库后再试.") << true;
+                                        << FailureWords::text(FailureWords::Step::ReadChapterCounts, FailureCause::Unknown)
+                                        << true;
     }
 
     void simulatedReadFailuresAreTold()
@@ -371,6 +377,49 @@ private slots:
             for (int row = 0; row < page.rowCount(); ++row)
                 QVERIFY(page.section(row).description.isEmpty());
         }
+    }
+
+    // A damaged bank (a real page of the chapter lists spoiled) met by the set-up's reads, the
+    // chapter tree's and the question types', is told once, as damaged, with the offer of
+    // 数据修复: no box of the page's own says to reopen the bank and try again.
+    void simulatedDamagedBankOfferedTheRepair()
+    {
+        FailureWords::RepairOffer::instance().forget();
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const int root = ExamFixture::scalar(QStringLiteral("select rootpage from sqlite_master where name = 'tCateList'")).toInt();
+        const int pageSize = ExamFixture::scalar(QStringLiteral("PRAGMA page_size")).toInt();
+        QVERIFY(root > 1 && pageSize >= 512);
+        const QString folder = db->getDataDir();
+        db->closeDatabase();
+        {
+            QFile file(folder + QStringLiteral("/DarezedAD.db"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(root - 1) * pageSize));
+            QCOMPARE(file.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+        }
+        QVERIFY(db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state
+                == SqliteClass::OpenState::Opened);
+
+        SimulatedExamWidget page;
+        Theme::current().useColor(kColour);
+        page.show();
+        const auto offers = [] {
+            QList<ChoiceDialog *> shown;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *question = qobject_cast<ChoiceDialog *>(w);
+                if (question && question->isVisible())
+                    shown << question;
+            }
+            return shown;
+        };
+        QVERIFY(TestSupport::waitUntil([&] { return !page.isLoading() && !offers().isEmpty(); }));
+        const QList<ChoiceDialog *> shown = offers();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first()->message().contains(QStringLiteral("题库文件已损坏")), qPrintable(shown.first()->message()));
+        QVERIFY2(!page.messageBox() || !page.messageBox()->isVisible(), qPrintable(ExamFixture::messageOf(page.messageBox())));
+        FailureWords::RepairOffer::instance().forget();
     }
 
     void simulatedSetUp()
@@ -680,7 +729,7 @@ private slots:
     }
 
     // The count of the chapters stored as chosen fails on the page's job thread: the user is
-    // told with that thread's own error text, and the page becomes usable.
+    // told of that failure (its detail goes to the log), and the page becomes usable.
     void simulatedCountFailureTold()
     {
         ExamFixture::DemoBank bank;
@@ -705,12 +754,13 @@ private slots:
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible()) {
                     told << ExamFixture::messageOf(box);
-                    if (told.last().startsWith(QStringLiteral("已选章节的题目数量未能读取")))
+                    if (told.last().startsWith(QStringLiteral("已选章节的题目数量未能读出")))
                         text = told.last();
                 }
             }
             QVERIFY2(!text.isEmpty(), qPrintable(told.join(QStringLiteral(" | "))));
-            QVERIFY2(text.contains(QStringLiteral("queTypeId")), qPrintable(text));
+            // In the user's words: the missing column stays in the log.
+            QCOMPARE(text, FailureWords::text(FailureWords::Step::ReadChapterCounts, FailureCause::Unknown));
             QCOMPARE(page.tickedCount(), 1);
         }
         QVERIFY(db->execSql(QStringLiteral("drop view tCateList")).ok());

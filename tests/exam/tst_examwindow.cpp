@@ -1530,9 +1530,9 @@ private slots:
         QTest::newRow("simulated, types absent") << "simulated" << "没有您想要的题,请到模拟考场重新勾选." << "";
         // A paper that cannot be read is told as such, not as a paper without questions.
         QTest::newRow("secret paper, its groups not read")
-            << "secret" << ComputerExamForm::paperNotReadText() << "alter table mjCateList rename to mjCateListGone";
+            << "secret" << QStringLiteral("试卷未能从题库中读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。") << "alter table mjCateList rename to mjCateListGone";
         QTest::newRow("computer-based exam, its questions not read")
-            << "talk2" << ComputerExamForm::paperNotReadText() << "alter table tQue rename to tQueGone";
+            << "talk2" << QStringLiteral("试卷未能从题库中读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。") << "alter table tQue rename to tQueGone";
     }
     void emptyPaper()
     {

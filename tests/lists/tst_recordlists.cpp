@@ -188,7 +188,7 @@ private slots:
         QVERIFY(load(p));
         QCOMPARE(p->recordCount(), 0);
         QVERIFY(p->messageLabel()->isVisible());
-        QCOMPARE(p->messageLabel()->text(), RecordListPage::notReadText());
+        QCOMPARE(p->messageLabel()->text(), QStringLiteral("记录未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。"));
         QVERIFY(!p->listPane()->isVisible());
         QVERIFY(exec(QStringLiteral("alter table tQueGone rename to tQue")));
         QVERIFY(load(p));

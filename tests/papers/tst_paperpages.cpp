@@ -361,7 +361,7 @@ void TestPaperPages::listFailureIsTold()
         if (box->isVisible())
             told << ExamFixture::messageOf(box);
     }
-    QCOMPARE(told, QStringList{PaperPage::listFailedText()});
+    QCOMPARE(told, QStringList{QStringLiteral("试卷列表未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。")});
 
     // Read again once the bank answers.
     QVERIFY(db->execSql(QStringLiteral("alter table %1Gone rename to %1").arg(table)).ok());

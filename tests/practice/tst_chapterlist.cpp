@@ -153,7 +153,7 @@ private slots:
                 box->close();
             }
         }
-        QCOMPARE(told, QStringList{ExamQuestionsWidget::sectionsNotReadText()});
+        QCOMPARE(told, QStringList{QStringLiteral("本章的小节未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。")});
         QVERIFY(exec(QStringLiteral("alter table tCateGone rename to tCate")));
     }
 

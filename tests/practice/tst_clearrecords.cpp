@@ -3,6 +3,7 @@
 // is cleared in one transaction; while the worker runs the dialog can be neither confirmed
 // again nor closed.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include "PracticeFixture.h"
 #include "ShellFixtures.h"
 #include "core/SqliteClass.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
 
 using namespace PracticeFixture;
@@ -231,8 +233,20 @@ private slots:
         auto *message = dialog->findChild<QLabel *>(QStringLiteral("label_tishi"));
         QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(dialog);
-        QVERIFY(message->text().startsWith(QStringLiteral("[Error:]")));
-        QVERIFY(message->text().contains(QStringLiteral("refused")));
+        // The line says what failed; a box above the dialog says why, in the user's words: the
+        // statement and the database's text stay in the log.
+        QCOMPARE(message->text(), QStringLiteral("记录没有清除。"));
+        QStringList told;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *notice = qobject_cast<MyMessageBox *>(w);
+            if (notice && notice->isVisible())
+                told << notice->findChild<QLabel *>(QStringLiteral("label_message"))->text();
+        }
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("记录没有清除：")) && told.first().endsWith(QStringLiteral("本节的记录没有改变。")),
+                 qPrintable(told.first()));
+        QVERIFY2(!told.first().contains(QStringLiteral("refused")) && !told.first().contains(QStringLiteral("tQue")),
+                 qPrintable(told.first()));
         QVERIFY(dialog->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isHidden());
         QVERIFY(!dialog->isClearing());
         QVERIFY(button(dialog, "pushButton_save")->isEnabled());

@@ -251,7 +251,7 @@ private slots:
                 box->close();
             }
         }
-        QCOMPARE(told, QStringList{QuickBackQuestions::sectionsNotReadText()});
+        QCOMPARE(told, QStringList{QStringLiteral("本章的小节未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。")});
         bool logged = false;
         for (const QString &line : log.lines())
             logged = logged || (line.contains("quick recitation") && line.contains("[Error:]"));

@@ -457,7 +457,7 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("told");
         QTest::newRow("table gone") << "alter table ConfigTable rename to ConfigTableGone"
-                                    << QStringLiteral("该学习记录读取失败，请稍后再试。");
+                                    << QStringLiteral("该学习记录未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。");
         QTest::newRow("counts without parts") << "update ConfigTable set V4 = '20' where Key = '20240301080000000'"
                                               << QStringLiteral("该学习记录已损坏，无法显示。");
         QTest::newRow("counts empty") << "update ConfigTable set V4 = '' where Key = '20240301080000000'"
@@ -492,7 +492,7 @@ private slots:
         LearnReportWidget *page = shownPage();
         page->setType(ExamKind::ComputerExam);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
-        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("学习记录读取失败，请稍后再试。")});
+        QCOMPARE(noticeTexts(), QStringList{QStringLiteral("学习记录未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。")});
         QCOMPARE(table(page)->rowCount(), 0);
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTableGone rename to ConfigTable")));
     }
@@ -527,7 +527,7 @@ private slots:
         const QList<MyMessageBox *> boxes = ShellTestTools::topLevels<MyMessageBox>();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first()->findChild<QLabel *>(QStringLiteral("label_message"))->text(),
-                 QStringLiteral("学习记录删除失败，请稍后再试。"));
+                 QStringLiteral("学习记录没有删除：题库文件“%1”无法写入。").arg(QDir::toNativeSeparators(QFileInfo(SqliteClass::getSqliteClass()->getDataDir() + "/DarezedAD.db").absoluteFilePath())));
         QVERIFY(DataFixture::exec(QStringLiteral("alter table ConfigTableGone rename to ConfigTable")));
         QCOMPARE(learningRecords().size(), 9);
     }

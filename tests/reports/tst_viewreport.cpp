@@ -560,7 +560,9 @@ private slots:
         }
         QCOMPARE(saved.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(messages().size(), 1, TestSupport::kWaitGuardMs);
-        QCOMPARE(messageText(messages().first()), QStringLiteral("本次考试的报告未能保存到学习记录中。"));
+        // What failed and why: the bank refused the statement (its table is gone), the file named.
+        QCOMPARE(messageText(messages().first()),
+                 QStringLiteral("本次考试的报告没有保存到学习记录中：题库文件“%1”无法写入。").arg(QDir::toNativeSeparators(QFileInfo(SqliteClass::getSqliteClass()->getDataDir() + "/DarezedAD.db").absoluteFilePath())));
         bool logged = false;
         for (const QString &line : log.lines())
             logged = logged || line.contains(QStringLiteral("InsertExamTable:"));

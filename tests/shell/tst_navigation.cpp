@@ -619,7 +619,9 @@ private slots:
         const QList<MyMessageBox *> told = topLevels<MyMessageBox>();
         QCOMPARE(told.size(), 1);
         QVERIFY(told.first()->isVisible());
-        QCOMPARE(told.first()->message(), QStringLiteral("考试时间未能保存,请重新设置."));
+        QCOMPARE(told.first()->message(),
+                 QStringLiteral("考试时间没有保存：题库文件“%1”无法写入。请在问题解决后重新设置。")
+                     .arg(QDir::toNativeSeparators(QFileInfo(SqliteClass::getSqliteClass()->getDataDir() + "/DarezedAD.db").absoluteFilePath())));
     }
 
     // Choosing a skin: title bar, menus, the pages that exist, Config.ini; pages built later
@@ -858,19 +860,60 @@ private slots:
         QVERIFY(grid);
         QCOMPARE(grid->findChild<QLabel *>("label_appName")->text(), QStringLiteral("默认应用项"));
         QVERIFY(!grid->findChild<QWidget *>("widget_Stretch")->isHidden());
-        // Each tile sends its own id; type 0 tiles go to the main window.
-        QSignalSpy presses(&page, &MoreFunctionsPage::sendCellPress);
-        QList<int> expected;
+        // Each tile sends its own command; type 0 tiles go to the main window.
+        QSignalSpy presses(&page, &MoreFunctionsPage::commandChosen);
+        QList<MainCommand> expected;
         for (AddDataCell *cell : page.findChildren<AddDataCell *>()) {
-            if (cell->type() != 0 || cell->id() == 2)
+            if (cell->type() != 0 || cell->id() == MoreFunctionsPage::kExamGuideTile)
                 continue;
             pressAndRelease(cell);
-            expected << cell->id();
+            expected << MainCommands::ofTile(cell->id());
         }
-        QList<int> sent;
+        QList<MainCommand> sent;
         for (const auto &args : presses)
-            sent << args.at(0).toInt();
+            sent << args.at(0).value<MainCommand>();
         QCOMPARE(sent, expected);
+        QVERIFY(!expected.contains(MainCommand::None));
+    }
+
+    // What a tile's kind and number stand for, converted in one place: a command of the main
+    // window, the exam guide, a program beside studydesk; a tile the page does not know does
+    // nothing and is logged.
+    void moreFunctionsTiles_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<int>("command");
+        QTest::newRow("数据修复") << 0 << 3 << int(MoreFunctionsPage::Tile::Command) << int(MainCommand::Repair);
+        QTest::newRow("切换科目") << 0 << 4 << int(MoreFunctionsPage::Tile::Command) << int(MainCommand::SubjectCatalogue);
+        QTest::newRow("数据同步") << 0 << 5 << int(MoreFunctionsPage::Tile::Command) << int(MainCommand::Synchronise);
+        QTest::newRow("考试指南") << 0 << 2 << int(MoreFunctionsPage::Tile::ExamGuide) << int(MainCommand::None);
+        QTest::newRow("便签") << 1 << 6 << int(MoreFunctionsPage::Tile::Companion) << int(MainCommand::None);
+        QTest::newRow("a number no tile holds") << 0 << 99 << int(MoreFunctionsPage::Tile::None) << int(MainCommand::None);
+        QTest::newRow("the guide's old return number") << 0 << -1 << int(MoreFunctionsPage::Tile::None) << int(MainCommand::None);
+        QTest::newRow("a kind no tile has") << 2 << 3 << int(MoreFunctionsPage::Tile::None) << int(MainCommand::None);
+    }
+    void moreFunctionsTiles()
+    {
+        QFETCH(int, type);
+        QFETCH(int, id);
+        QFETCH(int, tile);
+        QFETCH(int, command);
+        QCOMPARE(int(MoreFunctionsPage::tileOf(type, id)), tile);
+        if (MoreFunctionsPage::Tile(tile) != MoreFunctionsPage::Tile::Command && MoreFunctionsPage::Tile(tile) != MoreFunctionsPage::Tile::None)
+            return;
+        MoreFunctionsPage page;
+        QSignalSpy chosen(&page, &MoreFunctionsPage::commandChosen);
+        ShellTestTools::LogCatcher log;
+        page.receiveCellPress(type, id);
+        if (MoreFunctionsPage::Tile(tile) == MoreFunctionsPage::Tile::Command) {
+            QCOMPARE(chosen.size(), 1);
+            QCOMPARE(int(chosen.first().first().value<MainCommand>()), command);
+        } else {
+            QCOMPARE(chosen.size(), 0);
+            QVERIFY2(log.lines().join('\n').contains(QStringLiteral("does nothing")), qPrintable(log.lines().join('\n')));
+        }
     }
 
     // Without a bank the guide count cannot be read: the page still offers its other tiles.
@@ -897,7 +940,7 @@ private slots:
         QSignalSpy counted(page, &MoreFunctionsPage::guideCountRead);
         host.show();
         QTRY_COMPARE_WITH_TIMEOUT(counted.count(), 1, TestSupport::kWaitGuardMs);
-        QSignalSpy presses(page, &MoreFunctionsPage::sendCellPress);
+        QSignalSpy presses(page, &MoreFunctionsPage::commandChosen);
         auto *normal = page->findChild<QWidget *>("widget_Normal");
         AddDataCell *guideTile = tileWithId(page, 2);
         QVERIFY(guideTile);

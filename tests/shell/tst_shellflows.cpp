@@ -223,7 +223,7 @@ private slots:
         QTest::newRow("in a year") << 365 << false << "距离考试还有365天" << "" << dateText(365);
         QTest::newRow("today") << 0 << false << "" << "考试时间已过期,请重新设置." << dateText(30);
         QTest::newRow("yesterday") << -1 << false << "" << "考试时间已过期,请重新设置." << dateText(30);
-        QTest::newRow("save fails") << 5 << true << "" << "考试时间未能保存,请重新设置." << "<none>";
+        QTest::newRow("save fails") << 5 << true << "" << "考试时间没有保存：题库文件“%1”无法写入。请在问题解决后重新设置。" << "<none>";
     }
     void examDateChosen()
     {
@@ -247,6 +247,7 @@ private slots:
         QSignalSpy &end = refusal.isEmpty() ? counted : refused;
         QVERIFY(arrived(end));
         QCOMPARE(counted.isEmpty() ? QString() : counted.at(0).at(0).toString(), countdown);
+        refusal.replace(QStringLiteral("%1"), QDir::toNativeSeparators(QFileInfo(db->getDataDir() + "/DarezedAD.db").absoluteFilePath()));
         QCOMPARE(refused.isEmpty() ? QString() : refused.at(0).at(0).toString(), refusal);
         if (dropTable) {
             QVERIFY2(log.lines().join('\n').contains("no such table"), qPrintable(log.lines().join('\n')));
@@ -310,7 +311,8 @@ private slots:
         QTest::newRow("whole pages, other failure") << 8192 << repairReason << 14 << false;
         QTest::newRow("whole pages, held by another program") << 8192 << repairReason << 5 << false;
         QTest::newRow("whole pages, no code") << 8192 << repairReason << -1 << false;
-        QTest::newRow("part of a page") << 1000 << repairReason << 11 << false;
+        // A bank cut short in the middle of a page is damaged all the same.
+        QTest::newRow("part of a page") << 1000 << repairReason << 11 << true;
         QTest::newRow("empty file") << 0 << repairReason << 11 << false;
         QTest::newRow("no file") << -1 << repairReason << 11 << false;
     }

@@ -5,15 +5,20 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <memory>
 #include <QTest>
 
 #include "core/SettingStore.h"
 #include "ShellFixtures.h"
+#include "TestSupport.h"
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
 #include "shell/ModulePages.h"
+#include "shell/RepairController.h"
 #include "shell/StartUpController.h"
 #include "shell/SyncFlow.h"
 
@@ -165,43 +170,93 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    // A bank that does not open: the reason is told before the catalogue, the file stays as it
-    // was and the key appears nowhere in the reason.
+    // A bank that does not open, or that is there but cannot be read: the reason is told with
+    // its cause before the catalogue (before anything opens where the file cannot be read), the
+    // file stays as it was, the key appears nowhere in the reason, and 数据修复 is offered only
+    // where a repair can help (a damaged bank, one cut short).
     void failedOpen_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("early"); // prepareConfiguredBank before the controller
-        QTest::newRow("not a bank") << "garbage" << false;
-        QTest::newRow("wrong key") << "wrongkey" << false;
-        QTest::newRow("first page overwritten") << "firstpage" << false;
-        QTest::newRow("not a bank, opened early") << "garbage" << true;
-        QTest::newRow("wrong key, opened early") << "wrongkey" << true;
-        QTest::newRow("first page overwritten, opened early") << "firstpage" << true;
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("cause");   // words of the cause in what is told
+        QTest::addColumn<bool>("repairOffered");
+        const QString wrongKey = QStringLiteral("无法用设置的密码打开：设置的密码不对，或文件的开头已损坏；若是损坏，请使用“数据修复”修复题库");
+        const QString failed = QStringLiteral("opening failed catalogue");
+        const QString blocked = QStringLiteral("failed catalogue");
+        QTest::newRow("not a bank") << "garbage" << false << failed << wrongKey << true;
+        QTest::newRow("wrong key") << "wrongkey" << false << failed << wrongKey << true;
+        QTest::newRow("first page overwritten") << "firstpage" << false << failed << wrongKey << true;
+        QTest::newRow("not a bank, opened early") << "garbage" << true << failed << wrongKey << true;
+        QTest::newRow("wrong key, opened early") << "wrongkey" << true << failed << wrongKey << true;
+        QTest::newRow("first page overwritten, opened early") << "firstpage" << true << failed << wrongKey << true;
+        QTest::newRow("cut short in the middle of a page") << "cut" << false << failed << QStringLiteral("“数据修复”") << true;
+        QTest::newRow("a file the user may not read") << "unreadable" << false << failed << QStringLiteral("的权限") << false;
+        QTest::newRow("a folder the user may not enter") << "closed" << false << blocked << QStringLiteral("没有读取") << false;
+        QTest::newRow("a folder in its place") << "folder" << false << blocked << QStringLiteral("是一个文件夹，不是题库文件") << false;
+        QTest::newRow("a link to nothing") << "dangling" << false << blocked << QStringLiteral("是一个链接，它指向的文件不存在") << false;
+        QTest::newRow("a link in a circle") << "loop" << false << blocked << QStringLiteral("是一个绕回自身的链接") << false;
     }
     void failedOpen()
     {
         QFETCH(QString, kind);
         QFETCH(bool, early);
-        // A first page that cannot be read looks like a wrong key: a file of a bank's size under
-        // the configured key is pointed to the repair as well.
-        const QString expected = QStringLiteral("[Error:]错误的数据库密码，若题库文件已损坏，请使用“数据修复”修复题库.");
+        QFETCH(QString, events);
+        QFETCH(QString, cause);
+        QFETCH(bool, repairOffered);
         ProgramFolder program;
-        const QString bank = program.path("data/A/DarezedAD.db");
-        QVERIFY(ShellFixtures::makeUnopenableBank(program, kind));
+        const QString folder = program.path("data/A");
+        const QString bank = folder + "/DarezedAD.db";
+        const QStringList made{"garbage", "wrongkey", "firstpage"};
+        if (made.contains(kind)) {
+            QVERIFY(ShellFixtures::makeUnopenableBank(program, kind));
+        } else {
+            QVERIFY(program.writeConfig({{"Data/DBPath", "data/A"}}));
+            QVERIFY(QDir().mkpath(folder));
+            if (kind == "cut" || kind == "unreadable" || kind == "closed")
+                QVERIFY(ShellFixtures::makeBank(folder));
+            if (kind == "cut") {
+                // Cut in the middle of its second page: the schema does not read whole.
+                QFile file(bank);
+                QVERIFY(file.size() > 4096);
+                QVERIFY(file.resize(1024 + 300));
+            } else if (kind == "folder") {
+                QVERIFY(QDir().mkpath(bank));
+            } else if (kind == "dangling") {
+                QVERIFY(QFile::link(folder + "/gone.db", bank));
+            } else if (kind == "loop") {
+                QVERIFY(QFile::link(folder + "/other.db", bank));
+                QVERIFY(QFile::link(bank, folder + "/other.db"));
+            }
+        }
         PublicData::getPublicData()->dbPath = QStringLiteral("data/A");
         const QByteArray before = fileBytes(bank);
-
-        if (early) // Config.ini names data/A
-            StartUpController::prepareConfiguredBank();
+        RepairController repair;
         StartUpController controller;
         Recorder told(controller);
-        controller.setBankFolder(QStringLiteral("data/A"));
-        QCOMPARE(controller.start(), StartUpController::Result::Catalogue);
-        QCOMPARE(told.joined(), QStringLiteral("opening failed catalogue"));
-        QCOMPARE(told.reason, expected);
-        // What the failure is travels with it, by its code: the repair is offered by that.
-        QCOMPARE(told.failureKind, BankError::Kind::Damaged);
-        QVERIFY(!told.reason.contains("another key"));
+        QObject::connect(&controller, &StartUpController::bankFailed, &repair,
+                         [&repair, &controller](const BankError &failure) { repair.bankFailed(controller.bankFolder(), failure); });
+        {
+            // The user may not read the file, or not enter its folder.
+            std::unique_ptr<TestSupport::FileModes> modes;
+            if (kind == "unreadable")
+                modes.reset(new TestSupport::FileModes(program.path(), {{bank, 0200}}));
+            else if (kind == "closed")
+                modes.reset(new TestSupport::FileModes(program.path(), {{folder, 0}}));
+            QVERIFY(!modes || modes->isValid());
+            if (early) // Config.ini names data/A
+                StartUpController::prepareConfiguredBank();
+            controller.setBankFolder(QStringLiteral("data/A"));
+            QCOMPARE(controller.start(), StartUpController::Result::Catalogue);
+        }
+        QCOMPARE(told.joined(), events);
+        QVERIFY2(told.reason.startsWith(QStringLiteral("题库没有打开：")), qPrintable(told.reason));
+        QVERIFY2(told.reason.contains(cause), qPrintable(told.reason));
+        // Nothing of a statement, of English, of a number or of the key outside the place named.
+        QString rest = told.reason;
+        rest.remove(QRegularExpression(QStringLiteral("“[^”]*/[^”]*”")));
+        QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z0-9]"))), qPrintable(told.reason));
+        QCOMPARE(repair.takeOffer(), repairOffered);
         QCOMPARE(fileBytes(bank), before);
         QCOMPARE(program.config("Data/DBPath"), QStringLiteral("data/A"));
         QVERIFY(QApplication::topLevelWidgets().isEmpty());

@@ -414,6 +414,10 @@ private slots:
         UserNotice::dismissShared(VideoFiles::noticeGroup());
 
         QVERIFY(DataFixture::exec(QStringLiteral("alter table vCateList rename to vCateListGone")));
+        // A statement the bank refuses for no reason of the file (SQLITE_ERROR): what failed and
+        // the bank's file named.
+        const QString notSaved = VideoTableWidgetCell::notSavedText(BankError{QStringLiteral("update vCateList"), 1});
+        QVERIFY2(notSaved.startsWith(QStringLiteral("该视频的下载和播放进度没有保存：题库文件“")), qPrintable(notSaved));
         auto *row = new VideoTableWidgetCell;
         if (change == QLatin1String("show")) {
             // Stored as played, but the file is gone: shown (and stored) as not downloaded.
@@ -423,7 +427,7 @@ private slots:
             row->setLessonData(0, lesson(1, QStringLiteral("第二讲"), LessonState::NotDownloaded, {}, QStringLiteral("/v/2.mp4")));
             button(*row, "pushButton_download")->click();
             QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()),
-                                      VideoTableWidgetCell::notSavedText(), 10000); // the begun download
+                                      notSaved, 10000); // the begun download
             UserNotice::dismissShared(VideoFiles::noticeGroup());
             // The pause stores the bytes received since.
             const qint64 told = row->lesson()->receivedBytes;
@@ -440,7 +444,7 @@ private slots:
             }
         }
         QVERIFY(BankFixture::settleWrites());
-        QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), VideoTableWidgetCell::notSavedText());
+        QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), notSaved);
         QList<MyMessageBox *> shown;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *box = qobject_cast<MyMessageBox *>(w);
@@ -448,7 +452,7 @@ private slots:
                 shown << box;
         }
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first()->message(), VideoTableWidgetCell::notSavedText());
+        QCOMPARE(shown.first()->message(), notSaved);
         delete row;
         QVERIFY(DataFixture::exec(QStringLiteral("alter table vCateListGone rename to vCateList")));
         UserNotice::dismissShared(VideoFiles::noticeGroup());

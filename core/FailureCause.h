@@ -1,0 +1,79 @@
+#pragma once
+// Why a file of the user (the bank, a backup, a package, Config.ini) or its folder could not be
+// read or written, as the user can act on it: the cause and the place it was met (the file or
+// the folder). The data layer finds it where a step fails, from the error number or the
+// database's result code and a look at the file system at that moment; what the user is told
+// of it is worded in one place above the data layer (widgets/FailureWords.h), never here.
+//
+// A read-only file and a file of another user are both refused with EACCES; they are told
+// apart by the file's owner and mode: the owner's own file whose write permission is off, or a
+// file nobody may write, is a read-only file (the user can take the mark off); a file another
+// user may write but this one may not is a permission of another user's. Folders the same way.
+
+#include <QMetaType>
+#include <QString>
+#include <QVector>
+
+struct BankError;
+
+enum class FailureCause {
+    Unknown,        // no reason the file system or the database gives (told as the step that failed)
+    ReadOnlyFile,   // the file is marked read-only
+    ReadOnlyFolder, // the folder is marked read-only: no file can be made, renamed or removed in it
+    NoPermission,   // this user may not write the file or folder (another user's)
+    Unreadable,     // this user may not read the file, or not enter its folder
+    ReadOnlyDisk,   // the disk that holds it is mounted read-only
+    DiskFull,       // no room left on its disk
+    Damaged,        // the file is damaged (pages that do not read)
+    WrongKey,       // the bank does not open with the key set (a wrong key, or its first page damaged)
+    Held,           // another program holds the bank's lock
+    FolderInPlace,  // a folder stands where the file should be
+    BrokenLink,     // a link that leads to nothing
+    LinkLoop,       // links that lead in a circle
+    Missing,        // not there (removed or moved away)
+    FolderMissing,  // the folder is not there (removed or moved away)
+    Changed,        // another program committed to the bank meanwhile: nothing was replaced
+    InUse,          // another backup or restore of the same file runs
+    OtherSubject,   // the package holds another subject than the bank it would repair
+};
+
+// A failure's cause and place (a file or folder path; empty where the cause names none).
+struct FileFailure {
+    FailureCause cause = FailureCause::Unknown;
+    QString place;
+    bool isKnown() const { return cause != FailureCause::Unknown; }
+};
+
+namespace FailureCauses {
+
+// Every cause, in the order above (for the table of what the user can be told).
+QVector<FailureCause> all();
+// The cause's name as the enum writes it ("ReadOnlyFile"), for logs and tests.
+QString name(FailureCause cause);
+
+// Why path (a file, which may not exist yet) cannot be written now: the file itself (a link that
+// leads nowhere or in a circle, a folder in its place, read-only, another user's, a read-only
+// disk), else its folder (missing, read-only, another user's, a read-only disk). Unknown when
+// both may be written. Looks at the file system with this process's effective user.
+FileFailure ofWrite(const QString &path);
+// Why files cannot be made in folder now (missing, not a folder, read-only, another user's, a
+// read-only disk, or not to be entered); Unknown when they can.
+FileFailure ofFolderWrite(const QString &folder);
+// Why the file at path cannot be read now: a folder on the way that may not be entered, missing,
+// a link that leads nowhere or in a circle, a folder in its place, a file this user may not
+// read. Unknown when it can be read.
+FileFailure ofRead(const QString &path);
+// The cause of an error number met on path (a file, or the folder a file was to be made in):
+// ENOSPC and EDQUOT a full disk, EROFS a read-only disk, EACCES and EPERM read-only or another
+// user's (by the owner and mode of path), EISDIR a folder in its place, ELOOP a loop, ENOENT
+// missing; Unknown for any other.
+FileFailure ofErrorNumber(int errorNumber, const QString &path);
+// The cause of a failure of the bank's database (BankError::kind decides, the file system says
+// the rest): ReadOnly the bank file (read-only, another user's, a read-only disk); CannotOpen
+// its folder, which takes no journal; DiskFull; Busy held; Damaged. Other: what the file system
+// says of reading the bank, else Unknown. bankFile is the bank's file.
+FileFailure ofBankError(const BankError &error, const QString &bankFile);
+
+} // namespace FailureCauses
+
+Q_DECLARE_METATYPE(FailureCause)
