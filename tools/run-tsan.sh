@@ -72,8 +72,10 @@ reported() { # <log>
 # The canaries: each case must be reported. durable and bankjob are races beside what every
 # durable write and every bank job does: a lock taken there by all threads would hide them.
 canary=$root/build-tsan/tests/core/tsan_canary
+# The second pass sees Qt's own locks: there the races beside a sync or a bank job are not
+# looked for (they stand for our own locks, which the first pass sees).
 firstCases=(plain job destroyed vector unrelated durable bankjob)
-secondCases=("${firstCases[@]}" qvalue)
+secondCases=(plain job destroyed vector unrelated qvalue)
 missed=0
 for case in "${firstCases[@]}"; do
   TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true

@@ -152,14 +152,19 @@ int besideRace(Step step)
 {
     static int progress = 0;
     static std::atomic<bool> stepped{false};
+    static std::atomic<bool> ownerRead{false};
     stepped.store(false, std::memory_order_relaxed);
+    ownerRead.store(false, std::memory_order_relaxed);
     BackgroundJob writer;
     BackgroundJob other;
     writer.run([step](JobControl &) {
         progress = 1;
         step(0);
         stepped.store(true, std::memory_order_relaxed);
-        pause(50);
+        // Runs on until the owner has read: a job that ended before would hand its end over
+        // to the owner's thread and order the write before the read (on a busy machine a
+        // pause ends before the owner reads).
+        waitRelaxed(ownerRead);
     });
     int seen = -1;
     QEventLoop loop;
@@ -169,6 +174,7 @@ int besideRace(Step step)
         return 0;
     }, [&loop, &seen](int, const QString &) {
         seen = progress;
+        ownerRead.store(true, std::memory_order_relaxed);
         loop.quit();
     });
     loop.exec();
