@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include "core/BankWriter.h"
 #include "core/MaintenanceStore.h"
 
@@ -25,8 +27,8 @@ public:
     // started) while a run is still going. Its end comes as maintenanceEnded() on this thread.
     bool removeData();
     bool isRunning() const { return m_running; }
-    // What the last finished run did (as maintenanceEnded() told it).
-    MaintenanceResult result() const { return m_result; }
+    // What the last finished run did (as maintenanceEnded() told it); none before a run ended.
+    std::optional<MaintenanceResult> result() const { return m_result; }
 
 signals:
     // The run has ended: the clean-up's result (0, or -1 when a step failed or the clean-up was
@@ -43,6 +45,6 @@ private:
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_label = nullptr;
     bool m_running = false;
-    MaintenanceResult m_result;
+    std::optional<MaintenanceResult> m_result;
     BankRequest<MaintenanceResult, int> m_run;
 };

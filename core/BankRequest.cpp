@@ -29,6 +29,34 @@ void ChannelBase::drop()
         releaseHandlersWhenIdle();
 }
 
+void ChannelBase::checkLetGo()
+{
+    if (isDropped() || m_ended || m_delivering > 0)
+        return; // over, or let go of by one of its own handlers
+    const std::vector<QPointer<QObject>> named = receivers();
+    if (named.empty())
+        return; // no handler to lose
+    for (const QPointer<QObject> &receiver : named) {
+        if (!receiver || receiver->thread() != QThread::currentThread())
+            return; // a receiver goes (its page with the token), or is not the GUI thread's
+    }
+    // A page that goes with its token is still there now (its members go before it): whether
+    // the receivers stand is asked in the next turn. Posted to a receiver, the question goes
+    // with it when it is deleted before.
+    QMetaObject::invokeMethod(
+        named.front().data(),
+        [named] {
+            for (const QPointer<QObject> &receiver : named) {
+                if (!receiver)
+                    return;
+            }
+            qFatal("BankRequest: a request token with handlers was let go while its request was under "
+                   "way and their receiver stands: the handlers never run. Keep the token (a member "
+                   "of the page, WriteTokens, BankWriter::keepUntilEnded), or drop() it on purpose.");
+        },
+        Qt::QueuedConnection);
+}
+
 void ChannelBase::releaseHandlersWhenIdle()
 {
     if (m_delivering == 0 && (m_ended || isDropped()))

@@ -10,7 +10,16 @@
 // The token is kept (a member of the page, WriteTokens, or BankWriter::keepUntilEnded): a token
 // that is dropped ends its request, so handlers attached to a token nobody keeps would never
 // run. The compiler holds every call to that: a request is [[nodiscard]], and then, onPart and
-// orElse take a kept token only (`reader.examDate().then(...)` does not compile).
+// orElse take a kept token only (`reader.examDate().then(...)` does not compile). What it
+// cannot hold stops a build with assertions (the debug and test builds):
+// * handlers attached to a token that holds no request (a member token before the request is
+//   put in it: the request put in afterwards comes without them);
+// * a token kept in a local variable (`auto token = reader.examDate(); token.then(this, ...);`
+//   at the end of a function): when a token with handlers goes while its request is under way,
+//   and the receivers it names still stand in the next turn of the event loop, its handlers
+//   were thrown away unseen. A token that goes with its page (its receiver), or is dropped on
+//   purpose (drop(), another request assigned to it, or in a handler of its own request), is
+//   not such a fault.
 //
 // Delivery
 // * Everything arrives on the GUI thread, in the order the request made it: the parts of a
@@ -96,6 +105,12 @@ public:
     // Called on the reader's thread between a request's check and its queueing (tests).
     static std::atomic<void (*)(ChannelBase *)> beforeQueueForTests;
 
+    // GUI thread, as the token lets go of the request (builds with assertions): when the request
+    // is under way, not let go of inside one of its own handlers, and every receiver its handlers
+    // name still stands in the next turn of the event loop, the program stops there: the token
+    // was not kept, and the handlers would never have run.
+    void checkLetGo();
+
 protected:
     // With the lock held: the GUI thread is asked to deliver when it is not yet asked.
     void scheduleLocked();
@@ -114,6 +129,8 @@ protected:
     void releaseHandlersWhenIdle();
     int m_delivering = 0; // GUI thread: handlers of this request running (nested loops count)
     virtual void setFailureLocked(BankError error) = 0;
+    // GUI thread: the receivers named by the handlers attached (none without handlers).
+    virtual std::vector<QPointer<QObject>> receivers() const = 0;
 
     mutable std::mutex m_lock;
     std::condition_variable m_workEndedChanged; // with m_lock
@@ -228,6 +245,18 @@ protected:
         return false;
     }
 
+    std::vector<QPointer<QObject>> receivers() const override
+    {
+        std::vector<QPointer<QObject>> named;
+        if (onPart)
+            named.push_back(partReceiver);
+        if (onResult)
+            named.push_back(resultReceiver);
+        if (onFailure)
+            named.push_back(failureReceiver);
+        return named;
+    }
+
     void releaseHandlers() override
     {
         onPart = nullptr;
@@ -287,12 +316,20 @@ public:
     }
     BankRequest(const BankRequest &) = delete;
     BankRequest &operator=(const BankRequest &) = delete;
-    ~BankRequest() { drop(); }
+    ~BankRequest()
+    {
+#ifndef QT_NO_DEBUG
+        if (m_channel)
+            m_channel->checkLetGo();
+#endif
+        drop();
+    }
 
     // handler(Part): each part, in order.
     template <class Handler>
     BankRequest &onPart(QObject *receiver, Handler handler) &
     {
+        checkHolds("onPart");
         if (m_channel) {
             m_channel->partReceiver = receiver;
             m_channel->onPart = [handler = std::move(handler)](Part &&part) mutable { handler(std::move(part)); };
@@ -303,6 +340,7 @@ public:
     template <class Handler>
     BankRequest &then(QObject *receiver, Handler handler) &
     {
+        checkHolds("then");
         if (m_channel) {
             m_channel->resultReceiver = receiver;
             m_channel->onResult = [handler = std::move(handler)](Result &&result) mutable {
@@ -315,6 +353,7 @@ public:
     template <class Handler>
     BankRequest &orElse(QObject *receiver, Handler handler) &
     {
+        checkHolds("orElse");
         if (m_channel) {
             m_channel->failureReceiver = receiver;
             m_channel->onFailure = std::move(handler);
@@ -349,5 +388,15 @@ public:
     }
 
 private:
+    // Handlers meet a token that holds no request (never made, moved away or dropped): they
+    // would never run.
+    void checkHolds(const char *where) const
+    {
+        Q_ASSERT_X(m_channel, where,
+                   "handlers attached to a request token that holds no request would never run: "
+                   "put the request in the token first");
+        Q_UNUSED(where);
+    }
+
     std::shared_ptr<Channel> m_channel;
 };

@@ -16,8 +16,12 @@
 // * A number, a flag, an enum or a pointer is a success only when said so:
 //   `return BankResult<int>(count);` (or success(count)); an old-style `return -1;` does not
 //   compile. A record, a list or a text converts as before (`return rows;`).
+// * A success without a value is said so: `return BankResult<>::success();`. `return {};` does
+//   not compile (it read as a success where a failure may have been meant).
 // * The value of a failure is never read: value(), * and -> stop the program with the failure's
 //   text when the result is a failure (in a release build too).
+// * The failure of a success is never read: bankError() of a success stops a build with
+//   assertions (the debug and test builds); error() and code() may be asked of either.
 
 #include <QMetaType>
 #include <QString>
@@ -85,6 +89,13 @@ constexpr bool kExplicitValue = std::is_arithmetic_v<T> || std::is_enum_v<T> || 
 {
     qFatal("BankResult: the value of a failure was read (%s)", qPrintable(error));
 }
+
+// The failure of a success was asked for (to hand on as a failure that did not happen).
+inline void checkFailure(bool ok)
+{
+    Q_ASSERT_X(!ok, "BankResult::bankError", "the failure of a success was read");
+    Q_UNUSED(ok);
+}
 } // namespace BankResultDetail
 
 template <class T = void>
@@ -122,7 +133,11 @@ public:
     // 0 when ok.
     int code() const { return ok() ? 0 : m_error.code; }
     // The failure, to hand on as another result's (only of a failure).
-    const BankError &bankError() const { return m_error; }
+    const BankError &bankError() const
+    {
+        BankResultDetail::checkFailure(ok());
+        return m_error;
+    }
 
 private:
     const T &checked() const
@@ -147,7 +162,6 @@ template <>
 class [[nodiscard]] BankResult<void>
 {
 public:
-    BankResult() = default;
     BankResult(BankError error) : m_ok(false), m_error(std::move(error)) {}
     static BankResult success() { return BankResult(); }
     static BankResult failure(const QString &text, int code = -1) { return BankResult(BankError{text, code}); }
@@ -159,9 +173,17 @@ public:
     // 0 when ok.
     int code() const { return m_ok ? 0 : m_error.code; }
     // The failure, to hand on as another result's (only of a failure).
-    const BankError &bankError() const { return m_error; }
+    const BankError &bankError() const
+    {
+        BankResultDetail::checkFailure(m_ok);
+        return m_error;
+    }
 
 private:
+    // A success only through success(): `return {};` and a result made empty to be set later
+    // do not compile.
+    BankResult() = default;
+
     bool m_ok = true;
     BankError m_error;
 };

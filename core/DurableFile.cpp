@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <mutex>
 #include <QThread>
+
+#include <atomic>
+#include <mutex>
 
 #include <cerrno>
 #include <cstdio>
@@ -35,11 +37,18 @@ QString lastSystemError()
     return QString::fromLocal8Bit(std::strerror(t_lastErrorNumber));
 }
 
+// The tests' observer of syncs. A sync takes the lock only while an observer is set: a lock
+// taken by every sync of every thread would order all of their work for the race checker
+// (tools/run-tsan.sh) and hide the races in it. The flag is read relaxed for that reason too; a
+// test sets its observer before it starts the work it watches, which orders the two.
 std::mutex g_observerLock;
-SyncObserver g_observer;
+SyncObserver g_observer; // guarded by g_observerLock
+std::atomic<bool> g_observed{false};
 
 void observe(char kind, const QString &path)
 {
+    if (!g_observed.load(std::memory_order_relaxed))
+        return;
     std::lock_guard<std::mutex> lock(g_observerLock);
     if (g_observer)
         g_observer(kind, path);
@@ -360,6 +369,7 @@ void setSyncObserverForTesting(SyncObserver observer)
 {
     std::lock_guard<std::mutex> lock(g_observerLock);
     g_observer = std::move(observer);
+    g_observed.store(bool(g_observer), std::memory_order_relaxed);
 }
 
 } // namespace DurableFile

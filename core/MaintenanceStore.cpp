@@ -149,12 +149,11 @@ MaintenanceResult MaintenanceStore::runMaintenance(const std::function<void(int)
     const BankResult<> begun = m_bank.beginTransaction();
     if (!begun)
         return MaintenanceResult::notRun(begun.bankError());
-    MaintenanceResult result;
-    result.cleanUp = cleanUpBank(m_bank, progress);
-
-    // The regrade in a savepoint of its own: when it fails, nothing of it stays.
+    MaintenanceResult result{cleanUpBank(m_bank, progress),
+                             // The regrade in a savepoint of its own: when it fails, nothing of it stays.
+                             m_bank.beginTransaction(),
+                             {}};
     SyncStateChange syncState;
-    result.regrade = m_bank.beginTransaction();
     if (result.regrade) {
         const BankResult<SyncStateChange> regraded = m_bank.answers().regradeAnswers();
         if (regraded) {

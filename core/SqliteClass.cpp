@@ -22,8 +22,6 @@
 #include "core/SqliteClass_p.h"
 #include "core/StudyConstants.h"
 
-SqliteClass *SqliteClass::s_instance = nullptr;
-
 namespace {
 QString configText(const QString &key, const QString &fallback)
 {
@@ -40,11 +38,12 @@ QString StudyConstants::scramblerKey()
 
 SqliteClass *SqliteClass::getSqliteClass()
 {
-    static std::mutex creation;
-    std::lock_guard<std::mutex> lock(creation);
-    if (!s_instance)
-        s_instance = new SqliteClass;
-    return s_instance;
+    // Made once, on first use; every later call only reads the guard the compiler keeps. No
+    // lock of ours is taken here: every reader and writer job asks for the bank, and a lock
+    // taken by all of them would order all of their work for the race checker
+    // (tools/run-tsan.sh) and hide the races in it.
+    static SqliteClass *const instance = new SqliteClass;
+    return instance;
 }
 
 QString SqliteClass::bankKey()

@@ -236,8 +236,6 @@ private:
     QStringList m_userTables;
     QStringList m_questionTables;
     mutable FairRecursiveMutex m_mutex;
-
-    static SqliteClass *s_instance;
 };
 
 // Holds the data layer's lock for a scope: SqlLock lock(db) with the connection, SqlLock

@@ -69,10 +69,15 @@ reported() { # <log>
   grep -qs '^WARNING: ThreadSanitizer:' "$1".*
 }
 
-# The canaries: each case must be reported.
+# The canaries: each case must be reported. durable and bankjob are races beside what every
+# durable write and every bank job does: a lock taken there by all threads would hide them.
 canary=$root/build-tsan/tests/core/tsan_canary
+# The second pass sees Qt's own locks: there the races beside a sync or a bank job are not
+# looked for (they stand for our own locks, which the first pass sees).
+firstCases=(plain job destroyed vector unrelated durable bankjob)
+secondCases=(plain job destroyed vector unrelated qvalue)
 missed=0
-for case in plain job destroyed vector unrelated; do
+for case in "${firstCases[@]}"; do
   TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
   if ! reported "$logs/canary.$case.tsan"; then
     echo "The race checker missed the race of tsan_canary $case: its options or suppressions hide our own races."
@@ -80,7 +85,7 @@ for case in plain job destroyed vector unrelated; do
   fi
 done
 export SD_TSAN_QT_OPTIONS="suppressions=$root/tests/tsan-qt.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
-for case in plain job destroyed vector unrelated qvalue; do
+for case in "${secondCases[@]}"; do
   TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$logs/canary-qt.$case.tsan" "$canary" "$case" >"$logs/canary-qt.$case.out" 2>&1 || true
   if ! reported "$logs/canary-qt.$case.tsan"; then
     echo "The second pass missed the race of tsan_canary $case: tests/tsan-qt.supp hides our own races."
@@ -115,7 +120,7 @@ for test in tst_sync tst_viewreport; do
   layerCanaries=$((layerCanaries + 3))
 done
 [ "$missed" -eq 0 ] || exit 1
-echo "The race checker reports each of the 5 canary races, and its second pass each of the 6;"
+echo "The race checker reports each of the ${#firstCases[@]} canary races, and its second pass each of the ${#secondCases[@]};"
 echo "the canaries of the synchronisation and the report window: $layerCanaries of $layerCanaries reported (plain: both passes, Qt value: the second)."
 
 # One ctest run per test and repetition; each writes its reports to files of its own.

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <optional>
 
 #include "BankHomeFixture.h"
 #include "DataFixture.h"
@@ -389,7 +390,7 @@ private slots:
         probe.start(0);
         dialog->setModal(true);
         dialog->show();
-        MaintenanceResult ended;
+        std::optional<MaintenanceResult> ended;
         int endings = 0;
         QEventLoop loop;
         connect(dialog.data(), &RemoveExtraDataDialog::maintenanceEnded, this, [&](const MaintenanceResult &result) {
@@ -410,11 +411,13 @@ private slots:
         loop.exec();
         QCOMPARE(endings, 1);
         QVERIFY(!dialog->isRunning());
-        QVERIFY2(ended.cleanUp, qPrintable(ended.cleanUp.error()));
+        QVERIFY(ended);
+        QVERIFY2(ended->cleanUp, qPrintable(ended->cleanUp.error()));
         QCoreApplication::processEvents();
         QCOMPARE(values, (QList<int>{25, 40, 70, 100}));
         QVERIFY(!closedDuringRun);
-        QVERIFY2(dialog->result().regrade, qPrintable(dialog->result().regrade.error()));
+        QVERIFY(dialog->result());
+        QVERIFY2(dialog->result()->regrade, qPrintable(dialog->result()->regrade.error()));
         dialog->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(dialog.isNull());
@@ -439,8 +442,9 @@ private slots:
         const QString stored = (*row)->value;
         QVERIFY(stored != before);
         QVERIFY(stored.contains(QStringLiteral("\"id\": 5")));
-        QCOMPARE(dialog.result().syncState.before, before);
-        QCOMPARE(dialog.result().syncState.after, stored);
+        QVERIFY(dialog.result());
+        QCOMPARE(dialog.result()->syncState.before, before);
+        QCOMPARE(dialog.result()->syncState.after, stored);
         QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, stored);
         PublicData::getPublicData()->sysDataSynchronization.clear();
     }

@@ -1,6 +1,6 @@
-# Runs PROGRAM, which must stop (a non-zero exit or a signal) and say EXPECT (a regular
-# expression) on its output (run by CTest: cmake -P ExpectStop.cmake).
-execute_process(COMMAND ${PROGRAM} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# Runs PROGRAM (with ARGS, if given), which must stop (a non-zero exit or a signal) and say
+# EXPECT (a regular expression) on its output (run by CTest: cmake -P ExpectStop.cmake).
+execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} went on:\n${out}${err}")
 endif()

@@ -2,16 +2,28 @@
 // threads. tools/run-tsan.sh runs each and expects ThreadSanitizer to report it: a checker that
 // stays silent here would stay silent about our code too (options or suppressions that hide
 // too much).
-//   tsan_canary plain|job|destroyed|vector|unrelated|qvalue
-// qvalue is seen only by the second pass of tools/run-tsan.sh (see there).
+//   tsan_canary plain|job|destroyed|vector|unrelated|qvalue|durable|bankjob
+// qvalue is seen only by the second pass of tools/run-tsan.sh (see there). durable and bankjob
+// put a race beside what every durable write and every bank job does (a sync to the disk, asking
+// for the bank object): a lock taken there by every thread would order the racing threads and
+// hide the race.
+//
+// Where the order of two threads' steps matters, the later one waits for a relaxed atomic flag:
+// the checker sees no hand-over in a relaxed load, so the wait orders the steps on a busy machine
+// (where a pause may end before the other thread has even started) without hiding the race.
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVector>
 
 #include "core/BackgroundJob.h"
+#include "core/DurableFile.h"
+#include "core/SqliteClass.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +35,13 @@ namespace {
 void pause(int msecs)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(msecs));
+}
+
+// Waits until flag is set (at most a minute), with no hand-over the checker sees.
+void waitRelaxed(const std::atomic<bool> &flag)
+{
+    for (int i = 0; i < 60000 && !flag.load(std::memory_order_relaxed); ++i)
+        pause(1);
 }
 
 // Two threads write one int.
@@ -105,19 +124,83 @@ int unrelatedHandOverRace()
 
 // A job copy-assigns a QString its owner copies while the job runs (the kind of race that
 // can free a text under the reader). The assignment runs in Qt's own code.
+// The owner copies only after the job has assigned: a copy made before would only count a
+// reference of the old text, which the assignment then lets go of in Qt's code, unseen.
 int qtValueRace()
 {
     static QString text = QString::number(12345);
+    static std::atomic<bool> assigned{false};
     BackgroundJob jobs;
     jobs.run([](JobControl &) {
         const QString made = QString::number(67890);
         text = made; // QString::operator=(const QString &), out of line
+        assigned.store(true, std::memory_order_relaxed);
         pause(50);
     });
-    pause(20);
+    waitRelaxed(assigned);
     const QString seen = text;
     jobs.wait();
     return seen.size();
+}
+
+// A writer's job writes what its owner reads, and then does what every job of its kind does
+// (step); another job does the same step after it and hands its end to the owner, who reads
+// the value there. Only a lock inside step, taken by both jobs, would order the write and the
+// read.
+template <class Step>
+int besideRace(Step step)
+{
+    static int progress = 0;
+    static std::atomic<bool> stepped{false};
+    static std::atomic<bool> ownerRead{false};
+    stepped.store(false, std::memory_order_relaxed);
+    ownerRead.store(false, std::memory_order_relaxed);
+    BackgroundJob writer;
+    BackgroundJob other;
+    writer.run([step](JobControl &) {
+        progress = 1;
+        step(0);
+        stepped.store(true, std::memory_order_relaxed);
+        // Runs on until the owner has read: a job that ended before would hand its end over
+        // to the owner's thread and order the write before the read (on a busy machine a
+        // pause ends before the owner reads).
+        waitRelaxed(ownerRead);
+    });
+    int seen = -1;
+    QEventLoop loop;
+    other.run(&loop, [step](JobControl &) {
+        waitRelaxed(stepped);
+        step(1);
+        return 0;
+    }, [&loop, &seen](int, const QString &) {
+        seen = progress;
+        ownerRead.store(true, std::memory_order_relaxed);
+        loop.quit();
+    });
+    loop.exec();
+    writer.wait();
+    return seen;
+}
+
+// Beside durable writes: each job syncs a file of its own to the disk.
+int besideDurableSyncRace()
+{
+    QTemporaryDir folder;
+    const QString files[] = {folder.filePath(QStringLiteral("a")), folder.filePath(QStringLiteral("b"))};
+    for (const QString &path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !DurableFile::write(file, QByteArrayLiteral("x")))
+            return -1;
+    }
+    return besideRace([files](int which) { DurableFile::syncPath(files[which]); });
+}
+
+// Beside bank jobs: each job asks for the bank object, as every reader and writer job does
+// first (the object is made before, on the owner's thread).
+int besideBankJobRace()
+{
+    SqliteClass::getSqliteClass();
+    return besideRace([](int) { (void)SqliteClass::getSqliteClass(); });
 }
 
 } // namespace
@@ -138,6 +221,10 @@ int main(int argc, char **argv)
         return unrelatedHandOverRace() >= 0 ? 0 : 1;
     if (!std::strcmp(which, "qvalue"))
         return qtValueRace() > 0 ? 0 : 1;
-    std::fprintf(stderr, "usage: tsan_canary plain|job|destroyed|vector|unrelated|qvalue\n");
+    if (!std::strcmp(which, "durable"))
+        return besideDurableSyncRace() >= 0 ? 0 : 1;
+    if (!std::strcmp(which, "bankjob"))
+        return besideBankJobRace() >= 0 ? 0 : 1;
+    std::fprintf(stderr, "usage: tsan_canary plain|job|destroyed|vector|unrelated|qvalue|durable|bankjob\n");
     return 2;
 }

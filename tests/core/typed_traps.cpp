@@ -37,6 +37,22 @@ BankResult<int> countQuestions(bool failed)
     return BankResult<int>(3);
 }
 
+BankResult<> saveCount(bool failed)
+{
+#if TRAP == 9
+    // A success not said so: `return {};` read as one where a failure may have been meant.
+    if (failed)
+        return {};
+#elif TRAP == 10
+    // A result made without a value or a failure, to be set later: a success until then.
+    BankResult<> saved;
+    (void)saved;
+#endif
+    if (failed)
+        return BankResult<>::failure(QStringLiteral("save:failed"));
+    return BankResult<>::success();
+}
+
 void ask(QObject *page, BankRequest<int> &kept)
 {
 #if TRAP == 4
@@ -60,4 +76,6 @@ void ask(QObject *page, BankRequest<int> &kept)
     (void)run;
     const BankResult<int> counted = countQuestions(false);
     (void)counted;
+    const BankResult<> saved = saveCount(false);
+    (void)saved;
 }
