@@ -1,6 +1,6 @@
 // Offscreen pictures of every cell type over questions of the demo bank, answered and with
-// answer and analysis shown, and of the note dialog. The PNGs go to the temporary folder
-// ("studydesk-cells"); the test checks that pictures are inline, that the Chinese texts are
+// answer and analysis shown, and of the note dialog. The PNGs go to the program's picture
+// folder (TestSupport::shotFolder()); the test checks that pictures are inline, that the Chinese texts are
 // drawn in a font that has their glyphs and that the grabs are not blank.
 
 #include <QComboBox>
@@ -41,9 +41,7 @@ const QString kSkin = QStringLiteral("39,153,250,255");
 
 QString shotPath(const QString &name)
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-cells"));
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name + QStringLiteral(".png"));
+    return TestSupport::shotPath(name + QStringLiteral(".png"));
 }
 
 // The group of the given type whose question (or option) text contains the fragment.

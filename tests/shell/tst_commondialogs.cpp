@@ -14,6 +14,8 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/UserNotice.h"
+#include "TestSupport.h"
+#include "SeenColours.h"
 #include "ShellTestTools.h"
 #include "core/PublicData.h"
 #include "bankhome/SetExamTime.h"
@@ -79,8 +81,7 @@ private slots:
         QVERIFY(!mask.isEmpty());
         QVERIFY(!mask.contains(QPoint(0, 0)));
         QVERIFY(mask.contains(dialog->rect().center()));
-        QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
-        dialog->grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/opaque-%1.png").arg(window)));
+        dialog->grab().save(TestSupport::shotPath(QStringLiteral("opaque-%1.png").arg(window)));
         dialog->hide();
     }
 
