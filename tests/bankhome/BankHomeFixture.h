@@ -46,7 +46,7 @@ private:
 // given time (status "2"); returns the chapter's id (1000 + n).
 int addPractisedChapter(int n, const QDateTime &answered, const QString &questionText = QString());
 
-// Saves a picture of the widget under the temporary folder "studydesk-screenshots".
+// Saves a picture of the widget in the program's picture folder (TestSupport::shotFolder()).
 QString screenshot(QWidget *widget, const QString &name);
 
 } // namespace BankHomeFixture

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "BankHomeFixture.h"
+#include "SeenColours.h"
 #include "bankhome/SetExamTime.h"
 #include "widgets/Theme.h"
 
@@ -77,8 +78,9 @@ private slots:
                  Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         QVERIFY(dialog->isModal());
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
-        // Made in the theme's skin.
-        QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->styleSheet().contains(Theme::current().color()));
+        // Made in the theme's skin: its button filled with the skin's colour.
+        QVERIFY(SeenColours::mostly(SeenColours::grab(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))),
+                                    SeenColours::colour(Theme::current().color())));
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->text(), QStringLiteral("确  定"));
         QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
         QVERIFY(!BankHomeFixture::screenshot(dialog.data(), QStringLiteral("bankhome-examdate.png")).isEmpty());

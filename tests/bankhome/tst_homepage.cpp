@@ -540,7 +540,8 @@ private slots:
         QCOMPARE(SeenColours::count(SeenColours::grab(list->viewport()), QColor(210, 225, 250), 2, first), 0);
         list->selectRow(0);
         QVERIFY(SeenColours::count(SeenColours::grab(list->viewport()), QColor(210, 225, 250), 2, first) > first.width());
-        QVERIFY(row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->styleSheet().contains(QStringLiteral("53,100,200,255")));
+        QVERIFY(SeenColours::mostly(SeenColours::grab(row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))),
+                                    QColor(53, 100, 200)));
     }
 
     void screenshotOfThePage()

@@ -1,6 +1,6 @@
 // Offscreen pictures of every cell type over questions of the demo bank, answered and with
-// answer and analysis shown, and of the note dialog. The PNGs go to the temporary folder
-// ("studydesk-cells"); the test checks that pictures are inline, that the Chinese texts are
+// answer and analysis shown, and of the note dialog. The PNGs go to the program's picture
+// folder (TestSupport::shotFolder()); the test checks that pictures are inline, that the Chinese texts are
 // drawn in a font that has their glyphs and that the grabs are not blank.
 
 #include <QComboBox>
@@ -41,9 +41,7 @@ const QString kSkin = QStringLiteral("39,153,250,255");
 
 QString shotPath(const QString &name)
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-cells"));
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name + QStringLiteral(".png"));
+    return TestSupport::shotPath(name + QStringLiteral(".png"));
 }
 
 // The group of the given type whose question (or option) text contains the fragment.
@@ -240,8 +238,13 @@ private slots:
         m_layout->addWidget(cell);
         Theme::current().useColor(kSkin);
         cell->setData(ExamKind::PredictedPaper, QStringLiteral("31"), 31, g, CellMode::Exam);
-        cell->rows().at(0)->answerBox()->setCurrentIndex(1);
-        const QString given = cell->rows().at(0)->answerBox()->currentText();
+        QCOMPARE(cell->rows().size(), g.questions.size());
+        // The first row answered wrongly: its right answer and the answer given differ.
+        QComboBox *first = cell->rows().at(0)->answerBox();
+        const int wrong = first->itemText(1) == g.questions.at(0).answer ? 2 : 1;
+        first->setCurrentIndex(wrong);
+        const QString given = first->currentText();
+        QVERIFY(!given.isEmpty() && given != g.questions.at(0).answer);
         cell->showAnswer();
         const QImage image = grabHost(QStringLiteral("matching-exam-handed-in"));
         QVERIFY(colourCount(image) > 10);
@@ -249,17 +252,19 @@ private slots:
         // Handed in: every row shows its right answer, keeps the answer given and takes no other,
         // by the mouse or by a letter.
         QVERIFY(!cell->rows().isEmpty());
-        for (B1CellOptionForm *row : cell->rows()) {
+        for (int i = 0; i < cell->rows().size(); ++i) {
+            B1CellOptionForm *row = cell->rows().at(i);
             QVERIFY(row->isAnswerShown());
             auto *right = row->findChild<QLabel *>(QStringLiteral("label_rightAnswer"));
             QVERIFY(right && right->isVisible());
-            QVERIFY2(right->text().startsWith(QStringLiteral("正确答案: ")) && right->text().size() > 6, qPrintable(right->text()));
+            QVERIFY(!g.questions.at(i).answer.isEmpty());
+            QCOMPARE(right->text(), QStringLiteral("正确答案: ") + g.questions.at(i).answer);
             QVERIFY(!row->acceptsAnswers());
             QVERIFY(!row->answerBox()->isEnabled());
             QVERIFY(!row->pressLetter(Qt::Key_B));
         }
-        QCOMPARE(cell->rows().at(0)->answerBox()->currentIndex(), 1);
-        QCOMPARE(cell->rows().at(0)->answerBox()->currentText(), given);
+        QCOMPARE(first->currentIndex(), wrong);
+        QCOMPARE(first->currentText(), given);
     }
 
     void yesNoCell()

@@ -14,6 +14,7 @@
 #include "widgets/AnswerCell_QLabel.h"
 #include "BankFixture.h"
 #include "CellFixture.h"
+#include "SeenColours.h"
 #include "cells/CellCommon.h"
 #include "cells/QuestionAnswerCellForm.h"
 #include "cells/QuestionCellForm.h"
@@ -439,12 +440,14 @@ private slots:
         mark->click();
         QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark->text(), QStringLiteral("已收藏"));
-        QVERIFY(mark->styleSheet().contains(QStringLiteral("background-color: rgba(48,118,199,255)")));
+        // Marked: filled with the skin's colour, which an unmarked button is not.
+        QVERIFY(SeenColours::mostly(SeenColours::grab(mark), SeenColours::colour(kColour)));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=1")).toString(), QStringLiteral("1"));
         QCOMPARE(journalRows(1, journalCode(JournalKind::Favourite)), 1);
         mark->click();
         QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark->text(), QStringLiteral("未收藏"));
+        QVERIFY(!SeenColours::mostly(SeenColours::grab(mark), SeenColours::colour(kColour)));
         QCOMPARE(scalar(QStringLiteral("select userFav from tQue where queId=1")).toString(), QStringLiteral("0"));
         QCOMPARE(journalRows(1, journalCode(JournalKind::Favourite)), 2);
     }

@@ -11,6 +11,7 @@
 
 #include "BankFixture.h"
 #include "CellFixture.h"
+#include "SeenColours.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
 #include "cells/YNCellForm.h"
@@ -181,6 +182,8 @@ private slots:
         QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark->text(), QStringLiteral("已收藏"));
         // The marked look of this cell keeps its fill under the mouse.
+        const QColor skin(255, 127, 167);
+        QVERIFY(SeenColours::mostly(SeenColours::grab(mark), skin));
         QVERIFY(!mark->styleSheet().contains(QStringLiteral("background-color:rgb(255,255,255)")));
         mark->click();
         QVERIFY(BankFixture::settleWrites());

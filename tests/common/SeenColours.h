@@ -88,6 +88,14 @@ inline double share(const QImage &image, const QColor &colour, int tolerance = 3
     return area.isEmpty() ? 0.0 : double(count(image, colour, tolerance, area)) / (area.width() * area.height());
 }
 
+// Whether the image is mostly the colour (more than half of its pixels within area): a button
+// or tab filled with it, its text, border and rounded corners aside. One only framed or written
+// in the colour shows far less of it.
+inline bool mostly(const QImage &image, const QColor &colour, int tolerance = 3, QRect area = QRect())
+{
+    return share(image, colour, tolerance, area) > 0.5;
+}
+
 // How a colour text "r,g,b[,a]" looks over a ground of another colour (alpha 255 when absent).
 inline QColor blended(const QString &text, const QColor &ground)
 {

@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <mutex>
@@ -206,6 +208,27 @@ QString sourceDir()
 QString binaryDir()
 {
     return QString::fromLocal8Bit(qgetenv("SD_BINARY_DIR"));
+}
+
+QString shotFolder()
+{
+    static const QString folder = [] {
+        const QString kept = qEnvironmentVariable("SD_SHOT_DIR");
+        if (!kept.isEmpty()) {
+            const QString own = QDir(kept).filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+            return QDir().mkpath(own) ? own : QString();
+        }
+        // Made once and kept until the program ends, when it goes with what is in it.
+        static QTemporaryDir temporary;
+        return temporary.isValid() ? temporary.path() : QString();
+    }();
+    return folder;
+}
+
+QString shotPath(const QString &name)
+{
+    const QString folder = shotFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
 } // namespace TestSupport

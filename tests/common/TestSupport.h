@@ -91,4 +91,14 @@ private:
 QString sourceDir();
 QString binaryDir();
 
+// The folder this test program writes its pictures in (screenshots to look at, a grab written
+// to be read back): a temporary folder of its own, made on the first call and removed with
+// everything in it when the program ends; or, when SD_SHOT_DIR names a folder to keep them in,
+// its subfolder named after the program. Never a fixed folder under the shared temporary one:
+// another user's run owns that, and a second run at once would write the same files. Empty
+// when the folder cannot be made.
+QString shotFolder();
+// The path of the file name in shotFolder().
+QString shotPath(const QString &name);
+
 } // namespace TestSupport

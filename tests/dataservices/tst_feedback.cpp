@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "ServiceFixture.h"
+#include "SeenColours.h"
 #include "cells/QuestionCellForm.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "ShellFixtures.h"
@@ -355,8 +356,10 @@ private slots:
         QVERIFY(general.findChild<QWidget *>("widget_changeerrorquestion")->isHidden());
         QVERIFY(general.findChild<QTextEdit *>("textEdit")->placeholderText().startsWith(QStringLiteral("我们非常感谢您的支持")));
         QCOMPARE(general.windowTitle(), QStringLiteral("意见反馈"));
-        QVERIFY(general.findChild<QPushButton *>("pushButton_submit")->styleSheet().contains("rgba(91,155,213,255)"));
-        QVERIFY(general.findChild<QPushButton *>("pushButton_submit")->styleSheet().contains("rgba(111,175,213,255)"));
+        // Its button filled with the skin's colour, lighter under the pointer.
+        auto *submit = general.findChild<QPushButton *>("pushButton_submit");
+        QVERIFY(SeenColours::mostly(SeenColours::grab(submit), QColor(91, 155, 213)));
+        QVERIFY(submit->styleSheet().contains("rgba(111,175,213,255)"));
 
         FeedbackDialog report;
         report.setFeedbackType(1);

@@ -26,6 +26,10 @@ class tst_SafeUnzip : public QObject
 {
     Q_OBJECT
 
+    // A folder of this run outside every extraction's target: where an absolute entry name
+    // points.
+    QTemporaryDir m_outside;
+
 private slots:
     void entryNames_data()
     {
@@ -39,7 +43,7 @@ private slots:
         QTest::newRow("parent") << "../evil" << "";
         QTest::newRow("parent inside") << "images/../../evil" << "";
         QTest::newRow("backslash parent") << "..\\..\\evil" << "";
-        QTest::newRow("absolute") << "/tmp/evil" << "";
+        QTest::newRow("absolute") << "/etc/evil" << "";
         QTest::newRow("backslash absolute") << "\\tmp\\evil" << "";
         QTest::newRow("drive") << "C:/evil" << "";
         QTest::newRow("drive backslash") << "c:\\evil" << "";
@@ -409,7 +413,7 @@ private slots:
         };
         QTest::newRow("parent") << with({"../evil.txt", "x"}) << Failure::UnsafeName;
         QTest::newRow("deep parent") << with({"images/../../../evil.txt", "x"}) << Failure::UnsafeName;
-        QTest::newRow("absolute") << with({QDir::tempPath() + "/sd-unzip-evil.txt", "x"}) << Failure::UnsafeName;
+        QTest::newRow("absolute") << with({m_outside.filePath("evil.txt"), "x"}) << Failure::UnsafeName;
         QTest::newRow("backslash parent") << with({"..\\..\\evil.txt", "x"}) << Failure::UnsafeName;
         QTest::newRow("drive") << with({"C:\\evil.txt", "x"}) << Failure::UnsafeName;
         QTest::newRow("link") << with({"images/up", "/etc", true}) << Failure::Link;
@@ -443,7 +447,8 @@ private slots:
             for (const QString &p : tree(dir.path()))
                 QVERIFY2(before.contains(p) || p == "a" || p.startsWith("a/b"), qPrintable(p));
         }
-        QVERIFY(!QFile::exists(QDir::tempPath() + "/sd-unzip-evil.txt"));
+        QVERIFY(m_outside.isValid());
+        QVERIFY(!QFile::exists(m_outside.filePath("evil.txt")));
         QVERIFY(!QFile::exists(dir.filePath("evil.txt")));
         QVERIFY(!QFile::exists(dir.filePath("a/evil.txt")));
     }

@@ -85,6 +85,8 @@ private:
     // program folder: deriving a new bank's key takes a large part of a second under the
     // sanitizers, and every test starts from a fresh program folder with two subjects.
     QTemporaryDir m_subject;
+    // A folder of this run outside every program folder: where an absolute entry name points.
+    QTemporaryDir m_outside;
 
     QByteArray catalogueJson() const
     {
@@ -460,7 +462,7 @@ private slots:
             entries << extra << Entry{"DarezedAD.db", bank};
             return zipBytes(entries);
         };
-        const QString evil = QDir::tempPath() + "/sd-catalogue-evil.txt";
+        const QString evil = m_outside.filePath("evil.txt");
         QTest::newRow("parent entry") << package({{"../../evil.txt", "x"}}) << 200 << "科目安装失败:数据包含有不安全的内容.";
         QTest::newRow("absolute entry") << package({{evil, "x"}}) << 200 << "科目安装失败:数据包含有不安全的内容.";
         QTest::newRow("backslash entry") << package({{"..\\..\\evil.txt", "x"}}) << 200
@@ -506,7 +508,8 @@ private slots:
         QCOMPARE(tree(m_program->path()), before);
         QCOMPARE(QString::fromLatin1(readFile(m_program->path("Config.ini")).toHex()), configBefore);
         QVERIFY(!QFile::exists(QFileInfo(m_program->path()).path() + "/evil.txt"));
-        QVERIFY(!QFile::exists(QDir::tempPath() + "/sd-catalogue-evil.txt"));
+        QVERIFY(m_outside.isValid());
+        QVERIFY(!QFile::exists(m_outside.filePath("evil.txt")));
         QCOMPARE(actionButton(d->treeRows().at(0))->text(), QStringLiteral("下载"));
 
         // The row can be tried again, and a good package then installs.
@@ -679,18 +682,20 @@ private slots:
         QTest::newRow("parent") << "data/.." << -1 << true;
         QTest::newRow("escaping") << "data/../data" << -1 << true;
         QTest::newRow("nested") << "data/installnew_A2/images" << -1 << true;
-        QTest::newRow("absolute") << "/tmp" << -1 << true;
+        // An installed subject named by its absolute path (the program folder's, put in below).
+        QTest::newRow("absolute") << "<program>/data/installnew_A2" << -1 << true;
     }
     void deleteGuards()
     {
         QFETCH(QString, folder);
         QFETCH(int, result);
         QFETCH(bool, stays);
+        folder.replace(QStringLiteral("<program>"), QFileInfo(m_program->path()).absoluteFilePath());
         QVERIFY(writeFile(m_program->path("data/installnew_A2/images/q.png"), "x"));
         QCOMPARE(SubjectPackage::removeSubjectFolder(folder, "data/installnew_A3"), result);
         QCOMPARE(QFile::exists(m_program->path("data/installnew_A3/DarezedAD.db")), true);
-        if (stays && !folder.isEmpty() && !folder.startsWith('/'))
-            QVERIFY(QFileInfo::exists(m_program->path(folder)));
+        if (stays && !folder.isEmpty())
+            QVERIFY(QFileInfo::exists(folder.startsWith('/') ? folder : m_program->path(folder)));
         if (folder == "data/installnew_A2")
             QVERIFY(!QFile::exists(m_program->path(folder)));
     }

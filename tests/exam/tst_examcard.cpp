@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ExamFixture.h"
+#include "SeenColours.h"
 #include "core/Records.h"
 #include "exam/AnswerCardGrid.h"
 #include "exam/ExamNumbering.h"
@@ -53,13 +54,25 @@ private slots:
         label.setNumber(QStringLiteral("3"));
         QCOMPARE(label.state(), 0);
         auto *button = label.findChild<QPushButton *>(QStringLiteral("pushButton"));
-        QVERIFY(button->styleSheet().contains(QStringLiteral("224,224,224,255")));
+        // The state as the card shows it: the colour that fills the button (grey, orange, blue).
+        const QList<QColor> fills{QColor(224, 224, 224), QColor(255, 96, 0), QColor(41, 157, 216)};
+        const auto seenState = [&] {
+            const QImage seen = SeenColours::grab(button);
+            QList<int> states;
+            for (int state = 0; state < fills.size(); ++state) {
+                if (SeenColours::mostly(seen, fills.at(state)))
+                    states << state;
+            }
+            return states;
+        };
+        QCOMPARE(seenState(), QList<int>{0});
         label.setState(1);
-        QVERIFY(button->styleSheet().contains(QStringLiteral("255,96,0,255")));
+        QCOMPARE(seenState(), QList<int>{1});
         label.setState(2);
-        QVERIFY(button->styleSheet().contains(QStringLiteral("41,157,216,255")));
+        QCOMPARE(seenState(), QList<int>{2});
         label.setState(5); // not a state: nothing changes
         QCOMPARE(label.state(), 2);
+        QCOMPARE(seenState(), QList<int>{2});
         QSignalSpy spy(&label, &LabelForm::sendClecked);
         button->click();
         QCOMPARE(spy.size(), 1);

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "ExamFixture.h"
+#include "TestSupport.h"
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
@@ -49,10 +50,8 @@ void click(QWidget *owner, const char *name)
 
 void screenshot(QWidget *widget, const QString &name)
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
-    QDir().mkpath(folder);
     QCoreApplication::processEvents();
-    QVERIFY(widget->grab().save(QDir(folder).filePath(name)));
+    QVERIFY(widget->grab().save(TestSupport::shotPath(name)));
 }
 
 // The open exam window (the flag's owner), closed and gone.

@@ -27,6 +27,7 @@
 #include "platform/PaintedParts.h"
 #include "DataFixture.h"
 #include "ExamFixture.h"
+#include "TestSupport.h"
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -1596,8 +1597,7 @@ private slots:
             step(w, QStringLiteral("n"));
         }
         QCoreApplication::processEvents();
-        const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
-        QDir().mkpath(folder);
+        const QString folder = TestSupport::shotFolder();
         QVERIFY(w->grab().save(QDir(folder).filePath(QStringLiteral("exam-in-progress.png"))));
         QCOMPARE(w->answeredCount(), 6);
 

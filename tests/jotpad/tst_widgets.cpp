@@ -1,4 +1,5 @@
 #include "EventWait.h"
+#include "TestSupport.h"
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/FindListViewDelegate.h"
@@ -546,9 +547,8 @@ void TestWidgets::searchFieldClearButton()
     QCOMPARE(icon.pixelColor(8, 3).alpha(), 255);
     QVERIFY(icon.pixelColor(8, 3).lightness() < 200);
     QCOMPARE(NoteSearchEdit::clearIcon().availableSizes().size(), 2);
-    QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
     edit.resize(220, 31);
-    edit.grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/jotpad-search.png")));
+    edit.grab().save(TestSupport::shotPath(QStringLiteral("jotpad-search.png")));
     // A keyword is at most 10,000 characters long.
     edit.setText(QString(12000, QLatin1Char('x')));
     QCOMPARE(edit.text().size(), 10000);

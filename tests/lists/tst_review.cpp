@@ -13,6 +13,7 @@
 
 #include "EventWait.h"
 #include "ListsFixture.h"
+#include "SeenColours.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "core/BankReader.h"
 #include "core/Records.h"
@@ -45,6 +46,18 @@ MainQuestion answered(const QDateTime &time, int status)
 QString rowText(NewKnowWidget *page, int row)
 {
     return page->table()->model()->index(row, 0).data().toString();
+}
+
+// The periods whose buttons are seen chosen: filled with the skin's colour (a button not chosen
+// shows the colour only in its border and its text).
+QList<int> seenChosen(NewKnowWidget *page)
+{
+    QList<int> chosen;
+    for (int code = 0; code < 4; ++code) {
+        if (SeenColours::mostly(SeenColours::grab(page->periodButton(code)), SeenColours::colour(kColour)))
+            chosen << code;
+    }
+    return chosen;
 }
 
 int bucketTotal(const DrawCurveForm &curve, const QString &label)
@@ -154,13 +167,15 @@ private slots:
         NewKnowWidget *p = openPage();
         QVERIFY(load(p));
         QCOMPARE(p->loadedCount(), 1);
-        // The load ends on the today view.
+        // The load ends on the today view, its button seen chosen.
         QCOMPARE(p->period(), 0);
+        QCOMPARE(seenChosen(p), QList<int>{0});
         QCOMPARE(p->shownCount(), day ? 1 : 0);
         const QList<bool> expected{day, week, month, true};
         for (int code = 0; code < 4; ++code) {
             p->periodButton(code)->click();
             QCOMPARE(p->period(), code);
+            QCOMPARE(seenChosen(p), QList<int>{code});
             QCOMPARE(p->shownCount(), expected.at(code) ? 1 : 0);
             QCOMPARE(p->table()->model()->rowCount(), p->shownCount());
             QCOMPARE(p->viewer()->isVisible(), expected.at(code));
@@ -210,7 +225,7 @@ private slots:
         QCOMPARE(legend(p), (QStringList{"已做总题数:0", "正确题数:0", "错误题数:0"}));
         p->periodButton(1)->click();
         QCOMPARE(p->period(), 1);
-        QVERIFY(p->periodButton(1)->styleSheet().contains(QStringLiteral("color:rgb(255,255,255);background-color: rgba(95,182,2,255);}")));
+        QCOMPARE(seenChosen(p), QList<int>{1});
         QVERIFY(p->curve()->showsNoAnswers());
         QVERIFY(!p->viewer()->isVisible());
     }

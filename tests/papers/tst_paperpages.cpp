@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "ExamFixture.h"
+#include "TestSupport.h"
 #include "core/Kinds.h"
 #include "core/SqliteClass.h"
 #include "exam/ComputerExamForm.h"
@@ -83,9 +84,7 @@ PaperPage *makePage(ExamKind which)
 
 void screenshot(QWidget *widget, const QString &name)
 {
-    const QString dir = QDir::tempPath() + QStringLiteral("/studydesk-shots");
-    QDir().mkpath(dir);
-    widget->grab().save(dir + QLatin1Char('/') + name);
+    widget->grab().save(TestSupport::shotPath(name));
 }
 } // namespace
 

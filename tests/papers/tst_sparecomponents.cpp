@@ -18,6 +18,7 @@
 
 #include "ExamFixture.h"
 #include "SeenColours.h"
+#include "TestSupport.h"
 #include "cells/CellCommon.h"
 #include "papers/CalendarCell.h"
 #include "papers/MyCalendarWidget.h"
@@ -48,9 +49,7 @@ QStringList entries(QComboBox *box)
 
 void saveShot(QWidget *w, const QString &name)
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("studydesk-shots"));
-    QDir().mkpath(dir);
-    QVERIFY(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QVERIFY(w->grab().save(TestSupport::shotPath(name + QStringLiteral(".png"))));
 }
 
 void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, const QPoint &screen)

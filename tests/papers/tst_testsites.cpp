@@ -15,6 +15,7 @@
 #include "platform/PaintedParts.h"
 #include <QTextEdit>
 #include "ExamFixture.h"
+#include "TestSupport.h"
 #include "core/Kinds.h"
 #include "core/ChapterStore.h"
 #include "core/SqliteClass.h"
@@ -236,8 +237,7 @@ void TestTestSites::readingAndTags()
     for (QAction *action : menu->actions())
         names << action->text();
     QCOMPARE(names, (QStringList{"阴阳的相互关系", "五行生克乘侮", "五脏的生理功能"}));
-    QDir().mkpath(QDir::tempPath() + QStringLiteral("/studydesk-shots"));
-    page->grab().save(QDir::tempPath() + QStringLiteral("/studydesk-shots/testsites-tree.png"));
+    page->grab().save(TestSupport::shotPath(QStringLiteral("testsites-tree.png")));
 
     menu->actions().at(1)->trigger();
     QPointer<ComputerExamForm> exam = page->examWindow();

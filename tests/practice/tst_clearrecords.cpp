@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "EventWait.h"
+#include "SeenColours.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "BankFixture.h"
 #include "PracticeFixture.h"
@@ -91,7 +92,8 @@ private slots:
         QVERIFY(dialog->findChild<QProgressBar *>(QStringLiteral("progressBar"))->isHidden());
         QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("label_tishi"))->isHidden());
         QCOMPARE(button(dialog, "pushButton_save")->text(), QStringLiteral("确  定"));
-        QVERIFY(button(dialog, "pushButton_save")->styleSheet().contains(QStringLiteral("rgba(95,182,2,255)")));
+        // Filled with the skin's colour, lighter under the pointer.
+        QVERIFY(SeenColours::mostly(SeenColours::grab(button(dialog, "pushButton_save")), QColor(95, 182, 2)));
         QVERIFY(button(dialog, "pushButton_save")->styleSheet().contains(QStringLiteral("rgba(115,202,2,255)")));
         dialog->close();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, TestSupport::kWaitGuardMs);

@@ -823,8 +823,7 @@ private slots:
         QVERIFY(SeenColours::share(seen, QColor(48, 48, 48), 2) > 0.3);
         QVERIFY(SeenColours::count(seen, QColor(235, 235, 235), 8) > 0);
         QCOMPARE(area->font().pointSize(), 14);
-        QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
-        page->grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/practice-dark.png")));
+        page->grab().save(TestSupport::shotPath(QStringLiteral("practice-dark.png")));
         QCOMPARE(page->pictureName(), QStringLiteral("bg8.png"));
         QVERIFY(!page->showAnswerFlag());
         // Another size: the page is rebuilt from its first question, the captions follow.

@@ -1,6 +1,6 @@
 // Offscreen pictures of the chapter list and a practice page over the demo bank, and of the
-// practice dialogs. The PNGs go to the temporary folder ("studydesk-practice"); the test checks
-// that they are not blank and that the texts are set in a font with their glyphs.
+// practice dialogs. The PNGs go to the program's picture folder (TestSupport::shotFolder()); the
+// test checks that they are not blank and that the texts are set in a font with their glyphs.
 
 #include <QFile>
 #include <QLabel>
@@ -36,9 +36,7 @@ const QString kSkin = QStringLiteral("95,182,2,255");
 
 QString shotPath(const QString &name)
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-practice"));
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name);
+    return TestSupport::shotPath(name);
 }
 
 int colourCount(const QImage &image)

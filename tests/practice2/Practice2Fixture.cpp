@@ -1,4 +1,5 @@
 #include "Practice2Fixture.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,10 +81,8 @@ void runDeferredDeletes()
 
 QString screenshot(QWidget *widget, const QString &name)
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
-    QDir().mkpath(folder);
-    const QString file = QDir(folder).filePath(name);
-    return widget->grab().save(file) ? file : QString();
+    const QString file = TestSupport::shotPath(name);
+    return !file.isEmpty() && widget->grab().save(file) ? file : QString();
 }
 
 int colourCount(const QString &file)

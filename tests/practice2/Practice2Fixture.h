@@ -21,8 +21,8 @@ void setBankState(int edition = 0, const QString &goods = QStringLiteral("C"),
 // Runs the deferred deletions now.
 void runDeferredDeletes();
 
-// Saves a picture of the widget under the temporary folder ("studydesk-screenshots"); the
-// file's path, or an empty text when it could not be written.
+// Saves a picture of the widget in the program's picture folder (TestSupport::shotFolder());
+// the file's path, or an empty text when it could not be written.
 QString screenshot(QWidget *widget, const QString &name);
 // Distinct colours of a picture (a blank grab has very few).
 int colourCount(const QString &file);

@@ -32,6 +32,7 @@
 #include "questionbank/NavigationForm.h"
 #include "reports/NewKnowWidget.h"
 #include "Practice2Fixture.h"
+#include "SeenColours.h"
 #include "practice/ProxyReadHtmlWidget.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
@@ -551,13 +552,19 @@ private slots:
         m->navigation()->button(BankPage::QuickRecitation)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!m->quickPage()->isLoading(), TestSupport::kWaitGuardMs); // its tree and first sections are read
         Theme::current().use({QStringLiteral("green"), QStringLiteral("39,153,250,255"), Theme::current().light()});
-        QVERIFY(m->navigation()->button(BankPage::QuickRecitation)->styleSheet().contains("39,153,250,255"));
+        // The chosen page's button is seen filled with the new colour (the bar may lie slid out:
+        // the button as it paints itself).
+        const auto chosenIn = [m](const QColor &colour) {
+            QWidget *button = m->navigation()->button(BankPage::QuickRecitation);
+            return SeenColours::mostly(button->grab().toImage().convertToFormat(QImage::Format_ARGB32), colour);
+        };
+        QVERIFY(chosenIn(QColor(39, 153, 250)));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(39, 153, 250));
         QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
         Theme::current().useColor(QStringLiteral("255,127,167,255"));
         QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(255, 127, 167));
-        QVERIFY(m->navigation()->button(BankPage::QuickRecitation)->styleSheet().contains("255,127,167,255"));
+        QVERIFY(chosenIn(QColor(255, 127, 167)));
     }
 
     // A new skin reaches each kept page of the module while another page is shown.

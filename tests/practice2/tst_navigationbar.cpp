@@ -12,6 +12,7 @@
 #include "widgets/PushButton.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
+#include "SeenColours.h"
 
 namespace {
 const QString kBlue = QStringLiteral("95,182,2,255");
@@ -44,6 +45,26 @@ QList<BankPage> chosen(const QSignalSpy &spy)
     for (const QList<QVariant> &args : spy)
         out << args.at(0).value<BankPage>();
     return out;
+}
+
+// A button as it paints itself (the bar lies outside its host until it slides in).
+QImage seen(QWidget *button)
+{
+    return button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The pages whose buttons are seen chosen: filled with the skin's colour (the others let what
+// lies under them show, and take a picture only under the pointer).
+QList<BankPage> seenChosen(NavigationForm *bar)
+{
+    const QColor skin = SeenColours::colour(Theme::current().color());
+    QList<BankPage> pages;
+    for (int id = 0; id < 12; ++id) {
+        PushButton *button = bar->button(bankPage(id));
+        if (button && !button->isHidden() && SeenColours::mostly(seen(button), skin))
+            pages << bankPage(id);
+    }
+    return pages;
 }
 
 QList<int> steps(const QSignalSpy &spy, int column)
@@ -135,9 +156,7 @@ private slots:
         QCOMPARE(chosen(ids), QList<BankPage>{BankPage::Home});
         QCOMPARE(host.bar->selectedPage(), std::optional<BankPage>(BankPage::Home));
         QVERIFY(!host.bar->button(BankPage::Home)->icon().isNull());
-        QVERIFY(host.bar->button(BankPage::Home)->styleSheet().contains("background-color:rgba(95,182,2,255)"));
-        QVERIFY(host.bar->button(BankPage::Home)->styleSheet().contains("ButtonMask_normal.png"));
-        QVERIFY(host.bar->button(BankPage::ChapterList)->styleSheet().contains("ButtonMask_hover.png"));
+        QCOMPARE(seenChosen(host.bar), QList<BankPage>{BankPage::Home});
         // The second skin does not click again.
         Theme::current().use({QStringLiteral("green"), QStringLiteral("39,153,250,255"), Theme::current().light()});
         host.bar->initButtons();
@@ -155,15 +174,13 @@ private slots:
         host.bar->clickExamQuestions();
         QCOMPARE(chosen(ids), QList<BankPage>({BankPage::Search, BankPage::Search, BankPage::ChapterList}));
         QCOMPARE(host.bar->selectedPage(), std::optional<BankPage>(BankPage::ChapterList));
-        QVERIFY(host.bar->button(BankPage::ChapterList)->styleSheet().contains("ButtonMask_normal.png"));
-        QVERIFY(host.bar->button(BankPage::Search)->styleSheet().contains("ButtonMask_hover.png"));
-        QVERIFY(host.bar->button(BankPage::Home)->styleSheet().contains("ButtonMask_hover.png"));
+        QCOMPARE(seenChosen(host.bar), QList<BankPage>{BankPage::ChapterList});
 
         // A new skin recolours every button and keeps the selection.
         Theme::current().use({QStringLiteral("pink"), QStringLiteral("255,127,167,255"), Theme::current().light()});
         host.bar->initButtons();
-        QVERIFY(host.bar->button(BankPage::ChapterList)->styleSheet().contains("background-color:rgba(255,127,167,255)"));
-        QVERIFY(host.bar->button(BankPage::Search)->styleSheet().contains("ButtonMask_hover.png"));
+        QCOMPARE(seenChosen(host.bar), QList<BankPage>{BankPage::ChapterList});
+        QVERIFY(SeenColours::mostly(seen(host.bar->button(BankPage::ChapterList)), QColor(255, 127, 167)));
         QCOMPARE(host.bar->selectedPage(), std::optional<BankPage>(BankPage::ChapterList));
         for (int id = 0; id < 12; ++id)
             QCOMPARE(host.bar->button(bankPage(id))->focusPolicy(), Qt::StrongFocus);

@@ -149,7 +149,9 @@ private slots:
                 const QLabel *label = page.findChild<QLabel *>(QStringLiteral("loadError"));
                 QVERIFY(label && label->isVisible());
                 page.tab(2)->click();
-                QVERIFY(page.tab(2)->styleSheet().contains("background-color: rgba(95,182,2,255);}QPushButton:hover"));
+                // The tab is chosen all the same (filled with the skin's colour).
+                QVERIFY(SeenColours::mostly(SeenColours::grab(page.tab(2)), SeenColours::colour(m_colour), 2));
+                QVERIFY(!SeenColours::mostly(SeenColours::grab(page.tab(1)), SeenColours::colour(m_colour), 2));
                 QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
                 QVERIFY(m_server->requests().isEmpty());
                 QCOMPARE(page.progress(), 0);
@@ -248,9 +250,8 @@ private slots:
         QVERIFY(!SeenColours::alike(last.pixelColor(last.width() - 1, 0), skin, 2));
         page.tab(3)->click();
         QVERIFY(filled(3));
-        QVERIFY(!filled(1));
-        QVERIFY(page.tab(3)->styleSheet().contains("color:rgb(255,255,255);background-color: rgba(200,30,30,255);}QPushButton:hover"));
-        QVERIFY(!page.tab(1)->styleSheet().contains("color:rgb(255,255,255);background-color: rgba(200,30,30,255);}QPushButton:hover"));
+        QVERIFY(!filled(1) && framed(1));
+        QVERIFY(!filled(2) && framed(2));
     }
 
     void viewSettings()

@@ -21,6 +21,7 @@
 #include "DataFixture.h"
 #include "Practice2Fixture.h"
 #include "ReportsFixture.h"
+#include "SeenColours.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "core/ExamSectionData.h"
@@ -97,9 +98,15 @@ QStringList visibleButtons(LearnReportWidget *page)
     return names;
 }
 
-bool selected(QPushButton *b)
+// The shown buttons seen chosen: filled with the skin's colour (the others are grey outlines).
+QStringList selectedButtons(LearnReportWidget *page)
 {
-    return b->styleSheet().contains(QStringLiteral("background-color: rgba(95,182,2,255)"));
+    QStringList names;
+    for (const QString &name : visibleButtons(page)) {
+        if (SeenColours::mostly(SeenColours::grab(button(page, name.toLatin1().constData())), SeenColours::colour(kSkin)))
+            names << name;
+    }
+    return names;
 }
 
 ChoiceDialog *choice()
@@ -255,7 +262,7 @@ private slots:
         QCOMPARE(page->type(), std::optional<ExamKind>(kind));
         QCOMPARE(visibleButtons(page), buttons);
         if (!selectedButton.isEmpty())
-            QVERIFY(selected(button(page, selectedButton.toLatin1().constData())));
+            QCOMPARE(selectedButtons(page), QStringList{selectedButton});
         QCOMPARE(table(page)->rowCount(), listed);
         QCOMPARE(page->currentCode(), current);
         if (!returnText.isEmpty()) {
@@ -282,8 +289,7 @@ private slots:
         QCOMPARE(table(page)->rowHeight(0), 28);
         button(page, "pushButton_noni")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
-        QVERIFY(selected(button(page, "pushButton_noni")));
-        QVERIFY(!selected(button(page, "pushButton_computerExam")));
+        QCOMPARE(selectedButtons(page), QStringList{"pushButton_noni"});
         QCOMPARE(rowDates(page), QStringList({"2024-04-01 10:00:00"}));
         QCOMPARE(page->currentCode(), ExamKind::SimulatedRoom);
     }

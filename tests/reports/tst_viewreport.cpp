@@ -33,6 +33,7 @@
 #include "WindowKeys.h"
 #include "Practice2Fixture.h"
 #include "ReportsFixture.h"
+#include "TestSupport.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "core/BackgroundJob.h"
@@ -577,8 +578,7 @@ private slots:
         report->loadQuickQuestions(9);
         QVERIFY(waitQuickReport(report));
 
-        const QString pdf = QDir::temp().filePath(QStringLiteral("studydesk-screenshots/report.pdf"));
-        QDir().mkpath(QFileInfo(pdf).path());
+        const QString pdf = TestSupport::shotPath(QStringLiteral("report.pdf"));
         QFile::remove(pdf);
         {
             QPrinter printer(QPrinter::HighResolution);

@@ -14,6 +14,8 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/UserNotice.h"
+#include "TestSupport.h"
+#include "SeenColours.h"
 #include "ShellTestTools.h"
 #include "core/PublicData.h"
 #include "bankhome/SetExamTime.h"
@@ -40,7 +42,14 @@ void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseB
     QMouseEvent event(type, QPointF(w->mapFromGlobal(screen)), QPointF(screen), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &event);
 }
-const QString kGreen = QStringLiteral("background-color: rgb(85, 170, 0)");
+const QColor kGreen(85, 170, 0); // the boxes' own button colour
+const QString kGreenStyle = QStringLiteral("background-color: rgb(85, 170, 0)");
+
+// Whether the button is seen filled with the colour.
+bool filled(QPushButton *button, const QColor &colour)
+{
+    return SeenColours::mostly(SeenColours::grab(button), colour);
+}
 } // namespace
 
 class tst_CommonDialogs : public QObject
@@ -79,8 +88,7 @@ private slots:
         QVERIFY(!mask.isEmpty());
         QVERIFY(!mask.contains(QPoint(0, 0)));
         QVERIFY(mask.contains(dialog->rect().center()));
-        QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
-        dialog->grab().save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/opaque-%1.png").arg(window)));
+        dialog->grab().save(TestSupport::shotPath(QStringLiteral("opaque-%1.png").arg(window)));
         dialog->hide();
     }
 
@@ -234,10 +242,10 @@ private slots:
         auto *ok = dialog.findChild<QPushButton *>("pushButton_save");
         auto *cancel = dialog.findChild<QPushButton *>("pushButton_cancel");
         dialog.setButtonColor(QString());
-        QVERIFY(ok->styleSheet().contains(kGreen));
+        QVERIFY(filled(ok, kGreen));
         dialog.setButtonColor("0, 159, 168,255");
         for (QPushButton *b : {ok, cancel}) {
-            QVERIFY(b->styleSheet().contains("background-color: rgba(0, 159, 168,255);}"));
+            QVERIFY(filled(b, QColor(0, 159, 168)));
             QVERIFY(b->styleSheet().contains("QPushButton:hover{background-color: rgba(20,179,168,255);}"));
         }
     }
@@ -253,9 +261,9 @@ private slots:
         box.setMessage("考试时间已过期,请重新设置.");
         QCOMPARE(message->text(), QStringLiteral("考试时间已过期,请重新设置."));
         auto *ok = box.findChild<QPushButton *>("pushButton_save");
-        QVERIFY(ok->styleSheet().contains(kGreen));
+        QVERIFY(ok->styleSheet().contains(kGreenStyle));
         box.setButtonColor(QString()); // an empty colour changes nothing (as in the choice dialog)
-        QVERIFY(ok->styleSheet().contains(kGreen));
+        QVERIFY(ok->styleSheet().contains(kGreenStyle));
         box.setButtonColor("95,182,2,255");
         QVERIFY(ok->styleSheet().contains("rgba(115,202,2,255)"));
         for (const char *name : {"pushButton_save", "pushButton_exit"}) {
@@ -303,8 +311,7 @@ private slots:
         // Title, text, the one button and its colour, modality, whether the text can be selected.
         auto describe = [&](MyMessageBox *box) {
             auto *ok = box->findChild<QPushButton *>("pushButton_save");
-            const bool coloured = colour.isEmpty() ? ok->styleSheet().contains(kGreen)
-                                                   : ok->styleSheet() == DialogStyles::textButtonStyle(colour);
+            const bool coloured = filled(ok, colour.isEmpty() ? kGreen : SeenColours::colour(colour));
             const bool selectable = box->findChild<QLabel *>("label_message")->textInteractionFlags()
                                     & Qt::TextSelectableByMouse;
             return QStringList{box->findChild<QLabel *>("label_title")->text(), box->message(), ok->text(),

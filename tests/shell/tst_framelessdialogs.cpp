@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "ShellFixtures.h"
+#include "TestSupport.h"
 #include "bankhome/SetExamTime.h"
 #include "cells/NoteDialog.h"
 #include "dataservices/ConfigDialog.h"
@@ -180,8 +181,7 @@ private slots:
         shown.fill(Qt::black);
         // render() draws only what the mask lets through, placed from the mask's top left corner.
         window->render(&shown, frame.topLeft(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
-        shown.save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/nocompositor-%1.png").arg(dialog)));
+        shown.save(TestSupport::shotPath(QStringLiteral("nocompositor-%1.png").arg(dialog)));
 
         // From the middle of each edge inwards: the frame line, then the inside; no band.
         const QPoint centre = frame.center();
@@ -392,9 +392,7 @@ private slots:
         QVERIFY(widget->mask().isEmpty());
 
         const QImage shown = host.grab().toImage();
-        QDir().mkpath(QDir::temp().filePath(QStringLiteral("studydesk-screenshots")));
-        shown.save(QDir::temp().filePath(QStringLiteral("studydesk-screenshots/panel-%1-%2.png")
-                                              .arg(panel, compositor ? "compositor" : "none")));
+        shown.save(TestSupport::shotPath(QStringLiteral("panel-%1-%2.png").arg(panel, compositor ? "compositor" : "none")));
         // The panel's outermost pixels are the page under it (with at most a faint shadow).
         const QRect r = widget->geometry();
         for (const QPoint &p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(),

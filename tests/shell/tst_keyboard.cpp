@@ -466,19 +466,23 @@ private slots:
 
     // A dialog that had the keys gives them back to the window it came from when it closes
     // (without a window manager nothing else would): parentless as the exam's questions are, or
-    // with a parent; a window opened after it keeps them.
+    // with a parent; a window opened after it keeps them, and the opener is not brought over it
+    // also when no window has the keys as the dialog closes.
     void keysBackToTheOpener_data()
     {
         QTest::addColumn<bool>("parented");
         QTest::addColumn<bool>("later");
-        QTest::newRow("no parent") << false << false;
-        QTest::newRow("with a parent") << true << false;
-        QTest::newRow("a later window open") << false << true;
+        QTest::addColumn<bool>("noneActive"); // no window of the program has the keys as it closes
+        QTest::newRow("no parent") << false << false << false;
+        QTest::newRow("with a parent") << true << false << false;
+        QTest::newRow("a later window open") << false << true << false;
+        QTest::newRow("a later window open, no window active") << false << true << true;
     }
     void keysBackToTheOpener()
     {
         QFETCH(bool, parented);
         QFETCH(bool, later);
+        QFETCH(bool, noneActive);
         QWidget opener;
         QLineEdit *field = showActiveWithField(opener);
         QVERIFY(field);
@@ -494,6 +498,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), next.data(), TestSupport::kWaitGuardMs);
         }
         WindowKeys::click(later ? next.data() : dialog.data(), Qt::Key_Escape);
+        if (noneActive) {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            QVERIFY(!QApplication::activeWindow());
+        }
         if (later)
             dialog->close();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), TestSupport::kWaitGuardMs);

@@ -188,9 +188,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(down->height(), static_cast<int>(0.3 * w.height()), TestSupport::kWaitGuardMs);
         TestSupport::drainEvents();
         QCOMPARE(w.size(), size);
-        const QString shots = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
-        QDir().mkpath(shots);
-        w.grab().save(QDir(shots).filePath(QStringLiteral("home-%1x%2.png").arg(size.width()).arg(size.height())));
+        w.grab().save(TestSupport::shotPath(QStringLiteral("home-%1x%2.png").arg(size.width()).arg(size.height())));
 
         for (QWidget *part : {static_cast<QWidget *>(up), static_cast<QWidget *>(down)}) {
             QVERIFY(w.rect().contains(part->geometry()));

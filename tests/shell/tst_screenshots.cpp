@@ -1,7 +1,7 @@
 // Offscreen pictures of the main window over the demo bank (with the home overlay, with the
 // question-bank page, with the more-functions page and the skin chooser), of the about box and
-// of the confirmation dialog. The PNGs go to the temporary folder
-// ("studydesk-screenshots"); the test checks that the Chinese texts are set in a font that has
+// of the confirmation dialog. The PNGs go to the program's picture folder
+// (TestSupport::shotFolder()); the test checks that the Chinese texts are set in a font that has
 // their glyphs.
 
 #include <QFile>
@@ -35,9 +35,7 @@ using ShellFixtures::ProgramFolder;
 namespace {
 QString shotPath(const QString &name)
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("studydesk-screenshots"));
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name);
+    return TestSupport::shotPath(name);
 }
 
 // The font the widget's text is really drawn in has the glyphs of text.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bankhome/SetExamTime.h"
+#include "SeenColours.h"
 #include "cells/NoteDialog.h"
 #include "core/PublicData.h"
 #include "dataservices/DataRecoveryWidget.h"
@@ -107,7 +108,7 @@ private slots:
         MyMessageBox *box = UserNotice::showShared(QStringLiteral("theme"), QStringLiteral("提示"));
         QVERIFY(box);
         auto *ok = box->findChild<QPushButton *>(QStringLiteral("pushButton_save"));
-        QVERIFY(ok->styleSheet().contains(kRed.color));
+        QVERIFY(SeenColours::mostly(SeenColours::grab(ok), SeenColours::colour(kRed.color)));
         UserNotice::dismissShared(QStringLiteral("theme"));
     }
 

@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QLabel>
 #include <QPushButton>
 
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +23,10 @@
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "exam/ComputerExamForm.h"
+#include "exam/ComputerExamWidget.h"
+#include "exam/SimulatedExamWidget.h"
 #include "exam/QuestionTypeTipDialogs.h"
+#include "platform/FocusFrame.h"
 #include "platform/WindowManager.h"
 #include "platform/X11Display.h"
 #include "shell/MainWidget.h"
@@ -201,8 +206,7 @@ private slots:
     }
 
     // After the paper's description (its two pages) the exam window is on top with the keys,
-    // also when no window had them before the exam started; opened again while it lies behind
-    // the main window, it comes to the front under the message that refuses a second one.
+    // also when no window had them before the exam started.
     void examOnTopAfterItsDescription()
     {
         ProgramFolder program;
@@ -225,19 +229,107 @@ private slots:
         confirm->click();
         QVERIFY(TestSupport::waitUntil([description] { return !description || !description->isVisible(); }));
         QVERIFY2(TestSupport::waitUntil([exam] { return onTopWithTheKeys(exam); }), qPrintable(describe(exam)));
+        delete exam.data();
+    }
 
-        // The main window over it; the exam opened again comes forward.
-        w.raise();
-        w.activateWindow();
-        QVERIFY2(TestSupport::waitUntil([&w] { return onTopWithTheKeys(&w); }), qPrintable(describe(&w)));
+    // An exam window open already, lying behind the window where a second one is asked for or
+    // minimised, comes to the front when one is asked for, under the message that refuses it,
+    // and has the keys when the message closes. Asked for by the program's opener (what the
+    // paper pages and the test sites call), by 进入人机对话 and by 模拟考场's 开始考试.
+    void openExamComesForward_data()
+    {
+        QTest::addColumn<QString>("askedBy");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("opener, exam behind") << "opener" << false;
+        QTest::newRow("opener, exam minimised") << "opener" << true;
+        QTest::newRow("进入人机对话, exam behind") << "btn_machine" << false;
+        QTest::newRow("开始考试, exam behind") << "pushButton_startExam" << false;
+        QTest::newRow("开始考试, exam minimised") << "pushButton_startExam" << true;
+    }
+    void openExamComesForward()
+    {
+        QFETCH(QString, askedBy);
+        QFETCH(bool, minimised);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QVERIFY2(startMain(w), qPrintable(describe(&w)));
+        QPointer<MyMessageBox> refusal;
+        QPointer<ComputerExamForm> exam = ComputerExamForm::openWindow(refusal);
+        QVERIFY(exam);
+        const auto closeExam = qScopeGuard([exam] { delete exam.data(); });
+        QVERIFY2(TestSupport::waitUntil([exam] { return onTopWithTheKeys(exam); }), qPrintable(describe(exam)));
+
+        // The page that asks, a window of its own over the exam (as the main window holds it).
+        std::unique_ptr<QWidget> page;
+        if (askedBy == QLatin1String("btn_machine")) {
+            page = std::make_unique<ComputerExamWidget>();
+        } else if (askedBy == QLatin1String("pushButton_startExam")) {
+            auto *simulated = new SimulatedExamWidget;
+            page.reset(simulated);
+            QVERIFY(TestSupport::waitUntil([simulated] { return !simulated->isLoading(); }));
+        }
+        QWidget *front = page ? page.get() : &w;
+        if (page) {
+            page->resize(800, 450);
+            page->show();
+        }
+        front->raise();
+        front->activateWindow();
+        QVERIFY2(TestSupport::waitUntil([front] { return onTopWithTheKeys(front); }), qPrintable(describe(front)));
+        if (minimised) {
+            exam->showMinimized();
+            QVERIFY(exam->isMinimized());
+        }
+
         QPointer<MyMessageBox> second;
-        QVERIFY(!ComputerExamForm::openWindow(second));
+        if (page) {
+            auto *start = page->findChild<QPushButton *>(askedBy);
+            QVERIFY(start && start->isVisible());
+            start->click();
+            const QList<MyMessageBox *> told = topLevels<MyMessageBox>();
+            QCOMPARE(told.size(), 1);
+            second = told.first();
+        } else {
+            QVERIFY(!ComputerExamForm::openWindow(second));
+        }
         QVERIFY(second && second->isVisible());
         QCOMPARE(second->message(), ComputerExamForm::refusalText());
+        QVERIFY(exam);
+        QVERIFY(!exam->isMinimized());
         QVERIFY2(TestSupport::waitUntil([second] { return onTopWithTheKeys(second); }), qPrintable(describe(second)));
         second->close();
         QVERIFY2(TestSupport::waitUntil([exam] { return onTopWithTheKeys(exam); }), qPrintable(describe(exam)));
-        delete exam.data();
+    }
+
+    // A window brought forward comes to the front with the keys, from behind another window,
+    // minimised or hidden.
+    void bringForward_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("behind another") << "behind";
+        QTest::newRow("minimised") << "minimised";
+        QTest::newRow("hidden") << "hidden";
+    }
+    void bringForward()
+    {
+        QFETCH(QString, state);
+        QWidget window;
+        window.resize(300, 200);
+        QWidget other;
+        other.resize(400, 300);
+        window.show();
+        QVERIFY2(TestSupport::waitUntil([&window] { return onTopWithTheKeys(&window); }), qPrintable(describe(&window)));
+        other.show();
+        QVERIFY2(TestSupport::waitUntil([&other] { return onTopWithTheKeys(&other); }), qPrintable(describe(&other)));
+        if (state == QLatin1String("minimised"))
+            window.showMinimized();
+        else if (state == QLatin1String("hidden"))
+            window.hide();
+        FocusFrame::bringForward(&window);
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QVERIFY2(TestSupport::waitUntil([&window] { return onTopWithTheKeys(&window); }), qPrintable(describe(&window)));
     }
 };
 

@@ -3,7 +3,8 @@
 // module page, the frameless dialogs and panels, the exam window with its dialogs, the
 // computer-based exam's entry screens and the report window. The pictures are taken from the
 // screen (not from the widget), so masks, translucency and the window manager's part are in them.
-//   SD_SOURCE_DIR=<source folder> dialogshots <folder> [tag]
+//   SD_SOURCE_DIR=<source folder> dialogshots [<folder> [tag]]
+// (without a folder, the pictures go to a new folder under the temporary one.)
 // Run it on an X display (Xvfb alone, with a window manager, with a compositor; at several screen
 // sizes: run-all.sh beside it) and compare. It prints the path of each picture and an
 // "outside:" line for each window, and each button shown in it, that does not lie inside the
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -162,7 +164,19 @@ int main(int argc, char **argv)
     ShellFixtures::initShellTest();
     // The focus frame as the program draws it.
     DialogStyles::applyFocusFrame();
-    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    // Without a folder, a new one of its own under the temporary folder (kept: the pictures are
+    // what it makes), never the shared folder itself, where another user's files may lie.
+    if (argc > 1) {
+        g_folder = QString::fromLocal8Bit(argv[1]);
+    } else {
+        QTemporaryDir own;
+        own.setAutoRemove(false);
+        g_folder = own.path(); // empty when it could not be made
+    }
+    if (g_folder.isEmpty()) {
+        qWarning("no folder for the pictures");
+        return 1;
+    }
     g_tag = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("shot");
     QDir().mkpath(g_folder);
 
