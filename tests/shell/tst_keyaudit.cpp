@@ -821,8 +821,6 @@ const KnownDeadEnd kKnownDeadEnds[] = {
     // Scroll areas that take Tab and the frame where the arrows scroll nothing.
     {"MainWidget", "widget/MoreFunctionsPage/widget_Normal/scrollArea", "a stop of Tab", "更多: a stop that does nothing"},
     {"MainWidget", "widget/QuestionsMainUI/widget/ChapterPracticePage/scrollArea", "a stop of Tab", "练习: a stop that does nothing"},
-    {"MainWidget", "widget/QuestionsMainUI/widget/NewKnowWidget/splitter/tabWidget/qt_tabwidget_stackedwidget/tab/widget_cell/scrollArea",
-     "a stop of Tab", "温故知新: a stop that does nothing"},
     {"MainWidget", "widget/QuestionsMainUI/widget/RecordListForm/splitter/widget_cell/scrollArea", "a stop of Tab",
      "记录: a stop that does nothing"},
     {"MainWidget", "widget/VideoMainUi/stackedWidget/page/VideoFilesUi/widget_4/scrollArea", "a stop of Tab",
@@ -1292,11 +1290,14 @@ class tst_KeyAudit : public QObject
                                  {size, url});
     }
 
-    // A few questions answered wrong, kept and noted, so the record lists have rows to walk.
+    // A few questions answered wrong (an answer that is not theirs, so the bank's regrading keeps
+    // them wrong), kept and noted, so each record list has rows to walk past the first: the last
+    // questions of the bank, which the audit's presses in practice (from the first chapter) leave.
     static bool seedRecords()
     {
-        return DataFixture::exec(QStringLiteral("update tQue set userStatus = '2', userAnswer = 'A', userFav = '1', userNote = '笔记' "
-                                                "where queId in (select queId from tQue order by queId limit 3)"));
+        return DataFixture::exec(QStringLiteral("update tQue set userStatus = '2', userAnswer = case when answer = 'A' then 'B' else 'A' end, "
+                                                "userFav = '1', userNote = '笔记' "
+                                                "where queId in (select queId from tQue order by queId desc limit 3)"));
     }
 
     QWidget *jotMain()
@@ -1421,9 +1422,12 @@ class tst_KeyAudit : public QObject
             delete m_main.data();
             ShellFixtures::cleanUp();
             ShellFixtures::resetPublicData();
-            // The fixture's lesson is back on the machine (a press of 重新下载 takes it away).
-            if (deskMain())
+            // The fixture's lesson is back on the machine (a press of 重新下载 takes it away), and
+            // the records the lists show (presses answer, unmark and clear them).
+            if (deskMain()) {
                 installLesson();
+                seedRecords();
+            }
         } else {
             delete m_jot.data();
         }
@@ -2602,6 +2606,8 @@ class tst_KeyAudit : public QObject
         if (!window || !view)
             return;
         const QModelIndex now = view->currentIndex();
+        if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE"))
+            qInfo().noquote() << "  list" << path << "rows" << rows << "Down from" << was << "to" << now << "chosen" << shownChosen(view, now);
         const bool roomToMove = rows > 1 || (qobject_cast<QTreeView *>(view.data()) && model->hasChildren(model->index(0, 0, view->rootIndex())));
         if (!now.isValid() || (was.isValid() && now == was && roomToMove))
             recordFault(cls, path, Kind::List, QStringLiteral("Down moves no row"), state);
