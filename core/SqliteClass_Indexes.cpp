@@ -16,6 +16,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include "core/KSQLiteCipherDriver.h"
 #include "core/Logging.h"
 
 namespace {

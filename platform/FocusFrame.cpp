@@ -18,12 +18,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -420,6 +422,22 @@ QPointer<Tracker> g_tracker;
 const char *const kKeyInstead = "sd_keyInstead";
 const char *const kRowsOpenOnReturn = "sd_rowsOpenOnReturn";
 const char *const kScrollStop = "sd_scrollStop"; // a scroll area's own focus policy
+const char *const kPolicyBefore = "sd_policyBeforeTab"; // the focus policy a view had before the rule gave it Tab
+
+// A view whose rows cannot be chosen and whose cells show widgets of their own (the tiles of a
+// grid, the count fields of a table) is a frame for those controls, which take the keys. One
+// that shows rows of its own, whether they can be chosen or not, is a list like any other.
+bool holdsCellControls(const QAbstractItemView *view)
+{
+    if (view->selectionMode() != QAbstractItemView::NoSelection)
+        return false;
+    for (const QObject *child : view->viewport()->children()) {
+        const auto *cell = qobject_cast<const QWidget *>(child);
+        if (cell && !cell->isHidden() && !qobject_cast<const QRubberBand *>(cell) && !qobject_cast<const FrameLine *>(cell))
+            return true;
+    }
+    return false;
+}
 
 // A part of a composite control (the line edit of a spin or choice box, a tab bar's scroll
 // buttons): the composite control is the one that takes the keys.
@@ -495,6 +513,10 @@ protected:
             }
             return false;
         }
+        if (type == QEvent::ChildAdded || type == QEvent::ChildRemoved) {
+            cellsChanged(watched);
+            return false;
+        }
         if (type == QEvent::KeyRelease) {
             m_returnIn = nullptr;
             m_tabbing = 0;
@@ -540,8 +562,11 @@ private:
         if (!FocusFrame::isKeyControl(widget) || widget->property(kKeyInstead).isValid())
             return;
         const Qt::FocusPolicy policy = widget->focusPolicy();
-        if (!(policy & Qt::TabFocus))
+        if (!(policy & Qt::TabFocus)) {
+            if (qobject_cast<QAbstractItemView *>(widget) && !widget->property(kPolicyBefore).isValid())
+                widget->setProperty(kPolicyBefore, int(policy));
             widget->setFocusPolicy(policy == Qt::ClickFocus ? Qt::StrongFocus : Qt::TabFocus);
+        }
         if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
             view->setTabKeyNavigation(false);
             if (!view->property(kRowsOpenOnReturn).toBool()) {
@@ -733,6 +758,42 @@ private:
         }
     }
 
+    // A cell widget came to or left the viewport of a view whose rows cannot be chosen: once the
+    // view has laid it out, the view is a frame for its cells' controls (and gives Tab back) or a
+    // list (and takes Tab).
+    void cellsChanged(QObject *watched)
+    {
+        if (!watched->isWidgetType())
+            return;
+        auto *view = qobject_cast<QAbstractItemView *>(static_cast<QWidget *>(watched)->parentWidget());
+        if (!view || view->viewport() != watched || view->selectionMode() != QAbstractItemView::NoSelection)
+            return;
+        if (m_cellsChanged.contains(view))
+            return;
+        m_cellsChanged << view;
+        if (m_cellsChanged.size() == 1)
+            QTimer::singleShot(0, this, [this] {
+                const QList<QPointer<QAbstractItemView>> views = std::exchange(m_cellsChanged, {});
+                for (const QPointer<QAbstractItemView> &view : views) {
+                    if (view)
+                        reconsider(view);
+                }
+            });
+    }
+
+    void reconsider(QAbstractItemView *view)
+    {
+        if (FocusFrame::isKeyControl(view)) {
+            follow(view);
+            return;
+        }
+        const QVariant before = view->property(kPolicyBefore);
+        if (before.isValid()) {
+            view->setProperty(kPolicyBefore, QVariant());
+            view->setFocusPolicy(Qt::FocusPolicy(before.toInt()));
+        }
+    }
+
     bool returnPressed(QWidget *widget, QKeyEvent *key)
     {
         if (auto *framed = qobject_cast<QAbstractButton *>(widget)) {
@@ -864,6 +925,7 @@ private:
     QPointer<QAbstractItemView> m_returnIn; // a view Return was pressed in, until the key is handled
     int m_tabbing = 0; // 1 while Tab, -1 while Shift+Tab moves the focus, until the key is released
     QSet<QWindow *> m_focusWatched;
+    QList<QPointer<QAbstractItemView>> m_cellsChanged; // views whose cell widgets changed, looked at in the next turn
 };
 
 QPointer<KeyRule> g_keyRule;
@@ -940,9 +1002,8 @@ bool isKeyControl(const QWidget *widget)
         return false;
     if (PaintedParts::of(widget))
         return true;
-    // A view whose rows cannot be chosen is a frame for the controls in its cells.
     if (const auto *view = qobject_cast<const QAbstractItemView *>(widget))
-        return view->selectionMode() != QAbstractItemView::NoSelection;
+        return !holdsCellControls(view);
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QAbstractItemView *>(widget) || isTextBox(widget)
         || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSlider *>(widget)
         || qobject_cast<const QTabBar *>(widget);

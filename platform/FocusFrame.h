@@ -73,8 +73,10 @@ namespace FocusFrame {
 void install();
 bool isInstalled();
 // True for a control the rule gives Tab: a control a mouse can use (not a part of a composite
-// control, a scroll bar or a header, nor a list, tree or table whose rows cannot be chosen: that
-// is a frame for the controls in its cells), in a window that is no popup or tool tip.
+// control, a scroll bar or a header, nor a list, tree or table whose rows cannot be chosen and
+// whose cells show widgets: that is a frame for the controls in its cells; one whose rows cannot
+// be chosen but that shows rows of its own is a list), in a window that is no popup or tool tip.
+// A view whose rows cannot be chosen is looked at again when widgets come to or leave its cells.
 bool isKeyControl(const QWidget *widget);
 // The control stays out of the Tab chain: key (as shown to the user, "Esc") does what it does,
 // and its tool tip says so ("关闭（Esc）").

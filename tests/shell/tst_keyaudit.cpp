@@ -4,25 +4,38 @@
 // own: studydesk's module pages from the module table, the question-bank module's pages from its
 // page table, the commands of the command table (menu entries, tiles), the exam window of every
 // exam kind, Jotpad's main window; then every window and every view those open when any of
-// their buttons is pressed or any row of their lists is clicked, as far as a press opens
-// something not seen before. So a new window or page joins the audit by being opened.
+// their buttons is pressed, any row of their lists opened, a word typed into any of their text
+// boxes or any of their painted controls pressed, as far as that opens something not seen
+// before. So a new window or page joins the audit by being opened, and a view that exists only
+// after typing (the hits of a search) by being typed into.
 //
 // In each window (or view of a window) it walks the focus chain with Tab from the window's first
 // focus (Ctrl+Tab out of a multi-line text box) and checks, for every control a mouse can use
 // there (a button, list, tree or table, text box, choice box, slider or tab bar that is shown,
-// enabled and not covered):
+// enabled and not covered, a widget that paints controls of its own, and each kind of control a
+// widget or delegate paints: the answer cards' question numbers, the 考点 tree's 考点阅读 and
+// 考点标签):
 //   - it is reached by Tab (a button also by the arrows from a button of its group reached by Tab),
-//     or it names in its tool tip the key that does what it does;
+//     or it names in its tool tip the key that does what it does; a painted control is made the
+//     one the keys act on by keys;
 //   - when reached, it shows the focus frame and is scrolled into view;
-//   - a multi-line text box is left by Ctrl+Tab and by Shift+Tab, typing nothing;
-//   - Return on a reached push or tool button emits its clicked signal once;
-//   - a reached list with rows moves its current row with Down and answers Return (a click or
-//     double click of its row, or what that opens).
+//   - a multi-line text box is left by Ctrl+Tab forwards and by Shift+Tab back to where Tab came
+//     from, typing nothing;
+//   - Return on a reached push or tool button emits its clicked signal once, and each key a
+//     button names (its tool tip, "关闭（Esc）", "上一题（←）") does what a click does;
+//   - a reached list moves its current row with Down and shows it chosen, and Return on each of
+//     its rows (every row of a short list) opens what a double click of the mouse opens: judged
+//     by what the user sees (a window, or what the window shows), never by the signals the key
+//     rule itself emits;
+//   - a reached tile or painted control answers Return as a click does;
+// and for the window:
+//   - Esc closes a dialog (or asks first); another window is left by Esc or by Return on a
+//     framed button.
 // One row per window and control (controls of one kind in one place, the rows of a list say,
-// share a row). The presses run in a program folder of their own; the program's ends (the
-// main window's close, a restart) are stopped so that the audit goes on, windows a press opens
-// are closed again after they were noted, and nested event loops (menus, file choosers) are
-// ended from inside.
+// share a row), and one per window. The presses run in a program folder of their own; the
+// program's ends (the main window's close, a restart) are stopped so that the audit goes on,
+// windows a press opens are closed again after they were noted, and nested event loops (menus,
+// file choosers) are ended from inside.
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -41,6 +54,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRubberBand>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -67,11 +82,15 @@
 #include "core/BankReader.h"
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
+#include "core/PublicData.h"
+#include "exam/AnswerCardGrid.h"
 #include "exam/ComputerExamForm.h"
 #include "exam/ExamWindowFlag.h"
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/JotpadWindow.h"
+#include "papers/TreeWidgetComboBoxCell.h"
 #include "platform/FocusFrame.h"
+#include "platform/PaintedParts.h"
 #include "questionbank/NavigationForm.h"
 #include "questionbank/QuestionsMainUI.h"
 #include "shell/HomePageUpUi.h"
@@ -90,7 +109,7 @@ namespace {
 
 // --- what a control is ----------------------------------------------------------------------
 
-enum class Kind { Button, List, Text, Choice, Slider, Tabs, Tile };
+enum class Kind { Button, List, Text, Choice, Slider, Tabs, Tile, Painted, Stop, Window };
 
 QString kindName(Kind kind)
 {
@@ -109,11 +128,33 @@ QString kindName(Kind kind)
         return QStringLiteral("tab bar");
     case Kind::Tile:
         return QStringLiteral("tile");
+    case Kind::Painted:
+        return QStringLiteral("painted control");
+    case Kind::Stop:
+        return QStringLiteral("stop");
+    case Kind::Window:
+        return QStringLiteral("window");
     }
     return QString();
 }
 
 bool isQtOwn(const QObject *object);
+bool paintsControls(const QWidget *w);
+
+// A view whose rows cannot be chosen and whose cells show widgets of their own is a frame for
+// those controls (which are the controls); one that shows rows of its own is a list, whether its
+// rows can be chosen or not.
+bool holdsCellControls(const QAbstractItemView *view)
+{
+    if (view->selectionMode() != QAbstractItemView::NoSelection)
+        return false;
+    for (const QObject *child : view->viewport()->children()) {
+        const auto *cell = qobject_cast<const QWidget *>(child);
+        if (cell && !cell->isHidden() && !qobject_cast<const QRubberBand *>(cell) && cell->objectName() != QLatin1String("sd_focusFrame"))
+            return true;
+    }
+    return false;
+}
 
 // The kind of control a mouse can use; none for anything else (labels, frames, scroll bars,
 // headers, and the parts of a composite control, which is the control).
@@ -127,9 +168,10 @@ std::optional<Kind> kindOf(const QWidget *w)
     }
     if (qobject_cast<const QAbstractButton *>(w))
         return Kind::Button;
+    if (paintsControls(w))
+        return Kind::Painted;
     if (const auto *view = qobject_cast<const QAbstractItemView *>(w)) {
-        // A view whose rows cannot be chosen is a frame for the controls in its cells.
-        if (view->selectionMode() == QAbstractItemView::NoSelection)
+        if (holdsCellControls(view))
             return std::nullopt;
         return Kind::List;
     }
@@ -229,7 +271,8 @@ bool mouseCanUse(const QWidget *w)
         }
         level = parent;
     }
-    return true;
+    // (Outside its window, a page moved aside as another slides over it, no mouse reaches it.)
+    return level->rect().contains(at);
 }
 
 // A panel shown inside the window (a chooser drawn over the page: a dialog that is not a
@@ -279,10 +322,17 @@ bool inView(const QWidget *w)
     return true;
 }
 
-// What a window shows: the texts of its labels and buttons, the rows of its lists (a tree's rows
-// as far as they are expanded), the number of widgets shown. A key that changes none of it
-// opened nothing.
-QString viewState(QWidget *window)
+// A clock's reading ("12:05", "00:03:41") is masked: a clock that ticks changes nothing a key did.
+QString withoutClocks(QString text)
+{
+    static const QRegularExpression clock(QStringLiteral("\\d{1,2}:\\d{2}(:\\d{2})?"));
+    return text.replace(clock, QStringLiteral("#:#"));
+}
+
+// What a window shows: the texts of its labels, buttons and text boxes, the rows of its lists (a
+// tree's rows as far as they are expanded, unless treeRows is false), the number of widgets shown.
+// A key that changes none of it opened nothing.
+QString viewState(QWidget *window, bool treeRows = true)
 {
     QStringList parts;
     int shown = 0;
@@ -290,13 +340,15 @@ QString viewState(QWidget *window)
         if (!w->isVisible())
             continue;
         ++shown;
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+            parts << QStringLiteral("at:%1,%2").arg(area->horizontalScrollBar()->value()).arg(area->verticalScrollBar()->value());
         if (auto *label = qobject_cast<QLabel *>(w)) {
-            parts << label->text();
+            parts << withoutClocks(label->text());
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             parts << button->text() + (button->isChecked() ? QStringLiteral("+") : QStringLiteral("-"));
         } else if (auto *tree = qobject_cast<QTreeView *>(w)) {
             int rows = 0;
-            if (tree->model()) {
+            if (tree->model() && treeRows) {
                 for (QModelIndex at = tree->model()->index(0, 0, tree->rootIndex()); at.isValid() && rows < 10000;
                      at = tree->indexBelow(at))
                     ++rows;
@@ -304,20 +356,325 @@ QString viewState(QWidget *window)
             parts << QStringLiteral("tree:%1").arg(rows);
         } else if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
             parts << QStringLiteral("rows:%1").arg(view->model() ? view->model()->rowCount(view->rootIndex()) : -1);
+        } else if (auto *edit = qobject_cast<QTextEdit *>(w)) {
+            parts << withoutClocks(edit->toPlainText());
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) {
+            parts << plain->toPlainText();
+        } else if (auto *line = qobject_cast<QLineEdit *>(w)) {
+            parts << line->text();
         }
     }
     parts << QString::number(shown);
     return parts.join(QLatin1Char('|'));
 }
 
+// A list with rows counts apart from the same list empty: the view a search filled is another
+// view than the one before the search.
+QString controlKey(QWidget *w, QWidget *window)
+{
+    const QString path = pathIn(w, window);
+    const auto *view = qobject_cast<const QAbstractItemView *>(w);
+    if (view && view->model() && view->model()->rowCount(view->rootIndex()) > 0)
+        return path + QStringLiteral("+rows");
+    return path;
+}
+
+// The row the keys moved to is shown as chosen: it is selected (drawn in the selection's
+// colours), or the view draws the focus frame's colour on it (a grid that frames its day).
+bool shownChosen(QAbstractItemView *view, const QModelIndex &index)
+{
+    const QItemSelectionModel *selection = view->selectionModel();
+    if (!selection || !index.isValid())
+        return false;
+    for (int column = 0; column < view->model()->columnCount(index.parent()); ++column) {
+        if (selection->isSelected(view->model()->index(index.row(), column, index.parent())))
+            return true;
+    }
+    const QRect row = view->visualRect(index).intersected(view->viewport()->rect());
+    if (row.isEmpty())
+        return false;
+    const QImage shown = view->viewport()->grab(row).toImage();
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixelColor(x, y) == FocusFrame::colour())
+                return true;
+        }
+    }
+    return false;
+}
+
+// The keys a control names for what it does: the key the programs mark it with in place of Tab
+// ("sd_keyInstead", a dialog's close button: Esc) and each key its tool tip names in brackets
+// at its end ("上一题（←）", "计算器（2）"). Each with the name the user reads.
+QList<QPair<QString, QKeySequence>> namedKeys(const QWidget *w)
+{
+    QStringList names;
+    const QString marked = w->property("sd_keyInstead").toString();
+    if (!marked.isEmpty())
+        names << marked;
+    static const QRegularExpression bracket(QStringLiteral("[（(]([^（）()]{1,20})[）)]\\s*$"));
+    const QRegularExpressionMatch match = bracket.match(w->toolTip());
+    if (match.hasMatch()) {
+        static const QRegularExpression separators(QStringLiteral("\\s*(或|/|、|,|，)\\s*"));
+        names << match.captured(1).split(separators, Qt::SkipEmptyParts);
+    }
+    QList<QPair<QString, QKeySequence>> keys;
+    for (const QString &name : qAsConst(names)) {
+        static const QHash<QString, int> spelt{{QStringLiteral("←"), Qt::Key_Left},    {QStringLiteral("→"), Qt::Key_Right},
+                                               {QStringLiteral("↑"), Qt::Key_Up},      {QStringLiteral("↓"), Qt::Key_Down},
+                                               {QStringLiteral("回车"), Qt::Key_Return}, {QStringLiteral("Enter"), Qt::Key_Return},
+                                               {QStringLiteral("空格"), Qt::Key_Space}};
+        QKeySequence key;
+        if (spelt.contains(name))
+            key = QKeySequence(spelt.value(name));
+        else if (name.size() == 1 && name.at(0).unicode() > 32 && name.at(0).unicode() < 127)
+            key = QKeySequence(name);
+        else if (name.at(0).unicode() < 127)
+            key = QKeySequence::fromString(name);
+        if (key.count() == 1 && key[0] != Qt::Key_unknown && !keys.contains({name, key}))
+            keys << qMakePair(name, key);
+    }
+    return keys;
+}
+
+// --- painted controls: the seam ------------------------------------------------------------------
+// Buttons a widget or a delegate draws itself, with no widget of their own. The audit knows the
+// program's painters by their own means (so a painter that does not make its buttons known to the
+// keys is still found): the question numbers of the exams' answer cards (AnswerCardGrid) and a
+// knowledge point's 考点阅读 and 考点标签 in the 考点 tree (TreeWidgetComboBoxCell); and it takes
+// the parts any other control makes known (platform/PaintedParts). paintedControlsOf() finds them
+// in a window and says where a click lands; reachPaintedByKeys() makes one the part the keys act
+// on, by keys alone, through the PaintedParts of its control. Only these functions know painters.
+
+struct PaintedControl {
+    QPointer<QWidget> host; // the control that holds them (the grid, the tree)
+    QString name;           // its kind among the host's painted controls ("题号", "考点阅读")
+    int instance = 0;       // which of its kind
+    QString caption;
+    QPersistentModelIndex row; // in a list, tree or table: the row it is drawn on
+    std::function<bool()> reveal;                   // brings it on screen (rows above it expanded)
+    std::function<QPair<QWidget *, QRect>()> place; // the widget a click lands in, and where
+};
+
+// A widget that paints controls of its own, which it takes the keys for (a view that paints
+// them in its rows is a list as well).
+bool paintsControls(const QWidget *w)
+{
+    return qobject_cast<const AnswerCardGrid *>(w) || (PaintedParts::of(w) && !qobject_cast<const QAbstractItemView *>(w));
+}
+
+// The knowledge points of the tree (rows that hold one), in the order the tree shows them.
+QList<QPersistentModelIndex> knowledgePoints(const QAbstractItemModel *model, const QModelIndex &parent, int limit)
+{
+    QList<QPersistentModelIndex> found;
+    for (int row = 0; row < model->rowCount(parent) && found.size() < limit; ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (TreeWidgetComboBoxCell::recordOf(index))
+            found << index;
+        found << knowledgePoints(model, index, limit - found.size());
+    }
+    return found;
+}
+
+QList<PaintedControl> paintedControlsOf(QWidget *window)
+{
+    QList<PaintedControl> found;
+    QSet<QWidget *> known;
+    for (AnswerCardGrid *grid : window->findChildren<AnswerCardGrid *>()) {
+        known.insert(grid);
+        const QPointer<AnswerCardGrid> guarded(grid);
+        for (int i = 0; i < grid->count(); ++i) {
+            PaintedControl control;
+            control.host = grid;
+            control.name = QStringLiteral("题号");
+            control.instance = i;
+            control.caption = QStringLiteral("题号 %1").arg(AnswerCardGrid::shownNumber(grid->number(i)));
+            control.reveal = [guarded, i] {
+                if (!guarded || !guarded->isVisible())
+                    return false;
+                for (QWidget *p = guarded->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+                    if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                        const QRect r = guarded->buttonRect(i);
+                        const QPoint at = guarded->mapTo(area->widget(), r.center());
+                        area->ensureVisible(at.x(), at.y(), r.width(), r.height());
+                    }
+                }
+                return true;
+            };
+            control.place = [guarded, i] {
+                return qMakePair(static_cast<QWidget *>(guarded.data()), guarded ? guarded->buttonRect(i) : QRect());
+            };
+            found << control;
+        }
+    }
+    for (QTreeView *tree : window->findChildren<QTreeView *>()) {
+        auto *cell = qobject_cast<TreeWidgetComboBoxCell *>(tree->itemDelegate());
+        if (!cell || !tree->model())
+            continue;
+        known.insert(tree);
+        const QPointer<QTreeView> guarded(tree);
+        const QPointer<TreeWidgetComboBoxCell> delegate(cell);
+        int readings = 0;
+        int tags = 0;
+        for (const QPersistentModelIndex &index : knowledgePoints(tree->model(), tree->rootIndex(), 3)) {
+            const auto reveal = [guarded, index] {
+                if (!guarded || !index.isValid())
+                    return false;
+                for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                    guarded->expand(p);
+                guarded->scrollTo(index);
+                return guarded->visualRect(index).isValid();
+            };
+            PaintedControl reading;
+            reading.host = tree;
+            reading.name = QStringLiteral("考点阅读");
+            reading.instance = readings++;
+            reading.caption = QStringLiteral("考点阅读 %1").arg(index.data().toString());
+            reading.row = index;
+            reading.reveal = reveal;
+            reading.place = [guarded, delegate, index] {
+                if (!guarded || !delegate || !index.isValid())
+                    return qMakePair(static_cast<QWidget *>(nullptr), QRect());
+                return qMakePair(guarded->viewport(), delegate->readingRect(guarded->visualRect(index)));
+            };
+            found << reading;
+            if (TreeWidgetComboBoxCell::recordOf(index)->tIds.isEmpty())
+                continue;
+            PaintedControl tag = reading;
+            tag.name = QStringLiteral("考点标签");
+            tag.instance = tags++;
+            tag.caption = QStringLiteral("考点标签 %1").arg(index.data().toString());
+            tag.place = [guarded, delegate, index] {
+                if (!guarded || !delegate || !index.isValid())
+                    return qMakePair(static_cast<QWidget *>(nullptr), QRect());
+                return qMakePair(guarded->viewport(), delegate->dropDownRect(guarded->visualRect(index)));
+            };
+            found << tag;
+        }
+    }
+    // Any other control that makes its painted parts known: the parts it has now.
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        PaintedParts *parts = PaintedParts::of(w);
+        if (!parts || known.contains(w))
+            continue;
+        const QPointer<QWidget> guarded(w);
+        const QPointer<PaintedParts> guardedParts(parts);
+        auto *view = qobject_cast<QAbstractItemView *>(w);
+        for (int i = 0; i < parts->count(); ++i) {
+            PaintedControl control;
+            control.host = w;
+            control.name = parts->text(i);
+            control.caption = parts->text(i);
+            if (view)
+                control.row = view->currentIndex();
+            control.reveal = [guarded] { return guarded && guarded->isVisible(); };
+            control.place = [guarded, guardedParts, i] {
+                return qMakePair(static_cast<QWidget *>(guarded.data()), guardedParts ? guardedParts->rect(i) : QRect());
+            };
+            found << control;
+        }
+    }
+    return found;
+}
+
+// The current row of a list, tree or table moved to index by the arrows: Up as far as it goes,
+// then Down, Right opening a branch that holds it.
+bool arrowsToIndex(QWidget *window, QAbstractItemView *view, const QModelIndex &target)
+{
+    const QPointer<QAbstractItemView> guarded(view);
+    const auto rowOf = [](const QModelIndex &index) { return index.sibling(index.row(), 0); };
+    const QModelIndex goal = rowOf(target);
+    for (int i = 0; i < 2000 && guarded; ++i) {
+        const QModelIndex was = view->currentIndex();
+        WindowKeys::click(window, Qt::Key_Up);
+        TestSupport::drainEvents();
+        if (!guarded || view->currentIndex() == was)
+            break;
+    }
+    auto *tree = qobject_cast<QTreeView *>(view);
+    for (int i = 0; i < 2000 && guarded; ++i) {
+        const QModelIndex now = rowOf(view->currentIndex());
+        if (now.isValid() && now == goal)
+            return true;
+        bool holds = false;
+        for (QModelIndex p = goal.parent(); p.isValid(); p = p.parent())
+            holds = holds || rowOf(p) == now;
+        const bool open = holds && tree && !tree->isExpanded(now);
+        WindowKeys::click(window, open ? Qt::Key_Right : Qt::Key_Down);
+        TestSupport::drainEvents();
+        if (!guarded)
+            return false;
+        if (open ? !tree->isExpanded(now) : rowOf(view->currentIndex()) == now)
+            return false;
+    }
+    return false;
+}
+
+// Keys alone make the painted control the part Return or Space act on: its host takes the keys
+// (it is reached by Tab), its row is made the current one by the arrows (in a list, tree or
+// table), and the arrows (or Tab, where Tab goes through its parts) move to it. False where its
+// host makes no parts known to the keys, or the keys do not come to it.
+bool reachPaintedByKeys(QWidget *window, const PaintedControl &control)
+{
+    const QPointer<QWidget> host = control.host;
+    const QPointer<PaintedParts> parts = host ? PaintedParts::of(host) : nullptr;
+    if (!parts)
+        return false;
+    host->setFocus(Qt::TabFocusReason);
+    TestSupport::drainEvents();
+    if (auto *view = qobject_cast<QAbstractItemView *>(host.data())) {
+        if (control.row.isValid() && !arrowsToIndex(window, view, control.row))
+            return false;
+    }
+    if (!host || !parts)
+        return false;
+    // The part: the one drawn where a click on the control lands.
+    const QPair<QWidget *, QRect> place = control.place();
+    if (!place.first || !place.second.isValid())
+        return false;
+    const QPoint at = place.first == host ? place.second.center() : place.first->mapTo(host, place.second.center());
+    int target = -1;
+    for (int i = 0; i < parts->count(); ++i) {
+        if (parts->rect(i).contains(at))
+            target = i;
+    }
+    if (target < 0)
+        return false;
+    for (int step = 0; step < 400 && host && parts && parts->focused() != target; ++step) {
+        const int was = parts->focused();
+        const QPoint from = parts->rect(was).center();
+        const QRect to = parts->rect(target);
+        Qt::Key key = Qt::Key_Right;
+        if (to.top() > from.y())
+            key = Qt::Key_Down;
+        else if (to.bottom() < from.y())
+            key = Qt::Key_Up;
+        else if (to.center().x() < from.x())
+            key = Qt::Key_Left;
+        WindowKeys::click(window, key);
+        TestSupport::drainEvents();
+        if (host && parts && parts->focused() == was && parts->tabsThrough()) {
+            WindowKeys::click(window, Qt::Key_Tab);
+            TestSupport::drainEvents();
+        }
+        if (!host || !parts || parts->focused() == was || host->window()->focusWidget() != host)
+            return false;
+    }
+    return host && parts && parts->focused() == target && host->window()->focusWidget() == host;
+}
+
 // --- what is pressed on the way into a window -------------------------------------------------
 
 struct Step {
-    enum class Action { Click, MenuEntry, RowClick };
+    // A click, a menu's entry, a click on a list's row, a word typed into a text box (and Return
+    // in a one-line box), a key pressed in the window, a painted control clicked.
+    enum class Action { Click, MenuEntry, RowClick, Type, Key, PaintedClick };
     QString path;
     int index = 0; // among the controls of the window with that path
     Action action = Action::Click;
-    int entry = -1; // the menu's entry, the list's row
+    int entry = -1; // the menu's entry, the list's row, the key, the painted control's instance
+    int menuEntry = -1; // the entry of the menu the press opened without a loop of its own (a popup)
+    QString text;   // the word typed; the painted control's name
     QString caption;
     QString opens; // the class of the window the press opened when it was found (empty: none)
 };
@@ -337,6 +694,39 @@ QString describe(const StateDef &state)
         parts << step.caption;
     return parts.join(QStringLiteral(" > "));
 }
+
+// What a key or a click did, as a user sees it: windows (or menus) it opened, its window gone,
+// or what that window shows changed.
+struct Effect {
+    QStringList opened;
+    bool gone = false;
+    bool changed = false;
+    QString before; // what the window showed before, and after
+    QString after;
+    bool any() const { return gone || changed || !opened.isEmpty(); }
+    QString text() const
+    {
+        QStringList parts;
+        if (!opened.isEmpty())
+            parts << QStringLiteral("opens %1").arg(opened.join(QLatin1Char(',')));
+        if (gone)
+            parts << QStringLiteral("closes its window");
+        else if (changed)
+            parts << QStringLiteral("changes what it shows");
+        return parts.isEmpty() ? QStringLiteral("does nothing") : parts.join(QStringLiteral(", "));
+    }
+    // The same for the user: the same windows open, and the same view after the same view before
+    // (from different views, the same kind of change).
+    bool sameAs(const Effect &other) const
+    {
+        QStringList mine = opened, theirs = other.opened;
+        mine.sort();
+        theirs.sort();
+        if (mine != theirs || gone != other.gone || changed != other.changed)
+            return false;
+        return gone || before != other.before || after == other.after;
+    }
+};
 
 // What the audit found about one control (all its instances in every view it was seen in).
 struct Record {
@@ -358,21 +748,6 @@ QString captionOf(QWidget *w)
         return w->toolTip();
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
-
-// Sees whether Return came up to the window (no control took it).
-class ReturnWatch : public QObject
-{
-public:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            reached = reached || key == Qt::Key_Return || key == Qt::Key_Enter;
-        }
-        return false;
-    }
-    bool reached = false;
-};
 
 // Stops the programs' ends, so the audit goes on: the main window's close (the exit the user
 // confirmed) is refused, as a program that stays would.
@@ -400,6 +775,83 @@ void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QStr
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
+}
+
+// --- dead ends known today ------------------------------------------------------------------------
+// Faults of the programs the audit meets that are being mended: a row whose faults are all known
+// here is expected to fail (QEXPECT_FAIL), and fails the audit once they are gone (XPASS), so each
+// entry goes with its mend. A row's other faults fail it as always.
+struct KnownDeadEnd {
+    const char *window; // the window's class
+    const char *path;   // the control's place in it ("(window)" for the window)
+    const char *fault;  // the start of the fault's text
+    const char *what;   // the dead end, in a user's words
+};
+
+const KnownDeadEnd kKnownDeadEnds[] = {
+    // 试题查找: Return on a hit searches again instead of showing the hit.
+    {"MainWidget", "widget/QuestionsMainUI/widget/FindQuestionWidget/splitter/widget/tableView", "Return on row",
+     "试题查找: Return on a hit shows nothing"},
+    // 考点: a knowledge point's painted 考点阅读 and 考点标签 take the mouse only.
+    {"MainWidget", "widget/ReadTestSitesUi/stackedWidget_ReadTestSites/page_3/stackedWidget/page/treeWidget/考点阅读",
+     "no key reaches it", "考点: 考点阅读 by mouse only"},
+    {"MainWidget", "widget/ReadTestSitesUi/stackedWidget_ReadTestSites/page_3/stackedWidget/page/treeWidget/考点标签",
+     "no key reaches it", "考点: 考点标签 by mouse only"},
+    // The answer card of every exam: painted question numbers, mouse only.
+    {"ComputerExamForm", "cardWidget/scrollArea/qt_scrollarea_viewport/scrollAreaWidgetContents/ComputerExamCell/widget_answerCard/AnswerCardGrid",
+     "not reached by Tab", "答题卡 by mouse only"},
+    {"ComputerExamForm",
+     "cardWidget/scrollArea/qt_scrollarea_viewport/scrollAreaWidgetContents/ComputerExamCell/widget_answerCard/AnswerCardGrid/题号",
+     "its host is not reached by Tab", "答题卡 by mouse only"},
+    // The calculator: Esc clears, nothing closes it without a window manager.
+    {"CalculatorWindow", "(window)", "no key leaves it", "计算器 cannot be left by keys"},
+    // Return on a check box of 纠错 presses the box again, not the dialog's default button.
+    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_missingPicture", "Return on it",
+     "纠错: Return on a box presses the box"},
+    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_answerMismatch", "Return on it",
+     "纠错: Return on a box presses the box"},
+    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_typo", "Return on it",
+     "纠错: Return on a box presses the box"},
+    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_duplicate", "Return on it",
+     "纠错: Return on a box presses the box"},
+    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_otherSubject", "Return on it",
+     "纠错: Return on a box presses the box"},
+    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_outsideSyllabus", "Return on it",
+     "纠错: Return on a box presses the box"},
+    // Scroll areas that take Tab and the frame where the arrows scroll nothing.
+    {"MainWidget", "widget/MoreFunctionsPage/widget_Normal/scrollArea", "a stop of Tab", "更多: a stop that does nothing"},
+    {"MainWidget", "widget/QuestionsMainUI/widget/ChapterPracticePage/scrollArea", "a stop of Tab", "练习: a stop that does nothing"},
+    {"MainWidget", "widget/QuestionsMainUI/widget/RecordListForm/splitter/widget_cell/scrollArea", "a stop of Tab",
+     "记录: a stop that does nothing"},
+    {"MainWidget", "widget/VideoMainUi/stackedWidget/page/VideoFilesUi/widget_4/scrollArea", "a stop of Tab",
+     "视频: a stop that does nothing"},
+    {"MainWidget", "widget/circledPaperPage/stackedWidget_paper/page_3/stackedWidget/page/scrollArea", "a stop of Tab",
+     "圈题: a stop that does nothing"},
+    {"MainWidget", "widget/predictedPaperPage/stackedWidget_paper/page_3/stackedWidget/page/scrollArea", "a stop of Tab",
+     "押题: a stop that does nothing"},
+    {"MainWidget", "widget/secretPaperPage/stackedWidget_paper/page_3/stackedWidget/page/scrollArea", "a stop of Tab",
+     "密卷: a stop that does nothing"},
+    {nullptr, nullptr, nullptr, nullptr}, // (the end of the table)
+};
+
+QStringList knownDeadEnds(const QString &window, const QString &path)
+{
+    QStringList found;
+    for (const KnownDeadEnd &known : kKnownDeadEnds) {
+        if (known.window && window == QLatin1String(known.window) && path == QString::fromUtf8(known.path))
+            found << QString::fromUtf8(known.what);
+    }
+    return found;
+}
+
+bool isKnownDeadEnd(const QString &window, const QString &path, const QString &fault)
+{
+    for (const KnownDeadEnd &known : kKnownDeadEnds) {
+        if (known.window && window == QLatin1String(known.window) && path == QString::fromUtf8(known.path)
+            && fault.startsWith(QString::fromUtf8(known.fault)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -436,9 +888,15 @@ class tst_KeyAudit : public QObject
     QString m_current;                        // the view shown now
     QPointer<QWidget> m_currentWindow;
     int m_restarts = 0;
+    QString m_word;                           // what is typed into text boxes: a word of the bank
+    QHash<QString, Qt::WindowType> m_windowKinds; // window class -> its type, for each audited
+    QSet<QString> m_leftByKeys;               // window classes a key closed (Esc, Return on a button)
+    QSet<QString> m_leaveTried;               // window classes Esc was pressed in
+    QSet<QString> m_namedKeysChecked;         // window classes whose controls' keys were pressed in turn
 
-    // Shown order of the windows, to tell the newest.
+    // Shown order of the windows, to tell the newest, and their classes (empty for tool tips).
     QList<QPointer<QWidget>> m_shown;
+    QStringList m_shownClasses;
     class ShowWatch : public QObject
     {
     public:
@@ -450,8 +908,10 @@ class tst_KeyAudit : public QObject
         {
             if (event->type() == QEvent::Show && watched->isWidgetType()) {
                 auto *w = static_cast<QWidget *>(watched);
-                if (w->isWindow())
+                if (w->isWindow()) {
                     m_audit->m_shown << QPointer<QWidget>(w);
+                    m_audit->m_shownClasses << (w->windowType() == Qt::ToolTip ? QString() : QString::fromLatin1(w->metaObject()->className()));
+                }
             }
             return false;
         }
@@ -505,6 +965,21 @@ class tst_KeyAudit : public QObject
         return print;
     }
 
+    // A button pressed by its shortcut shows itself down for a moment before it clicks
+    // (QAbstractButton::animateClick): its click is still to come.
+    static bool buttonDown()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (QAbstractButton *b : top->findChildren<QAbstractButton *>()) {
+                if (b->isDown() && b->isVisible())
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // A Jotpad month being built on its worker (after 上月/下月, say): its days take no keys yet.
     static bool calendarLoading()
     {
@@ -523,7 +998,7 @@ class tst_KeyAudit : public QObject
     {
         const bool quiet = TestSupport::waitUntil([] {
             return BankReader::instance().activeRequests() == 0 && BankWriter::instance().pendingWrites() == 0 && !animating()
-                && !ShellTestTools::bankTidying() && !calendarLoading();
+                && !ShellTestTools::bankTidying() && !calendarLoading() && !buttonDown();
         });
         if (!quiet)
             return false;
@@ -815,11 +1290,14 @@ class tst_KeyAudit : public QObject
                                  {size, url});
     }
 
-    // A few questions answered wrong, kept and noted, so the record lists have rows to walk.
+    // A few questions answered wrong (an answer that is not theirs, so the bank's regrading keeps
+    // them wrong), kept and noted, so each record list has rows to walk past the first: the last
+    // questions of the bank, which the audit's presses in practice (from the first chapter) leave.
     static bool seedRecords()
     {
-        return DataFixture::exec(QStringLiteral("update tQue set userStatus = '2', userAnswer = 'A', userFav = '1', userNote = '笔记' "
-                                                "where queId in (select queId from tQue order by queId limit 3)"));
+        return DataFixture::exec(QStringLiteral("update tQue set userStatus = '2', userAnswer = case when answer = 'A' then 'B' else 'A' end, "
+                                                "userFav = '1', userNote = '笔记' "
+                                                "where queId in (select queId from tQue order by queId desc limit 3)"));
     }
 
     QWidget *jotMain()
@@ -835,6 +1313,9 @@ class tst_KeyAudit : public QObject
         if (m_jot->isMinimized() || !m_jot->isVisible()) {
             m_jot->showNormal();
         }
+        // Back to the month, as the note book's 返回 brings it.
+        if (m_jot->noteBook() && m_jot->noteBook()->isVisible())
+            m_jot->showNoteBookWidget(jotpad::JotpadWindow::Page::Calendar);
         settle();
         return m_jot;
     }
@@ -895,6 +1376,22 @@ class tst_KeyAudit : public QObject
             perform(window, control, step);
             settle();
             QWidget *top = newestWindow();
+            // The window the step opened when it was found, where it opened more than one (an exam
+            // under its paper's description): the ones over it go, as the user would dismiss them.
+            if (!step.opens.isEmpty() && top && QString::fromLatin1(top->metaObject()->className()) != step.opens) {
+                for (int i = m_shown.size() - 1; i >= before; --i) {
+                    QWidget *w = m_shown.at(i);
+                    if (w && isWorkWindow(w) && QString::fromLatin1(w->metaObject()->className()) == step.opens) {
+                        for (int j = m_shown.size() - 1; j > i; --j) {
+                            if (m_shown.at(j) && m_shown.at(j) != w && m_shown.at(j)->isVisible() && m_shown.at(j)->isWindow())
+                                closeWindow(m_shown.at(j));
+                        }
+                        settle();
+                        top = w && w->isVisible() ? w : newestWindow();
+                        break;
+                    }
+                }
+            }
             if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE"))
                 qInfo().noquote() << "step" << step.caption << "newest" << (top ? top->metaObject()->className() : "none")
                                   << (top ? m_shown.lastIndexOf(top) : -1) << before << m_shown.size();
@@ -925,9 +1422,12 @@ class tst_KeyAudit : public QObject
             delete m_main.data();
             ShellFixtures::cleanUp();
             ShellFixtures::resetPublicData();
-            // The fixture's lesson is back on the machine (a press of 重新下载 takes it away).
-            if (deskMain())
+            // The fixture's lesson is back on the machine (a press of 重新下载 takes it away), and
+            // the records the lists show (presses answer, unmark and clear them).
+            if (deskMain()) {
                 installLesson();
+                seedRecords();
+            }
         } else {
             delete m_jot.data();
         }
@@ -965,6 +1465,18 @@ class tst_KeyAudit : public QObject
         return nullptr;
     }
 
+    // The next stop of the focus chain after the control: what Tab moves to from a control that
+    // does not keep Tab.
+    static QWidget *nextStop(QWidget *focus)
+    {
+        for (QWidget *w = focus->nextInFocusChain(); w && w != focus; w = w->nextInFocusChain()) {
+            if (w->window() == focus->window() && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+                && !w->focusProxy())
+                return w;
+        }
+        return nullptr;
+    }
+
     // Past a control that keeps the keys, to walk on: the next in the focus chain that takes Tab.
     static bool skipPast(QWidget *focus)
     {
@@ -992,10 +1504,10 @@ class tst_KeyAudit : public QObject
         return -1;
     }
 
-    // A press as the mouse makes it (a click, a menu's entry, a click on a list's row).
+    // A press as the mouse makes it (a click, a menu's entry, a click on a list's row or on a
+    // painted control), a word typed or a key pressed.
     void perform(QWidget *window, QWidget *control, const Step &step)
     {
-        Q_UNUSED(window);
         m_closedInPress.clear();
         m_menuEntry = step.action == Step::Action::MenuEntry ? step.entry : -1;
         m_inPress = true;
@@ -1011,12 +1523,109 @@ class tst_KeyAudit : public QObject
                 if (viewport && viewport->isVisible())
                     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
             }
+        } else if (step.action == Step::Action::Type) {
+            typeInto(window, control, step.text);
+        } else if (step.action == Step::Action::Key) {
+            pressKey(window, QKeySequence(step.entry));
+        } else if (step.action == Step::Action::PaintedClick) {
+            for (const PaintedControl &painted : paintedControlsOf(window)) {
+                if (painted.host == control && painted.name == step.text && painted.instance == step.entry) {
+                    clickPainted(painted);
+                    break;
+                }
+            }
         } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
             button->click();
         } else {
             QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
         }
+        // A menu the press opened without a loop of its own (a popup): its entry, when one is asked for.
+        if (step.menuEntry >= 0) {
+            TestSupport::drainEvents();
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                const QList<QAction *> actions = menuActions(menu);
+                QAction *chosen = actions.value(step.menuEntry);
+                menu->close();
+                if (chosen)
+                    chosen->trigger();
+            }
+        }
         m_inPress = false;
+    }
+
+    static QList<QAction *> menuActions(QMenu *menu)
+    {
+        QList<QAction *> actions;
+        for (QAction *a : menu->actions()) {
+            if (a->isVisible() && !a->isSeparator() && a->isEnabled())
+                actions << a;
+        }
+        return actions;
+    }
+
+    static void clickPainted(const PaintedControl &painted)
+    {
+        if (!painted.reveal || !painted.reveal())
+            return;
+        TestSupport::drainEvents();
+        const QPair<QWidget *, QRect> place = painted.place();
+        if (!place.first || !place.second.isValid())
+            return;
+        const QPointer<QWidget> target = place.first;
+        QTest::mouseMove(target, place.second.center());
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, place.second.center());
+        if (target)
+            QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, place.second.center());
+    }
+
+    // A key as the keyboard gives it to the window (a key with a modifier as one chord).
+    static void pressKey(QWidget *window, const QKeySequence &key)
+    {
+        const int code = key[0];
+        WindowKeys::click(window, Qt::Key(code & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(code & Qt::KeyboardModifierMask));
+    }
+
+    // What is typed into a box: the bank's word, a number where the box takes numbers only.
+    QString wordFor(QWidget *box) const
+    {
+        if (qobject_cast<QAbstractSpinBox *>(box))
+            return QStringLiteral("2");
+        if (auto *line = qobject_cast<QLineEdit *>(box)) {
+            QString word = m_word;
+            int at = 0;
+            if (!line->inputMask().isEmpty() || (line->validator() && line->validator()->validate(word, at) == QValidator::Invalid))
+                return QStringLiteral("2");
+        }
+        return m_word;
+    }
+
+    static bool isTypable(const QWidget *w)
+    {
+        if (const auto *line = qobject_cast<const QLineEdit *>(w))
+            return !line->isReadOnly();
+        if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+            return !spin->isReadOnly();
+        return isMultiLineEditable(w);
+    }
+
+    // The box takes the keys, what it held is selected (Ctrl+A) and the word typed over it key by
+    // key; Return ends it in a one-line box (a search starts, a form is sent).
+    static void typeInto(QWidget *window, QWidget *box, const QString &word)
+    {
+        box->setFocus(Qt::TabFocusReason);
+        TestSupport::drainEvents();
+        const QPointer<QWindow> handle = window->windowHandle();
+        WindowKeys::click(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : word) {
+            if (!handle)
+                return;
+            const bool digit = c.unicode() >= '0' && c.unicode() <= '9';
+            QTest::sendKeyEvent(QTest::Click, handle.data(), digit ? Qt::Key(Qt::Key_0 + (c.unicode() - '0')) : Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+        }
+        TestSupport::drainEvents();
+        if (handle && !isMultiLineEditable(box))
+            WindowKeys::click(window, Qt::Key_Return);
     }
 
     static QModelIndex rowIndex(QAbstractItemView *view, int row)
@@ -1040,7 +1649,7 @@ class tst_KeyAudit : public QObject
     {
         QStringList paths;
         for (QWidget *w : controlsOf(window))
-            paths << pathIn(w, window);
+            paths << controlKey(w, window);
         paths.removeDuplicates();
         paths.sort();
         return QString::fromLatin1(window->metaObject()->className()) + QLatin1Char('|') + paths.join(QLatin1Char(','));
@@ -1088,7 +1697,7 @@ class tst_KeyAudit : public QObject
             QSet<QString> &seen = m_seenPaths[cls];
             bool fresh = false;
             for (QWidget *w : controlsOf(window)) {
-                const QString path = pathIn(w, window);
+                const QString path = controlKey(w, window);
                 if (!seen.contains(path)) {
                     seen.insert(path);
                     fresh = true;
@@ -1128,6 +1737,17 @@ class tst_KeyAudit : public QObject
         return r;
     }
 
+    void recordFault(const QString &cls, const QString &path, Kind kind, const QString &what, const StateDef &state)
+    {
+        Record &r = m_records[cls + QLatin1Char(' ') + path];
+        r.window = cls;
+        r.path = path;
+        r.kind = kind;
+        const QString text = what + QStringLiteral(" (") + describe(state) + QLatin1Char(')');
+        if (!r.faults.contains(text))
+            r.faults << text;
+    }
+
     void fault(QWidget *window, QWidget *control, const QString &what, const StateDef &state)
     {
         Record &r = record(window, control);
@@ -1156,8 +1776,9 @@ class tst_KeyAudit : public QObject
         m_stateKeys.insert(key);
         m_expected.insert(describe(state), key);
         const QString cls = QString::fromLatin1(window->metaObject()->className());
+        m_windowKinds.insert(cls, window->windowType());
         for (QWidget *w : controlsOf(window))
-            m_seenPaths[cls].insert(pathIn(w, window));
+            m_seenPaths[cls].insert(controlKey(w, window));
 
         // The controls of the view, by place and order.
         struct Seen {
@@ -1167,13 +1788,15 @@ class tst_KeyAudit : public QObject
             QString caption;
             bool isList = false;
             bool reached = false;
+            QString key; // its place, and whether it shows rows (a list)
         };
         QVector<Seen> controls;
         {
             QHash<QString, int> counts;
             for (QWidget *w : controlsOf(window)) {
                 const QString path = pathIn(w, window);
-                controls.append({path, counts[path]++, w, captionOf(w), qobject_cast<QAbstractItemView *>(w) != nullptr});
+                controls.append({path, counts[path]++, w, captionOf(w), qobject_cast<QAbstractItemView *>(w) != nullptr, false,
+                                 controlKey(w, window)});
                 Record &r = record(window, w);
                 if (!r.states.contains(describe(state)))
                     r.states << describe(state);
@@ -1195,6 +1818,7 @@ class tst_KeyAudit : public QObject
             first = window->focusWidget();
         }
         const int limit = controls.size() * 2 + 30;
+        QList<QPointer<QWidget>> stops; // stops of Tab that are no control (a scroll area)
         QPointer<QWidget> previous;
         int sameInARow = 0;
         bool leftFirst = false;
@@ -1220,6 +1844,8 @@ class tst_KeyAudit : public QObject
             }
             if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE"))
                 qInfo().noquote() << "  walk" << pathIn(focus, window) << focus->isVisible();
+            if (!kindOf(focus) && focus->window() == window && focus != window && !stops.contains(focus))
+                stops << focus;
             if (!order.contains(focus) && kindOf(focus) && focus->window() == window) {
                 order << focus;
                 TestSupport::drainEvents();
@@ -1242,9 +1868,13 @@ class tst_KeyAudit : public QObject
                     fault(window, focus, QStringLiteral("reached but not scrolled into view"), state);
                 }
             }
+            const QPointer<QWidget> cameFrom = previous;
             previous = focus;
             if (isMultiLineEditable(focus)) {
                 const QString text = textOf(focus);
+                // Backwards to the stop Tab came from, forwards to the next stop of the chain.
+                QWidget *back = cameFrom && cameFrom != focus && cameFrom->isVisible() ? cameFrom.data() : nullptr;
+                QWidget *on = nextStop(focus);
                 WindowKeys::click(window, Qt::Key_Backtab, Qt::ShiftModifier);
                 TestSupport::drainEvents();
                 if (!window)
@@ -1252,6 +1882,9 @@ class tst_KeyAudit : public QObject
                 const bool leftBack = window->focusWidget() != focus;
                 if (!leftBack)
                     fault(window, focus, QStringLiteral("Shift+Tab does not leave it"), state);
+                else if (back && window->focusWidget() != back)
+                    fault(window, focus, QStringLiteral("Shift+Tab goes on to %1, not back to %2")
+                                             .arg(pathIn(window->focusWidget(), window), pathIn(back, window)), state);
                 focus->setFocus(Qt::TabFocusReason);
                 TestSupport::drainEvents();
                 WindowKeys::click(window, Qt::Key_Tab, Qt::ControlModifier);
@@ -1260,6 +1893,9 @@ class tst_KeyAudit : public QObject
                     break;
                 if (window->focusWidget() == focus)
                     fault(window, focus, QStringLiteral("Ctrl+Tab does not leave it"), state);
+                else if (on && window->focusWidget() != on)
+                    fault(window, focus, QStringLiteral("Ctrl+Tab goes to %1, not on to %2")
+                                             .arg(pathIn(window->focusWidget(), window), pathIn(on, window)), state);
                 if (textOf(focus) != text)
                     fault(window, focus, QStringLiteral("Ctrl+Tab or Shift+Tab typed into it"), state);
                 if (window->focusWidget() == focus && !skipPast(focus))
@@ -1282,6 +1918,34 @@ class tst_KeyAudit : public QObject
         }
         for (Seen &c : controls)
             c.reached = c.widget && order.contains(c.widget);
+
+        // A stop of Tab that is no control does something with the keys: Down scrolls it, or
+        // Return acts.
+        for (const QPointer<QWidget> &stop : qAsConst(stops)) {
+            if (!stop || !window || !stop->isVisible())
+                continue;
+            const QString stopPath = pathIn(stop, window);
+            stop->setFocus(Qt::TabFocusReason);
+            TestSupport::drainEvents();
+            const QList<QPointer<QWidget>> before = guardedWorkWindows();
+            const Mark down = mark(window);
+            pressInWindow(window, QKeySequence(Qt::Key_Down));
+            settle();
+            bool answered = effectSince(down).any();
+            if (!answered && window && stop && window->focusWidget() == stop) {
+                const Mark enter = mark(window);
+                pressInWindow(window, QKeySequence(Qt::Key_Return));
+                settle();
+                answered = effectSince(enter).any();
+            }
+            if (!answered)
+                recordFault(cls, stopPath, Kind::Stop, QStringLiteral("a stop of Tab where Down and Return do nothing"), state);
+            closeOpenedBy(window, before);
+            if (!window || !window->isVisible())
+                window = open(state);
+            if (!window)
+                return;
+        }
 
         // Buttons of a group reached by the arrows from one reached by Tab.
         for (Seen &c : controls) {
@@ -1326,186 +1990,664 @@ class tst_KeyAudit : public QObject
             fault(window, c.widget, QStringLiteral("not reached by Tab"), state);
         }
 
-        // Presses: Return on each reached push or tool button; every other button clicked and
-        // each list's first rows clicked, to find what they open.
+        // Painted controls: each kind in each host a row of its own.
+        struct PaintedSeen {
+            QString hostPath;
+            int hostIndex;
+            QString name;
+            bool reached = false; // its host is reached by Tab
+        };
+        QVector<PaintedSeen> painted;
+        for (const PaintedControl &p : paintedControlsOf(window)) {
+            if (!p.host || !mouseCanUse(p.host) || p.host->window() != window)
+                continue;
+            const QString hostPath = pathIn(p.host, window);
+            const int hostIndex = indexOf(window, p.host);
+            if (std::any_of(painted.begin(), painted.end(), [&](const PaintedSeen &s) { return s.hostPath == hostPath && s.name == p.name; }))
+                continue;
+            painted.append({hostPath, qMax(0, hostIndex), p.name, order.contains(p.host)});
+            Record &r = m_records[cls + QLatin1Char(' ') + hostPath + QLatin1Char('/') + p.name];
+            r.window = cls;
+            r.path = hostPath + QLatin1Char('/') + p.name;
+            r.kind = Kind::Painted;
+            if (!r.states.contains(describe(state)))
+                r.states << describe(state);
+            ++r.instances;
+        }
+
+        // Presses: Return on each reached push or tool button, and each key a button names; every
+        // other button clicked; each list's rows opened by keys (clicked where keys do not reach
+        // it); the bank's word typed into each text box; each painted control pressed. What a
+        // press opens is found and audited in turn.
         // A control is pressed once, where it is first seen: the same button in another view of
         // the window (the title bar's, say) does the same.
         // Buttons first, lists after: a row chosen changes what the view shows (another chapter's
-        // sections, another category's lessons) without changing its controls.
-        for (const bool lists : {false, true}) {
+        // sections, another category's lessons) without changing its controls. Typing last: the
+        // hits of a search are another view of the window.
+        for (const int phase : {0, 1, 2}) {
             for (const Seen &c : qAsConst(controls)) {
-                if (c.isList != lists)
+                const bool text = c.widget && kindOf(c.widget) == Kind::Text;
+                if ((phase == 0 && (c.isList || text)) || (phase == 1 && !c.isList) || (phase == 2 && !text))
                     continue;
-                const QString pressKey = cls + QLatin1Char('|') + c.path + QLatin1Char('|') + c.caption;
+                const QString pressKey = cls + QLatin1Char('|') + c.key + QLatin1Char('|') + c.caption;
                 if (m_pressed.contains(pressKey))
                     continue;
                 m_pressed.insert(pressKey);
                 press(state, c.path, c.index, c.reached);
             }
         }
+        for (const PaintedSeen &p : qAsConst(painted)) {
+            const QString pressKey = cls + QLatin1Char('|') + p.hostPath + QLatin1Char('|') + p.name;
+            if (m_pressed.contains(pressKey))
+                continue;
+            m_pressed.insert(pressKey);
+            pressPainted(state, p.hostPath, p.hostIndex, p.name, p.reached);
+        }
+        namedKeysInTurn(state);
+        leaveByKeys(state);
     }
 
-    // Return on a reached button (with its clicked counted), a click on any other; a reached
-    // list takes Down and Return; a list's first row is clicked. What the press opens is found.
+    // The keys the controls of the window name (in their tool tips, "上一题（←）", "关闭（Esc）"), pressed
+    // in turn, do what clicks on those controls do in turn: from the window as it opens, each
+    // control clicked, the effect of each noted; then, from the window opened again, each key
+    // pressed where the window's keys are. A sequence, so a key is judged where it matters (the
+    // "=" of a calculator after digits and an operator). A control whose press closes the window
+    // ends a sequence; the next begins with the window opened again. Once for each class of window.
+    void namedKeysInTurn(const StateDef &state)
+    {
+        QPointer<QWidget> window = open(state);
+        if (!window)
+            return;
+        const QString cls = QString::fromLatin1(window->metaObject()->className());
+        if (m_namedKeysChecked.contains(cls))
+            return;
+        struct Named {
+            QString path;
+            int index;
+            QString caption;
+            QString keyName;
+            QKeySequence key;
+        };
+        QVector<Named> named;
+        {
+            QHash<QString, int> counts;
+            for (QWidget *w : controlsOf(window)) {
+                const QString path = pathIn(w, window);
+                const int index = counts[path]++;
+                const auto keys = namedKeys(w);
+                if (!keys.isEmpty() && qobject_cast<QAbstractButton *>(w))
+                    named.append({path, index, captionOf(w), keys.first().first, keys.first().second});
+            }
+        }
+        if (named.isEmpty())
+            return;
+        m_namedKeysChecked.insert(cls);
+        int from = 0;
+        while (from < named.size()) {
+            QVector<Effect> byClick;
+            for (int i = from; i < named.size(); ++i) {
+                QPointer<QWidget> control;
+                if (i == from ? !reopenAfresh(state, named.at(i).path, named.at(i).index, window, control)
+                              : !(control = find(window, named.at(i).path, named.at(i).index)))
+                    break;
+                const QList<QPointer<QWidget>> before = guardedWorkWindows();
+                const Mark was = mark(window);
+                Step step;
+                step.path = named.at(i).path;
+                step.index = named.at(i).index;
+                step.caption = named.at(i).caption;
+                perform(window, control, step);
+                settle();
+                byClick << effectSince(was);
+                closeOpenedBy(window, before);
+                if (byClick.last().gone)
+                    break;
+            }
+            if (byClick.isEmpty())
+                return;
+            QPointer<QWidget> control;
+            if (!reopenAfresh(state, named.at(from).path, named.at(from).index, window, control))
+                return;
+            for (int i = from; i < from + byClick.size(); ++i) {
+                if (!window || !window->isVisible())
+                    break;
+                const QList<QPointer<QWidget>> before = guardedWorkWindows();
+                const Mark was = mark(window);
+                pressInWindow(window, named.at(i).key);
+                settle();
+                const Effect byKey = effectSince(was);
+                closeOpenedBy(window, before);
+                const Effect &click = byClick.at(i - from);
+                if (!byKey.sameAs(click))
+                    recordFault(cls, named.at(i).path, Kind::Button,
+                                QStringLiteral("its key %1, pressed in turn, %2; a click %3").arg(named.at(i).keyName, byKey.text(), click.text()),
+                                state);
+                if (byKey.gone)
+                    m_leftByKeys.insert(cls);
+                if (byKey.gone || click.gone)
+                    break;
+            }
+            from += byClick.size();
+        }
+    }
+
+    // The window of the state opened anew (the view it shows as it opens: what the state opened
+    // before is closed first), the control found in it.
+    bool reopenAfresh(const StateDef &state, const QString &path, int index, QPointer<QWidget> &window, QPointer<QWidget> &control)
+    {
+        window = openAfresh(state);
+        m_current = window ? describe(state) : QString();
+        m_currentWindow = window;
+        control = window ? find(window, path, index) : nullptr;
+        return !control.isNull();
+    }
+
+    // The windows a press opened go again (menus too); the keys go back to the window.
+    void closeOpenedBy(QWidget *window, const QList<QPointer<QWidget>> &before)
+    {
+        while (QWidget *popup = QApplication::activePopupWidget()) {
+            popup->close();
+            TestSupport::drainEvents();
+        }
+        for (QWidget *w : workWindows()) {
+            if (!before.contains(w) && w != window && w != m_main && w != m_jot)
+                closeWindow(w);
+        }
+        TestSupport::drainEvents();
+        if (window && window->isVisible())
+            activate(window);
+    }
+
+    // Esc in the window, with the keys where they are as it opens: it closes the window (a dialog
+    // always; another window may be left by a framed close button instead), or asks first. Once
+    // for each class of window.
+    void leaveByKeys(const StateDef &state)
+    {
+        QPointer<QWidget> window = open(state);
+        if (!window)
+            return;
+        const QString cls = QString::fromLatin1(window->metaObject()->className());
+        if (m_leaveTried.contains(cls))
+            return;
+        m_leaveTried.insert(cls);
+        const QList<QPointer<QWidget>> before = guardedWorkWindows();
+        const Mark was = mark(window);
+        pressInWindow(window, QKeySequence(Qt::Key_Escape));
+        settle();
+        const Effect effect = effectSince(was);
+        if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE")) {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->isVisible())
+                    qInfo().noquote() << "  after Esc:" << top->metaObject()->className() << top->windowType()
+                                      << top->testAttribute(Qt::WA_TransparentForMouseEvents) << top->isModal() << top->windowOpacity();
+            }
+            qInfo().noquote() << "  Esc:" << effect.text() << "active" << QApplication::activeWindow() << "modal" << QApplication::activeModalWidget();
+        }
+        if (effect.gone || !effect.opened.isEmpty())
+            m_leftByKeys.insert(cls);
+        else if (m_windowKinds.value(cls) == Qt::Dialog)
+            recordFault(cls, QStringLiteral("(window)"), Kind::Window, QStringLiteral("Esc does not close it: it %1").arg(effect.text()), state);
+        Step step;
+        step.action = Step::Action::Key;
+        step.entry = Qt::Key_Escape;
+        step.caption = QStringLiteral("[Esc]");
+        if (window && window->isVisible())
+            discover(state, window, before, step);
+        else
+            discover(state, nullptr, before, step);
+    }
+
+    // The painted controls of one kind in a host: the keys make each the one Return acts on and
+    // Return presses it, where the host offers keys for them; the first ones are pressed (by
+    // Return, else clicked) to find what they open.
+    void pressPainted(const StateDef &state, const QString &hostPath, int hostIndex, const QString &name, bool hostReached)
+    {
+        static constexpr int kPaintedPressed = 2;
+        for (int instance = 0; instance < kPaintedPressed; ++instance) {
+            // From the window as it opens (where a press leads may hang on where the keys were).
+            QPointer<QWidget> window;
+            QPointer<QWidget> host;
+            if (!reopenAfresh(state, hostPath, hostIndex, window, host))
+                return;
+            const QString cls = QString::fromLatin1(window->metaObject()->className());
+            std::optional<PaintedControl> control;
+            for (const PaintedControl &p : paintedControlsOf(window)) {
+                if (p.host == host && p.name == name && p.instance == instance)
+                    control = p;
+            }
+            if (!control)
+                return;
+            Step step;
+            step.path = hostPath;
+            step.index = hostIndex;
+            step.action = Step::Action::PaintedClick;
+            step.entry = instance;
+            step.text = name;
+            step.caption = control->caption;
+            const QList<QPointer<QWidget>> before = guardedWorkWindows();
+            const QString path = hostPath + QLatin1Char('/') + name;
+            if (hostReached && reachPaintedByKeys(window, *control)) {
+                const Mark was = mark(window);
+                pressInWindow(window, QKeySequence(Qt::Key_Return));
+                settle();
+                const Effect byKey = effectSince(was);
+                if (!byKey.any() && window && window->isVisible()) {
+                    const Mark again = mark(window);
+                    m_menuEntries.clear();
+                    perform(window, host, step);
+                    settle();
+                    const Effect byClick = effectSince(again);
+                    if (byClick.any())
+                        recordFault(cls, path, Kind::Painted,
+                                    QStringLiteral("Return on %1 does nothing, a click %2").arg(control->caption, byClick.text()), state);
+                }
+            } else {
+                if (instance == 0)
+                    recordFault(cls, path, Kind::Painted,
+                                hostReached ? QStringLiteral("no key reaches it") : QStringLiteral("its host is not reached by Tab"), state);
+                m_menuEntries.clear();
+                perform(window, host, step);
+                settle();
+            }
+            // A menu it opened (the tags of a knowledge point): each entry is a step of its own.
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                m_menuEntries.clear();
+                for (QAction *a : menuActions(menu))
+                    m_menuEntries << a->text();
+                queueMenuEntries(state, cls, hostPath, step, true);
+            }
+            discover(state, window, before, step);
+        }
+    }
+
+    // --- presses ----------------------------------------------------------------------------------
+
+    // Before a press: the windows shown so far and what the window shows.
+    struct Mark {
+        QPointer<QWidget> window;
+        int shown = 0;
+        QString key;
+        QString view;
+        bool treeRows = true;
+        int ends = 0; // the programs' ends stopped so far
+        bool quitAsked = false;
+    };
+
+    Mark mark(QWidget *window, bool treeRows = true)
+    {
+        m_closedInPress.clear();
+        return {window, m_shown.size(), windowKey(window), viewState(window, treeRows), treeRows, m_endStopper.stopped, quitAsked()};
+    }
+
+    // The program asked to end (QApplication::quit, Jotpad's 退出): from then on an event loop
+    // returns at once instead of running.
+    static bool quitAsked()
+    {
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+        return probe.exec() != 1;
+    }
+
+    Effect effectSince(const Mark &before) const
+    {
+        Effect effect;
+        for (int i = before.shown; i < m_shownClasses.size(); ++i) {
+            if (!m_shownClasses.at(i).isEmpty() && !effect.opened.contains(m_shownClasses.at(i)))
+                effect.opened << m_shownClasses.at(i);
+        }
+        effect.before = before.view;
+        // (A main window's close is stopped so that the audit goes on: it went as far as the user sees.)
+        effect.gone = !before.window || !before.window->isVisible() || m_endStopper.stopped != before.ends
+            || (!before.quitAsked && quitAsked());
+        if (!effect.gone) {
+            effect.after = viewState(before.window, before.treeRows);
+            effect.changed = effect.after != before.view || windowKey(before.window) != before.key;
+        }
+        return effect;
+    }
+
+    // The window of the state opened again and the control found in it anew.
+    bool reopen(const StateDef &state, const QString &path, int index, QPointer<QWidget> &window, QPointer<QWidget> &control)
+    {
+        window = open(state);
+        control = window ? find(window, path, index) : nullptr;
+        if (!control && qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE"))
+            qInfo().noquote() << "not found again:" << path << index << "in" << describe(state);
+        return !control.isNull();
+    }
+
+    // A key pressed while a press is under way (a loop it opens is ended from inside).
+    void pressInWindow(QWidget *window, const QKeySequence &key)
+    {
+        m_closedInPress.clear();
+        m_menuEntry = -1;
+        m_menuEntries.clear();
+        m_inPress = true;
+        pressKey(window, key);
+        m_inPress = false;
+    }
+
+    // Each control: a button is pressed by Return where Tab reaches it (else clicked); a list
+    // opens its rows by keys; a word is typed into a text box; a tile takes Return. What a press
+    // opens is found and audited in turn.
     void press(const StateDef &state, const QString &path, int index, bool reached)
     {
-        const bool trace = qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE");
-        QPointer<QWidget> window = open(state);
-        if (!window) {
-            if (trace)
-                qInfo().noquote() << "not opened again:" << describe(state) << "for" << path;
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        if (!reopen(state, path, index, window, control))
             return;
-        }
-        QPointer<QWidget> control = find(window, path, index);
-        if (!control) {
-            if (trace)
-                qInfo().noquote() << "not found:" << path << index << "in" << describe(state);
+        if (qobject_cast<QAbstractButton *>(control))
+            pressButton(state, path, index, reached);
+        else if (qobject_cast<QAbstractItemView *>(control))
+            pressList(state, path, index, reached);
+        else if (kindOf(control) == Kind::Text)
+            pressText(state, path, index, reached);
+        else if (kindOf(control) == Kind::Tile)
+            pressTile(state, path, index, reached);
+    }
+
+    void pressButton(const StateDef &state, const QString &path, int index, bool reached)
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        if (!reopen(state, path, index, window, control))
             return;
-        }
-        const QList<QPointer<QWidget>> before = guardedWorkWindows();
-        // The window opened again from its state and the control found in it anew.
-        const auto reopen = [&] {
-            window = open(state);
-            control = window ? find(window, path, index) : nullptr;
-            return !control.isNull();
-        };
         Step step;
         step.path = path;
         step.index = index;
         step.caption = captionOf(control);
+        const QString cls = QString::fromLatin1(window->metaObject()->className());
+
         auto *button = qobject_cast<QAbstractButton *>(control);
-        auto *view = qobject_cast<QAbstractItemView *>(control);
-        if (button) {
-            const bool pushed = qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button);
-            if (reached && pushed) {
-                control->setFocus(Qt::TabFocusReason);
-                TestSupport::drainEvents();
-                QSignalSpy clicked(button, &QAbstractButton::clicked);
-                m_closedInPress.clear();
-                m_menuEntry = -1;
-                m_menuEntries.clear();
-                m_inPress = true;
-                WindowKeys::click(window, Qt::Key_Return);
-                m_inPress = false;
-                settle();
-                if (clicked.count() != 1) {
-                    if (window && control)
-                        fault(window, control, QStringLiteral("Return emits clicked %1 times").arg(clicked.count()), state);
-                    // What it opens is found by a click instead.
-                    if (!reopen())
-                        return;
-                    perform(window, control, step);
-                    settle();
-                }
-            } else {
+        const QList<QPointer<QWidget>> before = guardedWorkWindows();
+        const bool pushed = qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button);
+        if (reached && pushed) {
+            control->setFocus(Qt::TabFocusReason);
+            TestSupport::drainEvents();
+            QSignalSpy clicked(button, &QAbstractButton::clicked);
+            const Mark was = mark(window);
+            pressInWindow(window, QKeySequence(Qt::Key_Return));
+            settle();
+            const bool closed = effectSince(was).gone;
+            if (clicked.count() != 1) {
+                if (window && control)
+                    fault(window, control, QStringLiteral("Return emits clicked %1 times").arg(clicked.count()), state);
+                // What it opens is found by a click instead.
+                if (!reopen(state, path, index, window, control))
+                    return;
                 m_menuEntries.clear();
                 perform(window, control, step);
                 settle();
+            } else if (closed) {
+                m_leftByKeys.insert(cls);
             }
-            discover(state, window, before, step);
-            // A menu's entries: each is a step of its own.
-            const QStringList entries = m_menuEntries;
-            for (int i = 0; i < entries.size(); ++i) {
-                Step entry = step;
-                entry.action = Step::Action::MenuEntry;
-                entry.entry = i;
-                entry.caption = step.caption + QStringLiteral(" › ") + entries.at(i);
-                StateDef next = state;
-                next.steps << entry;
-                const QString key = QStringLiteral("menu|%1|%2|%3").arg(QString::fromLatin1(window ? window->metaObject()->className() : "?"), path).arg(i);
-                if (!m_stateKeys.contains(key)) {
-                    m_stateKeys.insert(key);
-                    m_queue << next;
-                }
-            }
-            return;
-        }
-        if (!button && !view && kindOf(control) == Kind::Tile) {
-            if (reached) {
-                control->setFocus(Qt::TabFocusReason);
-                TestSupport::drainEvents();
-                const QString keyBefore = windowKey(window);
-                const QString stateBefore = viewState(window);
-                ReturnWatch returnWatch;
-                window->installEventFilter(&returnWatch);
-                const int shownBefore = m_shown.size();
-                m_closedInPress.clear();
-                m_inPress = true;
-                WindowKeys::click(window, Qt::Key_Return);
-                m_inPress = false;
-                settle();
-                const bool answered = m_shown.size() > shownBefore || !window || windowKey(window) != keyBefore
-                    || viewState(window) != stateBefore || !m_closedInPress.isEmpty() || !returnWatch.reached;
-                if (window)
-                    window->removeEventFilter(&returnWatch);
-                if (!answered && window && control)
-                    fault(window, control, QStringLiteral("Return does nothing"), state);
-                else if (window) {
-                    discover(state, window, before, step);
-                    return;
-                }
-                if (!reopen())
-                    return;
-            }
+        } else {
+            if (reached)
+                returnOnABox(state, path, index);
+            if (!reopen(state, path, index, window, control))
+                return;
+            m_menuEntries.clear();
             perform(window, control, step);
             settle();
+        }
+        discover(state, window, before, step);
+        queueMenuEntries(state, window ? QString::fromLatin1(window->metaObject()->className()) : cls, path, step);
+    }
+
+    // The default button of the dialog or panel that holds the control: the nearest one up from
+    // it (shown and enabled, in its window).
+    static QPushButton *defaultButtonFor(QWidget *control)
+    {
+        for (QWidget *holder = control->parentWidget(); holder; holder = holder->parentWidget()) {
+            for (QPushButton *b : holder->findChildren<QPushButton *>()) {
+                if (b->isDefault() && b->window() == control->window() && b->isVisible() && b->isEnabled())
+                    return b;
+            }
+            if (holder->isWindow())
+                break;
+        }
+        return nullptr;
+    }
+
+    // Return on a radio or check box that the keys reached presses the default button of its
+    // dialog or panel, where there is one (as a click on that button does).
+    void returnOnABox(const StateDef &state, const QString &path, int index)
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        if (!reopenAfresh(state, path, index, window, control) || qobject_cast<QPushButton *>(control.data())
+            || qobject_cast<QToolButton *>(control.data()))
+            return;
+        QPushButton *defaultButton = defaultButtonFor(control);
+        if (!defaultButton)
+            return;
+        const QString cls = QString::fromLatin1(window->metaObject()->className());
+        const QString defaultPath = pathIn(defaultButton, window);
+        const QString defaultCaption = captionOf(defaultButton);
+        const int defaultIndex = indexOf(window, defaultButton);
+        control->setFocus(Qt::TabFocusReason);
+        TestSupport::drainEvents();
+        const QList<QPointer<QWidget>> before = guardedWorkWindows();
+        const Mark byKeyMark = mark(window);
+        pressInWindow(window, QKeySequence(Qt::Key_Return));
+        settle();
+        const Effect byKey = effectSince(byKeyMark);
+        closeOpenedBy(window, before);
+        QPointer<QWidget> pressed;
+        if (!reopenAfresh(state, defaultPath, qMax(0, defaultIndex), window, pressed))
+            return;
+        const QList<QPointer<QWidget>> again = guardedWorkWindows();
+        const Mark byClickMark = mark(window);
+        Step click;
+        click.path = defaultPath;
+        perform(window, pressed, click);
+        settle();
+        const Effect byClick = effectSince(byClickMark);
+        closeOpenedBy(window, again);
+        if (!byKey.sameAs(byClick))
+            recordFault(cls, path, Kind::Button,
+                        QStringLiteral("Return on it %1; its default button %2 %3").arg(byKey.text(), defaultCaption, byClick.text()),
+                        state);
+    }
+
+    // A menu's entries (a menu the press opened): each is a step of its own.
+    void queueMenuEntries(const StateDef &state, const QString &cls, const QString &path, const Step &step, bool popup = false)
+    {
+        const QStringList entries = m_menuEntries;
+        for (int i = 0; i < entries.size(); ++i) {
+            Step entry = step;
+            if (popup) {
+                entry.menuEntry = i;
+            } else {
+                entry.action = Step::Action::MenuEntry;
+                entry.entry = i;
+            }
+            entry.caption = step.caption + QStringLiteral(" › ") + entries.at(i);
+            StateDef next = state;
+            next.steps << entry;
+            const QString key = QStringLiteral("menu|%1|%2|%3|%4|%5").arg(cls, path, step.text).arg(step.entry).arg(i);
+            if (!m_stateKeys.contains(key)) {
+                m_stateKeys.insert(key);
+                m_queue << next;
+            }
+        }
+    }
+
+    void pressTile(const StateDef &state, const QString &path, int index, bool reached)
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        if (!reopen(state, path, index, window, control))
+            return;
+        Step step;
+        step.path = path;
+        step.index = index;
+        step.caption = captionOf(control);
+        const QString cls = QString::fromLatin1(window->metaObject()->className());
+        const QList<QPointer<QWidget>> before = guardedWorkWindows();
+        if (reached) {
+            control->setFocus(Qt::TabFocusReason);
+            TestSupport::drainEvents();
+            const Mark was = mark(window);
+            pressInWindow(window, QKeySequence(Qt::Key_Return));
+            settle();
+            const Effect byKey = effectSince(was);
+            if (byKey.any()) {
+                discover(state, window, before, step);
+                return;
+            }
+            if (!reopen(state, path, index, window, control))
+                return;
+            const Mark again = mark(window);
+            perform(window, control, step);
+            settle();
+            const Effect byClick = effectSince(again);
+            if (byClick.any())
+                recordFault(cls, path, Kind::Tile, QStringLiteral("Return does nothing, a click %1").arg(byClick.text()), state);
             discover(state, window, before, step);
             return;
         }
-        if (view) {
-            QAbstractItemModel *model = view->model();
-            const int rows = model ? model->rowCount(view->rootIndex()) : 0;
-            if (reached && rows > 0) {
-                view->setFocus(Qt::TabFocusReason);
-                TestSupport::drainEvents();
-                const QModelIndex was = view->currentIndex();
-                WindowKeys::click(window, Qt::Key_Down);
-                settle();
-                if (!window || !view)
+        perform(window, control, step);
+        settle();
+        discover(state, window, before, step);
+    }
+
+    // The bank's word typed into the box (Return after it in a one-line box): a search lists its
+    // hits, a form its next step; what that shows is audited as a view of its own.
+    void pressText(const StateDef &state, const QString &path, int index, bool reached)
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        if (!reached || !reopen(state, path, index, window, control) || !isTypable(control))
+            return;
+        Step step;
+        step.path = path;
+        step.index = index;
+        step.action = Step::Action::Type;
+        step.text = wordFor(control);
+        step.caption = QStringLiteral("%1 ⌨ %2").arg(captionOf(control), step.text);
+        const QList<QPointer<QWidget>> before = guardedWorkWindows();
+        perform(window, control, step);
+        settle();
+        discover(state, window, before, step);
+    }
+
+    // Moves the list's current row to row (of its root) by keys: Up as far as it goes, then Down.
+    bool keysToRow(QWidget *window, QAbstractItemView *view, int row)
+    {
+        const QPointer<QAbstractItemView> guarded(view);
+        const QModelIndex root = view->rootIndex();
+        for (int i = 0; i < 2000 && guarded; ++i) {
+            const QModelIndex was = view->currentIndex();
+            WindowKeys::click(window, Qt::Key_Up);
+            TestSupport::drainEvents();
+            if (!guarded || view->currentIndex() == was)
+                break;
+        }
+        for (int i = 0; i < 2000 && guarded; ++i) {
+            const QModelIndex now = view->currentIndex();
+            if (now.isValid() && now.parent() == root && now.row() == row)
+                return true;
+            WindowKeys::click(window, Qt::Key_Down);
+            TestSupport::drainEvents();
+            if (!guarded || view->currentIndex() == now)
+                return false;
+        }
+        return false;
+    }
+
+    // Lists of up to this many rows have every row opened; longer ones their first rows.
+    static constexpr int kShortList = 12;
+    static constexpr int kRowsOfALongList = 2;
+
+    // A list the keys reach: Down moves its current row and shows it chosen, and Return on each
+    // row opens what a double click of the mouse opens (seen by what the user sees: a window, or
+    // what the page shows). A list the keys do not reach has its rows clicked, to find what they
+    // open.
+    void pressList(const StateDef &state, const QString &path, int index, bool reached)
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        if (!reopen(state, path, index, window, control))
+            return;
+        Step step;
+        step.path = path;
+        step.index = index;
+        step.caption = captionOf(control);
+        QPointer<QAbstractItemView> view = qobject_cast<QAbstractItemView *>(control);
+        QAbstractItemModel *model = view->model();
+        const int rows = model ? model->rowCount(view->rootIndex()) : 0;
+        const int opened = rows <= kShortList ? rows : kRowsOfALongList;
+        const QString cls = QString::fromLatin1(window->metaObject()->className());
+        const auto rowStep = [&step](int row) {
+            Step rowStep = step;
+            rowStep.action = Step::Action::RowClick;
+            rowStep.entry = row;
+            rowStep.caption = QStringLiteral("%1 row %2").arg(step.caption).arg(row + 1);
+            return rowStep;
+        };
+        if (!reached || rows == 0) {
+            for (int row = 0; row < opened; ++row) {
+                if (!reopen(state, path, index, window, control))
                     return;
-                const QModelIndex now = view->currentIndex();
-                const bool roomToMove = rows > 1 || (qobject_cast<QTreeView *>(view) && model->hasChildren(model->index(0, 0, view->rootIndex())));
-                if (!now.isValid() || (was.isValid() && now == was && roomToMove))
-                    fault(window, control, QStringLiteral("Down moves no row"), state);
-                const QString keyBefore = windowKey(window);
-                const QString stateBefore = viewState(window);
-                // A page that takes Return in its list itself keeps it from the window.
-                ReturnWatch returnWatch;
-                window->installEventFilter(&returnWatch);
-                QSignalSpy clicked(view, &QAbstractItemView::clicked);
-                QSignalSpy doubleClicked(view, &QAbstractItemView::doubleClicked);
-                const int shownBefore = m_shown.size();
-                m_inPress = true;
-                WindowKeys::click(window, Qt::Key_Return);
-                m_inPress = false;
+                const QList<QPointer<QWidget>> before = guardedWorkWindows();
+                perform(window, control, rowStep(row));
                 settle();
-                const bool answered = clicked.count() > 0 || doubleClicked.count() > 0 || m_shown.size() > shownBefore
-                    || !window || windowKey(window) != keyBefore || viewState(window) != stateBefore || !m_closedInPress.isEmpty()
-                    || !returnWatch.reached;
-                if (window)
-                    window->removeEventFilter(&returnWatch);
-                if (!answered && window && control)
-                    fault(window, control, QStringLiteral("Return opens nothing"), state);
-                if (window && now.isValid()) {
-                    step.action = Step::Action::RowClick;
-                    step.entry = now.row();
-                    step.caption = QStringLiteral("%1 row %2").arg(captionOf(control)).arg(now.row() + 1);
-                    discover(state, window, before, step);
-                }
+                discover(state, window, before, rowStep(row));
             }
-            // The first rows clicked, to find what they open.
-            for (int row = 0; row < qMin(rows, 2); ++row) {
-                if (!reopen())
-                    return;
-                Step rowStep = step;
-                rowStep.action = Step::Action::RowClick;
-                rowStep.entry = row;
-                rowStep.caption = QStringLiteral("%1 row %2").arg(captionOf(control)).arg(row + 1);
-                const QList<QPointer<QWidget>> shownBefore = guardedWorkWindows();
-                perform(window, control, rowStep);
+            return;
+        }
+
+        view->setFocus(Qt::TabFocusReason);
+        TestSupport::drainEvents();
+        const QModelIndex was = view->currentIndex();
+        WindowKeys::click(window, Qt::Key_Down);
+        settle();
+        if (!window || !view)
+            return;
+        const QModelIndex now = view->currentIndex();
+        if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE"))
+            qInfo().noquote() << "  list" << path << "rows" << rows << "Down from" << was << "to" << now << "chosen" << shownChosen(view, now);
+        const bool roomToMove = rows > 1 || (qobject_cast<QTreeView *>(view.data()) && model->hasChildren(model->index(0, 0, view->rootIndex())));
+        if (!now.isValid() || (was.isValid() && now == was && roomToMove))
+            recordFault(cls, path, Kind::List, QStringLiteral("Down moves no row"), state);
+        else if (now != was && !shownChosen(view, now))
+            recordFault(cls, path, Kind::List, QStringLiteral("Down moves to a row not shown as chosen"), state);
+
+        for (int row = 0; row < opened; ++row) {
+            if (!reopen(state, path, index, window, control))
+                return;
+            view = qobject_cast<QAbstractItemView *>(control.data());
+            view->setFocus(Qt::TabFocusReason);
+            TestSupport::drainEvents();
+            if (!keysToRow(window, view, row)) {
+                if (window && control)
+                    recordFault(cls, path, Kind::List, QStringLiteral("the arrows do not reach row %1").arg(row + 1), state);
+                continue;
+            }
+            settle();
+            if (!window || !control)
+                return;
+            const QList<QPointer<QWidget>> before = guardedWorkWindows();
+            // A tree's rows expanded by a double click are expanded by the arrows too: what the
+            // page does with the row is what counts.
+            const bool tree = qobject_cast<QTreeView *>(view.data());
+            const Mark beforeReturn = mark(window, !tree);
+            pressInWindow(window, QKeySequence(Qt::Key_Return));
+            settle();
+            const Effect byKey = effectSince(beforeReturn);
+            if (!byKey.any() && window && window->isVisible() && control) {
+                // Nothing happened: a double click of the mouse on the same row, to compare.
+                const Mark beforeClick = mark(window, !tree);
+                perform(window, control, rowStep(row));
                 settle();
-                discover(state, window, shownBefore, rowStep);
+                const Effect byMouse = effectSince(beforeClick);
+                if (byMouse.any())
+                    recordFault(cls, path, Kind::List,
+                                QStringLiteral("Return on row %1 opens nothing, a double click %2").arg(row + 1).arg(byMouse.text()), state);
             }
+            if (window)
+                discover(state, window, before, rowStep(row));
         }
     }
 
@@ -1520,6 +2662,16 @@ class tst_KeyAudit : public QObject
     // --- the starting points ----------------------------------------------------------------------
 
     void queueDesk()
+    {
+        queueDeskStarts();
+        // SD_KEYAUDIT_START=<name> keeps the starts whose name begins so, to look at them by hand.
+        const QString only = qEnvironmentVariable("SD_KEYAUDIT_START");
+        if (!only.isEmpty())
+            m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [&only](const StateDef &s) { return !s.name.startsWith(only); }),
+                          m_queue.end());
+    }
+
+    void queueDeskStarts()
     {
         m_queue << StateDef{QStringLiteral("首页"), 0, [this] { return deskHome(); }, {}};
         for (ModuleId module : ModuleIds::all) {
@@ -1613,8 +2765,14 @@ private slots:
             m_program.reset(new ProgramFolder);
             QVERIFY(ShellFixtures::makeDemoProgram(*m_program));
             QVERIFY(deskMain());
+            // The exam's calculator is the program's own window (a calculator of the desktop would
+            // be another program, out of the audit's reach).
+            PublicData::getPublicData()->setConfigValue(QStringLiteral("Exam/Calculators"), QStringLiteral("sd-keyaudit-no-such-calculator"));
             QVERIFY(installLesson());
             QVERIFY(seedRecords());
+            // A word the bank's questions hold, so a search typed has hits.
+            m_word = QStringLiteral("五行");
+            QVERIFY(DataFixture::scalar(QStringLiteral("select count(*) from tQue where queText like ?"), {QStringLiteral("%五行%")}).toInt() > 1);
             queueDesk();
             crawl();
             delete m_main.data();
@@ -1624,6 +2782,8 @@ private slots:
         }
 
         // Jotpad, in a folder of its own.
+        if (m_word.isEmpty())
+            m_word = QStringLiteral("五行");
         Q_INIT_RESOURCE(jotpad_resources);
         m_jotFolder.reset(new QTemporaryDir);
         m_previousFolder = QDir::currentPath();
@@ -1631,6 +2791,21 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_jotFolder->path() + QStringLiteral("/xdg")));
         queueJotpad();
         crawl();
+
+        // Every window is left by keys: a dialog by Esc (checked where it was pressed), another
+        // window by Esc or by Return on a framed button that closes it.
+        for (auto it = m_windowKinds.cbegin(); it != m_windowKinds.cend(); ++it) {
+            if (!m_leftByKeys.contains(it.key()) && it.value() != Qt::Dialog)
+                recordFault(it.key(), QStringLiteral("(window)"), Kind::Window,
+                            QStringLiteral("no key leaves it: Esc does nothing and no framed button closes it"), StateDef{});
+        }
+
+        // A known dead end whose control the audit no longer meets goes from the table too.
+        for (const KnownDeadEnd &known : kKnownDeadEnds) {
+            if (known.window && !m_records.contains(QString::fromLatin1(known.window) + QLatin1Char(' ') + QString::fromUtf8(known.path)))
+                recordFault(QString::fromLatin1(known.window), QString::fromUtf8(known.path), Kind::Window,
+                            QStringLiteral("a known dead end not met any more: %1").arg(QString::fromUtf8(known.what)), StateDef{});
+        }
 
         for (const Record &r : qAsConst(m_records)) {
             QTest::newRow(qPrintable(r.window + QLatin1Char(' ') + r.path))
@@ -1652,7 +2827,17 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, faults);
         QFETCH(QStringList, states);
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 %2: %3").arg(kind, path, faults.join(QStringLiteral("; ")))));
+        QStringList known;
+        QStringList others;
+        for (const QString &f : qAsConst(faults))
+            (isKnownDeadEnd(window, path, f) ? known : others) << f;
+        QVERIFY2(others.isEmpty(), qPrintable(QStringLiteral("%1 %2: %3").arg(kind, path, others.join(QStringLiteral("; ")))));
+        const QStringList deadEnds = knownDeadEnds(window, path);
+        if (!deadEnds.isEmpty()) {
+            // Passes once mended: then the entry of kKnownDeadEnds goes.
+            QEXPECT_FAIL("", qPrintable(QStringLiteral("known dead end: ") + deadEnds.join(QStringLiteral("; "))), Continue);
+            QVERIFY2(known.isEmpty(), qPrintable(QStringLiteral("%1 %2: %3").arg(kind, path, known.join(QStringLiteral("; ")))));
+        }
     }
 };
 

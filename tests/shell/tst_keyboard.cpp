@@ -35,6 +35,7 @@
 #include "cells/TextAnswerCell.h"
 #include "reports/LearnReportWidget.h"
 #include <QTreeWidget>
+#include <QLabel>
 #include <QTableWidget>
 #include "platform/WindowManager.h"
 #include <QLineEdit>
@@ -432,6 +433,84 @@ private slots:
         WindowKeys::click(&window, Qt::Key_Space);
         QCOMPARE(secondPressed.count(), 1);
         QCOMPARE(firstPressed.count(), 0);
+    }
+
+    // A list whose rows cannot be chosen (no selection, no focus of its own) is a list all the
+    // same: Tab reaches it and Return opens the row the arrows moved to, as a double click would,
+    // for a page that opens rows on a click or on a double click. A table whose cells hold buttons
+    // is a frame for them: Tab goes to the buttons, never to the table, also where the buttons
+    // come after the table was shown.
+    void rowsThatCannotBeChosen_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("onDoubleClick");
+        QTest::addColumn<int>("cellButtons"); // 0 none (rows of text), 1 before it is shown, 2 after
+
+        QTest::newRow("rows not chosen, opened on a click") << int(QAbstractItemView::NoSelection) << false << 0;
+        QTest::newRow("rows not chosen, opened on a double click") << int(QAbstractItemView::NoSelection) << true << 0;
+        QTest::newRow("rows chosen, opened on a double click") << int(QAbstractItemView::SingleSelection) << true << 0;
+        QTest::newRow("buttons in its cells") << int(QAbstractItemView::NoSelection) << false << 1;
+        QTest::newRow("buttons come to its cells later") << int(QAbstractItemView::NoSelection) << false << 2;
+    }
+    void rowsThatCannotBeChosen()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, onDoubleClick);
+        QFETCH(int, cellButtons);
+        QWidget window;
+        auto *before = new QPushButton(QStringLiteral("前"), &window);
+        before->setGeometry(10, 10, 80, 30);
+        auto *table = new QTableWidget(3, 1, &window);
+        table->setGeometry(10, 50, 200, 130);
+        table->setSelectionMode(QAbstractItemView::SelectionMode(mode));
+        table->setFocusPolicy(Qt::NoFocus);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setTabKeyNavigation(false); // as the pages' grids have it: Tab goes on out of the cells
+        auto *after = new QPushButton(QStringLiteral("后"), &window);
+        after->setGeometry(10, 190, 80, 30);
+        auto *shown = new QLabel(&window);
+        shown->setGeometry(100, 190, 100, 30);
+        const auto fill = [table] {
+            for (int row = 0; row < 3; ++row)
+                table->setCellWidget(row, 0, new QPushButton(QStringLiteral("格%1").arg(row + 1)));
+        };
+        if (cellButtons == 0) {
+            for (int row = 0; row < 3; ++row)
+                table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("第%1行").arg(row + 1)));
+        }
+        connect(table, onDoubleClick ? &QAbstractItemView::doubleClicked : &QAbstractItemView::clicked, shown,
+                [shown](const QModelIndex &index) { shown->setText(index.data().toString()); });
+        if (cellButtons == 1)
+            fill();
+        window.resize(220, 230);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        if (cellButtons == 2) {
+            fill();
+            QVERIFY(TestSupport::nextTurns());
+        }
+
+        before->setFocus();
+        QList<QWidget *> round;
+        for (int i = 0; i < 10 && (round.isEmpty() || window.focusWidget() != before); ++i) {
+            WindowKeys::click(&window, Qt::Key_Tab);
+            round << window.focusWidget();
+        }
+        if (cellButtons == 0) {
+            QVERIFY(round.contains(table));
+            table->setFocus(Qt::TabFocusReason);
+            QCOMPARE(FocusFrame::framedControl(&window), table);
+            WindowKeys::click(&window, Qt::Key_Down);
+            WindowKeys::click(&window, Qt::Key_Return);
+            QCOMPARE(shown->text(), QStringLiteral("第2行"));
+        } else {
+            QVERIFY(!round.contains(table));
+            for (int row = 0; row < 3; ++row)
+                QVERIFY2(round.contains(table->cellWidget(row, 0)), qPrintable(QStringLiteral("格%1").arg(row + 1)));
+        }
+        QVERIFY(round.contains(after));
     }
 
     // With a window manager, no window of the program active means another program has the
