@@ -264,13 +264,14 @@ private slots:
         MainWidget w;
         QVERIFY(ShellTestTools::startUp(w));
         QCOMPARE(closer.texts.size(), 1);
-        QVERIFY(closer.texts.first().startsWith("[Error:]"));
+        // Told in the user's words, with its cause: no statement, no English.
+        QVERIFY2(closer.texts.first().startsWith(QStringLiteral("题库没有打开：")), qPrintable(closer.texts.first()));
         QVERIFY(!closer.texts.first().contains("another key"));
         QVERIFY(!w.isVisible());
         QVERIFY(catalogue());
         // A file of a bank's size may be a bank with a damaged first page: the notice points to
         // 数据修复, which is offered over the catalogue with no bank open.
-        QVERIFY2(closer.texts.first().endsWith("，若题库文件已损坏，请使用“数据修复”修复题库."), qPrintable(closer.texts.first()));
+        QVERIFY2(closer.texts.first().endsWith(QStringLiteral("若是损坏，请使用“数据修复”修复题库。")), qPrintable(closer.texts.first()));
         DataRecoveryWidget *repair = nullptr;
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto *dialog = qobject_cast<DataRecoveryWidget *>(top))
