@@ -632,6 +632,30 @@ BankFileOutcome BankFiles::backupBank(const QString &target)
     return BankFileOutcome::done(state);
 }
 
+// The live bank, once locked (locked: how the lock went), is still the one the copy was made
+// against. Commits in a -wal are not in the file: they cannot be compared, and the -wal would be
+// played back into the restored bank.
+namespace {
+
+Result lockedAsBefore(BankFileLock &bank, Result locked, const QString &live, const BankState &before, Failure &failure)
+{
+    if (locked != Result::Done) {
+        failure.noteCause(bank.why());
+        return locked;
+    }
+    BankState now;
+    if (!bank.state(&now, &failure.error))
+        return Result::Failed;
+    if (now != before || bank.hasWalFrames()) {
+        failure.error = QStringLiteral("[%1]在复制之后被修改过").arg(live);
+        failure.noteCause({FailureCause::Changed, live});
+        return Result::Changed;
+    }
+    return Result::Done;
+}
+
+} // namespace
+
 BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *expected, const QString &keepReplacedAt)
 {
     Failure failure;
@@ -705,17 +729,7 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
         result = openScratch(aside, failure);
         if (result == Result::Done) {
             BankFileLock bank(live);
-            result = bank.lockForLooking(bankLockWaitMs(), &failure.error);
-            if (result != Result::Done)
-                failure.noteCause(bank.why());
-            BankState now;
-            if (result == Result::Done && !bank.state(&now, &failure.error))
-                result = Result::Failed;
-            if (result == Result::Done && (now != before || bank.hasWalFrames())) {
-                failure.error = QStringLiteral("[%1]在复制之后被修改过").arg(live);
-                failure.noteCause({FailureCause::Changed, live});
-                result = Result::Changed;
-            }
+            result = lockedAsBefore(bank, bank.lockForLooking(bankLockWaitMs(), &failure.error), live, before, failure);
             if (result == Result::Done && !writeStream(bank.reader(), aside, failure))
                 result = Result::Failed;
         }
@@ -731,19 +745,7 @@ BankFileOutcome BankFiles::restoreBank(const QString &backup, const BankState *e
         bool closed = false;
         {
             BankFileLock bank(live);
-            result = bank.lockForWriting(bankLockWaitMs(), &failure.error);
-            if (result != Result::Done)
-                failure.noteCause(bank.why());
-            BankState now;
-            if (result == Result::Done && !bank.state(&now, &failure.error))
-                result = Result::Failed;
-            // Commits in a -wal are not in the file: they cannot be compared, and the -wal
-            // would be played back into the restored bank.
-            if (result == Result::Done && (now != before || bank.hasWalFrames())) {
-                failure.error = QStringLiteral("[%1]在复制之后被修改过").arg(live);
-                failure.noteCause({FailureCause::Changed, live});
-                result = Result::Changed;
-            }
+            result = lockedAsBefore(bank, bank.lockForWriting(bankLockWaitMs(), &failure.error), live, before, failure);
             if (result == Result::Done) {
                 // A journal beside the bank belongs to the file being replaced: left there,
                 // it would be played back into the restored one.
