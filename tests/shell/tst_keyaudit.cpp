@@ -789,48 +789,6 @@ struct KnownDeadEnd {
 };
 
 const KnownDeadEnd kKnownDeadEnds[] = {
-    // 试题查找: Return on a hit searches again instead of showing the hit.
-    {"MainWidget", "widget/QuestionsMainUI/widget/FindQuestionWidget/splitter/widget/tableView", "Return on row",
-     "试题查找: Return on a hit shows nothing"},
-    // 考点: a knowledge point's painted 考点阅读 and 考点标签 take the mouse only.
-    {"MainWidget", "widget/ReadTestSitesUi/stackedWidget_ReadTestSites/page_3/stackedWidget/page/treeWidget/考点阅读",
-     "no key reaches it", "考点: 考点阅读 by mouse only"},
-    {"MainWidget", "widget/ReadTestSitesUi/stackedWidget_ReadTestSites/page_3/stackedWidget/page/treeWidget/考点标签",
-     "no key reaches it", "考点: 考点标签 by mouse only"},
-    // The answer card of every exam: painted question numbers, mouse only.
-    {"ComputerExamForm", "cardWidget/scrollArea/qt_scrollarea_viewport/scrollAreaWidgetContents/ComputerExamCell/widget_answerCard/AnswerCardGrid",
-     "not reached by Tab", "答题卡 by mouse only"},
-    {"ComputerExamForm",
-     "cardWidget/scrollArea/qt_scrollarea_viewport/scrollAreaWidgetContents/ComputerExamCell/widget_answerCard/AnswerCardGrid/题号",
-     "its host is not reached by Tab", "答题卡 by mouse only"},
-    // The calculator: Esc clears, nothing closes it without a window manager.
-    {"CalculatorWindow", "(window)", "no key leaves it", "计算器 cannot be left by keys"},
-    // Return on a check box of 纠错 presses the box again, not the dialog's default button.
-    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_missingPicture", "Return on it",
-     "纠错: Return on a box presses the box"},
-    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_answerMismatch", "Return on it",
-     "纠错: Return on a box presses the box"},
-    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_typo", "Return on it",
-     "纠错: Return on a box presses the box"},
-    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_duplicate", "Return on it",
-     "纠错: Return on a box presses the box"},
-    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_otherSubject", "Return on it",
-     "纠错: Return on a box presses the box"},
-    {"FeedbackDialog", "widget/widget_content/widget_changeerrorquestion/checkBox_outsideSyllabus", "Return on it",
-     "纠错: Return on a box presses the box"},
-    // Scroll areas that take Tab and the frame where the arrows scroll nothing.
-    {"MainWidget", "widget/MoreFunctionsPage/widget_Normal/scrollArea", "a stop of Tab", "更多: a stop that does nothing"},
-    {"MainWidget", "widget/QuestionsMainUI/widget/ChapterPracticePage/scrollArea", "a stop of Tab", "练习: a stop that does nothing"},
-    {"MainWidget", "widget/QuestionsMainUI/widget/RecordListForm/splitter/widget_cell/scrollArea", "a stop of Tab",
-     "记录: a stop that does nothing"},
-    {"MainWidget", "widget/VideoMainUi/stackedWidget/page/VideoFilesUi/widget_4/scrollArea", "a stop of Tab",
-     "视频: a stop that does nothing"},
-    {"MainWidget", "widget/circledPaperPage/stackedWidget_paper/page_3/stackedWidget/page/scrollArea", "a stop of Tab",
-     "圈题: a stop that does nothing"},
-    {"MainWidget", "widget/predictedPaperPage/stackedWidget_paper/page_3/stackedWidget/page/scrollArea", "a stop of Tab",
-     "押题: a stop that does nothing"},
-    {"MainWidget", "widget/secretPaperPage/stackedWidget_paper/page_3/stackedWidget/page/scrollArea", "a stop of Tab",
-     "密卷: a stop that does nothing"},
     {nullptr, nullptr, nullptr, nullptr}, // (the end of the table)
 };
 
