@@ -19,6 +19,7 @@
 //     or it names in its tool tip the key that does what it does; a painted control is made the
 //     one the keys act on by keys;
 //   - when reached, it shows the focus frame and is scrolled into view;
+//   - Tab leaves it (one that goes through its painted parts on Tab, after its last part);
 //   - a multi-line text box is left by Ctrl+Tab forwards and by Shift+Tab back to where Tab came
 //     from, typing nothing;
 //   - Return on a reached push or tool button emits its clicked signal once, and each key a
@@ -29,6 +30,8 @@
 //     rule itself emits;
 //   - a reached tile or painted control answers Return as a click does;
 // and for the window:
+//   - a stop of Tab that is no control (a scroll area) does something with the keys: Down or
+//     Up scrolls it, or Return acts;
 //   - Esc closes a dialog (or asks first); another window is left by Esc or by Return on a
 //     framed button.
 // One row per window and control (controls of one kind in one place, the rows of a list say,
@@ -560,16 +563,30 @@ QList<PaintedControl> paintedControlsOf(QWidget *window)
         const QPointer<QWidget> guarded(w);
         const QPointer<PaintedParts> guardedParts(parts);
         auto *view = qobject_cast<QAbstractItemView *>(w);
+        QHash<QString, int> instances; // of each name, in the order of the parts
         for (int i = 0; i < parts->count(); ++i) {
             PaintedControl control;
             control.host = w;
             control.name = parts->text(i);
+            control.instance = instances[control.name]++;
             control.caption = parts->text(i);
-            if (view)
-                control.row = view->currentIndex();
+            if (view) {
+                // The row it is drawn on (parts of every row of a short list), else the current one.
+                const QRect r = parts->rect(i);
+                const QModelIndex drawnOn = r.isValid() ? view->indexAt(view->viewport()->mapFrom(w, r.center())) : QModelIndex();
+                control.row = drawnOn.isValid() ? drawnOn : view->currentIndex();
+            }
             control.reveal = [guarded] { return guarded && guarded->isVisible(); };
+            // A click lands in the widget under the part (a view's viewport), where the mouse's
+            // press is handled.
             control.place = [guarded, guardedParts, i] {
-                return qMakePair(static_cast<QWidget *>(guarded.data()), guardedParts ? guardedParts->rect(i) : QRect());
+                const QRect r = guardedParts ? guardedParts->rect(i) : QRect();
+                if (!guarded || !r.isValid())
+                    return qMakePair(static_cast<QWidget *>(guarded.data()), r);
+                QWidget *under = guarded->childAt(r.center());
+                if (!under)
+                    return qMakePair(static_cast<QWidget *>(guarded.data()), r);
+                return qMakePair(under, r.translated(-under->mapTo(guarded.data(), QPoint(0, 0))));
             };
             found << control;
         }
@@ -1702,16 +1719,22 @@ class tst_KeyAudit : public QObject
         r.path = path;
         r.kind = kind;
         const QString text = what + QStringLiteral(" (") + describe(state) + QLatin1Char(')');
-        if (!r.faults.contains(text))
+        if (!r.faults.contains(text)) {
             r.faults << text;
+            if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE"))
+                qInfo().noquote() << "fault" << r.window << r.path << text;
+        }
     }
 
     void fault(QWidget *window, QWidget *control, const QString &what, const StateDef &state)
     {
         Record &r = record(window, control);
         const QString text = what + QStringLiteral(" (") + describe(state) + QLatin1Char(')');
-        if (!r.faults.contains(text))
+        if (!r.faults.contains(text)) {
             r.faults << text;
+            if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE"))
+                qInfo().noquote() << "fault" << r.window << r.path << text;
+        }
     }
 
     // --- the audit of one view --------------------------------------------------------------------
@@ -1775,17 +1798,36 @@ class tst_KeyAudit : public QObject
             TestSupport::drainEvents();
             first = window->focusWidget();
         }
-        const int limit = controls.size() * 2 + 30;
+        // A control whose painted parts Tab goes through is left after its last part: its parts
+        // are steps of the walk.
+        const auto partsTabbed = [](QWidget *w) -> PaintedParts * {
+            PaintedParts *parts = w ? PaintedParts::of(w) : nullptr;
+            return parts && parts->tabsThrough() ? parts : nullptr;
+        };
+        int limit = controls.size() * 2 + 30;
+        for (const Seen &c : qAsConst(controls)) {
+            if (PaintedParts *parts = partsTabbed(c.widget))
+                limit += parts->count();
+        }
         QList<QPointer<QWidget>> stops; // stops of Tab that are no control (a scroll area)
         QPointer<QWidget> previous;
+        int previousPart = -1;
         int sameInARow = 0;
+        int partsInARow = 0;
         bool leftFirst = false;
         for (int step = 0; step < limit && window && window->isVisible(); ++step) {
             QWidget *focus = window->focusWidget();
             if (!focus || (leftFirst && focus == first))
                 break;
             leftFirst = leftFirst || focus != first;
-            if (focus == previous) {
+            PaintedParts *parts = partsTabbed(focus);
+            const int part = parts ? parts->focused() : -1;
+            // Tab that stays in such a control moves on to its next part: no trap while it moves
+            // and has not gone past as many parts as there are (a Tab that goes round them is one).
+            const bool partMoved = focus == previous && part >= 0 && part != previousPart && ++partsInARow <= parts->count();
+            if (focus != previous)
+                partsInARow = 0;
+            if (focus == previous && !partMoved) {
                 if (++sameInARow >= 3) {
                     // (Alone in its window, it is where Tab comes back to.)
                     if (kindOf(focus) && std::count_if(controls.begin(), controls.end(), [](const Seen &c) {
@@ -1828,6 +1870,7 @@ class tst_KeyAudit : public QObject
             }
             const QPointer<QWidget> cameFrom = previous;
             previous = focus;
+            previousPart = part;
             if (isMultiLineEditable(focus)) {
                 const QString text = textOf(focus);
                 // Backwards to the stop Tab came from, forwards to the next stop of the chain.
@@ -1877,8 +1920,9 @@ class tst_KeyAudit : public QObject
         for (Seen &c : controls)
             c.reached = c.widget && order.contains(c.widget);
 
-        // A stop of Tab that is no control does something with the keys: Down scrolls it, or
-        // Return acts.
+        // A stop of Tab that is no control does something with the keys: Down scrolls it (Up
+        // where the walk left it at its end, the keys having been on the controls at its
+        // bottom), or Return acts.
         for (const QPointer<QWidget> &stop : qAsConst(stops)) {
             if (!stop || !window || !stop->isVisible())
                 continue;
@@ -1891,13 +1935,25 @@ class tst_KeyAudit : public QObject
             settle();
             bool answered = effectSince(down).any();
             if (!answered && window && stop && window->focusWidget() == stop) {
+                const Mark up = mark(window);
+                pressInWindow(window, QKeySequence(Qt::Key_Up));
+                settle();
+                answered = effectSince(up).any();
+            }
+            if (!answered && window && stop && window->focusWidget() == stop) {
                 const Mark enter = mark(window);
                 pressInWindow(window, QKeySequence(Qt::Key_Return));
                 settle();
                 answered = effectSince(enter).any();
             }
+            if (!answered && qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE")) {
+                if (auto *area = qobject_cast<QAbstractScrollArea *>(stop.data()))
+                    qInfo().noquote() << "dead stop" << stopPath << "policy" << area->focusPolicy() << "range"
+                                      << area->verticalScrollBar()->minimum() << area->verticalScrollBar()->maximum() << "at"
+                                      << area->verticalScrollBar()->value() << "focus" << (window && window->focusWidget() ? pathIn(window->focusWidget(), window) : QString());
+            }
             if (!answered)
-                recordFault(cls, stopPath, Kind::Stop, QStringLiteral("a stop of Tab where Down and Return do nothing"), state);
+                recordFault(cls, stopPath, Kind::Stop, QStringLiteral("a stop of Tab where Down, Up and Return do nothing"), state);
             closeOpenedBy(window, before);
             if (!window || !window->isVisible())
                 window = open(state);
