@@ -30,7 +30,7 @@ constexpr int kChainTimeoutMs = 10000;
 // The cases that pass just inside the time-out (slow, late first byte, pause) run on this many
 // times its length (with their pieces that much larger, the rate the same), so that a busy machine's late timers stay well
 // inside the margin that the case leaves.
-constexpr int kPatience = 4;
+constexpr int kPatience = 6;
 
 // The query of a request as sent ("" without one).
 QByteArray queryOf(const TestHttpServer::Request &request)
