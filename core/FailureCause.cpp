@@ -119,29 +119,42 @@ FileFailure ofFolderWrite(const QString &folder)
     return {};
 }
 
+namespace {
+
+// What lies at path, a link followed (st). A broken or looping link, or a folder in the file's
+// place, is the cause itself (placed); false where nothing is there (errno tells why).
+bool lookAt(const QString &path, const QByteArray &name, struct stat *st, FileFailure *placed)
+{
+    if (::lstat(name.constData(), st) != 0)
+        return false;
+    if (S_ISLNK(st->st_mode)) {
+        *placed = ofLink(path);
+        if (placed->isKnown())
+            return true;
+        ::stat(name.constData(), st);
+    }
+    if (S_ISDIR(st->st_mode))
+        *placed = {FailureCause::FolderInPlace, shown(path)};
+    return true;
+}
+
+} // namespace
+
 FileFailure ofWrite(const QString &path)
 {
     const QByteArray name = encoded(path);
-    struct stat ls;
-    if (::lstat(name.constData(), &ls) == 0) {
-        struct stat st = ls;
-        if (S_ISLNK(ls.st_mode)) {
-            const FileFailure link = ofLink(path);
-            if (link.isKnown())
-                return link;
-            ::stat(name.constData(), &st);
-        }
-        if (S_ISDIR(st.st_mode))
-            return {FailureCause::FolderInPlace, shown(path)};
+    struct stat st;
+    FileFailure placed;
+    if (lookAt(path, name, &st, &placed)) {
+        if (placed.isKnown())
+            return placed;
         if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
             const FileFailure file = denied(errno, path, st);
             if (file.isKnown())
                 return file;
         }
-    } else if (errno == EACCES) {
-        return ofFolderWrite(folderOf(path));
     }
-    // The file may be written (or is not there yet): its folder takes the journal, the scratch
+    // The file may be written (or is not there yet, or cannot be looked at): its folder takes the journal, the scratch
     // copy and the rename.
     return ofFolderWrite(folderOf(path));
 }
@@ -149,23 +162,17 @@ FileFailure ofWrite(const QString &path)
 FileFailure ofRead(const QString &path)
 {
     const QByteArray name = encoded(path);
-    struct stat ls;
-    if (::lstat(name.constData(), &ls) != 0) {
+    struct stat st;
+    FileFailure placed;
+    if (!lookAt(path, name, &st, &placed)) {
         if (errno == EACCES) {
             const QString closed = closedFolderAbove(path);
             return {FailureCause::Unreadable, shown(closed.isEmpty() ? folderOf(path) : closed)};
         }
         return {FailureCause::Missing, shown(path)};
     }
-    struct stat st = ls;
-    if (S_ISLNK(ls.st_mode)) {
-        const FileFailure link = ofLink(path);
-        if (link.isKnown())
-            return link;
-        ::stat(name.constData(), &st);
-    }
-    if (S_ISDIR(st.st_mode))
-        return {FailureCause::FolderInPlace, shown(path)};
+    if (placed.isKnown())
+        return placed;
     if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
         return {FailureCause::Unreadable, shown(path)};
     return {};
