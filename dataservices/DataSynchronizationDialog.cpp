@@ -184,11 +184,8 @@ void DataSynchronizationDialog::showAnswerWait()
         return;
     }
     // A part of the journal: the records sent so far, this part's included.
-    int sent = 0, rows = 0;
-    for (int i = 0; i < m_parts.size(); ++i) {
-        sent += i <= m_part ? m_parts.at(i).rows : 0;
-        rows += m_parts.at(i).rows;
-    }
+    const int sent = rowsOfParts(m_part + 1);
+    const int rows = rowsOfParts(int(m_parts.size()));
     ui->label_text_2->setText(QStringLiteral("已发出 %1/%2 条答题记录,正在等待服务器确认\n").arg(sent).arg(rows) + waited);
 }
 
@@ -349,14 +346,19 @@ void DataSynchronizationDialog::receiveThreadOver(const SyncWorker::Result &resu
     postPart();
 }
 
+int DataSynchronizationDialog::rowsOfParts(int count) const
+{
+    int rows = 0;
+    for (int i = 0; i < count && i < m_parts.size(); ++i)
+        rows += m_parts.at(i).rows;
+    return rows;
+}
+
 void DataSynchronizationDialog::postPart()
 {
     if (m_parts.size() > 1) {
-        int sent = 0, rows = 0;
-        for (int i = 0; i < m_parts.size(); ++i) {
-            sent += i < m_part ? m_parts.at(i).rows : 0;
-            rows += m_parts.at(i).rows;
-        }
+        const int sent = rowsOfParts(m_part);
+        const int rows = rowsOfParts(int(m_parts.size()));
         ui->progressBar_sync->setMaximum(rows);
         ui->progressBar_sync->setValue(sent);
         ui->label_text_2->setText(QStringLiteral("正在上传答题记录...%1/%2").arg(sent).arg(rows));

@@ -81,6 +81,8 @@ private:
     void withAccount(const std::function<void()> &send);
     // Uploads the part m_part of the journal (the next once it is accepted and its state stored).
     void postPart();
+    // The records of the upload's first count parts.
+    int rowsOfParts(int count) const;
     // The server has taken the upload whole: the wait for its answer is shown as it runs.
     void awaitAnswer(qint64 waitMs);
     void showAnswerWait();
