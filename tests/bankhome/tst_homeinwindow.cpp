@@ -22,6 +22,7 @@
 #include "bankhome/HomePageWidget.h"
 #include "core/PublicIniData.h"
 #include "core/BankFiles.h"
+#include "core/BankWriter.h"
 #include "core/SqliteClass.h"
 #include "practice/ChapterPracticePage.h"
 #include "questionbank/NavigationForm.h"
@@ -122,7 +123,18 @@ private slots:
             // The backup made before the answers is restored: the module reads the bank again,
             // practice opens again on its section, and the home page shows the restored records.
             const QPointer<ChapterPracticePage> before = practice;
-            QCOMPARE(db->files().restoreBank(backup).result, BankFileResult::Done);
+            // Through the bank writer, as the program restores: the indexes it builds after the
+            // window are writes too, and a restore beside one would find the bank changed.
+            BankFileResult restored = BankFileResult::Failed;
+            bool restoreEnded = false;
+            QObject restoreReceiver;
+            BankRequest<BankFileOutcome> restore = BankWriter::instance().restoreBank(backup);
+            restore.then(&restoreReceiver, [&](const BankFileOutcome &outcome) {
+                restored = outcome.result;
+                restoreEnded = true;
+            });
+            QVERIFY(TestSupport::waitUntil([&] { return restoreEnded; }));
+            QCOMPARE(restored, BankFileResult::Done);
             QTRY_VERIFY_WITH_TIMEOUT(module->practicePage() && module->practicePage() != before.data(), TestSupport::kWaitGuardMs);
             QCOMPARE(module->practicePage()->sectionId(), otherSection);
             QCOMPARE(module->currentPage(), static_cast<QWidget *>(module->practicePage()));
