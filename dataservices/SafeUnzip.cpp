@@ -258,12 +258,6 @@ QString decodeEntryName(const QByteArray &bytes, bool utf8Flag)
     return cleanGbk ? other : utf8;
 }
 
-QString safeRelativePath(const QString &entryName)
-{
-    QString relative;
-    return normalise(entryName, &relative) ? relative : QString();
-}
-
 Result check(const QString &zipPath, const Limits &limits)
 {
     QuaZip zip(zipPath);

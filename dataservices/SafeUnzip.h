@@ -65,10 +65,6 @@ bool syncTree(const QString &folder, QString *why = nullptr);
 // Progress: bytes written so far and the declared total. Called on the calling thread.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
-// The relative path an entry name stands for ("a\\b" is "a/b", "./a" is "a"), or an empty text
-// when the name leaves its folder or is absolute.
-QString safeRelativePath(const QString &entryName);
-
 // An entry's name from its stored bytes. With the UTF-8 flag (bit 11 of the entry's flags),
 // UTF-8. Without it, GBK (read as GB18030) unless the bytes are valid UTF-8 that reads as a
 // plausible name: the UTF-8 reading wins when it has no unassigned or private-use character

@@ -186,6 +186,25 @@ private slots:
         QCOMPARE(one("select seq from sqlite_sequence where name = 'tQueLog'").toInt(), 1);
     }
 
+    // A user bank without the user-record table (an old bank): the table is made from the
+    // package's statement and takes the package's row; the other user tables stay the user's.
+    void missingUserRecordTakesThePackages()
+    {
+        QVERIFY(makePackage(m_package));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File));
+        const BankResult<> dropped = db->execSql(QStringLiteral("drop table sysRegInfo"));
+        db->closeDatabase();
+        QVERIFY2(dropped, qPrintable(dropped.error()));
+
+        const BankResult<> merged = db->merge().mergeDatabases(m_target + "/DarezedAD.db", m_package + "/DarezedAD.db");
+        QVERIFY2(merged, qPrintable(merged.error()));
+        QCOMPARE(db->openDatabase(m_target + "/DarezedAD.db", SqliteClass::bankKey(), SqliteClass::BankAt::File).state,
+                 SqliteClass::OpenState::Opened);
+        QCOMPARE(one("select group_concat(regKey || userName) from sysRegInfo").toString(), QStringLiteral("9包里的"));
+        QCOMPARE(one("select userAnswer from tQueLog").toString(), kText);
+    }
+
     // Refused packages and files: the target stays byte-identical, the result says why (the
     // package's path in place of %1), and the next merge's success carries nothing of it.
     void refusals_data()

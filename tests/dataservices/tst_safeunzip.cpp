@@ -50,11 +50,18 @@ private slots:
         QTest::newRow("dots in a name") << "a..b/c...png" << "a..b/c...png";
         QTest::newRow("Chinese") << "图片/题目.png" << "图片/题目.png";
     }
+    // The path the check lists for an archive of that one entry; a refused name refuses the
+    // archive.
     void entryNames()
     {
         QFETCH(QString, name);
         QFETCH(QString, relative);
-        QCOMPARE(SafeUnzip::safeRelativePath(name), relative);
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("p.zip");
+        QVERIFY(writeZip(zip, {{name, "1"}}, Names::Utf8Flagged));
+        const auto r = SafeUnzip::check(zip);
+        QCOMPARE(r.ok(), !relative.isEmpty());
+        QCOMPARE(r.written, relative.isEmpty() ? QStringList() : QStringList{relative});
     }
 
     // Every file as packed, folders created, progress up to the declared total.

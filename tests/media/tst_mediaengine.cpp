@@ -419,6 +419,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_clip, m_plainLesson, m_lesson, m_lesson40, m_videoOnly, m_audioOnly, m_withSubtitles, m_mkvWithSubtitles;
+    QString m_audioWithCover;
     QStringList m_reference;
     QStringList m_referenceSound;
 };
@@ -459,6 +460,11 @@ void TestMediaEngine::initTestCase()
     a.seconds = 1;
     m_audioOnly = m_dir.filePath("audio-only.m4a");
     QVERIFY(makeClip(m_audioOnly, a));
+    // The same sound with a cover picture (a video stream of one attached picture).
+    m_audioWithCover = m_dir.filePath("audio-with-cover.m4a");
+    QVERIFY(runFfmpeg({"-i", m_audioOnly, "-f", "lavfi", "-i", "color=c=red:s=64x64:d=0.1", "-map", "0:a", "-map", "1:v",
+                       "-frames:v", "1", "-c:a", "copy", "-c:v", "mjpeg", "-pix_fmt", "yuvj420p",
+                       "-disposition:v:0", "attached_pic", m_audioWithCover}));
 
     // A text subtitle track: decoded, not drawn (only bitmap subtitles are drawn).
     const QString srt = m_dir.filePath("subs.srt");
@@ -768,6 +774,7 @@ void TestMediaEngine::plainFilesPlayToTheEnd_data()
     QTest::newRow("video and sound") << "clip" << 20 << 1.9;
     QTest::newRow("video only") << "video" << 10 << 0.9;
     QTest::newRow("sound only (spectrum)") << "audio" << 0 << -1.0; // shorter than 2 s: no report
+    QTest::newRow("sound with a cover picture") << "cover" << 1 << -1.0;
     QTest::newRow("with a subtitle track") << "subtitles" << 20 << 1.9;
     QTest::newRow("MKV with a subtitle track") << "mkv subtitles" << 20 << 1.9;
 }
@@ -781,6 +788,7 @@ void TestMediaEngine::plainFilesPlayToTheEnd()
         : which == "video"                 ? m_videoOnly
         : which == "subtitles"             ? m_withSubtitles
         : which == "mkv subtitles"         ? m_mkvWithSubtitles
+        : which == "cover"                 ? m_audioWithCover
                                            : m_audioOnly;
     MediaEngine engine;
     Recorder rec(engine);
@@ -790,7 +798,7 @@ void TestMediaEngine::plainFilesPlayToTheEnd()
     QCOMPARE(rec.frameHashes().size(), pictures);
     if (minSeconds > 0)
         QVERIFY2(rec.maxSeconds() >= minSeconds, qPrintable(QString::number(rec.maxSeconds())));
-    if (which == "audio")
+    if (which == "audio" || which == "cover")
         QVERIFY(engine.positionSeconds() > 0.5); // the audio clock ran
     engine.stop();
 }

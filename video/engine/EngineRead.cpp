@@ -301,25 +301,11 @@ static void waitForWork(VideoState *is, Idle stillIdle)
     SDL_mutexV(is->continueReadingLock);
 }
 
-int readThreadMain(void *arg)
+// Opens the lesson file (ic, allocated by the caller) and reads what its streams are; every
+// stream is discarded until its decoder starts. 0, or -1 with the failure to tell (none for a
+// stop during the opening). An opening that fails frees ic and sets it to null.
+static int openLessonFile(VideoState *is, AVFormatContext *&ic, std::string &failure)
 {
-    auto *is = static_cast<VideoState *>(arg);
-    int ret = 0;
-    int streamIndex[AVMEDIA_TYPE_NB];
-    for (int &i : streamIndex)
-        i = -1;
-    is->videoStreamIndex = is->audioStreamIndex = is->subtitleStreamIndex = -1;
-    is->endOfFile = 0;
-
-    std::string failure; // told to the user when the reading fails
-    AVPacket *pkt = av_packet_alloc();
-    AVFormatContext *ic = avformat_alloc_context();
-    double present = -1;
-    if (!pkt || !ic) {
-        failure = "内存不足";
-        ret = AVERROR(ENOMEM);
-        goto fail;
-    }
     ic->interrupt_callback.callback = interruptCallback;
     ic->interrupt_callback.opaque = is;
     {
@@ -329,7 +315,6 @@ int readThreadMain(void *arg)
         av_dict_free(&opts);
         if (err < 0) {
             ic = nullptr; // freed by avformat_open_input
-            ret = -1;
             // A stop during the opening is no failure of the file.
             if (!is->stopRequested) {
                 char buf[128];
@@ -337,15 +322,14 @@ int readThreadMain(void *arg)
                 qCWarning(lcMedia) << "media engine: cannot open" << QString::fromStdString(is->fileName) << buf;
                 failure = sourceTroubleText(openingTrouble(QString::fromStdString(is->fileName), err)).toStdString();
             }
-            goto fail;
+            return -1;
         }
     }
     is->formatContext = ic;
     av_format_inject_global_side_data(ic);
     if (readStreamInfo(is, ic) < 0) {
         failure = sourceTroubleText(SourceTrouble::Damaged).toStdString();
-        ret = -1;
-        goto fail;
+        return -1;
     }
     if (ic->pb)
         ic->pb->eof_reached = 0;
@@ -354,7 +338,16 @@ int readThreadMain(void *arg)
     is->realtime = isRealtime(ic);
     for (unsigned i = 0; i < ic->nb_streams; ++i)
         ic->streams[i]->discard = AVDISCARD_ALL;
+    return 0;
+}
 
+// Chooses the streams, takes the lesson's times and starts a decoder for each stream chosen.
+// 0, or -1 with the failure to tell (a lesson cut short, nothing to play).
+static int openStreams(VideoState *is, AVFormatContext *ic, std::string &failure)
+{
+    int streamIndex[AVMEDIA_TYPE_NB];
+    for (int &i : streamIndex)
+        i = -1;
     streamIndex[AVMEDIA_TYPE_VIDEO] = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     streamIndex[AVMEDIA_TYPE_AUDIO] = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, streamIndex[AVMEDIA_TYPE_VIDEO], nullptr, 0);
     streamIndex[AVMEDIA_TYPE_SUBTITLE] = av_find_best_stream(ic, AVMEDIA_TYPE_SUBTITLE, -1,
@@ -365,21 +358,20 @@ int readThreadMain(void *arg)
     is->durationSeconds = ic->duration != AV_NOPTS_VALUE && ic->duration > 0 ? int(ic->duration / 1000000) : 0;
     is->fileBytes = ic->pb ? avio_size(ic->pb) : -1;
     // A lesson cut short is told, not played to where its data ends.
-    present = secondsPresent(ic, is->fileBytes);
+    const double present = secondsPresent(ic, is->fileBytes);
     if (present >= 0) {
         char text[160];
         std::snprintf(text, sizeof text, "文件不完整：只有%d秒中的前%d秒，可能没有下载完",
                       is->durationSeconds, int(present));
         failure = text;
-        ret = -1;
-        goto fail;
+        return -1;
     }
     is->inputOpen = true;
 
     is->showMode = ShowNone;
     if (streamIndex[AVMEDIA_TYPE_AUDIO] >= 0)
         openStreamComponent(is, streamIndex[AVMEDIA_TYPE_AUDIO]);
-    ret = -1;
+    int ret = -1;
     if (streamIndex[AVMEDIA_TYPE_VIDEO] >= 0)
         ret = openStreamComponent(is, streamIndex[AVMEDIA_TYPE_VIDEO]);
     is->showMode = ret >= 0 ? ShowVideo : ShowSpectrum;
@@ -388,91 +380,158 @@ int readThreadMain(void *arg)
 
     if (is->videoStreamIndex < 0 && is->audioStreamIndex < 0) {
         failure = "文件中没有可播放的画面或声音";
-        ret = -1;
-        goto fail;
+        return -1;
     }
-    ret = 0;
+    return 0;
+}
 
+// Hands a pause or a resume the GUI side asked for to the demuxer (network streams pause).
+static void followPauseToggle(VideoState *is, AVFormatContext *ic)
+{
+    if (is->paused != is->lastPaused) {
+        is->lastPaused = is->paused;
+        if (is->paused)
+            is->readPauseResult = av_read_pause(ic);
+        else
+            av_read_play(ic);
+    }
+}
+
+// After a seek that landed: each stream's queue starts over behind a flush marker, and the
+// external clock goes to the place sought.
+static void restartQueuesAfterSeek(VideoState *is, int64_t target, int flags)
+{
+    // A seek by time: its flush markers carry the place sought, and the decoders drop the
+    // frames of the markers' serial that end before it.
+    const double skipBefore = (flags & AVSEEK_FLAG_BYTE) ? NAN : target / double(AV_TIME_BASE);
+    if (is->audioStreamIndex >= 0) {
+        packetQueueFlush(&is->audioPackets);
+        packetQueuePutFlush(&is->audioPackets, skipBefore);
+    }
+    if (is->subtitleStreamIndex >= 0) {
+        packetQueueFlush(&is->subtitlePackets);
+        packetQueuePutFlush(&is->subtitlePackets);
+    }
+    if (is->videoStreamIndex >= 0) {
+        packetQueueFlush(&is->videoPackets);
+        packetQueuePutFlush(&is->videoPackets, skipBefore);
+    }
+    if (flags & AVSEEK_FLAG_BYTE)
+        clockSet(&is->externalClock, NAN, 0);
+    else
+        clockSet(&is->externalClock, target / double(AV_TIME_BASE), 0);
+}
+
+// Carries out the seek asked last (is->seekPending is set).
+static void carryOutSeek(VideoState *is, AVFormatContext *ic)
+{
+    int64_t target;
+    int flags, request;
+    {
+        std::lock_guard<std::mutex> lock(is->seekLock);
+        target = is->seekTarget;
+        flags = is->seekFlags;
+        request = is->seekRequest;
+    }
+    if (is->seekObserver)
+        is->seekObserver(SeekStage::Taken);
+    // A seek by time starts from the key picture at or before its target (a step forward too:
+    // the next key picture may lie far past the target) and the decoders decode on to the
+    // target. Only where there is none before it, the one after.
+    const bool byBytes = flags & AVSEEK_FLAG_BYTE;
+    const bool refused = is->seekRefusal && is->seekRefusal(target);
+    int sought = refused ? AVERROR(EPERM) : avformat_seek_file(ic, -1, INT64_MIN, target, byBytes ? INT64_MAX : target, flags);
+    if (sought < 0 && !byBytes && !refused)
+        sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
+    if (sought < 0) {
+        qCWarning(lcMedia) << "media engine: cannot seek to" << target;
+        is->seekFailed = request;
+    } else {
+        if (is->seekObserver)
+            is->seekObserver(SeekStage::Sought);
+        restartQueuesAfterSeek(is, target, flags);
+    }
+    is->attachmentsRequested = 1;
+    is->endOfFile = 0;
+    // Show one picture of the new place when paused; then the seek is done (the GUI side keeps
+    // refreshing while a seek is pending or a step is due). The GUI side resumes for that
+    // picture: the pause and the picture timer are its own. A newer request keeps the seek
+    // pending: the next turn carries it out.
+    if (is->seekObserver)
+        is->seekObserver(SeekStage::CarriedOut);
+    std::lock_guard<std::mutex> lock(is->seekLock);
+    if (request == is->seekRequest) {
+        if (is->paused)
+            is->stepAfterSeek = 1;
+        is->seekPending = 0;
+    }
+}
+
+// The cover picture of an audio file (a video stream of one attached picture), queued once
+// after the opening and after every seek.
+static void queueAttachedPicture(VideoState *is)
+{
+    AVStream *video = is->videoStream;
+    if (video && (video->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        AVPacket *copy = av_packet_alloc();
+        if (copy && av_packet_ref(copy, &video->attached_pic) >= 0) {
+            packetQueuePut(&is->videoPackets, copy);
+            packetQueuePutEndOfStream(&is->videoPackets, copy, is->videoStreamIndex);
+        }
+        av_packet_free(&copy);
+    }
+    is->attachmentsRequested = 0;
+}
+
+// A read that gave no packet (readResult < 0): the end of the file is marked in every queue
+// once, then the reader waits for a seek (or more data of a growing file). False when an I/O
+// error ends the reading: then it has waited for the stop while the decoders drain what is queued.
+static bool waitAfterLastPacket(VideoState *is, AVFormatContext *ic, AVPacket *pkt, int readResult)
+{
+    if ((readResult == AVERROR_EOF || avio_feof(ic->pb)) && !is->endOfFile) {
+        if (is->videoStreamIndex >= 0)
+            packetQueuePutEndOfStream(&is->videoPackets, pkt, is->videoStreamIndex);
+        if (is->audioStreamIndex >= 0)
+            packetQueuePutEndOfStream(&is->audioPackets, pkt, is->audioStreamIndex);
+        if (is->subtitleStreamIndex >= 0)
+            packetQueuePutEndOfStream(&is->subtitlePackets, pkt, is->subtitleStreamIndex);
+        is->endOfFile = 1;
+    }
+    if (ic->pb && ic->pb->error) {
+        while (!is->stopRequested)
+            SDL_Delay(100);
+        return false;
+    }
+    waitForWork(is, [] { return true; });
+    return true;
+}
+
+// A packet read goes to its stream's queue; one of no stream played is dropped.
+static void queuePacket(VideoState *is, AVPacket *pkt)
+{
+    is->endOfFile = 0;
+    if (pkt->stream_index == is->audioStreamIndex)
+        packetQueuePut(&is->audioPackets, pkt);
+    else if (pkt->stream_index == is->videoStreamIndex
+             && !(is->videoStream.load()->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        packetQueuePut(&is->videoPackets, pkt);
+    else if (pkt->stream_index == is->subtitleStreamIndex)
+        packetQueuePut(&is->subtitlePackets, pkt);
+    else
+        av_packet_unref(pkt);
+}
+
+// The reading loop, until the stop or an I/O error: what the GUI side asked first (a pause
+// toggle, a seek, the cover picture), then one packet, or a wait while the queues are full
+// or the file has ended.
+static void readPackets(VideoState *is, AVFormatContext *ic, AVPacket *pkt)
+{
     while (!is->stopRequested) {
-        if (is->paused != is->lastPaused) {
-            is->lastPaused = is->paused;
-            if (is->paused)
-                is->readPauseResult = av_read_pause(ic);
-            else
-                av_read_play(ic);
-        }
-        if (is->seekPending) {
-            int64_t target;
-            int flags, request;
-            {
-                std::lock_guard<std::mutex> lock(is->seekLock);
-                target = is->seekTarget;
-                flags = is->seekFlags;
-                request = is->seekRequest;
-            }
-            if (is->seekObserver)
-                is->seekObserver(SeekStage::Taken);
-            // A seek by time starts from the key picture at or before its target (a step
-            // forward too: the next key picture may lie far past the target) and the decoders
-            // decode on to the target. Only where there is none before it, the one after.
-            const bool byBytes = flags & AVSEEK_FLAG_BYTE;
-            const bool refused = is->seekRefusal && is->seekRefusal(target);
-            int sought = refused ? AVERROR(EPERM) : avformat_seek_file(ic, -1, INT64_MIN, target, byBytes ? INT64_MAX : target, flags);
-            if (sought < 0 && !byBytes && !refused)
-                sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
-            if (sought < 0) {
-                qCWarning(lcMedia) << "media engine: cannot seek to" << target;
-                is->seekFailed = request;
-            } else {
-                if (is->seekObserver)
-                    is->seekObserver(SeekStage::Sought);
-                // A seek by time: its flush markers carry the place sought, and the decoders drop
-                // the frames of the markers' serial that end before it.
-                const double skipBefore = byBytes ? NAN : target / double(AV_TIME_BASE);
-                if (is->audioStreamIndex >= 0) {
-                    packetQueueFlush(&is->audioPackets);
-                    packetQueuePutFlush(&is->audioPackets, skipBefore);
-                }
-                if (is->subtitleStreamIndex >= 0) {
-                    packetQueueFlush(&is->subtitlePackets);
-                    packetQueuePutFlush(&is->subtitlePackets);
-                }
-                if (is->videoStreamIndex >= 0) {
-                    packetQueueFlush(&is->videoPackets);
-                    packetQueuePutFlush(&is->videoPackets, skipBefore);
-                }
-                if (flags & AVSEEK_FLAG_BYTE)
-                    clockSet(&is->externalClock, NAN, 0);
-                else
-                    clockSet(&is->externalClock, target / double(AV_TIME_BASE), 0);
-            }
-            is->attachmentsRequested = 1;
-            is->endOfFile = 0;
-            // Show one picture of the new place when paused; then the seek is done (the GUI
-            // side keeps refreshing while a seek is pending or a step is due). The GUI side
-            // resumes for that picture: the pause and the picture timer are its own. A newer
-            // request keeps the seek pending: the next turn carries it out.
-            if (is->seekObserver)
-                is->seekObserver(SeekStage::CarriedOut);
-            std::lock_guard<std::mutex> lock(is->seekLock);
-            if (request == is->seekRequest) {
-                if (is->paused)
-                    is->stepAfterSeek = 1;
-                is->seekPending = 0;
-            }
-        }
-        if (is->attachmentsRequested) {
-            AVStream *video = is->videoStream;
-            if (video && (video->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-                AVPacket *copy = av_packet_alloc();
-                if (copy && av_packet_ref(copy, &video->attached_pic) >= 0) {
-                    packetQueuePut(&is->videoPackets, copy);
-                    packetQueuePutEndOfStream(&is->videoPackets, copy, is->videoStreamIndex);
-                }
-                av_packet_free(&copy);
-            }
-            is->attachmentsRequested = 0;
-        }
+        followPauseToggle(is, ic);
+        if (is->seekPending)
+            carryOutSeek(is, ic);
+        if (is->attachmentsRequested)
+            queueAttachedPicture(is);
 
         if (queuesFull(is)) {
             // Queues full: wait until a decoder has drained one to half (it wakes this wait),
@@ -480,42 +539,20 @@ int readThreadMain(void *arg)
             waitForWork(is, [is] { return queuesFull(is); });
             continue;
         }
-
         const int readResult = av_read_frame(ic, pkt);
         if (readResult < 0) {
-            if ((readResult == AVERROR_EOF || avio_feof(ic->pb)) && !is->endOfFile) {
-                if (is->videoStreamIndex >= 0)
-                    packetQueuePutEndOfStream(&is->videoPackets, pkt, is->videoStreamIndex);
-                if (is->audioStreamIndex >= 0)
-                    packetQueuePutEndOfStream(&is->audioPackets, pkt, is->audioStreamIndex);
-                if (is->subtitleStreamIndex >= 0)
-                    packetQueuePutEndOfStream(&is->subtitlePackets, pkt, is->subtitleStreamIndex);
-                is->endOfFile = 1;
-            }
-            if (ic->pb && ic->pb->error) {
-                // An I/O error ends the reading; the decoders drain what is queued.
-                while (!is->stopRequested)
-                    SDL_Delay(100);
+            if (!waitAfterLastPacket(is, ic, pkt, readResult))
                 break;
-            }
-            // The end: nothing to read until a seek (or more data of a growing file).
-            waitForWork(is, [] { return true; });
             continue;
         }
-        is->endOfFile = 0;
-        if (pkt->stream_index == is->audioStreamIndex)
-            packetQueuePut(&is->audioPackets, pkt);
-        else if (pkt->stream_index == is->videoStreamIndex
-                 && !(is->videoStream.load()->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            packetQueuePut(&is->videoPackets, pkt);
-        else if (pkt->stream_index == is->subtitleStreamIndex)
-            packetQueuePut(&is->subtitlePackets, pkt);
-        else
-            av_packet_unref(pkt);
+        queuePacket(is, pkt);
     }
-    ret = 0;
+}
 
-fail:
+// Closes the decoders and the input (ic where the opening did not get as far as
+// is->formatContext) and tells a failure, unless the stop ended the reading.
+static void closeInput(VideoState *is, AVFormatContext *ic, AVPacket *pkt, int ret, const std::string &failure)
+{
     is->inputOpen = false;
     if (is->formatContext) {
         if (is->audioStreamIndex >= 0)
@@ -535,6 +572,29 @@ fail:
     av_packet_free(&pkt);
     if (ret != 0 && !is->stopRequested)
         reportFailure(is, failure.empty() ? std::string("文件无法读取") : failure);
+}
+
+int readThreadMain(void *arg)
+{
+    auto *is = static_cast<VideoState *>(arg);
+    is->videoStreamIndex = is->audioStreamIndex = is->subtitleStreamIndex = -1;
+    is->endOfFile = 0;
+
+    std::string failure; // told to the user when the reading fails
+    AVPacket *pkt = av_packet_alloc();
+    AVFormatContext *ic = avformat_alloc_context();
+    int ret = 0;
+    if (!pkt || !ic) {
+        failure = "内存不足";
+        ret = AVERROR(ENOMEM);
+    } else {
+        ret = openLessonFile(is, ic, failure);
+        if (ret == 0)
+            ret = openStreams(is, ic, failure);
+        if (ret == 0)
+            readPackets(is, ic, pkt);
+    }
+    closeInput(is, ic, pkt, ret, failure);
     return 0;
 }
 
