@@ -8,6 +8,10 @@
 #include <functional>
 #include <numeric>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace jotpad {
 
 namespace {
@@ -28,7 +32,21 @@ void letGo(QVector<NoteRecord> &&notes)
     QThreadPool::globalInstance()->start(HandedOver<std::function<void()>>(std::move(free)));
 }
 
+// Memory freed at the top of a heap is given back to the system only above this much (a list of
+// 100,000 notes took some 5,300 pages of 4 KB anew each time); blocks below the second figure come
+// from the heaps, which keep them, rather than from memory mapped for each and unmapped when freed.
+const int kKeptFreeBytes = 64 * 1024 * 1024;
+const int kMappedFromBytes = 32 * 1024 * 1024; // the largest the C library takes
+
 } // namespace
+
+void NoteListModel::keepFreedMemory()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+#endif
+}
 
 NoteListModel::NoteListModel(QObject *parent)
     : QAbstractListModel(parent)

@@ -18,6 +18,11 @@ class NoteListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
+    // Once, at the program's start (before its threads): the memory of a list that went stays
+    // with the process for the next list, rather than going back to the system and being given
+    // again page by page (at 100,000 notes that took longer than reading the notes).
+    static void keepFreedMemory();
+
     static const int kRowIdRole = Qt::UserRole + 1;
 
     explicit NoteListModel(QObject *parent = nullptr);

@@ -6,9 +6,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,8 +19,10 @@
 #include <numeric>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,31 +69,16 @@ QVariant bound(const QString &value)
 // A column that holds one of a few short values in nearly every note (the record type, the
 // indexes of the lists): the program's own copy of that value, which costs no memory of its own
 // (a list of 100,000 notes then holds four texts a note, not nine, and frees as many).
-QString commonText(const QVariant &value)
+const QString *commonTextOf(const char *bytes, int size)
 {
     static const QString common[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
                                      QStringLiteral("3"), QStringLiteral("006")};
-    const QString text = value.toString();
-    for (const QString &c : common) {
-        if (text == c)
-            return c;
+    static const char *const stored[] = {"0", "1", "2", "3", "006"};
+    for (int i = 0; i < 5; ++i) {
+        if (size == int(std::strlen(stored[i])) && std::memcmp(bytes, stored[i], size) == 0)
+            return &common[i];
     }
-    return text;
-}
-
-NoteRecord recordFromQuery(const QSqlQuery &query)
-{
-    NoteRecord note;
-    note.key = query.value(0).toString();
-    note.v1 = query.value(1).toString();
-    note.v2 = commonText(query.value(2));
-    note.v3 = query.value(3).toString();
-    note.v4 = commonText(query.value(4));
-    note.v5 = query.value(5).toString();
-    note.v6 = commonText(query.value(6));
-    note.v7 = commonText(query.value(7));
-    note.v8 = commonText(query.value(8));
-    return note;
+    return nullptr;
 }
 
 // The failure of a statement (or, without one, of the open), by the database's result code.
@@ -451,14 +441,7 @@ struct NoteStoreStatements
         const QString sql = QStringLiteral("select %1 from ConfigTable where Key >= ? and Key < ? and V2 = ? "
                                            "ORDER BY CAST(V5 AS INTEGER), Key")
                                 .arg(QLatin1String(kColumns));
-        QSqlQuery query(c.db());
-        query.setForwardOnly(true);
-        if (const auto failed = c.run(query, sql, {bound(day), prefixEnd(day), bound(kind)}))
-            return NoteResult<QVector<NoteRecord>>::failure(*failed);
-        QVector<NoteRecord> found;
-        while (query.next())
-            found.append(recordFromQuery(query));
-        return NoteResult<QVector<NoteRecord>>::success(found);
+        return readNotes(c, sql, {bound(day), prefixEnd(day), bound(kind)}, nullptr);
     }
 
     static NoteResult<QVector<NoteRecord>> findNotes(const Connection &c, const NoteFilter &filter)
@@ -490,24 +473,98 @@ struct NoteStoreStatements
                         QStringLiteral("select %1, CAST(V5 AS INTEGER) from").arg(QLatin1String(kColumns)));
         else
             sql += QStringLiteral(" ORDER BY V1 desc, Key desc");
-        QSqlQuery query(c.db());
-        query.setForwardOnly(true);
-        if (const auto failed = c.run(query, sql, values))
-            return NoteResult<QVector<NoteRecord>>::failure(*failed);
-        QVector<NoteRecord> found;
         QVector<qint64> numbers;
-        while (query.next()) {
-            found.append(recordFromQuery(query));
-            if (byNumber)
-                numbers.append(query.value(9).toLongLong());
+        NoteResult<QVector<NoteRecord>> found = readNotes(c, sql, values, byNumber ? &numbers : nullptr);
+        if (!found || !byNumber)
+            return found;
+        return NoteResult<QVector<NoteRecord>>::success(inStoredOrder(std::move(found).value(), numbers));
+    }
+
+    // Runs a select of the nine columns (and, with numbers, the order number as an integer after
+    // them) and reads its rows straight from the connection's SQLite statement: each text is
+    // made once, from the stored bytes, and the columns of a few short values (the record type,
+    // the indexes of the lists) take the program's own copies without being made at all. (Read
+    // through QSqlQuery, every value of every row was converted twice and wrapped once before
+    // the note took it: most of the time of a list of every note.) The texts are as QSqlQuery
+    // gives them (NULL as a null text).
+    static NoteResult<QVector<NoteRecord>> readNotes(const Connection &c, const QString &sql, const QVariantList &values,
+                                                     QVector<qint64> *numbers)
+    {
+        if (!c.open)
+            return NoteResult<QVector<NoteRecord>>::failure(notOpen(sql));
+        const QVariant handle = c.db().driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3 *const *>(handle.constData()))
+            return NoteResult<QVector<NoteRecord>>::failure(notOpen(sql));
+        sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+        const auto failure = [db, &sql](int code) {
+            return NoteResult<QVector<NoteRecord>>::failure(
+                NoteError::fromCode(code, QStringLiteral("%1:%2").arg(sql, QString::fromUtf8(sqlite3_errmsg(db)))));
+        };
+        sqlite3_stmt *statement = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), text.size(), &statement, nullptr) != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(db);
+            sqlite3_finalize(statement);
+            return failure(code);
         }
-        if (byNumber)
-            found = inStoredOrder(std::move(found), numbers);
-        return NoteResult<QVector<NoteRecord>>::success(found);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalized(statement, sqlite3_finalize);
+        for (int i = 0; i < values.size(); ++i) {
+            const QString value = values.at(i).toString();
+            if (sqlite3_bind_text16(statement, i + 1, value.utf16(), value.size() * int(sizeof(QChar)), SQLITE_TRANSIENT)
+                != SQLITE_OK)
+                return failure(sqlite3_extended_errcode(db));
+        }
+        QVector<NoteRecord> found;
+        for (;;) {
+            const int step = sqlite3_step(statement);
+            if (step == SQLITE_DONE)
+                break;
+            if (step != SQLITE_ROW)
+                return failure(sqlite3_extended_errcode(db));
+            found.append(NoteRecord());
+            NoteRecord &note = found.last();
+            note.key = columnText(statement, 0);
+            note.v1 = columnText(statement, 1);
+            note.v2 = commonColumn(statement, 2);
+            note.v3 = columnText(statement, 3);
+            note.v4 = commonColumn(statement, 4);
+            note.v5 = columnText(statement, 5);
+            note.v6 = commonColumn(statement, 6);
+            note.v7 = commonColumn(statement, 7);
+            note.v8 = commonColumn(statement, 8);
+            if (numbers)
+                numbers->append(sqlite3_column_int64(statement, 9));
+        }
+        return NoteResult<QVector<NoteRecord>>::success(std::move(found));
+    }
+
+    // A column's value as text, as QSqlQuery's value(i).toString() gives it (every column of the
+    // table takes its values as text; a blob's bytes are taken as UTF-8).
+    static QString columnText(sqlite3_stmt *statement, int column)
+    {
+        const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        if (!bytes)
+            return QString(); // NULL
+        const int size = sqlite3_column_bytes(statement, column);
+        return size == 0 ? QString(QLatin1String("")) : QString::fromUtf8(bytes, size);
+    }
+
+    // A column that holds one of a few short values in nearly every note: compared as stored.
+    static QString commonColumn(sqlite3_stmt *statement, int column)
+    {
+        const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        if (bytes) {
+            if (const QString *common = commonTextOf(bytes, sqlite3_column_bytes(statement, column)))
+                return *common;
+        }
+        return columnText(statement, column);
     }
 
     // The notes by their order numbers, then by key (as "ORDER BY CAST(V5 AS INTEGER), Key"), put
-    // in place in the vector read (read as they lie, they are mostly in order already).
+    // in place in the vector read (read as they lie, they are mostly in order already). The
+    // numbers are put in order by their bits, sixteen at a time (stable, in time linear in the
+    // number of notes; the digits all numbers share are skipped), and only notes of the same
+    // number are compared, by key.
     static QVector<NoteRecord> inStoredOrder(QVector<NoteRecord> notes, const QVector<qint64> &numbers)
     {
         const auto before = [&notes, &numbers](int a, int b) {
@@ -518,7 +575,15 @@ struct NoteStoreStatements
         QVector<int> order(notes.size());
         std::iota(order.begin(), order.end(), 0);
         if (!std::is_sorted(order.cbegin(), order.cend(), before)) {
-            std::sort(order.begin(), order.end(), before);
+            order = placesByNumber(numbers);
+            for (int first = 0; first < order.size();) {
+                int end = first + 1;
+                while (end < order.size() && numbers.at(order.at(end)) == numbers.at(order.at(first)))
+                    ++end;
+                if (end - first > 1)
+                    std::sort(order.begin() + first, order.begin() + end, before);
+                first = end;
+            }
             // Each cycle of the permutation: the note of place order[i] moves to place i.
             for (int i = 0; i < order.size(); ++i) {
                 if (order.at(i) == i || order.at(i) < 0)
@@ -540,6 +605,41 @@ struct NoteStoreStatements
         if (notes.capacity() < notes.size() + notes.size() / 16 + 16)
             notes.reserve(notes.size() + notes.size() / 8 + 16);
         return notes;
+    }
+
+    // The places 0 … n-1 ordered by their numbers, places of the same number as they were.
+    static QVector<int> placesByNumber(const QVector<qint64> &numbers)
+    {
+        const int n = numbers.size();
+        // As unsigned, the sign's bit turned: negative numbers come first.
+        std::vector<quint64> keys(static_cast<size_t>(n));
+        quint64 differing = 0;
+        for (int i = 0; i < n; ++i) {
+            keys[size_t(i)] = quint64(numbers.at(i)) ^ (quint64(1) << 63);
+            differing |= keys[size_t(i)] ^ keys.front();
+        }
+        QVector<int> order(n), other(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::vector<int> counts(size_t(1) << 16);
+        for (int shift = 0; shift < 64; shift += 16) {
+            if (((differing >> shift) & 0xffff) == 0)
+                continue; // every number has the same digit here
+            std::fill(counts.begin(), counts.end(), 0);
+            for (int i = 0; i < n; ++i)
+                ++counts[(keys[size_t(i)] >> shift) & 0xffff];
+            int place = 0;
+            for (int &count : counts) {
+                const int here = count;
+                count = place;
+                place += here;
+            }
+            for (int i = 0; i < n; ++i) {
+                const int note = order.at(i);
+                other[counts[(keys[size_t(note)] >> shift) & 0xffff]++] = note;
+            }
+            std::swap(order, other);
+        }
+        return order;
     }
 
     static NoteResult<QVariant> value(const Connection &c, const QString &sql)

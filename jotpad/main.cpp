@@ -2,6 +2,7 @@
 #include "platform/DesktopDefaults.h"
 #include "platform/FocusFrame.h"
 #include "jotpad/JotpadState.h"
+#include "jotpad/NoteListModel.h"
 #include "jotpad/NoteStore.h"
 #include "jotpad/StoreNotice.h"
 
@@ -15,6 +16,7 @@
 int main(int argc, char *argv[])
 {
     DesktopDefaults::skipGlIntegration();
+    jotpad::NoteListModel::keepFreedMemory();
     QApplication app(argc, argv);
     // Diagnostics are off unless asked for (QT_LOGGING_RULES="jotpad.debug=true"; the desktop
     // layer's "sd.platform.debug=true").

@@ -16,6 +16,7 @@
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/FindListViewDelegate.h"
 #include "jotpad/NoteBookWidget.h"
+#include "jotpad/NoteListModel.h"
 #include "jotpad/NoteStore.h"
 
 #include <QAbstractEventDispatcher>
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 
 using namespace jotpad;
 
@@ -410,6 +412,13 @@ void writeFigures(int rounds)
                 median(ask), median(roundTrip), rounds);
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double processCpuMs()
 {
     timespec t{};
@@ -424,6 +433,7 @@ struct OpFigure {
     double processCpuMs = 0;     // every thread's CPU time in the operation
     double longestCpuMs = 0;     // the most CPU time of one GUI-thread stretch
     double longestWallMs = 0;    // the longest GUI-thread stretch
+    double pageFaults = 0;       // the process's minor page faults in the operation (memory given anew)
 };
 
 template <class Act, class Ended>
@@ -432,6 +442,7 @@ OpFigure measureOp(Act act, Ended ended)
     OpFigure f;
     QElapsedTimer t;
     const double cpu = processCpuMs();
+    const long faults = minorFaults();
     GuiStretch::restart();
     t.start();
     act();
@@ -455,6 +466,7 @@ OpFigure measureOp(Act act, Ended ended)
     f.wallMs = t.nsecsElapsed() / 1e6;
     QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents); // the last stretch ends
     f.processCpuMs = processCpuMs() - cpu;
+    f.pageFaults = minorFaults() - faults;
     f.longestCpuMs = GuiStretch::longest().mostCpuMs;
     f.longestWallMs = GuiStretch::longest().wallMs;
     return f;
@@ -463,17 +475,19 @@ OpFigure measureOp(Act act, Ended ended)
 OpFigure medianOf(QVector<OpFigure> figures)
 {
     OpFigure m;
-    QVector<double> wall, cpu, longest, longestWall;
+    QVector<double> wall, cpu, longest, longestWall, faults;
     for (const OpFigure &f : figures) {
         wall << f.wallMs;
         cpu << f.processCpuMs;
         longest << f.longestCpuMs;
         longestWall << f.longestWallMs;
+        faults << f.pageFaults;
     }
     m.wallMs = median(wall);
     m.processCpuMs = median(cpu);
     m.longestCpuMs = median(longest);
     m.longestWallMs = median(longestWall);
+    m.pageFaults = median(faults);
     return m;
 }
 
@@ -605,9 +619,9 @@ void sizesFigures(int rounds, int largest)
         for (auto it = all[count].cbegin(); it != all[count].cend(); ++it) {
             const OpFigure m = medianOf(it.value());
             std::printf("  %s: %.1f ms, process CPU %.1f ms; longest GUI-thread stretch %.1f ms (CPU %.1f ms), most CPU of one "
-                        "stretch in %d rounds %.1f ms\n",
+                        "stretch in %d rounds %.1f ms; page faults %.0f\n",
                         qPrintable(it.key()), m.wallMs, m.processCpuMs, m.longestWallMs, m.longestCpuMs, rounds,
-                        maxLongestCpu(it.value()));
+                        maxLongestCpu(it.value()), m.pageFaults);
             if (qEnvironmentVariableIsSet("JOTPAD_BENCH_EACH")) {
                 QStringList each;
                 for (const OpFigure &f : it.value())
@@ -634,6 +648,9 @@ void sizesFigures(int rounds, int largest)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As Jotpad starts (JOTPAD_BENCH_FREED_MEMORY=system: as the C library does by itself).
+    if (qgetenv("JOTPAD_BENCH_FREED_MEMORY") != "system")
+        NoteListModel::keepFreedMemory();
     QApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--typing"))) {
         typingFigures();

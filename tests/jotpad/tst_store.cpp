@@ -167,6 +167,10 @@ private slots:
     void storesTextByteIdentical();
     void orderNumbersRiseNumerically();
     void orderContinuesAfterOldTextMaximum();
+    void listsAsTheDatabaseOrdersThem_data();
+    void listsAsTheDatabaseOrdersThem();
+    void listThatCannotBeReadFails_data();
+    void listThatCannotBeReadFails();
     void updateChangesOnlyEditableColumns();
     void deleteNote();
     void orderNumbersWritten();
@@ -363,6 +367,143 @@ void TestStore::orderContinuesAfterOldTextMaximum()
     }
     rawExec(path(), statements);
     QCOMPARE(keysOf(*NoteStore::instance().findNotes(NoteFilter{})), listed + same);
+}
+
+// The list of every note and a day's list hold the stored values as the database gives them, in
+// the database's own order ("ORDER BY CAST(V5 AS INTEGER), Key"), however the rows lie in the file
+// and whatever the values were stored as.
+void TestStore::listsAsTheDatabaseOrdersThem_data()
+{
+    QTest::addColumn<QStringList>("rows"); // values of the inserts, in the order inserted
+    QTest::newRow("numbers across sixteen and thirty-two bits, out of the order written")
+        << QStringList{"'20240101000000001','a','006','x','0','70000','1','1','0'",
+                       "'20240101000000002','b','006','y','1','5','2','1','0'",
+                       "'20240101000000003','c','006','z','2','65536','3','2','0'",
+                       "'20240101000000004','d','006','w','3','65535','0','1','0'",
+                       "'20240101000000005','e','006','v','0','4294967296','1','1','0'",
+                       "'20240101000000006','f','006','u','0','4294967295','1','1','0'",
+                       "'20240101000000007','g','006','t','0','1','1','1','0'"};
+    QTest::newRow("one number, by key")
+        << QStringList{"'20240101000000009','a','006','x','0','3','1','1','0'",
+                       "'20240101000000003','b','006','x','0','7','1','1','0'",
+                       "'20240101000000007','c','006','x','0','3','1','1','0'",
+                       "'20240101000000001','d','006','x','0','3','1','1','0'",
+                       "'20240101000000002','e','006','x','0','2','1','1','0'"};
+    QTest::newRow("numbers written as texts of other shapes")
+        << QStringList{"'20240101000000001','a','006','x','0','9abc','1','1','0'",
+                       "'20240101000000002','b','006','x','0',' 8','1','1','0'",
+                       "'20240101000000003','c','006','x','0','007','1','1','0'",
+                       "'20240101000000004','d','006','x','0','+10','1','1','0'",
+                       "'20240101000000005','e','006','x','0','9223372036854775808','1','1','0'",
+                       "'20240101000000006','f','006','x','0','9223372036854775806','1','1','0'",
+                       "'20240101000000007','g','006','x','0','-3','1','1','0'",
+                       "'20240101000000008','h','006','x','0','abc','1','1','0'"};
+    QTest::newRow("values stored as numbers, reals, NULL, blobs and empty texts")
+        << QStringList{"'20240101000000001',NULL,'006',X'E4B8ADE88DAF','1',12,2.0,NULL,''",
+                       "'20240101000000002','','006','','2',11.5,1,'1',0",
+                       "'20240101000000003','2024-01-01 10:00:00:000','006','<p>明天</p>','0','10','0.25','3','0'"};
+}
+
+void TestStore::listsAsTheDatabaseOrdersThem()
+{
+    QFETCH(QStringList, rows);
+    QVERIFY(NoteFixture::open(path()));
+    QStringList statements;
+    for (const QString &row : rows)
+        statements << "insert into ConfigTable values(" + row + ")";
+    rawExec(path(), statements);
+    QList<QStringList> expected;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery q("select Key,V1,V2,V3,V4,V5,V6,V7,V8 from ConfigTable where CAST(V5 AS INTEGER) > 0 "
+                    "order by CAST(V5 AS INTEGER), Key", db);
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < 9; ++i)
+                row << q.value(i).toString();
+            expected << row;
+        }
+    }
+    QSqlDatabase::removeDatabase("raw");
+    QVERIFY(expected.size() >= 3);
+    const auto valuesOf = [](const QVector<NoteRecord> &notes) {
+        QList<QStringList> values;
+        for (const NoteRecord &n : notes)
+            values << QStringList{n.key, n.v1, n.v2, n.v3, n.v4, n.v5, n.v6, n.v7, n.v8};
+        return values;
+    };
+    const NoteResult<QVector<NoteRecord>> all = NoteStore::instance().findNotes(NoteFilter{});
+    QVERIFY(all);
+    QCOMPARE(valuesOf(*all), expected);
+    // The same delivered later, as the note book asks for it; and the day's list of the day.
+    NoteResult<QVector<NoteRecord>> delivered = NoteResult<QVector<NoteRecord>>::failure(NoteError{});
+    bool arrived = false;
+    QObject receiver;
+    NoteStore::instance().findNotes(NoteFilter{}, &receiver, [&](NoteResult<QVector<NoteRecord>> notes) {
+        delivered = std::move(notes);
+        arrived = true;
+    });
+    QVERIFY(TestSupport::waitUntil([&arrived] { return arrived; }));
+    QVERIFY(delivered);
+    QCOMPARE(valuesOf(*delivered), expected);
+    const NoteResult<QVector<NoteRecord>> day = NoteStore::instance().dayNotes("20240101");
+    QVERIFY(day);
+    QList<QStringList> dayExpected;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery q("select Key,V1,V2,V3,V4,V5,V6,V7,V8 from ConfigTable order by CAST(V5 AS INTEGER), Key", db);
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < 9; ++i)
+                row << q.value(i).toString();
+            dayExpected << row;
+        }
+    }
+    QSqlDatabase::removeDatabase("raw");
+    QCOMPARE(valuesOf(*day), dayExpected);
+}
+
+// A list that cannot be read fails by the database's code, never as an empty or shorter list.
+void TestStore::listThatCannotBeReadFails_data()
+{
+    QTest::addColumn<QString>("search"); // "day": the day's list
+    QTest::newRow("every note") << "";
+    QTest::newRow("a text") << "milk";
+    QTest::newRow("a day") << "day";
+}
+
+void TestStore::listThatCannotBeReadFails()
+{
+    QFETCH(QString, search);
+    NoteStore::setExtraConnectOptionsForTesting("QSQLITE_BUSY_TIMEOUT=0");
+    QVERIFY(NoteFixture::open(path()));
+    QVERIFY(NoteFixture::store(makeNote("20240301080000001", "milk")));
+    SignalLog failed(&NoteStore::instance(), &NoteStore::failed);
+    // Another program writes the file: its lock holds every reader off.
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+    other.setDatabaseName(path());
+    QVERIFY(other.open());
+    QSqlQuery lock(other);
+    QVERIFY(lock.exec("BEGIN EXCLUSIVE"));
+    const NoteResult<QVector<NoteRecord>> read = search == "day" ? NoteStore::instance().dayNotes("20240301")
+                                                                 : NoteStore::instance().findNotes(NoteFilter{search, 0, 0, 0});
+    lock.exec("ROLLBACK");
+    lock.clear();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other");
+    QVERIFY(!read);
+    QCOMPARE(read.failure().kind, NoteFailure::Busy);
+    QCOMPARE(read.failure().code & 0xff, 5);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).value<NoteOperation>(), NoteOperation::Read);
+    // Read again once the file is free: the note is there.
+    QCOMPARE(keysOf(*NoteStore::instance().findNotes(NoteFilter{search == "day" ? QString() : search, 0, 0, 0})),
+             QStringList{"20240301080000001"});
 }
 
 void TestStore::updateChangesOnlyEditableColumns()
