@@ -13,10 +13,12 @@
 
 #include "ui_VideoWidget.h"
 #include "platform/ScreenRoom.h"
+#include "platform/WindowManager.h"
 #include "platform/WindowMove.h"
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
@@ -26,8 +28,8 @@ VideoWidget::VideoWidget(QWidget *parent)
     , ui(new Ui::VideoWidget)
 {
     ui->setupUi(this);
-    // Moved by its title strip.
-    WindowMove::attach(this, [this](const QPoint &at) { return QRect(ui->widget_title->mapTo(this, QPoint(0, 0)), QSize(width(), ui->widget_title->height())).contains(at); });
+    // Moved by its title strip (not while it fills the screen).
+    WindowMove::attach(this, [this](const QPoint &at) { return !m_filled && QRect(ui->widget_title->mapTo(this, QPoint(0, 0)), QSize(width(), ui->widget_title->height())).contains(at); });
     FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose);
     // Where its page puts it (the middle of the screen), never past the screen's room.
     ScreenRoom::keepInside(this, ScreenRoom::AsPlaced);
@@ -219,10 +221,26 @@ void VideoWidget::receiveVolome(int volume)
 
 void VideoWidget::receiveFullScreen(bool isfull)
 {
-    if (isfull)
-        showNormal();
-    else
+    // Full screen is the screen's room. A window manager fills it when asked to maximise the
+    // window; on a bare X server nobody does (Qt would call the window maximised while it kept
+    // its size: the button would do nothing and the next Esc would only take that back), so
+    // there the player fills the room itself and goes back to the place it had.
+    if (isfull) {
+        if (m_filled) {
+            m_filled = false;
+            setGeometry(m_placeBeforeFill);
+        } else {
+            showNormal();
+        }
+    } else if (QGuiApplication::platformName() == QLatin1String("xcb") && !WindowManager::isRunning()) {
+        if (!m_filled) {
+            m_placeBeforeFill = geometry();
+            m_filled = true;
+            setGeometry(ScreenRoom::available(this));
+        }
+    } else {
         showMaximized();
+    }
 }
 
 void VideoWidget::toggleFullScreen()
@@ -276,7 +294,7 @@ void VideoWidget::resizeEvent(QResizeEvent *event)
         m_engine->setDrawAreaSize(ui->widget_draw->width(), ui->widget_draw->height());
     QWidget::resizeEvent(event);
     if (m_panel) {
-        m_panel->setIsMax(isMaximized());
+        m_panel->setIsMax(isFullScreenShown());
         placeFilesNavigation();
     }
 }
@@ -362,7 +380,7 @@ bool VideoWidget::playerKey(int key)
         return true;
     case Qt::Key_Escape:
         // Full screen, Esc first returns the window to its size; else it closes the player.
-        if (isMaximized())
+        if (isFullScreenShown())
             toggleFullScreen();
         else
             close();

@@ -8,10 +8,12 @@
 // framed button has the focus, which Space presses as everywhere. The engine comes from
 // the media engine module (the lessons page has it loaded on a thread before the first player is
 // made; a player made before loads it itself); without it the window says so when asked to play
-// and closes.
+// and closes. Full screen fills the screen's room: the window manager maximises the window, and
+// where none runs (a bare X server) the player takes the room itself and gives it back.
 
 #include <QFileInfo>
 #include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -48,6 +50,9 @@ public:
     void releasePlayer();
     int playModel(const QFileInfo &info, ConfigVideo::PlayRequest model, bool descramble);
     void toggleFullScreen();
+    // True while the player fills the screen (maximised by the window manager, or filling the
+    // screen's room itself where none runs).
+    bool isFullScreenShown() const { return m_filled || isMaximized(); }
     // The side panel of the user's own video folders (no control opens it).
     void initVideoFilesNavigation();
 
@@ -108,4 +113,8 @@ private:
     int m_lastPermille = 0;
     bool m_released = false;
     bool m_closing = false;
+    // Full screen without a window manager: the player fills the room itself and goes back to
+    // the place it had before.
+    bool m_filled = false;
+    QRect m_placeBeforeFill;
 };

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +22,8 @@
 #include <xcb/xcb.h>
 
 #include "EventWait.h"
+#include "VideoFixture.h"
+#include "WindowKeys.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "exam/ComputerExamForm.h"
@@ -30,6 +34,9 @@
 #include "platform/WindowManager.h"
 #include "platform/X11Display.h"
 #include "shell/MainWidget.h"
+#include "video/ConfigVideo.h"
+#include "video/MediaModule.h"
+#include "video/VideoWidget.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/MyMessageBox.h"
@@ -128,6 +135,21 @@ bool onTopWithTheKeys(QWidget *window)
     const ServerView view = serverView();
     const xcb_window_t id = xcb_window_t(window->winId());
     return view.top == id && view.focus == id && QApplication::activeWindow() == window;
+}
+
+// Where the X server has the window (no window manager frames it: relative to the root).
+QRect serverGeometry(QWidget *window)
+{
+    QRect rect;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    X11Display::ask([&rect, id](xcb_connection_t *connection, int) {
+        if (xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr)) {
+            rect = QRect(g->x, g->y, g->width, g->height);
+            std::free(g);
+        }
+        return true;
+    });
+    return rect;
 }
 
 // No window of the program has the keys (as after another program's window closed): the X
@@ -300,6 +322,46 @@ private slots:
         QVERIFY2(TestSupport::waitUntil([second] { return onTopWithTheKeys(second); }), qPrintable(describe(second)));
         second->close();
         QVERIFY2(TestSupport::waitUntil([exam] { return onTopWithTheKeys(exam); }), qPrintable(describe(exam)));
+    }
+
+    // The player's full-screen button, pressed by keys, fills the screen (no window manager
+    // would do it on a request to maximise); the first Esc returns the player to its place, the
+    // second closes it.
+    void playerFullScreenByKeys()
+    {
+        QTemporaryDir media;
+        QVERIFY(media.isValid());
+        const QString lesson = media.filePath(QStringLiteral("lesson.mp4"));
+        QVERIFY(VideoFixture::makeScrambledLesson(lesson, 8.0));
+        MediaModule::setFolder(qEnvironmentVariable("SD_APP_DIR"));
+        QPointer<VideoWidget> player = new VideoWidget;
+        player->setVideoName(lesson);
+        player->setGeometry(120, 80, 640, 400);
+        player->show();
+        QVERIFY2(TestSupport::waitUntil([&player] { return onTopWithTheKeys(player); }), qPrintable(describe(player)));
+        player->initSdlWindow();
+        player->initConfigVideo(0);
+        QVERIFY(player->engine());
+        const QRect placed(120, 80, 640, 400);
+        QVERIFY2(TestSupport::waitUntil([&player, &placed] { return serverGeometry(player) == placed; }),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(serverGeometry(player).x()).arg(serverGeometry(player).y())
+                                .arg(serverGeometry(player).width()).arg(serverGeometry(player).height())));
+        auto *full = player->controlBar()->findChild<QPushButton *>(QStringLiteral("pushButton_full"));
+        QVERIFY(full);
+        QVERIFY(TestSupport::waitUntil([full] { return full->isVisible(); }));
+        full->setFocus(Qt::TabFocusReason);
+        WindowKeys::click(player, Qt::Key_Return);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(screen.size(), QSize(1078, 600));
+        QVERIFY2(TestSupport::waitUntil([&player, &screen] { return player && serverGeometry(player) == screen; }),
+                 qPrintable(QStringLiteral("%1x%2").arg(serverGeometry(player).width()).arg(serverGeometry(player).height())));
+        WindowKeys::click(player, Qt::Key_Escape);
+        QVERIFY2(TestSupport::waitUntil([&player, &placed] { return player && serverGeometry(player) == placed; }),
+                 player ? qPrintable(QStringLiteral("%1x%2").arg(serverGeometry(player).width()).arg(serverGeometry(player).height()))
+                        : "the player closed");
+        QVERIFY(player->isVisible());
+        WindowKeys::click(player, Qt::Key_Escape);
+        QVERIFY(TestSupport::waitUntil([&player] { return !player; }));
     }
 
     // A window brought forward comes to the front with the keys, from behind another window,
