@@ -127,9 +127,10 @@ private slots:
     {
         QPointer<SetExamTime> dialog = open();
         Theme::current().useColor(QStringLiteral("20,100,240,255"));
-        const QString style = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->styleSheet();
-        QVERIFY(style.contains(QStringLiteral("background-color: rgba(20,100,240,255);")));
-        QVERIFY(style.contains(QStringLiteral("QPushButton:hover{background-color: rgba(40,120,240,255);}")));
+        // Filled with the skin's colour, lighter under the pointer.
+        auto *save = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"));
+        QVERIFY(SeenColours::mostly(SeenColours::grab(save), QColor(20, 100, 240)));
+        QVERIFY(save->styleSheet().contains(QStringLiteral("QPushButton:hover{background-color: rgba(40,120,240,255);}")));
         dialog->close();
         runDeferredDeletes();
     }

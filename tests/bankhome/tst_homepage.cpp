@@ -216,8 +216,10 @@ private slots:
             QCOMPARE(row(page, r)->findChild<QLabel *>(QStringLiteral("label_time"))->text(),
                      base.addSecs(3600 * n).toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")));
             QCOMPARE(table(page)->rowHeight(r), 60);
-            // Rows made after the skin was set take its colour.
-            QVERIFY(row(page, r)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->styleSheet().contains(kGreen));
+            // Rows made after the skin was set take its colour (the button as it paints itself:
+            // most rows lie below what the list shows).
+            QWidget *learn = row(page, r)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"));
+            QVERIFY(SeenColours::mostly(learn->grab().toImage().convertToFormat(QImage::Format_ARGB32), SeenColours::colour(kGreen)));
         }
         // Refreshing gives the same list again, not a longer one.
         page.initData();

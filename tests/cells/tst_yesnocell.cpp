@@ -184,7 +184,7 @@ private slots:
         // The marked look of this cell keeps its fill under the mouse.
         const QColor skin(255, 127, 167);
         QVERIFY(SeenColours::mostly(SeenColours::grab(mark), skin));
-        QVERIFY(!mark->styleSheet().contains(QStringLiteral("background-color:rgb(255,255,255)")));
+        QVERIFY(SeenColours::mostly(SeenColours::hovered(mark), skin));
         mark->click();
         QVERIFY(BankFixture::settleWrites());
         QCOMPARE(mark->text(), QStringLiteral("未收藏"));

@@ -5,13 +5,16 @@
 // text.
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLayout>
+#include <QList>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,8 +40,34 @@ inline QImage grab(QWidget *w)
     window->ensurePolished();
     if (window->layout())
         window->layout()->activate();
+    // A window never shown lays out the widgets inside it as it first paints: that paint is
+    // what it would show before its first layout, the next one what the user sees.
+    if (!window->isVisible())
+        window->grab();
     const QRect area(w->mapTo(window, QPoint(0, 0)), w->size());
     return window->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The widget as it looks with the pointer over it (its hover look). The style paints the hover
+// look only for the widget the pointer has truly entered, so the pointer is moved onto it in its
+// window (shown for the while if it was not) and off again afterwards.
+inline QImage hovered(QWidget *w)
+{
+    QWidget *window = w->window();
+    const bool shown = window->isVisible();
+    if (!shown) {
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            return QImage();
+    }
+    QTest::mouseMove(w, w->rect().center());
+    QCoreApplication::sendPostedEvents();
+    const QImage image = w->underMouse() ? grab(w) : QImage();
+    QTest::mouseMove(window, QPoint(window->width() + 5, window->height() + 5));
+    QCoreApplication::sendPostedEvents();
+    if (!shown)
+        window->hide();
+    return image;
 }
 
 // The widget seen in a window whose own background is the ground colour: where the widget and
@@ -52,6 +81,27 @@ inline QImage over(QWidget *w, const QColor &ground)
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     return grab(w);
+}
+
+// The points of the widget (on a grid of the step) where only the widget itself paints: no
+// widget inside it lies over them but plain containers, which paint nothing of their own.
+inline QList<QPoint> bare(QWidget *w, int step = 4)
+{
+    QList<QRect> covered;
+    for (QWidget *child : w->findChildren<QWidget *>()) {
+        if (!child->isVisibleTo(w) || child->metaObject() == &QWidget::staticMetaObject)
+            continue;
+        covered << QRect(child->mapTo(w, QPoint(0, 0)), child->size());
+    }
+    QList<QPoint> points;
+    for (int y = step / 2; y < w->height(); y += step) {
+        for (int x = step / 2; x < w->width(); x += step) {
+            const QPoint p(x, y);
+            if (std::none_of(covered.cbegin(), covered.cend(), [p](const QRect &r) { return r.contains(p); }))
+                points << p;
+        }
+    }
+    return points;
 }
 
 // Whether two colours are the same to the eye: each of red, green and blue within tolerance.
@@ -145,6 +195,40 @@ inline bool showsPicture(const QImage &seen, const QImage &picture, int toleranc
         }
     }
     return true;
+}
+
+// Whether what is seen is the picture drawn at its own size, pixel for pixel: every opaque
+// pixel of the picture alike in what is seen (its translucent edges blend with what lies under
+// it). Tells apart pictures whose parts average alike, such as an arrow and its mirror image.
+inline bool showsPictureExactly(const QImage &seen, const QImage &picture, int tolerance = 8)
+{
+    if (seen.isNull() || picture.isNull() || seen.size() != picture.size())
+        return false;
+    const QImage p = picture.convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    for (int y = 0; y < p.height(); ++y) {
+        for (int x = 0; x < p.width(); ++x) {
+            const QColor want = p.pixelColor(x, y);
+            if (want.alpha() < 255)
+                continue;
+            ++opaque;
+            if (!alike(seen.pixelColor(x, y), want, tolerance))
+                return false;
+        }
+    }
+    return opaque > 0;
+}
+
+// Whether the widget, as it paints itself, is seen in the colour where none of its parts lies
+// over it (nine in ten of its bare points).
+inline bool bareIn(QWidget *w, const QColor &colour, int tolerance = 3)
+{
+    const QImage seen = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QList<QPoint> points = bare(w);
+    int right = 0;
+    for (const QPoint &p : points)
+        right += alike(seen.pixelColor(p), colour, tolerance) ? 1 : 0;
+    return !points.isEmpty() && right * 10 >= points.size() * 9;
 }
 
 // The relative luminance of a colour as the eye weighs it (0 black to 1 white; WCAG 2).

@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 
+#include "SeenColours.h"
 #include "core/SettingStore.h"
 #include "EventWait.h"
 #include "platform/CalculatorWindow.h"
@@ -1287,9 +1288,10 @@ private slots:
         QCOMPARE(w->cell(0)->labelState(1), CardColour::Orange);
         QCOMPARE(w->cell(0)->labelState(2), CardColour::Grey);
         QCOMPARE(w->cell(1)->labelState(0), CardColour::Grey);
-        QVERIFY(w->findChild<QWidget *>(QStringLiteral("cardWidget"))
-                    ->findChild<QLabel *>(QStringLiteral("label"))
-                    ->styleSheet().contains("ic_card_status2.png"));
+        // The legend names the four colours of a handed-in card.
+        QLabel *legend = w->findChild<QWidget *>(QStringLiteral("cardWidget"))->findChild<QLabel *>(QStringLiteral("label"));
+        QVERIFY(SeenColours::showsPictureExactly(legend->grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                                                 QImage(QStringLiteral(":/machine/images/machine/ic_card_status2.png"))));
         QVERIFY(w->viewer()->isAnswerShown());
         QTRY_COMPARE_WITH_TIMEOUT(recordCount(ExamKind::SimulatedRoom), before + 1, TestSupport::kWaitGuardMs);  // saved on a thread of its own
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = '1' order by Key desc")).toString(),

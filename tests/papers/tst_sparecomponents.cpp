@@ -174,7 +174,8 @@ void TestSpareComponents::pointRowReadingWindow()
     QVERIFY(showsLabel(reading, QStringLiteral("考点阅读")));
     auto *text = child<QTextEdit>(reading, "textEdit");
     QTRY_COMPARE_WITH_TIMEOUT(text->toPlainText(), QStringLiteral("阴阳对立制约的内容"), TestSupport::kWaitGuardMs);
-    QVERIFY(child<QWidget>(reading, "widget")->styleSheet().contains(kColour));
+    // Its title band in the skin colour.
+    QVERIFY(SeenColours::mostly(SeenColours::grab(child<QWidget>(reading, "widget")), SeenColours::colour(kColour)));
     saveShot(reading, QStringLiteral("ReadTestSitesCell-reading"));
 
     // Closed and opened again for another point: the same window with the new text.
@@ -208,15 +209,32 @@ void TestSpareComponents::pointRowSkin()
         const QImage seen = SeenColours::grab(box);
         return seen.pixelColor(seen.width() - 8, 4);
     };
-    const QString button = child<QPushButton>(&cell, "pushButton_readsite")->styleSheet();
-    QVERIFY(button.contains(QStringLiteral("border:1px solid rgba(%1)").arg(kColour)));
-    QVERIFY(button.contains(QStringLiteral("color:rgba(%1)").arg(kColour)));
-    QVERIFY(button.contains(QStringLiteral("QPushButton:hover{color:rgb(255,255,255);background-color:rgba(%1)").arg(kColour)));
+    // The reading button framed and written in the skin colour; under the pointer filled with
+    // it, its words white.
+    auto *read = child<QPushButton>(&cell, "pushButton_readsite");
+    const auto framedIn = [read](const QColor &colour) {
+        const QImage seen = SeenColours::grab(read);
+        const int w = seen.width(), h = seen.height();
+        const bool frame = SeenColours::alike(seen.pixelColor(w / 2, 0), colour) && SeenColours::alike(seen.pixelColor(w / 2, h - 1), colour)
+                           && SeenColours::alike(seen.pixelColor(0, h / 2), colour) && SeenColours::alike(seen.pixelColor(w - 1, h / 2), colour);
+        // The words: pixels of the colour inside the frame.
+        return frame && SeenColours::count(seen, colour, 8, seen.rect().adjusted(2, 2, -2, -2)) > 0
+               && !SeenColours::mostly(seen, colour);
+    };
+    const auto filledUnderPointer = [read](const QColor &colour) {
+        const QImage seen = SeenColours::hovered(read);
+        return SeenColours::mostly(seen, colour) && SeenColours::count(seen, Qt::white, 40) > 0;
+    };
+    QVERIFY(framedIn(SeenColours::colour(kColour)));
+    QVERIFY(filledUnderPointer(SeenColours::colour(kColour)));
     QVERIFY2(SeenColours::alike(dropDown(), SeenColours::colour(kColour), 2), qPrintable(dropDown().name()));
     // A new skin replaces the old colour everywhere.
     const QString green = QStringLiteral("85,170,0,255");
     Theme::current().useColor(green);
-    QVERIFY(!child<QPushButton>(&cell, "pushButton_readsite")->styleSheet().contains(kColour));
+    QCOMPARE(SeenColours::count(SeenColours::grab(read), SeenColours::colour(kColour), 8), 0);
+    QCOMPARE(SeenColours::count(SeenColours::hovered(read), SeenColours::colour(kColour), 8), 0);
+    QVERIFY(framedIn(SeenColours::colour(green)));
+    QVERIFY(filledUnderPointer(SeenColours::colour(green)));
     QVERIFY2(SeenColours::alike(dropDown(), SeenColours::colour(green), 2), qPrintable(dropDown().name()));
 }
 
@@ -325,11 +343,16 @@ void TestSpareComponents::txtBookForm()
     QVERIFY(book->styleSheet().contains(QStringLiteral("rgb(195,195,195)")));
 
     auto *background = child<QWidget>(book, "widget");
-    QVERIFY(background->styleSheet().contains(QStringLiteral(":/QMessage/images/QMessage/subjectbk.png")));
+    QVERIFY(SeenColours::showsPicture(SeenColours::grab(background), QImage(QStringLiteral(":/QMessage/images/QMessage/subjectbk.png"))));
     auto *close = child<QPushButton>(book, "pushButton");
     QCOMPARE(close->geometry(), QRect(810, 30, 28, 24));
     QVERIFY(close->text().isEmpty());
-    QVERIFY(close->styleSheet().contains(QStringLiteral(":/MenuIcon/images/MenuIcon/guanbi_normal.png")));
+    const QImage closeNormal(QStringLiteral(":/MenuIcon/images/MenuIcon/guanbi_normal.png"));
+    const QImage closeHover(QStringLiteral(":/MenuIcon/images/MenuIcon/guanbi_hover.png"));
+    QVERIFY(SeenColours::showsPictureExactly(SeenColours::grab(close), closeNormal));
+    QVERIFY(!SeenColours::showsPictureExactly(SeenColours::grab(close), closeHover));
+    // (Its hover picture: the button lies past the right edge of the test screen, where no
+    // pointer reaches.)
     QVERIFY(close->styleSheet().contains(QStringLiteral(":/MenuIcon/images/MenuIcon/guanbi_hover.png")));
     QCOMPARE(child<QTableView>(book, "tableView")->geometry(), QRect(40, 70, 341, 451));
     auto *edit = child<QTextEdit>(book, "textEdit");

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "SeenColours.h"
 #include "EventWait.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/DelegateCellModel.h"
@@ -336,9 +337,8 @@ private slots:
         Theme::current().use({QStringLiteral("pink"), QStringLiteral("255,127,167,255"), QStringLiteral("254,242,245,255")});
         QCOMPARE(page->cellDelegate()->ringColor(), QColor(255, 127, 167));
         QCOMPARE(page->cellDelegate()->lineColor(), QColor(254, 242, 245));
-        QVERIFY(page->findChild<NavView *>(QStringLiteral("listView"))
-                    ->styleSheet()
-                    .contains(QStringLiteral("rgba(254,242,245,255)")));
+        // The chapter list seen on the skin's light colour.
+        QVERIFY(SeenColours::mostly(SeenColours::grab(page->findChild<NavView *>(QStringLiteral("listView"))), QColor(254, 242, 245), 1));
         Theme::current().use(Theme::knownSkin(QStringLiteral("blue")));
     }
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "SeenColours.h"
 #include "core/BankReader.h"
 #include "practice/NavDelegate.h"
 #include "practice/NavModel.h"
@@ -221,7 +222,7 @@ private slots:
         delegate.setSelectColor(light);
         NavView view;
         view.setBackColor(QStringLiteral("239,245,233,255"));
-        QVERIFY(view.styleSheet().contains(QStringLiteral("background-color:rgba(239,245,233,255)")));
+        QVERIFY(SeenColours::mostly(SeenColours::grab(&view), light, 1)); // nothing in it yet: its background
         view.setModel(&model);
         view.setItemDelegate(&delegate);
         view.resize(260, 300);

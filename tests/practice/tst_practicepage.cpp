@@ -892,8 +892,10 @@ private slots:
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(label, &leave);
         QVERIFY(!page->interpretation());
-        QVERIFY(!label->styleSheet().isEmpty());
-        QVERIFY(label->styleSheet().contains(kSkin));
+        // The label keeps its look: white words on the skin's colour.
+        const QImage seen = SeenColours::grab(label);
+        QVERIFY(SeenColours::mostly(seen, SeenColours::colour(kSkin)));
+        QVERIFY(SeenColours::count(seen, Qt::white, 40) > 0);
     }
 
     void startThroughTheHost()

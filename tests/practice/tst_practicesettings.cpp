@@ -15,6 +15,7 @@
 
 using ShellFixtures::ProgramFolder;
 
+
 class tst_PracticeSettings : public QObject
 {
     Q_OBJECT
@@ -44,7 +45,8 @@ private slots:
         QVERIFY(toggle->styleSheet().contains(QStringLiteral("btncheckoff.png")));
         auto *font = child<QPushButton>(&dialog, "pushButton_font");
         QCOMPARE(font->text(), QStringLiteral("大"));
-        QVERIFY(font->styleSheet().contains(QStringLiteral("font: 14pt")));
+        font->ensurePolished();
+        QCOMPARE(font->font().pointSize(), 14);
         // Filling writes the font size.
         QCOMPARE(program.config(QStringLiteral("QuestionCell/questionfont")), QStringLiteral("14"));
         QVERIFY(program.config(QStringLiteral("QuestionCell/questioncolor")).isEmpty());
@@ -57,9 +59,11 @@ private slots:
         QCOMPARE(program.config(QStringLiteral("QuestionCell/IsChecked")), QStringLiteral("2"));
         QTest::mouseClick(toggle, Qt::LeftButton);
         QCOMPARE(program.config(QStringLiteral("QuestionCell/IsChecked")), QStringLiteral("1"));
+        QVERIFY(!toggle->isChecked());
         // A page size of 0 shows 1.
         dialog.setConfig(QStringLiteral("bg3.png"), QStringLiteral("227,225,218,255"), QStringLiteral("14"), 0, true);
         QCOMPARE(child<QLineEdit>(&dialog, "lineEdit")->text(), QStringLiteral("1"));
+        QVERIFY(toggle->isChecked());
     }
 
     void fontCaptions_data()
@@ -84,7 +88,8 @@ private slots:
         dialog.receiveCellFontData(size);
         auto *font = child<QPushButton>(&dialog, "pushButton_font");
         QCOMPARE(font->text(), caption);
-        QVERIFY(font->styleSheet().contains(QStringLiteral("font: %1pt").arg(size)));
+        font->ensurePolished();
+        QCOMPARE(font->font().pointSize(), size.toInt());
         QCOMPARE(program.config(QStringLiteral("QuestionCell/questionfont")), size);
     }
 

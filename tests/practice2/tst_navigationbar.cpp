@@ -67,6 +67,13 @@ QList<BankPage> seenChosen(NavigationForm *bar)
     return pages;
 }
 
+// Whether the arrow is seen as the skin's picture of that name (in: it points the bar back out
+// of sight; out: it points it into view).
+bool arrowShows(NavigationForm *bar, const QString &picture)
+{
+    return SeenColours::showsPictureExactly(seen(bar->hoverButton()), QImage(QStringLiteral(":/Skin/images/Skin/") + picture));
+}
+
 QList<int> steps(const QSignalSpy &spy, int column)
 {
     QList<int> out;
@@ -227,11 +234,11 @@ private slots:
         Theme::current().use({QStringLiteral("blue"), kBlue, Theme::current().light()});
         host.bar->initButtons();
         QCOMPARE(host.bar->hoverButton()->size(), QSize(12, 90));
-        QVERIFY(host.bar->hoverButton()->styleSheet().contains("blue_out.png"));
+        QVERIFY(arrowShows(host.bar, "blue_out.png"));
         QSignalSpy in(host.bar, &NavigationForm::sendHoverIn);
         QSignalSpy out(host.bar, &NavigationForm::sendHoverOut);
         host.bar->hoverButton()->click();
-        QVERIFY(host.bar->hoverButton()->styleSheet().contains(":/Skin/images/Skin/blue_in.png"));
+        QVERIFY(arrowShows(host.bar, "blue_in.png"));
         host.bar->hoverButton()->click(); // while sliding in
         QTRY_COMPARE_WITH_TIMEOUT(host.bar->isSliding(), false, TestSupport::kWaitGuardMs);
         QVERIFY(host.bar->isExpanded());
@@ -241,9 +248,9 @@ private slots:
         Theme::current().use({QStringLiteral("green"), kBlue, Theme::current().light()});
 
         host.bar->initButtons();
-        QVERIFY(host.bar->hoverButton()->styleSheet().contains("green_in.png"));
+        QVERIFY(arrowShows(host.bar, "green_in.png"));
         host.bar->hoverButton()->click();
-        QVERIFY(host.bar->hoverButton()->styleSheet().contains("green_out.png"));
+        QVERIFY(arrowShows(host.bar, "green_out.png"));
         host.bar->hoverButton()->click(); // while sliding out
         QTRY_COMPARE_WITH_TIMEOUT(host.bar->isSliding(), false, TestSupport::kWaitGuardMs);
         QVERIFY(!host.bar->isExpanded());

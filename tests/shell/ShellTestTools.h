@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QList>
+#include <QPainter>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include "platform/ProcessLauncher.h"
+#include "SeenColours.h"
 
 class MainWidget;
 
@@ -82,6 +84,30 @@ inline bool styledWith(QWidget *root, const QString &colour)
         if (child->styleSheet().contains(colour))
             return true;
     return false;
+}
+
+// What is wrong with the title bar's look where none of its parts lies over it: it shows the
+// skin's colour under the bar's picture (a faint white sheen, grey at its foot). Empty when
+// every such point looks so.
+inline QString titleBarFault(QWidget *bar, const QColor &colour)
+{
+    const QImage seen = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32); // as it paints itself
+    QImage expected(bar->size(), QImage::Format_ARGB32);
+    expected.fill(colour);
+    QPainter(&expected).drawImage(expected.rect(), QImage(QStringLiteral(":/images/NavigationLabel/OneNavigation_BK_Normal.png")));
+    const QList<QPoint> points = SeenColours::bare(bar);
+    if (points.size() < 50)
+        return QStringLiteral("only %1 points of the bar are bare").arg(points.size());
+    int wrong = 0;
+    QString first;
+    for (const QPoint &p : points) {
+        if (!SeenColours::alike(seen.pixelColor(p), expected.pixelColor(p), 4)) {
+            if (!wrong)
+                first = QStringLiteral("%1,%2 is %3, not %4").arg(p.x()).arg(p.y()).arg(seen.pixelColor(p).name(), expected.pixelColor(p).name());
+            ++wrong;
+        }
+    }
+    return wrong > points.size() / 20 ? QStringLiteral("%1 of %2 points: %3").arg(wrong).arg(points.size()).arg(first) : QString();
 }
 
 template<typename T>

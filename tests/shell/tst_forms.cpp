@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -84,6 +85,18 @@ QList<QAbstractButton *> shownButtons(QWidget *window)
             buttons << b;
     }
     return buttons;
+}
+
+// Whether the button, given a menu, is drawn as without it: no arrow of the menu.
+bool drawsNoMenuArrow(QPushButton *button)
+{
+    const QImage plain = SeenColours::grab(button);
+    QMenu menu;
+    menu.addAction(QStringLiteral("项"));
+    button->setMenu(&menu);
+    const QImage withMenu = SeenColours::grab(button);
+    button->setMenu(nullptr);
+    return withMenu == plain;
 }
 
 // Whether the button shows what it is: a text, an icon or a picture of its style sheet (its
@@ -238,7 +251,7 @@ private slots:
         const QRect exit = rectIn(ui.pushButton_exit, &window);
         QVERIFY2(exit.right() > window.width() - 60 && exit.top() < 40, "the close button is not at the top right");
         QCOMPARE(ui.pushButton_exit->shortcut(), QKeySequence(Qt::Key_Escape));
-        QVERIFY(ui.pushButton_config->styleSheet().contains("menu-indicator"));
+        QVERIFY(drawsNoMenuArrow(ui.pushButton_config));
 
         // The logos lie in the user band at the left of the title.
         for (QLabel *logo : {ui.label_onlymylogo, ui.label_proxy, ui.label_mylogo})
@@ -345,7 +358,15 @@ private slots:
         }
         for (QWidget *preset : top + bottom) {
             QCOMPARE(preset->size(), ui.pushButton_skinBlue->size());
-            QVERIFY(preset->styleSheet().contains("border:1px solid  rgb(255, 85, 127);"));
+            // Framed in pink under the pointer.
+            const QImage hover = SeenColours::hovered(preset);
+            const QColor pink(255, 85, 127);
+            QVERIFY2(SeenColours::alike(hover.pixelColor(hover.width() / 2, 0), pink)
+                         && SeenColours::alike(hover.pixelColor(0, hover.height() / 2), pink)
+                         && SeenColours::alike(hover.pixelColor(hover.width() / 2, hover.height() - 1), pink)
+                         && SeenColours::alike(hover.pixelColor(hover.width() - 1, hover.height() / 2), pink),
+                     qPrintable(nameOf(preset)));
+            QCOMPARE(SeenColours::count(SeenColours::grab(preset), pink), 0);
         }
         QCOMPARE(ui.pushButton_custom->text(), QStringLiteral("自定义"));
         EXPECT_NONE(notReachedByTab(&dialog));
@@ -400,7 +421,7 @@ private slots:
         EXPECT_NONE(unreachableButtons(&w));
         for (QPushButton *b : {ui.pushButton_skin, ui.pushButton_config, ui.pushButton_min, ui.pushButton_max, ui.pushButton_exit})
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
-        QVERIFY(ui.pushButton_config->styleSheet().contains("QPushButton::menu-indicator"));
+        QVERIFY(drawsNoMenuArrow(ui.pushButton_config));
         // As designed, the edition's new logos show (not the logos of the old editions).
         QVERIFY(ui.label_proxy_new->isVisibleTo(&w));
         QVERIFY(!ui.label_proxy->isVisibleTo(&w));
@@ -414,7 +435,10 @@ private slots:
         QList<QWidget *> row;
         for (int i = 0; i < pictures.size(); ++i) {
             QCOMPARE(pictures.at(i)->size(), ui.pushButton_questionBank->size());
-            QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_normal.png"));
+            // Its picture.
+            const QString folder = QStringLiteral(":/MainHomePage/images/MainHomePage/");
+            QVERIFY2(SeenColours::showsPictureExactly(SeenColours::grab(pictures.at(i)), QImage(folder + names.at(i) + "_normal.png")),
+                     qPrintable(names.at(i)));
             QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_hover.png"));
             row << pictures.at(i);
         }

@@ -657,14 +657,15 @@ private slots:
         QVERIFY(chooser->findChild<QPushButton *>("pushButton_custom")->isHidden());
 
         chooser->findChild<QPushButton *>(skinPresetName(button))->click();
-        const QString rgb = QStringLiteral("rgba(%1)").arg(colour);
-        QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains("background-color: " + rgb));
-        // The bar came into view with the module: its background picture is there, also after the skin changed.
-        QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains("OneNavigation_BK_Normal.png"));
-        QVERIFY(w.findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains("background-color: " + rgb));
+        // The bar came into view with the module: it shows the new colour under its background
+        // picture.
+        const QColor rgb = SeenColours::colour(colour);
+        const QString bar = ShellTestTools::titleBarFault(w.findChild<QWidget *>("widget_title"), rgb);
+        QVERIFY2(bar.isEmpty(), qPrintable(bar));
+        QVERIFY(w.findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains(QStringLiteral("background-color: rgba(%1)").arg(colour)));
         auto *up = w.findChild<HomePageUpUi *>();
-        QVERIFY(up->findChild<QWidget *>("widget")->styleSheet().contains(rgb));
-        QVERIFY(up->findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains(rgb));
+        QVERIFY(up->findChild<QWidget *>("widget")->styleSheet().contains(QStringLiteral("rgba(%1)").arg(colour)));
+        QVERIFY(up->findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains(QStringLiteral("rgba(%1)").arg(colour)));
         QCOMPARE(Theme::current().name(), skin);
         QCOMPARE(Theme::current().color(), colour);
         QCOMPARE(Theme::current().light(), Theme::skinNamed(skin)->light);
@@ -748,10 +749,16 @@ private slots:
     {
         SkinDialog chooser;
         for (int n = 1; n <= 8; ++n) {
-            const QString style = chooser.findChild<QPushButton *>(skinPresetName(n))->styleSheet();
-            QCOMPARE(style, QStringLiteral("QPushButton{border:0px;border-image: none;background-color: rgba(%1);}"
-                                           "QPushButton:hover{border:1px solid  rgb(255, 85, 127);}")
-                                .arg(Theme::skinNamed(SkinDialog::skinOfButton(n))->color));
+            // Filled with its skin's colour; under the pointer framed in pink.
+            QWidget *preset = chooser.findChild<QPushButton *>(skinPresetName(n));
+            const QColor colour = SeenColours::colour(Theme::skinNamed(SkinDialog::skinOfButton(n))->color);
+            const QColor pink(255, 85, 127);
+            const QImage seen = SeenColours::grab(preset);
+            QVERIFY2(SeenColours::share(seen, colour) == 1.0, qPrintable(QString::number(n)));
+            const QImage hover = SeenColours::hovered(preset);
+            const int w = hover.width(), h = hover.height();
+            QVERIFY2(SeenColours::count(hover, pink) == 2 * (w + h) - 4, qPrintable(QString::number(n)));
+            QVERIFY2(SeenColours::share(hover, colour, 3, QRect(1, 1, w - 2, h - 2)) == 1.0, qPrintable(QString::number(n)));
         }
         QSignalSpy chosen(&chooser, &SkinDialog::sendSkinDialogColor);
         chooser.findChild<QPushButton *>("pushButton_skinPink")->click();

@@ -40,6 +40,32 @@ private:
         return path;
     }
 
+    // A picture whose left half is the colour and whose right half lets what lies under it show.
+    QString halfPicture(const QString &name, const QColor &color)
+    {
+        QImage image(20, 10, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter(&image).fillRect(0, 0, 10, 10, color);
+        const QString path = m_dir.filePath(name);
+        image.save(path);
+        return path;
+    }
+
+    // What is seen at the left and right ends of the button (past its icon and words), over the
+    // ground, and the white of its words.
+    struct ButtonLook {
+        QColor left, right;
+        int white = 0;
+    };
+    static ButtonLook seenEnds(const QImage &seen)
+    {
+        ButtonLook look;
+        look.left = SeenColours::average(seen, QRect(3, 10, 6, 10));
+        look.right = SeenColours::average(seen, QRect(seen.width() - 9, 10, 6, 10));
+        look.white = SeenColours::count(seen, Qt::white, 40);
+        return look;
+    }
+
 private slots:
     void initTestCase() { ShellFixtures::initShellTest(); }
 
@@ -47,61 +73,93 @@ private slots:
     {
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("color");
-        QTest::addColumn<QStringList>("fragments");
+        QTest::addColumn<QString>("look"); // selected, normal, or "" for the look of a button never given a state
         QTest::addColumn<QString>("iconSuffix");
-        QTest::newRow("selected") << 2 << "1,2,3,255"
-                                  << QStringList{"background-color:rgba(1,2,3,255)", "mask_normal.png", "color:rgb(255,255,255)"} << "_on.png";
-        QTest::newRow("selected, no colour") << 2 << "" << QStringList{"background-color:rgba()"} << "_on.png";
-        QTest::newRow("normal") << 0 << "1,2,3,255" << QStringList{"background-color: transparent", "mask_hover.png"} << "_off.png";
-        QTest::newRow("plain") << 1 << "1,2,3,255" << QStringList{} << "";
-        QTest::newRow("any other value") << 7 << "1,2,3,255" << QStringList{} << "";
+        QTest::newRow("selected") << 2 << "1,2,3,255" << "selected" << "_on.png";
+        QTest::newRow("selected, no colour") << 2 << "" << "selected" << "_on.png";
+        QTest::newRow("normal") << 0 << "1,2,3,255" << "normal" << "_off.png";
+        QTest::newRow("plain") << 1 << "1,2,3,255" << "" << "";
+        QTest::newRow("any other value") << 7 << "1,2,3,255" << "" << "";
     }
     void pushButtonStates()
     {
         QFETCH(int, state);
         QFETCH(QString, color);
-        QFETCH(QStringList, fragments);
+        QFETCH(QString, look);
         QFETCH(QString, iconSuffix);
         picture("icon_on.png", 16, 16, Qt::red);
         picture("icon_off.png", 16, 16, Qt::blue);
+        const QColor mask(200, 0, 200), hover(0, 200, 0), ground(250, 250, 210);
+        halfPicture("mask_normal.png", mask);
+        picture("mask_hover.png", 20, 10, hover);
         Theme::current().useColor(color);
-        PushButton button;
-        button.setPicName(m_dir.filePath("mask"), m_dir.filePath("icon"));
-        button.setState(state);
-        // A state without a look of its own: the button looks as a button never given a state.
-        if (fragments.isEmpty()) {
-            PushButton plain;
-            button.resize(60, 30);
-            plain.resize(60, 30);
-            QCOMPARE(SeenColours::grab(&button), SeenColours::grab(&plain));
+        QWidget host;
+        host.resize(140, 50);
+        auto *button = new PushButton(&host);
+        button->setGeometry(10, 10, 120, 30);
+        button->setText(QStringLiteral("选"));
+        button->setPicName(m_dir.filePath("mask"), m_dir.filePath("icon"));
+        button->setState(state);
+        const ButtonLook seen = seenEnds(SeenColours::over(button, ground));
+        const ButtonLook under = seenEnds(SeenColours::hovered(button));
+        if (look.isEmpty()) {
+            // A state without a look of its own: the button looks as a button never given a state.
+            QWidget other;
+            other.resize(140, 50);
+            auto *plain = new PushButton(&other);
+            plain->setGeometry(10, 10, 120, 30);
+            plain->setText(QStringLiteral("选"));
+            QCOMPARE(button->grab().toImage(), plain->grab().toImage());
+        } else if (look == QLatin1String("selected")) {
+            // The picture over the skin's colour (nothing where there is none), words in white,
+            // the same under the pointer.
+            QVERIFY(SeenColours::alike(seen.left, mask));
+            const QColor fill = color.isEmpty() ? ground : SeenColours::colour(color);
+            QVERIFY2(SeenColours::alike(seen.right, fill), qPrintable(seen.right.name()));
+            QVERIFY(seen.white > 0);
+            QVERIFY(SeenColours::alike(under.left, mask));
+            QVERIFY(SeenColours::alike(under.right, fill));
+        } else {
+            // Nothing but the words over what lies under it; the hover picture under the pointer.
+            QVERIFY2(SeenColours::alike(seen.left, ground) && SeenColours::alike(seen.right, ground),
+                     qPrintable(seen.left.name() + " " + seen.right.name()));
+            QCOMPARE(seen.white, 0);
+            QVERIFY(SeenColours::alike(under.left, hover) && SeenColours::alike(under.right, hover));
         }
-        for (const QString &fragment : fragments)
-            QVERIFY2(button.styleSheet().contains(fragment), qPrintable(button.styleSheet()));
         if (iconSuffix.isEmpty()) {
-            QVERIFY(button.icon().isNull());
+            QVERIFY(button->icon().isNull());
         } else {
             const QColor expected = iconSuffix == "_on.png" ? QColor(Qt::red) : QColor(Qt::blue);
-            QCOMPARE(button.icon().pixmap(16, 16).toImage().pixelColor(8, 8), expected);
+            QCOMPARE(button->icon().pixmap(16, 16).toImage().pixelColor(8, 8), expected);
         }
     }
 
     void pushButtonKeepsStateAcrossPictures()
     {
         Theme::current().useColor("9,9,9,255");
-        PushButton button;
-        // Never set: setPicName shows the normal look.
-        button.setPicName("base", "icon");
-        QVERIFY(button.styleSheet().contains("base_hover.png"));
-        button.setState(2);
-        QVERIFY(button.styleSheet().contains("rgba(9,9,9,255)"));
+        const QColor hover(0, 200, 0), other(200, 0, 200), ground(250, 250, 210);
+        picture("base_hover.png", 20, 10, hover);
+        halfPicture("other_normal.png", other);
+        QWidget host;
+        host.resize(140, 50);
+        auto *button = new PushButton(&host);
+        button->setGeometry(10, 10, 120, 30);
+        // Never set: setPicName shows the normal look (its picture under the pointer only).
+        button->setPicName(m_dir.filePath("base"), m_dir.filePath("icon"));
+        QVERIFY(SeenColours::alike(seenEnds(SeenColours::over(button, ground)).right, ground));
+        QVERIFY(SeenColours::alike(seenEnds(SeenColours::hovered(button)).right, hover));
+        button->setState(2);
+        QVERIFY(SeenColours::alike(seenEnds(SeenColours::grab(button)).right, QColor(9, 9, 9), 1));
         // A change of skin shows at once on the selected look.
         Theme::current().useColor("7,7,7,255");
-        QVERIFY(button.styleSheet().contains("rgba(7,7,7,255)"));
+        QVERIFY(SeenColours::alike(seenEnds(SeenColours::grab(button)).right, QColor(7, 7, 7), 1));
         // setPicName re-applies the stored state (2).
-        button.setPicName("other", "icon");
-        QVERIFY(button.styleSheet().contains("other_normal.png"));
-        button.setIndex(5);
-        QCOMPARE(button.getIndex(), 5);
+        button->setPicName(m_dir.filePath("other"), m_dir.filePath("icon"));
+        const ButtonLook seen = seenEnds(SeenColours::grab(button));
+        QVERIFY(SeenColours::alike(seen.left, other));
+        QVERIFY(SeenColours::alike(seen.right, QColor(7, 7, 7), 1));
+        button->setIndex(5);
+        QCOMPARE(button->getIndex(), 5);
     }
 
     void navigateButtonFrames_data()

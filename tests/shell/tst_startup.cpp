@@ -637,7 +637,8 @@ private slots:
         QCOMPARE(Theme::current().light(), Theme::skinNamed(used)->light);
         QCOMPARE(program.config("QuestionCell/SkinImage"), used);
         QCOMPARE(program.config("QuestionCell/SkinColor"), mainColor);
-        QVERIFY(w.findChild<QWidget *>("widget_title")->styleSheet().contains(QStringLiteral("rgba(%1)").arg(mainColor)));
+        // The title bar in the skin's colour.
+        QVERIFY(SeenColours::bareIn(w.findChild<QWidget *>("widget_title"), SeenColours::colour(mainColor)));
     }
 
     void logosByEdition_data()

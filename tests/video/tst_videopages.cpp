@@ -7,11 +7,14 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+
+#include <algorithm>
 #include <QTreeWidget>
 #include <QPushButton>
 
 #include <cmath>
 
+#include "SeenColours.h"
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "EventWait.h"
@@ -178,10 +181,9 @@ private slots:
         page.tabButton(1)->click();
         QCOMPARE(page.currentId(), 1);
         Theme::current().useColor("200,60,60,255");
-        QStringList sheets;
-        for (QWidget *w : page.findChildren<QWidget *>("widget"))
-            sheets << w->styleSheet();
-        QVERIFY2(sheets.contains(QStringLiteral("background-color: rgba(220,235,220,255);")), qPrintable(sheets.join('|')));
+        // The band of the tabs keeps the skin's light colour.
+        const QList<QWidget *> parts = page.findChildren<QWidget *>("widget");
+        QVERIFY(std::any_of(parts.cbegin(), parts.cend(), [](QWidget *w) { return SeenColours::bareIn(w, QColor(220, 235, 220)); }));
         TestSupport::drainEvents(); // laid out before the picture
         page.grab().save(shotFolder() + "/section-lessons.png");
     }

@@ -13,6 +13,7 @@
 #include "EventWait.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "SeenColours.h"
 #include "VideoFixture.h"
 #include "video/LessonDownloader.h"
 #include "video/VideoLessonData.h"
@@ -53,17 +54,33 @@ private:
         return row.findChild<QPushButton *>(name);
     }
     QProgressBar *bar(VideoTableWidgetCell &row) { return row.findChild<QProgressBar *>("progressBar"); }
+    // The pixels of the picture beside the status line drawn in the colour: the green of the
+    // mark of a downloaded lesson, the grey of the download picture.
+    static int seenInStatusPicture(VideoTableWidgetCell &row, const QColor &colour)
+    {
+        return SeenColours::count(SeenColours::grab(row.findChild<QLabel *>("label_downloadicon")), colour, 8);
+    }
+    static const QColor &markGreen()
+    {
+        static const QColor green(0, 170, 0);
+        return green;
+    }
+    static const QColor &downloadGrey()
+    {
+        static const QColor grey(150, 150, 150);
+        return grey;
+    }
     // The green mark beside the status line that tells a lesson is downloaded.
     static bool showsDownloadedMark(VideoTableWidgetCell &row)
     {
-        return row.findChild<QLabel *>("label_downloadicon")->styleSheet().contains("videodownloadover.png");
+        return seenInStatusPicture(row, markGreen()) >= 10 && seenInStatusPicture(row, downloadGrey()) == 0;
     }
     // The row as before any download: the download picture beside the status line and the
     // "下载" button with its icon.
     bool showsDownloadState(VideoTableWidgetCell &row)
     {
         const QImage icon = QIcon(":/VideoImages/images/VideoImages/cell_download.png").pixmap(20, 20).toImage();
-        return row.findChild<QLabel *>("label_downloadicon")->styleSheet().contains("videodownload_noraml.png")
+        return seenInStatusPicture(row, downloadGrey()) >= 10 && seenInStatusPicture(row, markGreen()) == 0
             && row.buttonText() == QStringLiteral("下载")
             && button(row, "pushButton_download")->icon().pixmap(20, 20).toImage() == icon;
     }
