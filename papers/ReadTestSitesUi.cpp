@@ -324,7 +324,8 @@ void ReadTestSitesUi::slotCheckedButton(TreeWidgetComboBoxCell::Button button, Q
         // Return starts that one at once and the arrows choose another (the chosen tag drawn
         // apart from the menu's colour), as a choice box opens on its entry.
         m_menu->popup(ui->treeWidget->viewport()->mapToGlobal(m_mousePoint));
-        m_menu->setActiveAction(m_menu->actions().constFirst());
+        if (!m_menu->actions().isEmpty())
+            m_menu->setActiveAction(m_menu->actions().constFirst());
     }
 }
 
