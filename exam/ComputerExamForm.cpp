@@ -600,7 +600,14 @@ void ComputerExamForm::showQuestion(int section, int id, const QString &number)
     shown.questions[id].queTypeId = shown.queTypeId;
     // The viewer keeps its own copy; the answers given in it come back through receiveState.
     const MainQuestion entry = shown.questions.at(id);
+    // The cell shown goes with the move. Where it had the keys (letters of a multiple choice give
+    // them to it), they go to 下一题, as when the window opens: else they would fall to the next
+    // control of the chain, the band's minimise button, or to none at all.
+    const QWidget *keys = focusWidget();
+    const bool keysInQuestion = keys && ui->widget_cellform->isAncestorOf(keys);
     ui->widget_cellform->setExamQuestion(entry, id, number, submitted);
+    if (keysInQuestion)
+        ui->btn_next->setFocus(Qt::OtherFocusReason);
     if (!submitted)
         m_cells.at(section)->setLabelState(id, CardColour::Orange);
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVector>
+#include <cmath>
 #include <memory>
 
 #include "core/BankReader.h"
@@ -99,17 +100,34 @@ void ReadTestSitesUi::initTabButtons()
     ui->pushButton_report->hide();
 }
 
+namespace {
+// The chosen entry of the tag menu, drawn on the skin's colour: white, or black on a light skin,
+// whichever stands 3:1 or more apart from it (white does up to a relative luminance of 0.3,
+// black from 0.1), with text that reads on it.
+QString chosenEntryStyle(const QString &skin)
+{
+    const QStringList parts = skin.split(QLatin1Char(','));
+    const auto channel = [&parts](int i) {
+        const double c = (parts.size() > i ? parts.at(i).trimmed().toInt() : 0) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * channel(0) + 0.7152 * channel(1) + 0.0722 * channel(2);
+    return luminance <= 0.2 ? QStringLiteral("color: rgba(%1);background: rgb(255, 255, 255);").arg(skin)
+                            : QStringLiteral("color: rgb(255, 255, 255);background: rgb(0, 0, 0);");
+}
+} // namespace
+
 QString ReadTestSitesUi::menuStyle() const
 {
     return QStringLiteral("QMenu {font: 12pt \"微软雅黑\";border: 1px solid rgba(%1);background: rgba(%1);}"
                           "QMenu::item {height: 22px;padding: 0px 25px 0px 20px;}"
                           "QMenu::item:enabled {color: rgb(225, 225, 225);}"
                           "QMenu::item:!enabled { color: rgb(155, 155, 155);}"
-                          "QMenu::item:enabled:selected {color: rgb(230, 230, 230);background: rgba(255, 255, 255, 40);}"
+                          "QMenu::item:enabled:selected {%2}"
                           "QMenu::separator {height: 1px;background: rgb(100, 100, 100);}"
                           "QMenu::indicator {width: 13px;height: 13px;}"
                           "QMenu::icon {padding-left: 2px;padding-right: 2px;}")
-        .arg(m_colour);
+        .arg(m_colour, chosenEntryStyle(m_colour));
 }
 
 void ReadTestSitesUi::applySkin()
@@ -302,8 +320,12 @@ void ReadTestSitesUi::slotCheckedButton(TreeWidgetComboBoxCell::Button button, Q
             connect(action, &QAction::triggered, this,
                     [this, tagName = record->tagNames.at(i), tagId = record->tIds.at(i)] { receiveTwoMenuAction(tagName, tagId); });
         }
-        // Opens under the field, moved in where it would leave the screen.
+        // Opens under the field, moved in where it would leave the screen, on its first tag, so
+        // Return starts that one at once and the arrows choose another (the chosen tag drawn
+        // apart from the menu's colour), as a choice box opens on its entry.
         m_menu->popup(ui->treeWidget->viewport()->mapToGlobal(m_mousePoint));
+        if (!m_menu->actions().isEmpty())
+            m_menu->setActiveAction(m_menu->actions().constFirst());
     }
 }
 

@@ -707,6 +707,71 @@ private slots:
         destroy(w);
     }
 
+    // A move by keys while the question shown has the keys (letters of a multiple choice give them
+    // to it) leaves them on 下一题, as the window opens: the question's cell goes with the move, and
+    // the keys must not fall to the next control in the chain, the band's minimise button, where
+    // Return would hide the exam instead of moving on.
+    void keysStayOnNextAfterAMove_data()
+    {
+        QTest::addColumn<bool>("newSection"); // the move enters the next section, confirmed by keys
+        QTest::addColumn<bool>("active");
+        for (const bool active : {true, false}) {
+            const char *how = active ? "window active" : "no window active";
+            QTest::addRow("within a section, %s", how) << false << active;
+            QTest::addRow("into the next section, %s", how) << true << active;
+        }
+    }
+    void keysStayOnNextAfterAMove()
+    {
+        QFETCH(bool, newSection);
+        QFETCH(bool, active);
+        FocusFrame::install();
+        QPointer<ComputerExamForm> w = newSection
+            ? openSynthetic({{6, QStringLiteral("多选"), {1}, QStringLiteral("ACD")},
+                             {1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")}})
+            : openSynthetic({{6, QStringLiteral("多选"), {1, 1, 1}, QStringLiteral("ACD")}});
+        TestSupport::drainEvents(); // the paper description goes; the question shown is laid out
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (!active) {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+        }
+        auto *next = w->findChild<QPushButton *>(QStringLiteral("btn_next"));
+        QVERIFY(next);
+        WindowKeys::click(w, Qt::Key_A);
+        WindowKeys::click(w, Qt::Key_C);
+        QVERIFY(w->viewer()->isAncestorOf(w->focusWidget())); // the cell has the keys
+        WindowKeys::click(w, Qt::Key_Right);
+        if (newSection) {
+            QTRY_VERIFY_WITH_TIMEOUT(w->nextSectionDialog() && w->nextSectionDialog()->isVisible(), TestSupport::kWaitGuardMs);
+            QPointer<ExamTipDialog> ask = w->nextSectionDialog();
+            WindowKeys::click(ask, Qt::Key_Backtab); // from 取消 to 确定
+            WindowKeys::click(ask, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!ask || !ask->isVisible(), TestSupport::kWaitGuardMs);
+            QTRY_COMPARE_WITH_TIMEOUT(w->currentSection(), 1, TestSupport::kWaitGuardMs);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(w->currentQuestion(), newSection ? 0 : 1, TestSupport::kWaitGuardMs);
+        QCoreApplication::processEvents();
+        if (!active)
+            QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        const auto keysAt = [&w] {
+            QWidget *f = w->focusWidget();
+            return f ? QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName()
+                     : QStringLiteral("nothing");
+        };
+        QCOMPARE(keysAt(), QStringLiteral("QPushButton btn_next"));
+        QCOMPARE(w->focusWidget(), next);
+        // Return presses what is framed: the exam moves on and stays on the screen.
+        WindowKeys::click(w, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(w->currentQuestion(), newSection ? 1 : 2, TestSupport::kWaitGuardMs);
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isMinimized());
+        destroy(w);
+    }
+
     // Letter keys answer every question with options that the window shows, until the paper is
     // handed in: yes/no by the letters of its two buttons in the order shown, and a later
     // letter changes the answer as a click on another option would.

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "EventWait.h"
+#include "SeenColours.h"
 #include "WindowKeys.h"
 #include "platform/FocusFrame.h"
 #include "platform/PaintedParts.h"
@@ -518,7 +519,37 @@ void TestTestSites::fieldsByKeys()
     WindowKeys::click(page.data(), Qt::Key_Return);
     QMenu *menu = page->tagMenu();
     QTRY_VERIFY_WITH_TIMEOUT(menu && menu->isVisible(), TestSupport::kWaitGuardMs);
+    // The menu opens on its first tag, drawn apart from the others, so Return alone starts it;
+    // the arrows choose another.
+    const auto chosenRow = [&menu] {
+        QList<int> rows;
+        const QImage shot = menu->grab().toImage();
+        const QList<QAction *> actions = menu->actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            const QRect r = menu->actionGeometry(actions.at(i));
+            // The row's ground, left of its text, stands 3:1 or more from the menu's own colour
+            // (its edge) where the row is drawn as chosen.
+            const QColor ground = shot.pixelColor(r.left() + 4, r.center().y());
+            const QColor edge = shot.pixelColor(0, r.center().y());
+            if (SeenColours::contrast(ground, edge) >= 3.0)
+                rows << i;
+        }
+        return rows;
+    };
+    QCOMPARE(menu->activeAction(), menu->actions().constFirst());
+    QTRY_COMPARE_WITH_TIMEOUT(chosenRow(), QList<int>{0}, TestSupport::kWaitGuardMs);
     QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(menu->activeAction(), menu->actions().at(1));
+    QTRY_COMPARE_WITH_TIMEOUT(chosenRow(), QList<int>{1}, TestSupport::kWaitGuardMs);
+    QTest::keyClick(menu, Qt::Key_Up);
+    QCOMPARE(menu->activeAction(), menu->actions().constFirst());
+    // So in every skin.
+    const Skin skinBefore = Theme::current().skin();
+    for (const Skin &skin : Theme::skins()) {
+        Theme::current().use(skin);
+        QTRY_COMPARE_WITH_TIMEOUT(chosenRow(), QList<int>{0}, TestSupport::kWaitGuardMs);
+    }
+    Theme::current().use(skinBefore);
     QTest::keyClick(menu, Qt::Key_Return);
     QPointer<ComputerExamForm> exam = page->examWindow();
     QTRY_VERIFY_WITH_TIMEOUT(page->examWindow(), TestSupport::kWaitGuardMs);
