@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The GUI thread's stretches of a start: studydesk (startup_studydesk) and the plain window that
 opens the same bank (startup_bankfloor) started in turn, each under the gui-stall probe, and for
-every start the most CPU time of one stretch up to the end of the first paint ("first") and of
-one stretch in the 1.5 s after it ("later"), with the wall time of that stretch and the number of
-stretches over 50 ms of CPU. A stretch is the time between two waits of the GUI thread (the X
-connection's replies count as waits, as they do for input).
+every start the most CPU time of one stretch begun before the end of the first paint ("first")
+and of one begun in the 1.5 s after it ("later"), with the wall time of that stretch and the
+number of stretches over 50 ms of CPU. A stretch is the time between two waits of the GUI thread
+(the X connection's replies count as waits, as they do for input); the one that holds the first
+paint goes on with what the event loop takes before its next wait (the home screen's first turn
+when it comes before that wait), and counts as "first".
 
     python3 bench/startup/stalls.py BUILD_DIR [STARTS] [--before OTHER_BUILD_DIR] [--bank FILE]
         [--cores 6,7] [--busy N] [--probe gui-stall.so]
