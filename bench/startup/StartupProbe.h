@@ -31,6 +31,7 @@ public:
     static StartupProbe *install()
     {
         auto *probe = new StartupProbe;
+        probe->setParent(qApp); // goes with the application
         qApp->installEventFilter(probe);
         return probe;
     }
