@@ -7,13 +7,17 @@
 //   first-paint-ms <ms> rss-kib <KiB> libraries <count> cpu-ms <ms>
 // then the program quits. With SD_QUIT_AT_PAINT set it quits right after the first paint (for
 // profiling what comes before it); with SD_SMAPS_FILE set it copies its /proc/self/smaps there
-// when it prints (the resident size of each mapping at that moment). A program may add figures of
+// when it prints (the resident size of each mapping at that moment); with SD_FIRST_PAINT_PNG set
+// it saves there the window as it has just been painted (after the figures were taken), to compare
+// the first paint of two builds. A program may add figures of
 // its own to the line (addFigure: " <name> <value>" after the others).
 
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QObject>
+#include <QPixmap>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +31,7 @@ public:
     static StartupProbe *install()
     {
         auto *probe = new StartupProbe;
+        probe->setParent(qApp); // goes with the application
         qApp->installEventFilter(probe);
         return probe;
     }
@@ -55,10 +60,14 @@ protected:
         if (!m_seen && event->type() == QEvent::Paint && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->window()->isVisible()) {
             m_seen = true;
+            QPointer<QWidget> window = static_cast<QWidget *>(watched)->window();
             // The paint of the whole window ends before the event loop takes the next event.
-            QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, this, [this, window] {
                 m_firstPaintMs = sinceStart();
                 m_firstPaintCpuMs = processCpuMs();
+                const QString picture = qEnvironmentVariable("SD_FIRST_PAINT_PNG");
+                if (!picture.isEmpty() && window)
+                    window->grab().save(picture);
                 QTimer::singleShot(qEnvironmentVariableIsSet("SD_QUIT_AT_PAINT") ? 0 : 1500, this,
                                    [this] { finish(); });
             });

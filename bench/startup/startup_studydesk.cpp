@@ -12,7 +12,8 @@
 
 // The home screen is made after the window's first paint and slides in: "home-in-ms" and
 // "home-cpu-ms" are the time and the process's CPU time at the end of its first paint in its
-// place (the slide's last frame).
+// place (the slide's last frame). With SD_HOME_IN_PNG set the window is saved there as it looks
+// then (after the figures were taken), to compare two builds.
 class HomeInWatch : public QObject
 {
 public:
@@ -39,6 +40,9 @@ protected:
             QTimer::singleShot(0, this, [this] {
                 m_probe->addFigure("home-in-ms", StartupProbe::sinceStart());
                 m_probe->addFigure("home-cpu-ms", StartupProbe::processCpuMs());
+                const QString picture = qEnvironmentVariable("SD_HOME_IN_PNG");
+                if (!picture.isEmpty())
+                    m_up->window()->grab().save(picture);
             });
         }
         return false;
