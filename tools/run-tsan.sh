@@ -25,7 +25,8 @@
 # ignore_noninstrumented_modules, with tests/tsan-qt.supp: there the checker also sees what
 # Qt's code allocates, frees and copies through the C library, so a Qt value (QString,
 # QByteArray, QImage) assigned on one thread while another copies it is reported (tsan_canary
-# qvalue: seen by this pass only). Qt's own locks stay unseen there too, so Qt's internal
+# qvalue: seen by this pass only; the first pass sees a QString raced in our own code, such as
+# a move into it, tsan_canary qmove, but not one whose write is made wholly in Qt's code). Qt's own locks stay unseen there too, so Qt's internal
 # hand-overs look like races; tests/tsan-qt.supp names the Qt functions where each such report
 # was read and found to be one. Neither pass sees a race inside Qt's own code on memory Qt
 # keeps for itself without the C library (a plain member of a Qt object written out of line).
@@ -69,13 +70,14 @@ reported() { # <log>
   grep -qs '^WARNING: ThreadSanitizer:' "$1".*
 }
 
-# The canaries: each case must be reported. durable and bankjob are races beside what every
-# durable write and every bank job does: a lock taken there by all threads would hide them.
+# The canaries: each case must be reported, in each pass, on every run, however busy the
+# machine (each waits for the other thread's step, never for a time, where the order matters).
+# durable and bankjob are races beside what every durable write and every bank job does: a lock
+# taken there by all threads would hide them. qvalue's write is made in Qt's code, which only
+# the second pass checks.
 canary=$root/build-tsan/tests/core/tsan_canary
-# The second pass sees Qt's own locks: there the races beside a sync or a bank job are not
-# looked for (they stand for our own locks, which the first pass sees).
-firstCases=(plain job destroyed vector unrelated durable bankjob)
-secondCases=(plain job destroyed vector unrelated qvalue)
+firstCases=(plain job destroyed vector unrelated qmove durable bankjob)
+secondCases=(plain job destroyed vector unrelated qvalue qmove durable bankjob)
 missed=0
 for case in "${firstCases[@]}"; do
   TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
