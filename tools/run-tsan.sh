@@ -64,10 +64,18 @@ rm -rf "$logs"
 mkdir -p "$logs"
 export SD_TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$root/tests/tsan.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
 
-# Whether the reports written to <log>.<pid> hold one. grep reads the files itself: a pipe from
-# cat into grep -q fails under pipefail when grep stops at its match before cat has written all.
-reported() { # <log>
-  grep -qs '^WARNING: ThreadSanitizer:' "$1".*
+# Whether the reports written to <log>.<pid> hold one whose later access (the report's first
+# stack) was made in the canary's source file: a report of something else (a hand-over of Qt's
+# that the second pass now and then reports in the same program, such as a QObject's guard count
+# freed on one thread after a job's thread let go of it) does not stand for the canary's race.
+# awk reads the files itself (no pipe that pipefail could fail).
+reported() { # <log> <source file name>
+  awk -v src="$2" '
+    /^WARNING: ThreadSanitizer:/ { armed = 1; first = 0; next }
+    armed && /^  [A-Z].* by .*:$/ { armed = 0; first = 1; next }
+    first && /^$/ { first = 0 }
+    first && index($0, src) { found = 1 }
+    END { exit found ? 0 : 1 }' "$1".* 2>/dev/null
 }
 
 # The canaries: each case must be reported, in each pass, on every run, however busy the
@@ -81,7 +89,7 @@ secondCases=(plain job destroyed vector unrelated qvalue qmove durable bankjob)
 missed=0
 for case in "${firstCases[@]}"; do
   TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
-  if ! reported "$logs/canary.$case.tsan"; then
+  if ! reported "$logs/canary.$case.tsan" tsan_canary.cpp:; then
     echo "The race checker missed the race of tsan_canary $case: its options or suppressions hide our own races."
     missed=$((missed + 1))
   fi
@@ -89,7 +97,7 @@ done
 export SD_TSAN_QT_OPTIONS="suppressions=$root/tests/tsan-qt.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
 for case in "${secondCases[@]}"; do
   TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$logs/canary-qt.$case.tsan" "$canary" "$case" >"$logs/canary-qt.$case.out" 2>&1 || true
-  if ! reported "$logs/canary-qt.$case.tsan"; then
+  if ! reported "$logs/canary-qt.$case.tsan" tsan_canary.cpp:; then
     echo "The second pass missed the race of tsan_canary $case: tests/tsan-qt.supp hides our own races."
     missed=$((missed + 1))
   fi
@@ -108,7 +116,7 @@ print(" ".join(["cd", shlex.quote(props.get("WORKING_DIRECTORY", ".")), "&&", "e
                + [shlex.quote(e) for e in props.get("ENVIRONMENT", [])]
                + [shlex.quote(a) for a in test["command"]] + ["tsanCanary"]))')
   (export SD_TSAN_CANARY="$kind" TSAN_OPTIONS="$options log_path=$log"; eval "$command") >"${log%.tsan}.out" 2>&1 || true
-  if ! reported "$log"; then
+  if ! reported "$log" TsanCanary.h:; then
     echo "The race checker missed the $kind canary of $test ($log)."
     return 1
   fi
