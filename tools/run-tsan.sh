@@ -26,10 +26,11 @@
 # Qt's code allocates, frees and copies through the C library, so a Qt value (QString,
 # QByteArray, QImage) assigned on one thread while another copies it is reported (tsan_canary
 # qvalue: seen by this pass only; the first pass sees a QString raced in our own code, such as
-# a move into it, tsan_canary qmove, but not one whose write is made wholly in Qt's code). Qt's own locks stay unseen there too, so Qt's internal
-# hand-overs look like races; tests/tsan-qt.supp names the Qt functions where each such report
-# was read and found to be one. Neither pass sees a race inside Qt's own code on memory Qt
-# keeps for itself without the C library (a plain member of a Qt object written out of line).
+# a move into it, tsan_canary qmove, but not one whose write is made wholly in Qt's code). Qt's
+# own locks stay unseen there too, so Qt's internal hand-overs look like races; tests/tsan-qt.supp
+# names the Qt functions where each such report was read and found to be one. Neither pass sees
+# a race inside Qt's own code on memory Qt keeps for itself without the C library (a plain
+# member of a Qt object written out of line).
 #   SD_TSAN_QT_TESTS="a b" the second pass's tests (default: the job owner's, the bank reader's,
 #                          the bank writer's and the report window's). Not the synchronisation's:
 #                          there this pass reports Qt's own network threads' hand-overs (about 190
