@@ -25,10 +25,12 @@
 # ignore_noninstrumented_modules, with tests/tsan-qt.supp: there the checker also sees what
 # Qt's code allocates, frees and copies through the C library, so a Qt value (QString,
 # QByteArray, QImage) assigned on one thread while another copies it is reported (tsan_canary
-# qvalue: seen by this pass only). Qt's own locks stay unseen there too, so Qt's internal
-# hand-overs look like races; tests/tsan-qt.supp names the Qt functions where each such report
-# was read and found to be one. Neither pass sees a race inside Qt's own code on memory Qt
-# keeps for itself without the C library (a plain member of a Qt object written out of line).
+# qvalue: seen by this pass only; the first pass sees a QString raced in our own code, such as
+# a move into it, tsan_canary qmove, but not one whose write is made wholly in Qt's code). Qt's
+# own locks stay unseen there too, so Qt's internal hand-overs look like races; tests/tsan-qt.supp
+# names the Qt functions where each such report was read and found to be one. Neither pass sees
+# a race inside Qt's own code on memory Qt keeps for itself without the C library (a plain
+# member of a Qt object written out of line).
 #   SD_TSAN_QT_TESTS="a b" the second pass's tests (default: the job owner's, the bank reader's,
 #                          the bank writer's and the report window's). Not the synchronisation's:
 #                          there this pass reports Qt's own network threads' hand-overs (about 190
@@ -63,23 +65,32 @@ rm -rf "$logs"
 mkdir -p "$logs"
 export SD_TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$root/tests/tsan.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
 
-# Whether the reports written to <log>.<pid> hold one. grep reads the files itself: a pipe from
-# cat into grep -q fails under pipefail when grep stops at its match before cat has written all.
-reported() { # <log>
-  grep -qs '^WARNING: ThreadSanitizer:' "$1".*
+# Whether the reports written to <log>.<pid> hold one whose later access (the report's first
+# stack) was made in the canary's source file: a report of something else (a hand-over of Qt's
+# that the second pass now and then reports in the same program, such as a QObject's guard count
+# freed on one thread after a job's thread let go of it) does not stand for the canary's race.
+# awk reads the files itself (no pipe that pipefail could fail).
+reported() { # <log> <source file name>
+  awk -v src="$2" '
+    /^WARNING: ThreadSanitizer:/ { armed = 1; first = 0; next }
+    armed && /^  [A-Z].* by .*:$/ { armed = 0; first = 1; next }
+    first && /^$/ { first = 0 }
+    first && index($0, src) { found = 1 }
+    END { exit found ? 0 : 1 }' "$1".* 2>/dev/null
 }
 
-# The canaries: each case must be reported. durable and bankjob are races beside what every
-# durable write and every bank job does: a lock taken there by all threads would hide them.
+# The canaries: each case must be reported, in each pass, on every run, however busy the
+# machine (each waits for the other thread's step, never for a time, where the order matters).
+# durable and bankjob are races beside what every durable write and every bank job does: a lock
+# taken there by all threads would hide them. qvalue's write is made in Qt's code, which only
+# the second pass checks.
 canary=$root/build-tsan/tests/core/tsan_canary
-# The second pass sees Qt's own locks: there the races beside a sync or a bank job are not
-# looked for (they stand for our own locks, which the first pass sees).
-firstCases=(plain job destroyed vector unrelated durable bankjob)
-secondCases=(plain job destroyed vector unrelated qvalue)
+firstCases=(plain job destroyed vector unrelated qmove durable bankjob)
+secondCases=(plain job destroyed vector unrelated qvalue qmove durable bankjob)
 missed=0
 for case in "${firstCases[@]}"; do
   TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
-  if ! reported "$logs/canary.$case.tsan"; then
+  if ! reported "$logs/canary.$case.tsan" tsan_canary.cpp:; then
     echo "The race checker missed the race of tsan_canary $case: its options or suppressions hide our own races."
     missed=$((missed + 1))
   fi
@@ -87,7 +98,7 @@ done
 export SD_TSAN_QT_OPTIONS="suppressions=$root/tests/tsan-qt.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
 for case in "${secondCases[@]}"; do
   TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$logs/canary-qt.$case.tsan" "$canary" "$case" >"$logs/canary-qt.$case.out" 2>&1 || true
-  if ! reported "$logs/canary-qt.$case.tsan"; then
+  if ! reported "$logs/canary-qt.$case.tsan" tsan_canary.cpp:; then
     echo "The second pass missed the race of tsan_canary $case: tests/tsan-qt.supp hides our own races."
     missed=$((missed + 1))
   fi
@@ -106,7 +117,7 @@ print(" ".join(["cd", shlex.quote(props.get("WORKING_DIRECTORY", ".")), "&&", "e
                + [shlex.quote(e) for e in props.get("ENVIRONMENT", [])]
                + [shlex.quote(a) for a in test["command"]] + ["tsanCanary"]))')
   (export SD_TSAN_CANARY="$kind" TSAN_OPTIONS="$options log_path=$log"; eval "$command") >"${log%.tsan}.out" 2>&1 || true
-  if ! reported "$log"; then
+  if ! reported "$log" TsanCanary.h:; then
     echo "The race checker missed the $kind canary of $test ($log)."
     return 1
   fi

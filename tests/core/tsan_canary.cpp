@@ -2,15 +2,23 @@
 // threads. tools/run-tsan.sh runs each and expects ThreadSanitizer to report it: a checker that
 // stays silent here would stay silent about our code too (options or suppressions that hide
 // too much).
-//   tsan_canary plain|job|destroyed|vector|unrelated|qvalue|durable|bankjob
-// qvalue is seen only by the second pass of tools/run-tsan.sh (see there). durable and bankjob
-// put a race beside what every durable write and every bank job does (a sync to the disk, asking
-// for the bank object): a lock taken there by every thread would order the racing threads and
-// hide the race.
+//   tsan_canary plain|job|destroyed|vector|unrelated|qvalue|qmove|durable|bankjob
+// qvalue is seen only by the second pass of tools/run-tsan.sh (see there); qmove, the same race
+// with the text's pointer written in our own code, by both. durable and bankjob put a race
+// beside what every durable write and every bank job does (a sync to the disk, asking for the
+// bank object): a lock taken there by every thread would order the racing threads and hide the
+// race.
 //
 // Where the order of two threads' steps matters, the later one waits for a relaxed atomic flag:
 // the checker sees no hand-over in a relaxed load, so the wait orders the steps on a busy machine
-// (where a pause may end before the other thread has even started) without hiding the race.
+// (where a pause may end before the other thread has even started) without hiding the race. A
+// thread whose access must still be remembered when the other's comes waits the same way until
+// the other has made it, rather than for a time.
+//
+// Each raced value stands alone in its 8 bytes (Alone): the checker remembers at most four
+// accesses to each 8 bytes of memory, and a neighbour there read over and over (a flag polled
+// while waiting) can push the racing write out of that memory before the racing read comes;
+// the race then goes unseen, in some runs and not others.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -31,6 +39,14 @@
 
 namespace {
 
+// A value alone in the 8 bytes the checker remembers accesses for (see above).
+template <class T>
+struct alignas(8) Alone
+{
+    T value{};
+};
+static_assert(sizeof(Alone<int>) == 8, "an int alone in its 8 bytes");
+
 // On purpose: the threads' accesses must overlap in time for the checker to see the race.
 void pause(int msecs)
 {
@@ -47,22 +63,22 @@ void waitRelaxed(const std::atomic<bool> &flag)
 // Two threads write one int.
 int plainRace()
 {
-    static int counter = 0;
-    std::thread other([] { counter = 1; pause(50); });
+    static Alone<int> counter;
+    std::thread other([] { counter.value = 1; pause(50); });
     pause(20);
-    counter = 2;
+    counter.value = 2;
     other.join();
-    return counter;
+    return counter.value;
 }
 
 // A job of the background owner writes what the owner's thread reads while the job runs.
 int jobRace()
 {
-    static int progress = 0;
+    static Alone<int> progress;
     BackgroundJob jobs;
-    jobs.run([](JobControl &) { progress = 1; pause(50); });
+    jobs.run([](JobControl &) { progress.value = 1; pause(50); });
     pause(20);
-    const int seen = progress;
+    const int seen = progress.value;
     jobs.wait();
     return seen;
 }
@@ -101,12 +117,12 @@ int vectorRace()
 // value over: a lock shared by those hand-overs would hide the race.
 int unrelatedHandOverRace()
 {
-    static int progress = 0;
+    static Alone<int> progress;
     BackgroundJob side;
     BackgroundJob writer;
     BackgroundJob other;
     writer.run([&side](JobControl &) {
-        progress = 1;
+        progress.value = 1;
         side.run([](JobControl &) {});
         pause(80);
     });
@@ -114,7 +130,7 @@ int unrelatedHandOverRace()
     int seen = -1;
     QEventLoop loop;
     other.run(&loop, [](JobControl &) { return 0; }, [&loop, &seen](int, const QString &) {
-        seen = progress;
+        seen = progress.value;
         loop.quit();
     });
     loop.exec();
@@ -125,20 +141,48 @@ int unrelatedHandOverRace()
 // A job copy-assigns a QString its owner copies while the job runs (the kind of race that
 // can free a text under the reader). The assignment runs in Qt's own code.
 // The owner copies only after the job has assigned: a copy made before would only count a
-// reference of the old text, which the assignment then lets go of in Qt's code, unseen.
+// reference of the old text, which the assignment then lets go of in Qt's code, unseen. What the
+// checker sees is the owner's count of a reference to the new text, which the job made in Qt's
+// code (its allocation); the job holds its own reference until the owner has copied: letting
+// go of it first counts down on the job's thread in our code, and the checker, remembering
+// that count in place of the allocation, would see two counts and no race.
 int qtValueRace()
 {
-    static QString text = QString::number(12345);
+    static Alone<QString> text{QString::number(12345)};
     static std::atomic<bool> assigned{false};
+    static std::atomic<bool> copied{false};
     BackgroundJob jobs;
     jobs.run([](JobControl &) {
         const QString made = QString::number(67890);
-        text = made; // QString::operator=(const QString &), out of line
+        text.value = made; // QString::operator=(const QString &), out of line
         assigned.store(true, std::memory_order_relaxed);
-        pause(50);
+        waitRelaxed(copied);
     });
     waitRelaxed(assigned);
-    const QString seen = text;
+    const QString seen = text.value;
+    copied.store(true, std::memory_order_relaxed);
+    jobs.wait();
+    return seen.size();
+}
+
+// A job moves a new text into a QString its owner copies while the job runs. The move is
+// compiled into our code (it swaps the text's pointer), so the first pass sees this one too: a
+// QString written on one thread while another copies it, where the copy-assignment above is
+// made wholly in Qt's code, which the first pass does not check.
+int qtValueMovedRace()
+{
+    static Alone<QString> text{QString::number(12345)};
+    static std::atomic<bool> moved{false};
+    static std::atomic<bool> copied{false};
+    BackgroundJob jobs;
+    jobs.run([](JobControl &) {
+        text.value = QString::number(67890); // QString::operator=(QString &&), inline
+        moved.store(true, std::memory_order_relaxed);
+        waitRelaxed(copied);
+    });
+    waitRelaxed(moved);
+    const QString seen = text.value;
+    copied.store(true, std::memory_order_relaxed);
     jobs.wait();
     return seen.size();
 }
@@ -150,7 +194,7 @@ int qtValueRace()
 template <class Step>
 int besideRace(Step step)
 {
-    static int progress = 0;
+    static Alone<int> progress;
     static std::atomic<bool> stepped{false};
     static std::atomic<bool> ownerRead{false};
     stepped.store(false, std::memory_order_relaxed);
@@ -158,7 +202,7 @@ int besideRace(Step step)
     BackgroundJob writer;
     BackgroundJob other;
     writer.run([step](JobControl &) {
-        progress = 1;
+        progress.value = 1;
         step(0);
         stepped.store(true, std::memory_order_relaxed);
         // Runs on until the owner has read: a job that ended before would hand its end over
@@ -173,7 +217,7 @@ int besideRace(Step step)
         step(1);
         return 0;
     }, [&loop, &seen](int, const QString &) {
-        seen = progress;
+        seen = progress.value;
         ownerRead.store(true, std::memory_order_relaxed);
         loop.quit();
     });
@@ -221,10 +265,12 @@ int main(int argc, char **argv)
         return unrelatedHandOverRace() >= 0 ? 0 : 1;
     if (!std::strcmp(which, "qvalue"))
         return qtValueRace() > 0 ? 0 : 1;
+    if (!std::strcmp(which, "qmove"))
+        return qtValueMovedRace() > 0 ? 0 : 1;
     if (!std::strcmp(which, "durable"))
         return besideDurableSyncRace() >= 0 ? 0 : 1;
     if (!std::strcmp(which, "bankjob"))
         return besideBankJobRace() >= 0 ? 0 : 1;
-    std::fprintf(stderr, "usage: tsan_canary plain|job|destroyed|vector|unrelated|qvalue|durable|bankjob\n");
+    std::fprintf(stderr, "usage: tsan_canary plain|job|destroyed|vector|unrelated|qvalue|qmove|durable|bankjob\n");
     return 2;
 }
