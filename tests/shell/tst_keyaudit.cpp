@@ -14,7 +14,7 @@
 // there (a button, list, tree or table, text box, choice box, slider or tab bar that is shown,
 // enabled and not covered, a widget that paints controls of its own, and each kind of control a
 // widget or delegate paints: the answer cards' question numbers, the 考点 tree's 考点阅读 and
-// 考点标签, the title bar that folds a grid of tiles):
+// 考点标签, the title bar that folds a grid of tiles, the badges of Jotpad's note rows):
 //   - it is reached by Tab (a button also by the arrows from a button of its group reached by Tab),
 //     or it names in its tool tip the key that does what it does; a painted control is made the
 //     one the keys act on by keys;
@@ -51,6 +51,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -90,6 +91,7 @@
 #include "exam/ComputerExamForm.h"
 #include "exam/ExamWindowFlag.h"
 #include "jotpad/CustomizeCalendarWidget.h"
+#include "jotpad/FindListViewDelegate.h"
 #include "jotpad/JotpadWindow.h"
 #include "papers/TreeWidgetComboBoxCell.h"
 #include "platform/FocusFrame.h"
@@ -446,7 +448,8 @@ QList<QPair<QString, QKeySequence>> namedKeys(const QWidget *w)
 // program's painters by their own means (so a painter that does not make its buttons known to the
 // keys is still found): the question numbers of the exams' answer cards (AnswerCardGrid), a
 // knowledge point's 考点阅读 and 考点标签 in the 考点 tree (TreeWidgetComboBoxCell) and the title
-// bar of a foldable grid of tiles (NormalAppForm); and it takes
+// bar of a foldable grid of tiles (NormalAppForm) and the badges of Jotpad's note rows
+// (FindListViewDelegate); and it takes
 // the parts any other control makes known (platform/PaintedParts). paintedControlsOf() finds them
 // in a window and says where a click lands; reachPaintedByKeys() makes one the part the keys act
 // on, by keys alone, through the PaintedParts of its control. Only these functions know painters.
@@ -581,6 +584,42 @@ QList<PaintedControl> paintedControlsOf(QWidget *window)
                              QRect(guardedBar->mapTo(guardedGrid.data(), QPoint(0, 0)), guardedBar->size()));
         };
         found << fold;
+    }
+    // The badges Jotpad draws on a note's row (未完成, 类别▼, 一般▼): a click on one presses it.
+    for (QListView *list : window->findChildren<QListView *>()) {
+        if (!qobject_cast<jotpad::FindListViewDelegate *>(list->itemDelegate()) || !list->model())
+            continue;
+        known.insert(list);
+        const QPointer<QListView> guarded(list);
+        QHash<QString, int> instances;
+        for (int row = 0; row < qMin(list->model()->rowCount(), 3); ++row) {
+            const QPersistentModelIndex index(list->model()->index(row, 0));
+            const jotpad::NoteRecord note = index.data(Qt::UserRole).value<jotpad::NoteRecord>();
+            for (auto badge : {jotpad::FindListViewDelegate::Completion, jotpad::FindListViewDelegate::Category,
+                               jotpad::FindListViewDelegate::Level}) {
+                const QString text = jotpad::FindListViewDelegate::badgeText(note, badge);
+                if (text.isEmpty())
+                    continue;
+                PaintedControl control;
+                control.host = list;
+                control.name = text;
+                control.instance = instances[text]++;
+                control.caption = text;
+                control.row = index;
+                control.reveal = [guarded, index] {
+                    if (!guarded || !index.isValid())
+                        return false;
+                    guarded->scrollTo(index);
+                    return guarded->visualRect(index).isValid();
+                };
+                control.place = [guarded, index, badge] {
+                    if (!guarded || !index.isValid())
+                        return qMakePair(static_cast<QWidget *>(nullptr), QRect());
+                    return qMakePair(guarded->viewport(), jotpad::FindListViewDelegate::badgeRect(guarded->visualRect(index), badge));
+                };
+                found << control;
+            }
+        }
     }
     // Any other control that makes its painted parts known: the parts it has now.
     for (QWidget *w : window->findChildren<QWidget *>()) {
