@@ -17,13 +17,19 @@
 #include <QDebug>
 #include <QHash>
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "platform/PaintedParts.h"
 
 namespace jotpad {
 
@@ -32,6 +38,116 @@ namespace {
 const char kNoteKind[] = "006";
 // A pause in typing this long stores the note.
 const int kStorePauseMs = 800;
+
+} // namespace
+
+// The badges a note's row draws (未完成, 类别▼, 一般▼) are buttons a click presses. With the note
+// itself they are the parts of the list's current row, so the keys reach them (Tab goes through
+// them, the arrows as they lie) and Return or Space press the framed one as a click does; Return on
+// the note opens it, as on any row.
+class RowBadges : public PaintedParts
+{
+public:
+    using Text = std::function<QString(const QModelIndex &, int)>;
+    // kind 0 the note, else a FindListViewDelegate::Badge; at is where the badge's menu opens, in
+    // the viewport's coordinates.
+    using Press = std::function<void(const QModelIndex &, int kind, const QPoint &at)>;
+
+    RowBadges(QListView *view, Text text, Press press)
+        : PaintedParts(view)
+        , m_view(view)
+        , m_text(std::move(text))
+        , m_press(std::move(press))
+    {
+        const auto moved = [this] { partsChanged(); };
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, moved);
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, moved);
+        view->viewport()->installEventFilter(this);
+        follow();
+    }
+
+    // The list shows another model (and selection model): its rows are followed.
+    void follow()
+    {
+        disconnect(m_current);
+        disconnect(m_rows);
+        if (QItemSelectionModel *selection = m_view->selectionModel())
+            m_current = connect(selection, &QItemSelectionModel::currentChanged, this, [this] {
+                // Another note: the keys are on the note itself, so Return opens it.
+                partsChanged();
+                if (count() > 0)
+                    setFocused(0);
+            });
+        if (QAbstractItemModel *model = m_view->model())
+            m_rows = connect(model, &QAbstractItemModel::dataChanged, this, [this] { partsChanged(); });
+        partsChanged();
+    }
+
+    int count() const override { return kinds().size(); }
+
+    QRect rect(int part) const override
+    {
+        const int kind = kinds().value(part, -1);
+        const QRect row = m_view->visualRect(m_view->currentIndex());
+        if (kind < 0 || row.isEmpty())
+            return QRect();
+        QRect r = kind == 0 ? row : FindListViewDelegate::badgeRect(row, FindListViewDelegate::Badge(kind));
+        if (kind == 0) // the note's text, left of its badges
+            r.setRight(FindListViewDelegate::badgeRect(row, FindListViewDelegate::Completion).left() - 6);
+        return r.translated(m_view->viewport()->mapTo(m_view, QPoint(0, 0)));
+    }
+
+    QString text(int part) const override
+    {
+        const int kind = kinds().value(part, -1);
+        if (kind < 0)
+            return QString();
+        return kind == 0 ? QStringLiteral("便签") : m_text(m_view->currentIndex(), kind);
+    }
+
+    void press(int part) override
+    {
+        const int kind = kinds().value(part, -1);
+        const QModelIndex index = m_view->currentIndex();
+        if (kind < 0 || !index.isValid())
+            return;
+        const QRect r = kind == 0 ? QRect() : FindListViewDelegate::badgeRect(m_view->visualRect(index), FindListViewDelegate::Badge(kind));
+        m_press(index, kind, kind == 0 ? QPoint() : QPoint(r.left(), r.top() + 20));
+    }
+
+    bool tabsThrough() const override { return true; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+            partsChanged();
+        return false;
+    }
+
+private:
+    // The parts of the current row as they lie: the note, then the badges it shows.
+    QVector<int> kinds() const
+    {
+        const QModelIndex index = m_view->currentIndex();
+        if (!index.isValid())
+            return {};
+        QVector<int> found{0};
+        for (int kind : {FindListViewDelegate::Completion, FindListViewDelegate::Category, FindListViewDelegate::Level}) {
+            if (!m_text(index, kind).isEmpty())
+                found << kind;
+        }
+        return found;
+    }
+
+    QListView *m_view;
+    Text m_text;
+    Press m_press;
+    QMetaObject::Connection m_current;
+    QMetaObject::Connection m_rows;
+};
+
+namespace {
 
 NoteRecord newNote(const QDate &day)
 {
@@ -72,6 +188,18 @@ NoteBookWidget::NoteBookWidget(QWidget *parent)
     // Return on a row opens its note, as a click on it does; Return in the search field searches
     // all notes, as the button beside it does.
     connect(ui->listView, &QAbstractItemView::activated, this, &NoteBookWidget::openByKeys);
+    m_badges = new RowBadges(
+        ui->listView,
+        [this](const QModelIndex &index, int kind) {
+            const std::optional<NoteRecord> note = index.model() == m_model ? noteOf(idAt(index.row())) : std::nullopt;
+            return note ? FindListViewDelegate::badgeText(*note, FindListViewDelegate::Badge(kind)) : QString();
+        },
+        [this](const QModelIndex &index, int kind, const QPoint &at) {
+            if (kind == 0)
+                openByKeys(index);
+            else
+                receiveCheckedButton(kind, index, at);
+        });
     connect(ui->lineEdit, &QLineEdit::returnPressed, this, &NoteBookWidget::on_pushButton_lookup_clicked);
 
     m_storeTimer = new QTimer(this);
@@ -160,6 +288,7 @@ void NoteBookWidget::resetListModel(QVector<NoteRecord> notes, bool orderedByNum
     QItemSelectionModel *oldSelection = ui->listView->selectionModel();
     ui->listView->setModel(m_model);
     delete oldSelection;
+    m_badges->follow();
     // A text search is ordered by time: moving rows there would not stick, so it is offered only for
     // lists in stored order.
     ui->listView->setDragEnabled(orderedByNumber);

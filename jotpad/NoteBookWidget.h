@@ -21,6 +21,7 @@ namespace Ui {
 class NoteBookWidget;
 }
 class FindListViewDelegate;
+class RowBadges;
 class NoteListModel;
 
 // The notes of one day: list, editor with autosave, badges, search and filters.
@@ -113,6 +114,7 @@ private:
     Ui::NoteBookWidget *ui;
     NoteListModel *m_model = nullptr;
     FindListViewDelegate *m_delegate = nullptr;
+    RowBadges *m_badges = nullptr; // the current row's note and badges, for the keys
     int m_openId = 0; // row numbers, 0 for none
     int m_menuId = 0;
     QPointer<QMessageBox> m_deleteQuestion;

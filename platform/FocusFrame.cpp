@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <iterator>
 #include <utility>
 
 #include "platform/PaintedParts.h"
@@ -213,9 +214,15 @@ protected:
             return false;
         if (type == QEvent::Hide) {
             // Hidden by itself (not with its window): outside the active window Qt leaves the
-            // focus on it, and keys would reach a control that is not shown.
-            if (widget->isHidden() && window->isVisible() && !window->isActiveWindow())
-                focus->clearFocus();
+            // focus on it, and keys would reach a control that is not shown. The focus moves on
+            // along the Tab chain, as Qt moves it in the active window (a button that gives way to
+            // others keeps the keys in the window), and is given up where no control takes it.
+            if (widget->isHidden() && window->isVisible() && !window->isActiveWindow()) {
+                if (QWidget *next = nextShownInChain(focus, window))
+                    next->setFocus(Qt::OtherFocusReason);
+                else
+                    focus->clearFocus();
+            }
             return false;
         }
         refresh(window);
@@ -223,6 +230,17 @@ protected:
     }
 
 private:
+    // The control after from in its window's Tab chain that is shown and takes Tab, null for none.
+    static QWidget *nextShownInChain(QWidget *from, QWidget *window)
+    {
+        for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
+            if (w->window() == window && w != window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+                && !w->focusProxy())
+                return w;
+        }
+        return nullptr;
+    }
+
     // A window shown while the program is in front is the one the user looks at: it comes on
     // top (a window shown again stays where it lay in the stack where no window manager raises
     // it) and takes the keys. With no window of the program active the keys are the program's
@@ -423,6 +441,7 @@ const char *const kKeyInstead = "sd_keyInstead";
 const char *const kRowsOpenOnReturn = "sd_rowsOpenOnReturn";
 const char *const kScrollStop = "sd_scrollStop"; // a scroll area's own focus policy
 const char *const kPolicyBefore = "sd_policyBeforeTab"; // the focus policy a view had before the rule gave it Tab
+const char *const kKeysWhenEnabled = "sd_keysWhenEnabled"; // disabled with the keys, which found no other control
 
 // A view whose rows cannot be chosen and whose cells show widgets of their own (the tiles of a
 // grid, the count fields of a table) is a frame for those controls, which take the keys. One
@@ -495,6 +514,7 @@ public:
         qApp->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
             if (now) {
+                noteKeys(now);
                 enterParts(now);
                 scrollIntoView(now);
             }
@@ -520,6 +540,11 @@ protected:
         if (type == QEvent::KeyRelease) {
             m_returnIn = nullptr;
             m_tabbing = 0;
+            return false;
+        }
+        if (type == QEvent::EnabledChange) {
+            if (watched->isWidgetType())
+                keysBackWhenEnabled(static_cast<QWidget *>(watched));
             return false;
         }
         if (type == QEvent::FocusIn) {
@@ -625,11 +650,49 @@ private:
         m_focusWatched.insert(handle);
         connect(handle, &QWindow::focusObjectChanged, this, [this](QObject *now) {
             if (now && now->isWidgetType()) {
+                noteKeys(static_cast<QWidget *>(now));
                 enterParts(static_cast<QWidget *>(now));
                 scrollIntoView(static_cast<QWidget *>(now));
             }
         });
         connect(handle, &QObject::destroyed, this, [this, handle] { m_focusWatched.remove(handle); });
+    }
+
+    // The control of each window the keys went to last (in the active window, and in one that is
+    // not active, whose focus moves without focus events).
+    void noteKeys(QWidget *now)
+    {
+        if (now->isWindow())
+            return;
+        QWidget *window = now->window();
+        if (m_lastKeys.size() > 64) {
+            for (auto it = m_lastKeys.begin(); it != m_lastKeys.end();)
+                it = it.value() ? std::next(it) : m_lastKeys.erase(it);
+        }
+        m_lastKeys.insert(window, now);
+    }
+
+    // A control disabled while it has the keys (a button whose work is running) hands them on
+    // along the Tab chain; where no other control of its window takes them, Qt leaves the window
+    // with no focus at all, so once the control is enabled again no frame shows, Space reaches
+    // nothing and the keys act on no control. The control takes them back when it is enabled
+    // again, unless they went to another control of the window meanwhile.
+    void keysBackWhenEnabled(QWidget *widget)
+    {
+        QWidget *window = widget->window();
+        if (widget == window)
+            return;
+        if (!widget->isEnabled()) {
+            if (!window->focusWidget() && m_lastKeys.value(window) == widget)
+                widget->setProperty(kKeysWhenEnabled, true);
+            return;
+        }
+        if (!widget->property(kKeysWhenEnabled).isValid())
+            return;
+        widget->setProperty(kKeysWhenEnabled, QVariant());
+        if (window->focusWidget() || !widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus))
+            return;
+        widget->setFocus(Qt::OtherFocusReason);
     }
 
     // The focus given as Tab or Shift+Tab would give it (a page that puts the keys on its first
@@ -926,6 +989,7 @@ private:
     int m_tabbing = 0; // 1 while Tab, -1 while Shift+Tab moves the focus, until the key is released
     QSet<QWindow *> m_focusWatched;
     QList<QPointer<QAbstractItemView>> m_cellsChanged; // views whose cell widgets changed, looked at in the next turn
+    QHash<const QWidget *, QPointer<QWidget>> m_lastKeys; // window -> the control the keys went to last
 };
 
 QPointer<KeyRule> g_keyRule;

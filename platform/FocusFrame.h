@@ -58,9 +58,11 @@
 //   an orange button and stands 2.3:1 from white);
 // - a control that paints its own buttons (platform/PaintedParts.h) is framed around the part
 //   the keys press;
-// - a control hidden while it holds the focus of a window that is not active gives the focus up
-//   (Qt moves the focus away from a hidden control only in the active window), so no key acts on
-//   a control that is not shown.
+// - a control hidden while it holds the focus of a window that is not active passes it on along
+//   the Tab chain, or gives it up where no control takes it (Qt moves the focus away from a hidden
+//   control only in the active window), so no key acts on a control that is not shown;
+// - a control disabled while it holds the focus, where no other control of its window takes it,
+//   takes it back when it is enabled again (unless another control has it by then).
 
 #include <QColor>
 #include <QString>

@@ -2,7 +2,13 @@
 #include "ui_NormalAppForm.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <QMouseEvent>
+
+#include <functional>
+#include <utility>
+
+#include "platform/PaintedParts.h"
 
 #include "shell/AddDataCell.h"
 #include "shell/AddNormalCell.h"
@@ -11,7 +17,37 @@
 namespace {
 const QString kUnfold = QStringLiteral(":/MoveFuntions/images/MoveFuntions/Unfold_normal.png");
 const QString kShrink = QStringLiteral(":/MoveFuntions/images/MoveFuntions/Shrink_normal.png");
-}
+
+// The title bar is drawn of labels and folds the grid on a click: one part for the keys, so Tab
+// reaches it and Return or Space fold and unfold as the click does.
+class FoldBarParts : public PaintedParts
+{
+public:
+    FoldBarParts(QWidget *bar, std::function<void()> fold)
+        : PaintedParts(bar)
+        , m_bar(bar)
+        , m_fold(std::move(fold))
+    {
+    }
+
+    int count() const override { return 1; }
+    QRect rect(int part) const override { return part == 0 ? m_bar->rect() : QRect(); }
+    QString text(int part) const override
+    {
+        const auto *title = m_bar->findChild<QLabel *>(QStringLiteral("label_appName"));
+        return part == 0 && title ? title->text() : QString();
+    }
+    void press(int part) override
+    {
+        if (part == 0)
+            m_fold();
+    }
+
+private:
+    QWidget *m_bar;
+    std::function<void()> m_fold;
+};
+} // namespace
 
 NormalAppForm::NormalAppForm(QWidget *parent)
     : QWidget(parent)
@@ -23,6 +59,7 @@ NormalAppForm::NormalAppForm(QWidget *parent)
     // cell of its own on Tab (round its empty cells and back to its first tile) and selects none.
     ui->tableWidget->setTabKeyNavigation(false);
     ui->tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
+    new FoldBarParts(ui->widget_Stretch, [this] { toggleFolded(); });
 }
 
 NormalAppForm::~NormalAppForm()
@@ -90,20 +127,24 @@ void NormalAppForm::mousePressEvent(QMouseEvent *event)
 
 void NormalAppForm::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_pressed && QRect(QPoint(0, 0), ui->widget_Stretch->size()).contains(event->pos())) {
-        if (m_folded) {
-            ui->label_label->show();
-            ui->tableWidget->show();
-            ui->label_Stretch->setPixmap(QPixmap(kUnfold));
-        } else {
-            ui->label_Stretch->setPixmap(QPixmap(kShrink));
-            ui->label_label->hide();
-            ui->tableWidget->hide();
-        }
-        m_folded = !m_folded;
-    }
+    if (m_pressed && QRect(QPoint(0, 0), ui->widget_Stretch->size()).contains(event->pos()))
+        toggleFolded();
     m_pressed = false;
     QWidget::mouseReleaseEvent(event);
+}
+
+void NormalAppForm::toggleFolded()
+{
+    if (m_folded) {
+        ui->label_label->show();
+        ui->tableWidget->show();
+        ui->label_Stretch->setPixmap(QPixmap(kUnfold));
+    } else {
+        ui->label_Stretch->setPixmap(QPixmap(kShrink));
+        ui->label_label->hide();
+        ui->tableWidget->hide();
+    }
+    m_folded = !m_folded;
 }
 
 bool NormalAppForm::eventFilter(QObject *watched, QEvent *event)

@@ -2,7 +2,7 @@
 // A titled, foldable grid of function tiles: the items are laid out row by row as AddDataCell
 // tiles (100 x 100) in a table; every tile press goes to receiveCellPress(int type, int id) of
 // the widget that was the grid's parent when it was filled. A click on the title bar folds or
-// unfolds the table.
+// unfolds the table; so do Return and Space on it (the bar takes Tab, as one painted part).
 
 #include <QString>
 #include <QVector>
@@ -41,6 +41,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Folds the grid under its title bar, or unfolds it (a click on the bar; Return or Space on it).
+    void toggleFolded();
+
     Ui::NormalAppForm *ui;
     bool m_pressed = false;
     bool m_folded = false;

@@ -8,6 +8,7 @@
 #include "jotpad/NoteBookWidget.h"
 #include "platform/DesktopDefaults.h"
 #include "platform/FocusFrame.h"
+#include "platform/PaintedParts.h"
 #include "jotpad/JotpadState.h"
 #include "jotpad/NoteSearchEdit.h"
 #include "jotpad/NoteClock.h"
@@ -32,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QVBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -311,6 +313,7 @@ private slots:
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void notesListAndSearchByKeys();
+    void badgesByKeys();
     void rowShowsWholeLines_data();
     void rowShowsWholeLines();
     void timeShownAsTheUserReadsIt_data();
@@ -1621,6 +1624,56 @@ void TestWidgets::notesListAndSearchByKeys()
     QVERIFY(searchEnded(book));
     QCOMPARE(book->rowCount(), 1);
     QCOMPARE(book->noteAt(0)->v3, QString("run far"));
+}
+
+// The badges of a note's row (未完成, 类别▼, 一般▼) are buttons the keys reach: Tab goes from the
+// note through them and on out of the list, Return presses the framed one as a click does (the
+// completion changes, the menus open), and another row chosen by the arrows is framed on its note,
+// which Return opens.
+void TestWidgets::badgesByKeys()
+{
+    FocusFrame::install();
+    QScopedPointer<JotpadWindow> w(newWindow());
+    QApplication::setActiveWindow(w.data());
+    QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 21), {"早上跑步", "晚上做题"});
+    auto *list = child<FindBaseListView>(book, "listView");
+    PaintedParts *parts = PaintedParts::of(list);
+    QVERIFY(parts);
+    list->setFocus(Qt::OtherFocusReason);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QCOMPARE(parts->focused(), 0);
+    QVERIFY(parts->count() >= 3); // the note, 未完成 and at least one menu
+    int menus = 0;
+    for (int part = 1; part < parts->count(); ++part) {
+        WindowKeys::click(w.data(), Qt::Key_Tab);
+        QCOMPARE(w->focusWidget(), list);
+        QCOMPARE(parts->focused(), part);
+        const QString caption = parts->text(part);
+        const QString completion = book->noteAt(1)->v7;
+        WindowKeys::click(w.data(), Qt::Key_Return);
+        if (caption == QStringLiteral("未完成")) {
+            QVERIFY(book->noteAt(1)->v7 != completion);
+            QCOMPARE(parts->text(part), QStringLiteral("已完成"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), TestSupport::kWaitGuardMs);
+            ++menus;
+            QApplication::activePopupWidget()->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), TestSupport::kWaitGuardMs);
+        }
+    }
+    QVERIFY(menus >= 1);
+    WindowKeys::click(w.data(), Qt::Key_Tab);
+    QVERIFY(w->focusWidget() != list);
+    // Back into the list and up to the other note: framed on the note, Return opens it.
+    WindowKeys::click(w.data(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(w->focusWidget(), list);
+    WindowKeys::click(w.data(), Qt::Key_Up);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QCOMPARE(parts->focused(), 0);
+    WindowKeys::click(w.data(), Qt::Key_Return);
+    QVERIFY(book->openNote());
+    QCOMPARE(book->openNote()->v3, QString("早上跑步"));
 }
 
 // A note's row shows whole lines only: nothing of a line that does not fit is drawn below the

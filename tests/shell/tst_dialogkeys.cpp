@@ -219,6 +219,21 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!sync->isBusy(), 10000);
         if (auto *repair = qobject_cast<DataRecoveryWidget *>(dialog.data()))
             QTRY_VERIFY_WITH_TIMEOUT(!repair->isBusy(), 10000);
+        // A dialog that stays (its work failed and may be tried again, or it offers the way on)
+        // has the keys on a control that is shown, framed; on its button again where that is
+        // still shown, so Space presses it as Return did.
+        if (dialog && dialog->isVisible()) {
+            QTRY_VERIFY_WITH_TIMEOUT(FocusFrame::framedControl(dialog), TestSupport::kWaitGuardMs);
+            QWidget *framed = FocusFrame::framedControl(dialog);
+            QVERIFY2(framed->isVisible() && framed->isEnabled(), qPrintable(framed->objectName()));
+            if (target->isVisible()) {
+                QCOMPARE(framed->objectName(), target->objectName());
+                press(dialog, Qt::Key_Space);
+                QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 2, TestSupport::kWaitGuardMs);
+                if (auto *repair = qobject_cast<DataRecoveryWidget *>(dialog.data()))
+                    QTRY_VERIFY_WITH_TIMEOUT(!repair->isBusy(), 10000);
+            }
+        }
         delete dialog.data();
     }
 

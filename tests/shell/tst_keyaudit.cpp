@@ -14,7 +14,7 @@
 // there (a button, list, tree or table, text box, choice box, slider or tab bar that is shown,
 // enabled and not covered, a widget that paints controls of its own, and each kind of control a
 // widget or delegate paints: the answer cards' question numbers, the 考点 tree's 考点阅读 and
-// 考点标签):
+// 考点标签, the title bar that folds a grid of tiles, the badges of Jotpad's note rows):
 //   - it is reached by Tab (a button also by the arrows from a button of its group reached by Tab),
 //     or it names in its tool tip the key that does what it does; a painted control is made the
 //     one the keys act on by keys;
@@ -51,6 +51,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -90,6 +91,7 @@
 #include "exam/ComputerExamForm.h"
 #include "exam/ExamWindowFlag.h"
 #include "jotpad/CustomizeCalendarWidget.h"
+#include "jotpad/FindListViewDelegate.h"
 #include "jotpad/JotpadWindow.h"
 #include "papers/TreeWidgetComboBoxCell.h"
 #include "platform/FocusFrame.h"
@@ -100,6 +102,7 @@
 #include "shell/MainCommands.h"
 #include "shell/MainWidget.h"
 #include "shell/ModulePages.h"
+#include "shell/NormalAppForm.h"
 #include "video/MediaModule.h"
 #include "video/VideoLessonData.h"
 #include "widgets/DialogStyles.h"
@@ -443,8 +446,10 @@ QList<QPair<QString, QKeySequence>> namedKeys(const QWidget *w)
 // --- painted controls: the seam ------------------------------------------------------------------
 // Buttons a widget or a delegate draws itself, with no widget of their own. The audit knows the
 // program's painters by their own means (so a painter that does not make its buttons known to the
-// keys is still found): the question numbers of the exams' answer cards (AnswerCardGrid) and a
-// knowledge point's 考点阅读 and 考点标签 in the 考点 tree (TreeWidgetComboBoxCell); and it takes
+// keys is still found): the question numbers of the exams' answer cards (AnswerCardGrid), a
+// knowledge point's 考点阅读 and 考点标签 in the 考点 tree (TreeWidgetComboBoxCell) and the title
+// bar of a foldable grid of tiles (NormalAppForm) and the badges of Jotpad's note rows
+// (FindListViewDelegate); and it takes
 // the parts any other control makes known (platform/PaintedParts). paintedControlsOf() finds them
 // in a window and says where a click lands; reachPaintedByKeys() makes one the part the keys act
 // on, by keys alone, through the PaintedParts of its control. Only these functions know painters.
@@ -463,6 +468,8 @@ struct PaintedControl {
 // them in its rows is a list as well).
 bool paintsControls(const QWidget *w)
 {
+    if (w->objectName() == QLatin1String("widget_Stretch") && qobject_cast<const NormalAppForm *>(w->parentWidget()))
+        return true; // a foldable grid's title bar
     return qobject_cast<const AnswerCardGrid *>(w) || (PaintedParts::of(w) && !qobject_cast<const QAbstractItemView *>(w));
 }
 
@@ -553,6 +560,65 @@ QList<PaintedControl> paintedControlsOf(QWidget *window)
                 return qMakePair(guarded->viewport(), delegate->dropDownRect(guarded->visualRect(index)));
             };
             found << tag;
+        }
+    }
+    // The title bar of a foldable grid of tiles (the 更多 page's): labels over a bar, a click on
+    // which folds the grid (the grid takes the mouse's press).
+    for (NormalAppForm *grid : window->findChildren<NormalAppForm *>()) {
+        QWidget *bar = grid->findChild<QWidget *>(QStringLiteral("widget_Stretch"));
+        if (!bar || bar->isHidden())
+            continue;
+        known.insert(bar);
+        const QPointer<QWidget> guardedBar(bar);
+        const QPointer<NormalAppForm> guardedGrid(grid);
+        const auto *title = bar->findChild<QLabel *>(QStringLiteral("label_appName"));
+        PaintedControl fold;
+        fold.host = bar;
+        fold.name = QStringLiteral("折叠");
+        fold.caption = QStringLiteral("折叠 %1").arg(title ? title->text() : QString());
+        fold.reveal = [guardedBar] { return guardedBar && guardedBar->isVisible(); };
+        fold.place = [guardedBar, guardedGrid] {
+            if (!guardedBar || !guardedGrid)
+                return qMakePair(static_cast<QWidget *>(nullptr), QRect());
+            return qMakePair(static_cast<QWidget *>(guardedGrid.data()),
+                             QRect(guardedBar->mapTo(guardedGrid.data(), QPoint(0, 0)), guardedBar->size()));
+        };
+        found << fold;
+    }
+    // The badges Jotpad draws on a note's row (未完成, 类别▼, 一般▼): a click on one presses it.
+    for (QListView *list : window->findChildren<QListView *>()) {
+        if (!qobject_cast<jotpad::FindListViewDelegate *>(list->itemDelegate()) || !list->model())
+            continue;
+        known.insert(list);
+        const QPointer<QListView> guarded(list);
+        QHash<QString, int> instances;
+        for (int row = 0; row < qMin(list->model()->rowCount(), 3); ++row) {
+            const QPersistentModelIndex index(list->model()->index(row, 0));
+            const jotpad::NoteRecord note = index.data(Qt::UserRole).value<jotpad::NoteRecord>();
+            for (auto badge : {jotpad::FindListViewDelegate::Completion, jotpad::FindListViewDelegate::Category,
+                               jotpad::FindListViewDelegate::Level}) {
+                const QString text = jotpad::FindListViewDelegate::badgeText(note, badge);
+                if (text.isEmpty())
+                    continue;
+                PaintedControl control;
+                control.host = list;
+                control.name = text;
+                control.instance = instances[text]++;
+                control.caption = text;
+                control.row = index;
+                control.reveal = [guarded, index] {
+                    if (!guarded || !index.isValid())
+                        return false;
+                    guarded->scrollTo(index);
+                    return guarded->visualRect(index).isValid();
+                };
+                control.place = [guarded, index, badge] {
+                    if (!guarded || !index.isValid())
+                        return qMakePair(static_cast<QWidget *>(nullptr), QRect());
+                    return qMakePair(guarded->viewport(), jotpad::FindListViewDelegate::badgeRect(guarded->visualRect(index), badge));
+                };
+                found << control;
+            }
         }
     }
     // Any other control that makes its painted parts known: the parts it has now.

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -34,7 +35,9 @@
 #include "papers/YtRadioExamForm.h"
 #include "platform/FocusFrame.h"
 #include "platform/PaintedParts.h"
+#include "shell/AddDataCell.h"
 #include "shell/HomePageUpUi.h"
+#include "shell/NormalAppForm.h"
 #include "shell/MainWidget.h"
 #include "shell/ModuleId.h"
 #include "widgets/DialogStyles.h"
@@ -285,6 +288,51 @@ private slots:
         }
         WindowKeys::click(&window, Qt::Key_Backtab);
         QCOMPARE(window.focusWidget(), before);
+    }
+
+    void tileGridFoldsByKeys_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<int>("key");
+        for (bool active : {true, false}) {
+            for (int key : {int(Qt::Key_Return), int(Qt::Key_Space)})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(active ? "window active" : "no window active",
+                                                                       key == Qt::Key_Return ? "Return" : "Space")))
+                    << active << key;
+        }
+    }
+    // The title bar over a grid of tiles (the 更多 page's) folds the grid on a click: Tab reaches
+    // it before the tiles, it is framed, and Return or Space fold and unfold the grid as the click.
+    void tileGridFoldsByKeys()
+    {
+        QFETCH(bool, active);
+        QFETCH(int, key);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *grid = new NormalAppForm(&window);
+        QVector<AddDataItem> items(3);
+        for (int i = 0; i < items.size(); ++i) {
+            items[i].name = QStringLiteral("功能%1").arg(i);
+            items[i].id = i;
+        }
+        QCOMPARE(grid->setItems(QStringLiteral("默认应用项"), QString(), items, 8, NormalAppForm::Frame::Foldable), 0);
+        layout->addWidget(grid);
+        window.resize(800, 300);
+        QVERIFY(takeKeys(window, active));
+        auto *bar = grid->findChild<QWidget *>(QStringLiteral("widget_Stretch"));
+        auto *table = grid->findChild<QTableWidget *>();
+        QVERIFY(bar && table);
+        QCOMPARE(FocusFrame::focusFirstIn(&window), bar);
+        QTRY_VERIFY_WITH_TIMEOUT(FocusFrame::framedControl(&window) == bar, TestSupport::kWaitGuardMs);
+        WindowKeys::click(&window, Qt::Key(key));
+        QVERIFY(grid->isFolded());
+        QVERIFY(table->isHidden());
+        WindowKeys::click(&window, Qt::Key(key));
+        QVERIFY(!grid->isFolded());
+        QVERIFY(!table->isHidden());
+        // The tiles follow the bar in the chain.
+        WindowKeys::click(&window, Qt::Key_Tab);
+        QVERIFY(qobject_cast<AddDataCell *>(window.focusWidget()));
     }
 
     void returnOnARadioOrCheckBox_data()
