@@ -226,6 +226,40 @@ private slots:
             QCOMPARE(steps(in, 0), QList<int>({-103, -46, 1}));
     }
 
+    // The keys stay where they can be seen: a page that folds the bar away (the learning report,
+    // opened from its button by Return) leaves the keys on the arrow, the one control of the bar
+    // still in view, which slides the bar back in; the keys never stay on a button slid out of
+    // sight.
+    void keysFollowTheBarOut()
+    {
+        Host host;
+        host.bar->initButtons();
+        QApplication::setActiveWindow(&host.widget);
+        PushButton *report = host.bar->button(BankPage::LearningReport);
+        QVERIFY(report);
+        host.bar->expand();
+        QVERIFY(TestSupport::waitUntil([&] { return !host.bar->isSliding(); }));
+        report->setFocus(Qt::TabFocusReason);
+        QCOMPARE(host.widget.focusWidget(), static_cast<QWidget *>(report));
+
+        host.bar->keepHoverButton(true);
+        host.bar->collapse();
+        QVERIFY(TestSupport::waitUntil([&] { return !host.bar->isSliding(); }));
+        QWidget *keys = host.widget.focusWidget();
+        QVERIFY(keys);
+        const QRect seenAt(keys->mapTo(&host.widget, QPoint(0, 0)), keys->size());
+        QVERIFY2(host.widget.rect().contains(seenAt),
+                 qPrintable(QStringLiteral("the keys are on %1 at %2,%3, out of sight")
+                                .arg(keys->objectName()).arg(seenAt.x()).arg(seenAt.y())));
+        QCOMPARE(keys, static_cast<QWidget *>(host.bar->hoverButton()));
+
+        // A press of the arrow by the keys brings the bar back.
+        QTest::keyClick(keys, Qt::Key_Space);
+        QVERIFY(TestSupport::waitUntil([&] { return !host.bar->isSliding(); }));
+        QVERIFY(host.bar->isExpanded());
+        QCOMPARE(host.bar->x(), 1);
+    }
+
     // The arrow: a click while the bar slides does nothing; the picture follows skin and
     // position.
     void arrow()
