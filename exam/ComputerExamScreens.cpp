@@ -20,6 +20,9 @@ RadioExamForm::RadioExamForm(QWidget *parent)
     setWindowFlags(FramelessWindow::flags(FramelessWindow::Type::Dialog,
                                           FramelessWindow::Hint::StaysOnTop | FramelessWindow::Hint::DesktopFrame));
     setAttribute(Qt::WA_DeleteOnClose);
+    // It has no parent: without a window manager it would open in the screen's corner, away
+    // from the check-in screen it answers; centred in the room as that screen is.
+    ScreenRoom::keepInside(this, ScreenRoom::Centre);
     // Return on a title level chooses it, as 确定 does.
     ui->pushButton_ok->setDefault(true);
 }

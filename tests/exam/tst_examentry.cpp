@@ -31,6 +31,7 @@
 #include "widgets/MyMessageBox.h"
 #include "WindowKeys.h"
 #include "exam/ExamWindowFlag.h"
+#include "platform/ScreenRoom.h"
 #include "core/BankReader.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
@@ -166,6 +167,13 @@ private slots:
             screenshot(page.loginDialog()->lastLevelWindow(), QStringLiteral("exam-talk-level.png"));
             QPointer<RadioExamForm> radio = page.loginDialog()->lastLevelWindow();
             QVERIFY(radio && radio->isVisible());
+            // It opens in the middle of the screen's room, over the check-in screen, not in
+            // a corner where no window manager places it.
+            const QPoint middle = ScreenRoom::available(radio).center();
+            QVERIFY2((radio->geometry().center() - middle).manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("chooser at %1,%2 %3x%4, room middle %5,%6")
+                                    .arg(radio->x()).arg(radio->y()).arg(radio->width()).arg(radio->height())
+                                    .arg(middle.x()).arg(middle.y())));
             radio->findChild<QRadioButton *>(QString::fromLatin1(choice == 1 ? "radioButton_senior" : "radioButton_deputySenior"))->setChecked(true);
             click(radio, "pushButton_ok");
             QVERIFY(radio.isNull());
