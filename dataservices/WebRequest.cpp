@@ -545,6 +545,19 @@ QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, Kin
     return reply;
 }
 
+// The detail of a failed transfer for the log (the user's words carry none of it): the HTTP
+// status, the address without its query, the kind of failure and the network error.
+void logFailure(const QNetworkReply *reply, const Outcome &o)
+{
+    if (o.ok())
+        return;
+    qCWarning(lcServices).noquote().nospace()
+        << "transfer failed: status " << o.status << ", " << reply->url().adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString()
+        << ", failure " << int(o.failure) << ", refusal " << int(o.refusal) << ", network error " << int(reply->error())
+        << (o.retryAfter > 0 ? QStringLiteral(", retry after %1 s").arg(o.retryAfter) : QString())
+        << (o.delivered ? QStringLiteral(", the upload may have arrived") : QString());
+}
+
 } // namespace
 
 QNetworkRequest request(const QUrl &url, Headers headers)
@@ -680,6 +693,7 @@ Outcome ofAnswer(const QNetworkReply *reply)
     Outcome o = ofStatus(status);
     if (status == 503)
         o.retryAfter = retryAfterOf(reply);
+    logFailure(reply, o);
     return o;
 }
 
@@ -822,6 +836,7 @@ Outcome outcome(QNetworkReply *reply)
         || (carriesData && o.failure == Failure::ConnectionLost);
     if (o.failure == Failure::ServerFault && o.status == 503)
         o.retryAfter = retryAfterOf(reply);
+    logFailure(reply, o);
     return o;
 }
 
@@ -838,7 +853,7 @@ QString plainReason(const Outcome &outcome)
     case Failure::CertificateRefused:
         return QStringLiteral("服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接.");
     case Failure::SecureConnectionFailed:
-        return QStringLiteral("无法与服务器建立加密连接(https),服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.");
+        return QStringLiteral("无法与服务器建立加密连接,服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.");
     case Failure::ConnectionLost:
         return QStringLiteral("与服务器的连接在回答之前断开了,请稍后重试.");
     case Failure::TimedOut:
@@ -849,15 +864,15 @@ QString plainReason(const Outcome &outcome)
         return QStringLiteral("网络连接中断,数据没有接收完整,请重试.");
     case Failure::ServerFault:
         if (outcome.retryAfter > 0)
-            return QStringLiteral("服务器出现故障(错误 %1),请在 %2后重试.").arg(outcome.status).arg(waitText(outcome.retryAfter));
-        return QStringLiteral("服务器出现故障(错误 %1),请稍后重试.").arg(outcome.status);
+            return QStringLiteral("服务器出现故障,请在 %1后重试.").arg(waitText(outcome.retryAfter));
+        return QStringLiteral("服务器出现故障,请稍后重试.");
     case Failure::NotFound:
-        return QStringLiteral("服务器上没有找到所需的文件(错误 %1),请联系客服.").arg(outcome.status);
+        return QStringLiteral("服务器上没有找到所需的文件,请联系客服.");
     case Failure::Refused:
         // Too many requests, or one the server did not wait for: another try may go through.
         if (outcome.status == 408 || outcome.status == 429)
-            return QStringLiteral("服务器暂时拒绝了请求(错误 %1),请稍后重试.").arg(outcome.status);
-        return QStringLiteral("服务器拒绝了请求(错误 %1),请联系客服.").arg(outcome.status);
+            return QStringLiteral("服务器暂时拒绝了请求,请稍后重试.");
+        return QStringLiteral("服务器拒绝了请求,请联系客服.");
     case Failure::BadReply:
         break;
     }
@@ -869,13 +884,13 @@ QString plainReason(const Outcome &outcome)
     case Refusal::TooManyRedirects:
         return QStringLiteral("服务器转向的次数超过了 %1 次,请联系客服.").arg(kMaxRedirects);
     case Refusal::RedirectToFile:
-        return QStringLiteral("服务器转向了本机的文件(file://),已拒绝,请联系客服.");
+        return QStringLiteral("服务器转向了本机的文件,已拒绝,请联系客服.");
     case Refusal::RedirectToOther:
-        return QStringLiteral("服务器转向了不是 http 或 https 的地址,已拒绝,请联系客服.");
+        return QStringLiteral("服务器转向了不能使用的地址,已拒绝,请联系客服.");
     case Refusal::RedirectDown:
-        return QStringLiteral("服务器从加密的 https 转向了不加密的 http,已拒绝,请联系客服.");
+        return QStringLiteral("服务器从加密连接转向了不加密的连接,已拒绝,请联系客服.");
     case Refusal::UploadRedirected:
-        return QStringLiteral("服务器把上传转向了别处(错误 %1),数据没有上传,请联系客服.").arg(outcome.status);
+        return QStringLiteral("服务器把上传转向了别处,数据没有上传,请联系客服.");
     case Refusal::HtmlPage:
         return QStringLiteral("服务器返回的是网页而不是所需的文件,网络可能需要先登录.");
     case Refusal::Unreadable:
@@ -885,8 +900,6 @@ QString plainReason(const Outcome &outcome)
     case Refusal::TooLarge:
         return QStringLiteral("服务器返回的数据超过了允许的大小,已停止接收,请联系客服.");
     }
-    if (outcome.status > 0)
-        return QStringLiteral("服务器返回的内容不正确(状态 %1),请联系客服.").arg(outcome.status);
     return QStringLiteral("服务器返回的内容不正确,请联系客服.");
 }
 

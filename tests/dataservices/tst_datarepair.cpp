@@ -582,9 +582,9 @@ private slots:
         QTest::newRow("body dropped mid-way") << m_package << 200 << 400
                                               << "数据包下载失败:网络连接中断,数据没有接收完整,请重试.";
         QTest::newRow("404") << QByteArray("no") << 404 << -1
-                             << "数据包下载失败:服务器上没有找到所需的文件(错误 404),请联系客服.";
+                             << "数据包下载失败:服务器上没有找到所需的文件,请联系客服.";
         QTest::newRow("500") << QByteArray("<html>Internal Server Error</html>") << 500 << -1
-                             << "数据包下载失败:服务器出现故障(错误 500),请稍后重试.";
+                             << "数据包下载失败:服务器出现故障,请稍后重试.";
         QTest::newRow("not a zip") << QByteArray("<html></html>") << 200 << -1 << "数据包解压失败";
         QTest::newRow("corrupt package bank") << zipBytes({{"DarezedAD.db", noise(8192, 3)}}) << 200 << -1
                                               << "数据包中没有可用的题库.";
@@ -595,7 +595,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("500") << "500" << "获取数据包信息失败:服务器出现故障(错误 500),请稍后重试.";
+        QTest::newRow("500") << "500" << "获取数据包信息失败:服务器出现故障,请稍后重试.";
         QTest::newRow("no answer") << "silent" << "获取数据包信息失败:服务器长时间没有响应,请检查网络连接后重试.";
         QTest::newRow("no connection") << "closed" << "获取数据包信息失败:无法连接到服务器,请检查网络连接后重试.";
     }

@@ -229,9 +229,9 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
         QTest::newRow("500") << "" << 500 << QByteArray("[]")
-                             << "科目列表加载失败:服务器出现故障(错误 500),请稍后重试.";
+                             << "科目列表加载失败:服务器出现故障,请稍后重试.";
         QTest::newRow("404") << "" << 404 << QByteArray()
-                             << "科目列表加载失败:服务器上没有找到所需的文件(错误 404),请联系客服.";
+                             << "科目列表加载失败:服务器上没有找到所需的文件,请联系客服.";
         QTest::newRow("not JSON") << "" << 200 << QByteArray("<html>")
                                   << "科目列表加载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.";
         QTest::newRow("an object") << "" << 200 << QByteArray(R"({"name":"x"})")
@@ -474,8 +474,8 @@ private slots:
         QTest::newRow("zip bomb") << zipBytes({{"DarezedAD.db", QByteArray(150 << 20, '\0')}}) << 200
                                   << "科目安装失败:数据包大小异常.";
         QTest::newRow("404") << QByteArray("not here") << 404
-                             << "科目下载失败:服务器上没有找到所需的文件(错误 404),请联系客服.";
-        QTest::newRow("500") << QByteArray() << 500 << "科目下载失败:服务器出现故障(错误 500),请稍后重试.";
+                             << "科目下载失败:服务器上没有找到所需的文件,请联系客服.";
+        QTest::newRow("500") << QByteArray() << 500 << "科目下载失败:服务器出现故障,请稍后重试.";
         QTest::newRow("HTML body") << QByteArray("<html><body>维护中</body></html>") << 200
                                    << "科目安装失败:下载的文件不是有效的数据包.";
         QTest::newRow("no bank") << zipBytes({{"images/q.png", "png"}, {"readme.txt", "x"}}) << 200

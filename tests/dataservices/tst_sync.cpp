@@ -711,7 +711,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("posts");
         const QString failed = QStringLiteral("数据同步失败:");
-        const QString fault = failed + QStringLiteral("服务器出现故障(错误 500),请稍后重试.");
+        const QString fault = failed + QStringLiteral("服务器出现故障,请稍后重试.");
         const QString cut = failed + QStringLiteral("网络连接中断,数据没有接收完整,请重试.");
         const QString notRecords = failed + QStringLiteral("服务器返回的内容无法读取,请联系客服.");
         QTest::newRow("download 500") << "get" << "500" << fault << 0;
@@ -720,7 +720,7 @@ private slots:
         // A failed secure connection is no missing network: the dialog stays with it.
         QTest::newRow("download over https to a port without TLS")
             << "get" << "https to a plain port"
-            << failed + QStringLiteral("无法与服务器建立加密连接(https),服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.")
+            << failed + QStringLiteral("无法与服务器建立加密连接,服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.")
             << 0;
         QTest::newRow("download without answer") << "get" << "silent"
                                                  << failed + QStringLiteral("服务器长时间没有响应,请检查网络连接后重试.") << 0;
@@ -730,7 +730,7 @@ private slots:
         QTest::newRow("download is JSON") << "get" << "json" << notRecords << 0;
         // A fault after the records were taken whole may come after they were stored.
         QTest::newRow("upload 500") << "post" << "500"
-                                    << failed + QStringLiteral("服务器出现故障(错误 500),发出的数据可能已经送达服务器,请稍后重试.") << 1;
+                                    << failed + QStringLiteral("服务器出现故障,发出的数据可能已经送达服务器,请稍后重试.") << 1;
         QTest::newRow("upload refused with message") << "post" << "refused" << "账号已过期" << 1;
         QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据,请稍后重试." << 1;
         // Every failure after the upload was handed over whole says that the server may have the
@@ -747,9 +747,9 @@ private slots:
         QTest::newRow("upload without answer")
             << "post" << "silent" << failed + QStringLiteral("服务器收到数据后长时间没有回答,发出的数据可能已经送达服务器,请稍后重试.") << 1;
         QTest::newRow("upload 503, retry after")
-            << "post" << "503" << failed + QStringLiteral("服务器出现故障(错误 503),请在 90 秒后重试.") << 1;
+            << "post" << "503" << failed + QStringLiteral("服务器出现故障,请在 90 秒后重试.") << 1;
         QTest::newRow("download 503, retry after")
-            << "get" << "503" << failed + QStringLiteral("服务器出现故障(错误 503),请在 90 秒后重试.") << 0;
+            << "get" << "503" << failed + QStringLiteral("服务器出现故障,请在 90 秒后重试.") << 0;
     }
     void failures()
     {
@@ -902,7 +902,7 @@ private slots:
             return;
         }
         QCOMPARE(posts.size(), refused);
-        QVERIFY2(label(d).startsWith(QStringLiteral("数据同步失败:服务器出现故障(错误 500)")), qPrintable(label(d)));
+        QCOMPARE(label(d), QStringLiteral("数据同步失败:服务器出现故障,发出的数据可能已经送达服务器,请稍后重试."));
         // The accepted part is stored; the one that failed is not.
         QCOMPARE(storedStateObject().value("id").toInt(), lastOfPart.at(refused - 2));
         QCOMPARE(storedStateObject().value("sysTime").toString(), QStringLiteral("t%1").arg(refused - 1));

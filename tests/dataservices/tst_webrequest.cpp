@@ -1,6 +1,7 @@
 // Every HTTP client of the program against the loopback server: the same time-outs, the same
 // redirect rule and the same words for each kind of failure.
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -31,6 +32,8 @@ constexpr int kChainTimeoutMs = 10000;
 // times its length (with their pieces that much larger, the rate the same), so that a busy machine's late timers stay well
 // inside the margin that the case leaves.
 constexpr int kPatience = 6;
+// The start of the log line of a failed transfer.
+const QString kFailureLog = QStringLiteral("transfer failed: ");
 
 // The query of a request as sent ("" without one).
 QByteArray queryOf(const TestHttpServer::Request &request)
@@ -55,7 +58,7 @@ class tst_WebRequest : public QObject
 private:
     ServiceFixture::LoopbackProgram m_loopback;
     TestHttpServer &m_server = m_loopback.server;
-    QScopedPointer<TestSupport::WarningTrap> m_doubleEnds;
+    QScopedPointer<TestSupport::WarningTrap> m_warnings;
 
     // The reply of a case at every path a client asks for; the body it brings.
     QByteArray serve(const QString &kind, const QString &folder)
@@ -167,13 +170,15 @@ private slots:
         QVERIFY(m_loopback.renew());
         QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl(),
                                              {{ConfigKeys::RequestTimeoutMs, QString::number(kTimeoutMs)}}));
-        // Each reply is ended once: Qt warns when a reply that failed is aborted again.
-        m_doubleEnds.reset(new TestSupport::WarningTrap({QStringLiteral("must only be called once")}));
+        // Each reply is ended once: Qt warns when a reply that failed is aborted again. The log
+        // lines of failed transfers are caught as well, for the cases that look at them.
+        m_warnings.reset(new TestSupport::WarningTrap({QStringLiteral("must only be called once"), kFailureLog}));
     }
     void cleanup()
     {
-        const QStringList caught = m_doubleEnds->caught();
-        m_doubleEnds.reset();
+        QStringList caught = m_warnings->caught();
+        caught = caught.filter(QStringLiteral("must only be called once"));
+        m_warnings.reset();
         m_loopback.finish();
         QVERIFY2(caught.isEmpty(), qPrintable(caught.join('\n')));
     }
@@ -301,6 +306,12 @@ private slots:
         outcome.delivered = delivered;
         const QString expected = failure == Failure::None ? QString() : WebRequest::message(outcome, "下载失败");
         QCOMPARE(end.message, expected);
+        // The status the words leave out is in the log, with the address it came from.
+        if (status >= 300 && failure != Failure::None) {
+            const QStringList logged = m_warnings->caught().filter(kFailureLog);
+            const QString line = QStringLiteral("status %1, %2/").arg(status).arg(base);
+            QVERIFY2(!logged.filter(line).isEmpty(), qPrintable(line + QStringLiteral(" not in:\n") + logged.join('\n')));
+        }
         QCOMPARE(end.done, failure == Failure::None);
         if (kind == "redirect" && client != "upload")
             QCOMPARE(m_server.requestsTo("/target").size(), 1);
@@ -572,54 +583,59 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("retryAfter");
         QTest::addColumn<bool>("delivered");
-        const auto row = [](const char *name, Failure failure, int status, const char *text, Refusal refusal = Refusal::Unspecified) {
-            QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text) << -1 << false;
+        // The row whose words these are as well (a kind told alike whatever its status).
+        QTest::addColumn<QString>("sameAs");
+        const auto row = [](const char *name, Failure failure, int status, const char *text, Refusal refusal = Refusal::Unspecified,
+                            const char *sameAs = "") {
+            QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text) << -1 << false << QString::fromUtf8(sameAs);
         };
         row("no connection", Failure::NoConnection, 0, "科目列表加载失败:无法连接到服务器,请检查网络连接后重试.");
         row("lost", Failure::ConnectionLost, 0, "科目列表加载失败:与服务器的连接在回答之前断开了,请稍后重试.");
         row("time-out", Failure::TimedOut, 0, "科目列表加载失败:服务器长时间没有响应,请检查网络连接后重试.");
         row("too slow", Failure::TooSlow, 0, "科目列表加载失败:网络传输太慢,传输没有完成,请检查网络连接后重试.");
         row("cut off", Failure::Interrupted, 200, "科目列表加载失败:网络连接中断,数据没有接收完整,请重试.");
-        row("500", Failure::ServerFault, 500, "科目列表加载失败:服务器出现故障(错误 500),请稍后重试.");
-        row("404", Failure::NotFound, 404, "科目列表加载失败:服务器上没有找到所需的文件(错误 404),请联系客服.");
-        row("403", Failure::Refused, 403, "科目列表加载失败:服务器拒绝了请求(错误 403),请联系客服.");
-        row("405", Failure::Refused, 405, "科目列表加载失败:服务器拒绝了请求(错误 405),请联系客服.");
-        row("429", Failure::Refused, 429, "科目列表加载失败:服务器暂时拒绝了请求(错误 429),请稍后重试.");
-        row("not what was asked", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容不正确(状态 200),请联系客服.");
+        row("500", Failure::ServerFault, 500, "科目列表加载失败:服务器出现故障,请稍后重试.");
+        row("404", Failure::NotFound, 404, "科目列表加载失败:服务器上没有找到所需的文件,请联系客服.");
+        row("403", Failure::Refused, 403, "科目列表加载失败:服务器拒绝了请求,请联系客服.");
+        row("405", Failure::Refused, 405, "科目列表加载失败:服务器拒绝了请求,请联系客服.", Refusal::Unspecified, "403");
+        row("429", Failure::Refused, 429, "科目列表加载失败:服务器暂时拒绝了请求,请稍后重试.");
+        row("408", Failure::Refused, 408, "科目列表加载失败:服务器暂时拒绝了请求,请稍后重试.", Refusal::Unspecified, "429");
+        row("not what was asked", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容不正确,请联系客服.");
         row("loop", Failure::BadReply, 0, "科目列表加载失败:服务器的转向地址形成了循环,请联系客服.", Refusal::RedirectLoop);
         row("6th hop", Failure::BadReply, 0, "科目列表加载失败:服务器转向的次数超过了 5 次,请联系客服.", Refusal::TooManyRedirects);
-        row("file", Failure::BadReply, 0, "科目列表加载失败:服务器转向了本机的文件(file://),已拒绝,请联系客服.", Refusal::RedirectToFile);
-        row("ftp", Failure::BadReply, 0, "科目列表加载失败:服务器转向了不是 http 或 https 的地址,已拒绝,请联系客服.", Refusal::RedirectToOther);
-        row("down to http", Failure::BadReply, 0, "科目列表加载失败:服务器从加密的 https 转向了不加密的 http,已拒绝,请联系客服.", Refusal::RedirectDown);
-        row("upload redirected", Failure::BadReply, 303, "科目列表加载失败:服务器把上传转向了别处(错误 303),数据没有上传,请联系客服.", Refusal::UploadRedirected);
+        row("file", Failure::BadReply, 0, "科目列表加载失败:服务器转向了本机的文件,已拒绝,请联系客服.", Refusal::RedirectToFile);
+        row("ftp", Failure::BadReply, 0, "科目列表加载失败:服务器转向了不能使用的地址,已拒绝,请联系客服.", Refusal::RedirectToOther);
+        row("down to http", Failure::BadReply, 0, "科目列表加载失败:服务器从加密连接转向了不加密的连接,已拒绝,请联系客服.", Refusal::RedirectDown);
+        row("upload redirected", Failure::BadReply, 303, "科目列表加载失败:服务器把上传转向了别处,数据没有上传,请联系客服.", Refusal::UploadRedirected);
         row("html", Failure::BadReply, 200, "科目列表加载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.", Refusal::HtmlPage);
         row("unreadable", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容无法读取,请联系客服.", Refusal::Unreadable);
         row("empty", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容是空的,请稍后重试.", Refusal::Empty);
         row("too large", Failure::BadReply, 200, "科目列表加载失败:服务器返回的数据超过了允许的大小,已停止接收,请联系客服.", Refusal::TooLarge);
         row("no secure connection", Failure::SecureConnectionFailed, 0,
-            "科目列表加载失败:无法与服务器建立加密连接(https),服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.");
+            "科目列表加载失败:无法与服务器建立加密连接,服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.");
         row("certificate", Failure::CertificateRefused, 0,
             "科目列表加载失败:服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接.");
         // A 503 with its Retry-After: the wait in seconds, minutes or hours, rounded up.
         const auto retry = [](const char *name, int seconds, const char *text) {
-            QTest::newRow(name) << Failure::ServerFault << 503 << Refusal::Unspecified << QString::fromUtf8(text) << seconds << false;
+            QTest::newRow(name) << Failure::ServerFault << 503 << Refusal::Unspecified << QString::fromUtf8(text) << seconds << false << QString();
         };
-        retry("503, 30 s", 30, "科目列表加载失败:服务器出现故障(错误 503),请在 30 秒后重试.");
-        retry("503, 10 min", 600, "科目列表加载失败:服务器出现故障(错误 503),请在 10 分钟后重试.");
-        retry("503, 2 h", 7000, "科目列表加载失败:服务器出现故障(错误 503),请在 117 分钟后重试.");
-        retry("503, a day", 86400, "科目列表加载失败:服务器出现故障(错误 503),请在 24 小时后重试.");
+        retry("503, 30 s", 30, "科目列表加载失败:服务器出现故障,请在 30 秒后重试.");
+        retry("503, 10 min", 600, "科目列表加载失败:服务器出现故障,请在 10 分钟后重试.");
+        retry("503, 2 h", 7000, "科目列表加载失败:服务器出现故障,请在 117 分钟后重试.");
+        retry("503, a day", 86400, "科目列表加载失败:服务器出现故障,请在 24 小时后重试.");
         // After an upload was handed over whole: the data may have arrived.
-        const auto delivered = [](const char *name, Failure failure, int status, Refusal refusal, const char *text) {
-            QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text) << -1 << true;
+        const auto delivered = [](const char *name, Failure failure, int status, Refusal refusal, const char *text,
+                                  const char *sameAs = "") {
+            QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text) << -1 << true << QString::fromUtf8(sameAs);
         };
         delivered("lost after the upload", Failure::ConnectionLost, 0, Refusal::Unspecified,
                   "科目列表加载失败:与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
         delivered("500 after the upload", Failure::ServerFault, 500, Refusal::Unspecified,
-                  "科目列表加载失败:服务器出现故障(错误 500),发出的数据可能已经送达服务器,请稍后重试.");
+                  "科目列表加载失败:服务器出现故障,发出的数据可能已经送达服务器,请稍后重试.");
         delivered("502 after the upload", Failure::ServerFault, 502, Refusal::Unspecified,
-                  "科目列表加载失败:服务器出现故障(错误 502),发出的数据可能已经送达服务器,请稍后重试.");
+                  "科目列表加载失败:服务器出现故障,发出的数据可能已经送达服务器,请稍后重试.", "500 after the upload");
         delivered("504 after the upload", Failure::ServerFault, 504, Refusal::Unspecified,
-                  "科目列表加载失败:服务器出现故障(错误 504),发出的数据可能已经送达服务器,请稍后重试.");
+                  "科目列表加载失败:服务器出现故障,发出的数据可能已经送达服务器,请稍后重试.", "500 after the upload");
         delivered("time-out after the upload", Failure::TimedOut, 0, Refusal::Unspecified,
                   "科目列表加载失败:服务器收到数据后长时间没有回答,发出的数据可能已经送达服务器,请稍后重试.");
         delivered("too slow after the upload", Failure::TooSlow, 200, Refusal::Unspecified,
@@ -643,17 +659,73 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, retryAfter);
         QFETCH(bool, delivered);
+        QFETCH(QString, sameAs);
         WebRequest::Outcome outcome = WebRequest::failed(failure, status);
         outcome.refusal = refusal;
         outcome.retryAfter = retryAfter;
         outcome.delivered = delivered;
         QCOMPARE(WebRequest::message(outcome, QStringLiteral("科目列表加载失败")), text);
-        // Every kind in words of its own.
-        static QSet<QString> seen;
-        QVERIFY2(!seen.contains(WebRequest::reason(outcome)), qPrintable(text));
-        seen.insert(WebRequest::reason(outcome));
+        // Every kind in words of its own; a row told as another names that one.
+        static QHash<QString, QString> told; // row -> its words
+        const QString why = WebRequest::reason(outcome);
+        if (sameAs.isEmpty()) {
+            for (auto it = told.cbegin(); it != told.cend(); ++it)
+                QVERIFY2(it.value() != why, qPrintable(text + QStringLiteral(" as in ") + it.key()));
+        } else if (told.contains(sameAs)) { // (unless the row runs alone)
+            QCOMPARE(why, told.value(sameAs));
+        }
+        told.insert(QString::fromUtf8(QTest::currentDataTag()), why);
         if (status >= 400)
             QCOMPARE(int(WebRequest::ofStatus(status).failure), int(failure));
+    }
+
+    // Whatever a transfer came to, its words carry no Latin letter and no number but the
+    // counts the user needs (the redirects allowed, the wait a busy server asked for): no
+    // status, no scheme, no address. Every Failure and Refusal, with and without a wait and an
+    // upload handed over, for each status.
+    void wordsWithoutLatinOrStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        for (const int status : {0, 200, 303, 307, 400, 403, 404, 408, 429, 500, 502, 503, 504})
+            QTest::newRow(qPrintable(QString::number(status))) << status;
+    }
+    void wordsWithoutLatinOrStatus()
+    {
+        QFETCH(int, status);
+        // Full-width letters and digits count as much as ASCII ones.
+        const QRegularExpression latinOrDigit(QStringLiteral("[A-Za-z0-9\\x{FF10}-\\x{FF19}\\x{FF21}-\\x{FF3A}\\x{FF41}-\\x{FF5A}]"));
+        const QRegularExpression counts(QStringLiteral("\\d+ (次|秒|分钟|小时)"));
+        QList<WebRequest::Outcome> outcomes{WebRequest::ofStatus(status)};
+        for (int f = int(Failure::None); f <= int(Failure::BadReply); ++f) {
+            for (int r = int(Refusal::Unspecified); r <= int(Refusal::TooLarge); ++r) {
+                WebRequest::Outcome o = WebRequest::failed(Failure(f), status);
+                o.refusal = Refusal(r);
+                outcomes << o;
+            }
+        }
+        int told = 0;
+        for (const WebRequest::Outcome &base : qAsConst(outcomes)) {
+            for (const int wait : {-1, 30, 600, 86400}) {
+                for (const bool delivered : {false, true}) {
+                    WebRequest::Outcome o = base;
+                    o.retryAfter = wait;
+                    o.delivered = delivered;
+                    const QString why = WebRequest::reason(o);
+                    const QString row = QStringLiteral("failure %1, refusal %2, wait %3, delivered %4: ")
+                                            .arg(int(o.failure)).arg(int(o.refusal)).arg(wait).arg(delivered) + why;
+                    if (o.ok()) {
+                        QVERIFY2(why.isEmpty(), qPrintable(row));
+                        continue;
+                    }
+                    ++told;
+                    QVERIFY2(why.endsWith(QLatin1Char('.')) && why.size() > 8, qPrintable(row));
+                    QString rest = why;
+                    rest.remove(counts);
+                    QVERIFY2(!rest.contains(latinOrDigit), qPrintable(row));
+                }
+            }
+        }
+        QVERIFY2(told >= 11 * 11 * 8, qPrintable(QString::number(told)));
     }
 };
 

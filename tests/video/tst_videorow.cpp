@@ -221,7 +221,9 @@ private slots:
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
         button(row, "pushButton_download")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty(), 10000);
-        QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).contains("404"));
+        // The missing file in the user's words; its status only in the log.
+        const QString told = UserNotice::lastShared(VideoFiles::noticeGroup());
+        QVERIFY2(told.contains(QStringLiteral("服务器上没有找到所需的文件")) && !told.contains("404"), qPrintable(told));
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QVERIFY(showsDownloadState(row));
         QCOMPARE(row.state(), LessonState::NotDownloaded);
