@@ -130,7 +130,7 @@ private slots:
         // Filled with the skin's colour, lighter under the pointer.
         auto *save = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"));
         QVERIFY(SeenColours::mostly(SeenColours::grab(save), QColor(20, 100, 240)));
-        QVERIFY(save->styleSheet().contains(QStringLiteral("QPushButton:hover{background-color: rgba(40,120,240,255);}")));
+        QVERIFY(SeenColours::mostly(SeenColours::hovered(save), QColor(40, 120, 240)));
         dialog->close();
         runDeferredDeletes();
     }

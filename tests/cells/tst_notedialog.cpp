@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "SeenColours.h"
 #include "cells/B1CellForm.h"
 #include "cells/B1CellOptionForm.h"
 #include "cells/BLANKCellForm.h"
@@ -133,9 +134,10 @@ private slots:
         QPointer<NoteDialog> dialog = new NoteDialog;
         QSignalSpy saved(dialog.data(), &NoteDialog::sendSaveNote);
         Theme::current().useColor(QStringLiteral("95,182,2,255"));
-        QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))
-                    ->styleSheet()
-                    .contains(QStringLiteral("rgba(115,202,2,255)")));
+        // Its button in the skin's colour, lighter under the pointer.
+        auto *save = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"));
+        QVERIFY(SeenColours::mostly(SeenColours::grab(save), QColor(95, 182, 2)));
+        QVERIFY(SeenColours::mostly(SeenColours::hovered(save), QColor(115, 202, 2)));
         dialog->setText(QStringLiteral("<b>剂量</b>\n第二行 &amp;"));
         QCOMPARE(dialog->text(), QStringLiteral("<b>剂量</b>\n第二行 &amp;"));
         dialog->show();

@@ -55,11 +55,11 @@ inline QImage hovered(QWidget *w)
 {
     QWidget *window = w->window();
     const bool shown = window->isVisible();
-    if (!shown) {
+    if (!shown)
         window->show();
-        if (!QTest::qWaitForWindowExposed(window))
-            return QImage();
-    }
+    // A window just shown takes the pointer only once it is on screen.
+    if (!QTest::qWaitForWindowExposed(window))
+        return QImage();
     QTest::mouseMove(w, w->rect().center());
     QCoreApplication::sendPostedEvents();
     const QImage image = w->underMouse() ? grab(w) : QImage();

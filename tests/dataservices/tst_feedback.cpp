@@ -359,7 +359,7 @@ private slots:
         // Its button filled with the skin's colour, lighter under the pointer.
         auto *submit = general.findChild<QPushButton *>("pushButton_submit");
         QVERIFY(SeenColours::mostly(SeenColours::grab(submit), QColor(91, 155, 213)));
-        QVERIFY(submit->styleSheet().contains("rgba(111,175,213,255)"));
+        QVERIFY(SeenColours::mostly(SeenColours::hovered(submit), QColor(111, 175, 213)));
 
         FeedbackDialog report;
         report.setFeedbackType(1);

@@ -1,5 +1,6 @@
 #include "EventWait.h"
 #include "TestSupport.h"
+#include "SeenColours.h"
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/FindBaseListView.h"
 #include "jotpad/FindListViewDelegate.h"
@@ -552,6 +553,22 @@ void TestWidgets::searchFieldClearButton()
     QCOMPARE(NoteSearchEdit::clearIcon().availableSizes().size(), 2);
     edit.resize(220, 31);
     edit.grab().save(TestSupport::shotPath(QStringLiteral("jotpad-search.png")));
+    // Round the disc the field itself shows through the button, with the pointer on it or not:
+    // no frame, no fill of its own.
+    {
+        QPushButton *clear = edit.clearButton();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        const QImage field = SeenColours::grab(&edit);
+        const QColor ground = field.pixelColor(clear->x() - 2, clear->y() + clear->height() / 2);
+        for (const QImage &seen : {SeenColours::grab(clear), SeenColours::hovered(clear)}) {
+            QCOMPARE(seen.size(), QSize(16, 16));
+            int other = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    other += icon.pixelColor(x, y).alpha() == 0 && !SeenColours::alike(seen.pixelColor(x, y), ground) ? 1 : 0;
+            QCOMPARE(other, 0);
+        }
+    }
     // A keyword is at most 10,000 characters long.
     edit.setText(QString(12000, QLatin1Char('x')));
     QCOMPARE(edit.text().size(), 10000);

@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(button(dialog, "pushButton_save")->text(), QStringLiteral("确  定"));
         // Filled with the skin's colour, lighter under the pointer.
         QVERIFY(SeenColours::mostly(SeenColours::grab(button(dialog, "pushButton_save")), QColor(95, 182, 2)));
-        QVERIFY(button(dialog, "pushButton_save")->styleSheet().contains(QStringLiteral("rgba(115,202,2,255)")));
+        QVERIFY(SeenColours::mostly(SeenColours::hovered(button(dialog, "pushButton_save")), QColor(115, 202, 2)));
         dialog->close();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, TestSupport::kWaitGuardMs);
     }

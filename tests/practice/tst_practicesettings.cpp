@@ -12,8 +12,48 @@
 #include "practice/QuestionConfig.h"
 #include "ShellFixtures.h"
 #include "EventWait.h"
+#include "SeenColours.h"
 
 using ShellFixtures::ProgramFolder;
+
+namespace {
+// The background a button of the settings shows: of the eight background swatches, the one
+// whose middle (a disc's inside, clear of its transparent corners) is coloured as the middle
+// of the button seen in its window.
+QString shownBackground(QWidget *button)
+{
+    const auto middle = [](const QImage &image) {
+        return SeenColours::average(image, QRect(image.width() / 3, image.height() / 3, image.width() / 3, image.height() / 3));
+    };
+    const QColor seen = middle(SeenColours::grab(button));
+    QString nearest;
+    int best = 1000;
+    for (int i = 1; i <= 8; ++i) {
+        const QString name = QStringLiteral("bg%1.png").arg(i);
+        const QColor c = middle(QImage(QStringLiteral(":/QuestionCell/images/QuestionCell/") + name));
+        const int d = qAbs(c.red() - seen.red()) + qAbs(c.green() - seen.green()) + qAbs(c.blue() - seen.blue());
+        if (d < best) {
+            best = d;
+            nearest = name;
+        }
+    }
+    return best <= 9 ? nearest : QString();
+}
+
+// Whether the answer switch is seen on (its "on" picture, not its "off" one) or off.
+bool seenOn(QWidget *toggle)
+{
+    const QImage seen = SeenColours::grab(toggle);
+    return SeenColours::showsPictureExactly(seen, QImage(QStringLiteral(":/QuestionCell/images/QuestionCell/btncheckon.png")))
+        && !SeenColours::showsPictureExactly(seen, QImage(QStringLiteral(":/QuestionCell/images/QuestionCell/btncheckoff.png")));
+}
+bool seenOff(QWidget *toggle)
+{
+    const QImage seen = SeenColours::grab(toggle);
+    return SeenColours::showsPictureExactly(seen, QImage(QStringLiteral(":/QuestionCell/images/QuestionCell/btncheckoff.png")))
+        && !SeenColours::showsPictureExactly(seen, QImage(QStringLiteral(":/QuestionCell/images/QuestionCell/btncheckon.png")));
+}
+} // namespace
 
 
 class tst_PracticeSettings : public QObject
@@ -39,10 +79,10 @@ private slots:
         QVERIFY(!dialog.isModal());
         dialog.setConfig(QStringLiteral("bg3.png"), QStringLiteral("227,225,218,255"), QStringLiteral("14"), 5, false);
         QCOMPARE(child<QLineEdit>(&dialog, "lineEdit")->text(), QStringLiteral("5"));
-        QVERIFY(child<QPushButton>(&dialog, "pushButton_bk")->styleSheet().contains(QStringLiteral("bg3.png")));
+        QCOMPARE(shownBackground(child<QPushButton>(&dialog, "pushButton_bk")), QStringLiteral("bg3.png"));
         auto *toggle = child<QToolButton>(&dialog, "toolButton");
         QVERIFY(!toggle->isChecked());
-        QVERIFY(toggle->styleSheet().contains(QStringLiteral("btncheckoff.png")));
+        QVERIFY(seenOff(toggle));
         auto *font = child<QPushButton>(&dialog, "pushButton_font");
         QCOMPARE(font->text(), QStringLiteral("大"));
         font->ensurePolished();
@@ -55,7 +95,7 @@ private slots:
         dialog.show();
         QTest::mouseClick(toggle, Qt::LeftButton);
         QVERIFY(toggle->isChecked());
-        QVERIFY(toggle->styleSheet().contains(QStringLiteral("btncheckon.png")));
+        QVERIFY(seenOn(toggle));
         QCOMPARE(program.config(QStringLiteral("QuestionCell/IsChecked")), QStringLiteral("2"));
         QTest::mouseClick(toggle, Qt::LeftButton);
         QCOMPARE(program.config(QStringLiteral("QuestionCell/IsChecked")), QStringLiteral("1"));
@@ -250,7 +290,7 @@ private slots:
         dialog.show();
         QTest::mouseClick(child<QPushButton>(&dialog, "pushButton_bk"), Qt::LeftButton);
         dialog.cellPicker()->findChild<QPushButton *>(QStringLiteral("pushButton_bg8"))->click();
-        QVERIFY(child<QPushButton>(&dialog, "pushButton_bk")->styleSheet().contains(QStringLiteral("bg8.png")));
+        QCOMPARE(shownBackground(child<QPushButton>(&dialog, "pushButton_bk")), QStringLiteral("bg8.png"));
         QCOMPARE(program.config(QStringLiteral("QuestionCell/questioncolor")), QStringLiteral("48,48,48,255"));
         QCOMPARE(program.config(QStringLiteral("QuestionCell/questionbutton")), QStringLiteral("bg8.png"));
         child<QPushButton>(&dialog, "pushButton_exit")->click();

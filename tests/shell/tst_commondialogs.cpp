@@ -43,7 +43,6 @@ void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, Qt::MouseB
     QApplication::sendEvent(w, &event);
 }
 const QColor kGreen(85, 170, 0); // the boxes' own button colour
-const QString kGreenStyle = QStringLiteral("background-color: rgb(85, 170, 0)");
 
 // Whether the button is seen filled with the colour.
 bool filled(QPushButton *button, const QColor &colour)
@@ -246,7 +245,8 @@ private slots:
         dialog.setButtonColor("0, 159, 168,255");
         for (QPushButton *b : {ok, cancel}) {
             QVERIFY(filled(b, QColor(0, 159, 168)));
-            QVERIFY(b->styleSheet().contains("QPushButton:hover{background-color: rgba(20,179,168,255);}"));
+            // Under the pointer the button lightens.
+            QVERIFY(SeenColours::mostly(SeenColours::hovered(b), QColor(20, 179, 168)));
         }
     }
 
@@ -261,11 +261,13 @@ private slots:
         box.setMessage("考试时间已过期,请重新设置.");
         QCOMPARE(message->text(), QStringLiteral("考试时间已过期,请重新设置."));
         auto *ok = box.findChild<QPushButton *>("pushButton_save");
-        QVERIFY(ok->styleSheet().contains(kGreenStyle));
+        QVERIFY(filled(ok, kGreen));
         box.setButtonColor(QString()); // an empty colour changes nothing (as in the choice dialog)
-        QVERIFY(ok->styleSheet().contains(kGreenStyle));
+        QVERIFY(filled(ok, kGreen));
         box.setButtonColor("95,182,2,255");
-        QVERIFY(ok->styleSheet().contains("rgba(115,202,2,255)"));
+        QVERIFY(filled(ok, QColor(95, 182, 2)));
+        // Under the pointer the button lightens.
+        QVERIFY(SeenColours::mostly(SeenColours::hovered(ok), QColor(115, 202, 2)));
         for (const char *name : {"pushButton_save", "pushButton_exit"}) {
             box.show();
             QVERIFY(box.isVisible());

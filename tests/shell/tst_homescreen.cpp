@@ -372,11 +372,17 @@ private slots:
         QVERIFY(up);
         auto *tile = up->findChild<QPushButton *>("pushButton_questionBank");
         QVERIFY(!tile->styleSheet().contains(":hover"));
-        QVERIFY(tile->styleSheet().contains("tiku_normal.png"));
+        const QImage normal(QStringLiteral(":/MainHomePage/images/MainHomePage/tiku_normal.png"));
+        const QImage hover(QStringLiteral(":/MainHomePage/images/MainHomePage/tiku_hover.png"));
+        // Seen in its window: the tile's picture, not yet the raised card of the pointer's one.
+        const QImage seenBefore = SeenColours::grab(tile);
+        QVERIFY(SeenColours::showsPictureExactly(seenBefore, normal));
+        QVERIFY(!SeenColours::showsPictureExactly(seenBefore, hover));
         const QImage before = tile->grab().toImage();
 
         QTest::mouseMove(tile, tile->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(tile->styleSheet().contains("QPushButton:hover{border-image: url(:/MainHomePage/images/MainHomePage/tiku_hover.png);}"), TestSupport::kWaitGuardMs);
+        QVERIFY(tile->underMouse());
+        QVERIFY(TestSupport::waitUntil([&] { return SeenColours::showsPictureExactly(SeenColours::grab(tile), hover); }));
         QVERIFY(tile->styleSheet().contains("tiku_normal.png"));
 
         // Not under the pointer, a button with the whole sheet looks as the tile did.
