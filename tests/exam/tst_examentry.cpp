@@ -756,15 +756,21 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
             // The types' read needs the same column and is told too: look for the count's box
             // among the boxes shown.
+            // The two reads end in either order: the count's box may come after the page is ready.
             QStringList told;
             QString text;
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible()) {
-                    told << ExamFixture::messageOf(box);
-                    if (told.last().startsWith(QStringLiteral("已选章节的题目数量未能读出")))
-                        text = told.last();
+            const auto countTold = [&] {
+                told.clear();
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible()) {
+                        told << ExamFixture::messageOf(box);
+                        if (told.last().startsWith(QStringLiteral("已选章节的题目数量未能读出")))
+                            text = told.last();
+                    }
                 }
-            }
+                return !text.isEmpty();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(countTold(), 20000);
             QVERIFY2(!text.isEmpty(), qPrintable(told.join(QStringLiteral(" | "))));
             // In the user's words: the missing column stays in the log.
             QCOMPARE(text, FailureWords::text(FailureWords::Step::ReadChapterCounts, FailureCause::Unknown));
