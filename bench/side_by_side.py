@@ -20,29 +20,20 @@ The start-up and the window need a display (Xvfb :99 & DISPLAY=:99); the banks a
 temporary folder for the run."""
 import os, subprocess, sys, tempfile
 
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, 'common'))
+import benchargs  # noqa: E402
+
 args = sys.argv[1:]
-
-
-def option(name, default=None):
-    if name in args:
-        at = args.index(name)
-        value = args[at + 1]
-        del args[at:at + 2]
-        return value
-    return default
-
-
-before = option('--before')
-rounds = option('--rounds', '12')
-only = option('--only', 'startup,scale,window,data,lists,lists175,practice').split(',')
+before = benchargs.option(args, '--before')
+rounds = benchargs.option(args, '--rounds', '12')
+only = benchargs.option(args, '--only', 'startup,scale,window,data,lists,lists175,practice').split(',')
 build = os.path.abspath(args[0])
 builds = [('after', build)] + ([('before', os.path.abspath(before))] if before else [])
-here = os.path.dirname(os.path.abspath(__file__))
 
 
 def load():
-    with open('/proc/loadavg') as f:
-        return 'load average ' + ' '.join(f.read().split()[:3])
+    return 'load average ' + benchargs.load()
 
 
 def run(title, command, env=None):

@@ -13,34 +13,23 @@ written at the first start are done then). --all-modules sets the edition that s
 place of the demo bank (the scale benchmark's synthetic banks: bench/scale/README.md)."""
 import os, shutil, statistics, subprocess, sys, tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+import benchargs  # noqa: E402
+
 argv = sys.argv[1:]
-bank = None
-if '--bank' in argv:
-    at = argv.index('--bank')
-    bank = os.path.abspath(argv[at + 1])
-    del argv[at:at + 2]
+bank = benchargs.path_option(argv, '--bank')
 build = os.path.abspath(argv[0])
 args = [a for a in argv[1:] if not a.startswith('--')]
 starts = int(args[0]) if args else 5
 all_modules = '--all-modules' in sys.argv
-app = os.path.join(build, 'app')
 
 folder = tempfile.mkdtemp(prefix='sd-modules-')
 try:
-    shutil.copytree(os.path.join(app, 'data'), os.path.join(folder, 'data'))
+    benchargs.program_folder(folder, build,
+                             files=('Config.ini', 'kestra.ico', 'libstudywebview.so', 'libstudymediaengine.so'),
+                             settings=b'\n[Logo]\nType=99999\n' if all_modules else b'')
     if bank:
-        banks = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(folder, 'data')) for f in files
-                 if f == 'DarezedAD.db']
-        if len(banks) != 1:
-            sys.exit('the demo program folder holds %d banks, not one' % len(banks))
-        shutil.copy(bank, banks[0])
-    for name in ('Config.ini', 'kestra.ico', 'libstudywebview.so', 'libstudymediaengine.so'):
-        if os.path.exists(os.path.join(app, name)):
-            shutil.copy(os.path.join(app, name), folder)
-    with open(os.path.join(folder, 'Config.ini'), 'ab') as ini:
-        ini.write(b'\n[AppModel]\nIsDataSycnchronization=0\n')
-        if all_modules:
-            ini.write(b'\n[Logo]\nType=99999\n')
+        shutil.copy(bank, benchargs.bank_in(folder))
     program = os.path.join(folder, 'startup_modules')
     shutil.copy(os.path.join(build, 'bench', 'startup', 'startup_modules'), program)
 

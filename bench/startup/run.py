@@ -22,20 +22,14 @@ data layer) is copied in the place of the demo bank before every start of every 
 start is the first after installing it."""
 import os, shutil, statistics, subprocess, sys, tempfile, time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+import benchargs  # noqa: E402
+
 args = sys.argv[1:]
-before = None
-if '--before' in args:
-    at = args.index('--before')
-    before = os.path.abspath(args[at + 1])
-    del args[at:at + 2]
-bank_source = None
-if '--bank' in args:
-    at = args.index('--bank')
-    bank_source = os.path.abspath(args[at + 1])
-    del args[at:at + 2]
+before = benchargs.path_option(args, '--before')
+bank_source = benchargs.path_option(args, '--bank')
 build = os.path.abspath(args[0])
 rounds = int(args[1]) if len(args) > 1 else 10
-app = os.path.join(build, 'app')
 # (name, executable, arguments)
 programs = [('plain window', 'startup_minimal', []), ('plain 400x300', 'startup_minimal', ['small']),
             ('plain + bank', 'startup_bankfloor', []), ('studydesk', 'startup_studydesk', []),
@@ -47,19 +41,8 @@ folder = tempfile.mkdtemp(prefix='sd-startup-')
 try:
     # A program folder as the user has it: the demo bank and its settings, synchronisation off
     # (no network dialog at the start).
-    shutil.copytree(os.path.join(app, 'data'), os.path.join(folder, 'data'))
-    for name in ('Config.ini', 'kestra.ico'):
-        if os.path.exists(os.path.join(app, name)):
-            shutil.copy(os.path.join(app, name), folder)
-    with open(os.path.join(folder, 'Config.ini'), 'ab') as ini:
-        ini.write(b'\n[AppModel]\nIsDataSycnchronization=0\n')
-    bank_file = None
-    if bank_source:
-        banks = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(folder, 'data')) for f in files
-                 if f == 'DarezedAD.db']
-        if len(banks) != 1:
-            sys.exit('the demo program folder holds %d banks, not one' % len(banks))
-        bank_file = banks[0]
+    benchargs.program_folder(folder, build)
+    bank_file = benchargs.bank_in(folder) if bank_source else None
     for exe in sorted({p[1] for p in programs}):
         if exe.endswith('_before'):
             shutil.copy(os.path.join(before, 'bench', 'startup', exe[:-len('_before')]), os.path.join(folder, exe))
@@ -74,10 +57,7 @@ try:
         for name, exe, arguments in order:
             if bank_file:
                 # The first start after installing the bank: a fresh copy, no journal beside it.
-                shutil.copy(bank_source, bank_file)
-                for extra in ('-journal', '-wal', '-shm'):
-                    if os.path.exists(bank_file + extra):
-                        os.remove(bank_file + extra)
+                benchargs.fresh_bank(bank_source, bank_file)
             env = dict(os.environ, SD_START_NS=str(time.monotonic_ns()))
             out = subprocess.run([os.path.join(folder, exe)] + arguments, cwd=folder, env=env, capture_output=True,
                                  text=True, timeout=60).stdout

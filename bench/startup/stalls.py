@@ -20,78 +20,49 @@ first round only warms the file cache; the order is reversed every other round. 
 is printed before and after."""
 import os, shutil, statistics, subprocess, sys, tempfile, time
 
-
-def option(args, name, default=None):
-    if name in args:
-        at = args.index(name)
-        value = args[at + 1]
-        del args[at:at + 2]
-        return value
-    return default
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+import benchargs  # noqa: E402
 
 args = sys.argv[1:]
-before = option(args, '--before')
-bank_source = option(args, '--bank')
-cores = option(args, '--cores')
-busy = int(option(args, '--busy', '0'))
+before = benchargs.path_option(args, '--before')
+bank_source = benchargs.path_option(args, '--bank')
+cores = benchargs.option(args, '--cores')
+busy = int(benchargs.option(args, '--busy', '0'))
 build = os.path.abspath(args[0])
-probe = os.path.abspath(option(args, '--probe', os.path.join(build, 'gui-stall.so')))
+probe = os.path.abspath(benchargs.option(args, '--probe', os.path.join(build, 'gui-stall.so')))
 starts = int(args[1]) if len(args) > 1 else 5
 if not os.path.exists(probe):
     sys.exit('no probe at %s (see --probe)' % probe)
-app = os.path.join(build, 'app')
 programs = [('plain + bank', 'startup_bankfloor'), ('studydesk', 'startup_studydesk')]
 if before:
     programs.append(('studydesk before', 'startup_studydesk_before'))
 
-
-def load():
-    with open('/proc/loadavg') as f:
-        return ' '.join(f.read().split()[:3])
-
-
 folder = tempfile.mkdtemp(prefix='sd-stalls-')
-loops = []
+loops = benchargs.BusyLoops(busy, cores)
 try:
-    shutil.copytree(os.path.join(app, 'data'), os.path.join(folder, 'data'))
-    for name in ('Config.ini', 'kestra.ico'):
-        if os.path.exists(os.path.join(app, name)):
-            shutil.copy(os.path.join(app, name), folder)
-    with open(os.path.join(folder, 'Config.ini'), 'ab') as ini:
-        ini.write(b'\n[AppModel]\nIsDataSycnchronization=0\n')
-    banks = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(folder, 'data')) for f in files
-             if f == 'DarezedAD.db']
-    if len(banks) != 1:
-        sys.exit('the demo program folder holds %d banks, not one' % len(banks))
-    bank_file = banks[0]
-    if bank_source:
-        bank_source = os.path.abspath(bank_source)
+    benchargs.program_folder(folder, build)
+    bank_file = benchargs.bank_in(folder)
     for _, exe in programs:
-        source = (os.path.join(os.path.abspath(before), 'bench', 'startup', exe[:-len('_before')])
+        source = (os.path.join(before, 'bench', 'startup', exe[:-len('_before')])
                   if exe.endswith('_before') else os.path.join(build, 'bench', 'startup', exe))
         shutil.copy(source, os.path.join(folder, exe))
-    pin = ['taskset', '-c', cores] if cores else []
-    for _ in range(busy):
-        loops.append(subprocess.Popen(pin + ['sh', '-c', 'while :; do :; done'], stdout=subprocess.DEVNULL))
-    print('load before: %s; %d busy loops%s' % (load(), busy, ' on cores ' + cores if cores else ''))
+    pin = benchargs.pinned(cores)
+    loops.start()
+    print('load before: %s; %s' % (benchargs.load(), loops.describe()))
 
     results = {name: [] for name, _ in programs}
     for r in range(starts + 1):
         order = programs if r % 2 == 0 else list(reversed(programs))
         for name, exe in order:
             if bank_source:
-                shutil.copy(bank_source, bank_file)
-                for extra in ('-journal', '-wal', '-shm'):
-                    if os.path.exists(bank_file + extra):
-                        os.remove(bank_file + extra)
+                benchargs.fresh_bank(bank_source, bank_file)
             stalls = os.path.join(folder, 'stalls.txt')
             start_ns = time.monotonic_ns()
             env = dict(os.environ, SD_START_NS=str(start_ns), LD_PRELOAD=probe, GUI_STALL_OUT=stalls,
                        GUI_STALL_MIN_MS='5')
             if exe.endswith('_before'):
                 # Its own layer libraries (a copy of the other build's program folder runs too).
-                env['LD_LIBRARY_PATH'] = os.path.join(os.path.abspath(before), 'app')
+                env['LD_LIBRARY_PATH'] = os.path.join(before, 'app')
             out = subprocess.run(pin + [os.path.join(folder, exe)], cwd=folder, env=env, capture_output=True,
                                  text=True, timeout=120).stdout
             line = [l for l in out.splitlines() if l.startswith('first-paint-ms')]
@@ -116,7 +87,7 @@ try:
                         later = max(later, (cpu, wall))
             if r > 0:
                 results[name].append((first, later, over, float(f[7])))
-    print('load after: %s' % load())
+    print('load after: %s' % benchargs.load())
     print('%-18s %-34s %-34s %s' % ('program', 'first: CPU (wall) per start, ms', 'later: CPU (wall) per start, ms',
                                    'over 50 ms CPU; CPU to first paint, median'))
     for name, _ in programs:
@@ -130,7 +101,5 @@ try:
         print('%-18s CPU to first paint / the plain window with the bank: %s (median %.2f)' % (
             name, ' '.join('%.2f' % x for x in ratios), statistics.median(ratios)))
 finally:
-    for loop in loops:
-        loop.kill()
-        loop.wait()
+    loops.stop()
     shutil.rmtree(folder, ignore_errors=True)
