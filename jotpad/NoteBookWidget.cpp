@@ -22,7 +22,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -59,10 +58,7 @@ public:
         , m_text(std::move(text))
         , m_press(std::move(press))
     {
-        const auto moved = [this] { partsChanged(); };
-        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, moved);
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, moved);
-        view->viewport()->installEventFilter(this);
+        followViewport(view);
         follow();
     }
 
@@ -116,14 +112,6 @@ public:
     }
 
     bool tabsThrough() const override { return true; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
-            partsChanged();
-        return false;
-    }
 
 private:
     // The parts of the current row as they lie: the note, then the badges it shows.

@@ -6,7 +6,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 
 #include "platform/PaintedParts.h"
 #include "widgets/Theme.h"
@@ -26,15 +25,13 @@ public:
         const auto moved = [this] { partsChanged(); };
         if (view->selectionModel())
             connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, moved);
-        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, moved);
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, moved);
         if (view->model()) {
             connect(view->model(), &QAbstractItemModel::dataChanged, this, moved);
             connect(view->model(), &QAbstractItemModel::layoutChanged, this, moved);
             connect(view->model(), &QAbstractItemModel::rowsInserted, this, moved);
             connect(view->model(), &QAbstractItemModel::rowsRemoved, this, moved);
         }
-        view->viewport()->installEventFilter(this);
+        followViewport(view);
     }
 
     int count() const override
@@ -75,14 +72,6 @@ public:
     }
 
     bool tabsThrough() const override { return true; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
-            partsChanged();
-        return false;
-    }
 
 private:
     // The current row's first-column index where it is a knowledge point (a fourth-level row).

@@ -1,5 +1,8 @@
 #include "platform/PaintedParts.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QScrollBar>
 #include <QVariant>
 #include <QWidget>
 
@@ -49,4 +52,20 @@ void PaintedParts::setFocused(int part)
 void PaintedParts::partsChanged()
 {
     emit changed();
+}
+
+void PaintedParts::followViewport(QAbstractScrollArea *view)
+{
+    const auto moved = [this] { partsChanged(); };
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, moved);
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, moved);
+    m_viewport = view->viewport();
+    m_viewport->installEventFilter(this);
+}
+
+bool PaintedParts::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_viewport && event->type() == QEvent::Resize)
+        partsChanged();
+    return QObject::eventFilter(watched, event);
 }

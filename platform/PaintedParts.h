@@ -29,12 +29,15 @@
 // is the part Return presses now; press(i) does what a click on part i does. While tabsThrough(),
 // a Tab that keeps the focus in the control moves focused() on: it is no trap. A subclass calls
 // partsChanged() whenever its parts, their number or their places change (another current row,
-// a resize, a scroll); the rule follows changed(). GUI thread only.
+// a resize, a scroll); the rule follows changed(). A subclass on a view (a list, tree or table)
+// calls followViewport(view) once, so a scroll or a new size of the viewport counts as such a
+// change. GUI thread only.
 
 #include <QObject>
 #include <QRect>
 #include <QString>
 
+class QAbstractScrollArea;
 class QWidget;
 
 class PaintedParts : public QObject
@@ -75,7 +78,13 @@ protected:
     // For the subclass: its parts changed (number, places, another row); the focused one stays
     // where it was when it still exists, else on the nearest.
     void partsChanged();
+    // For a subclass whose parts lie in view's viewport: they move with its scroll bars and
+    // with a new size of its viewport (partsChanged() follows either).
+    void followViewport(QAbstractScrollArea *view);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int m_focused = 0;
+    QObject *m_viewport = nullptr; // the viewport followed, watched for its size
 };

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 
 #include "practice/DelegateCellModel.h"
 #include "practice/DelegateRoundProgressBar.h"
@@ -30,8 +29,6 @@ public:
         , m_cells(cells)
     {
         const auto moved = [this] { partsChanged(); };
-        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, moved);
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, moved);
         if (QAbstractItemModel *model = view->model()) {
             connect(model, &QAbstractItemModel::modelReset, this, moved);
             connect(model, &QAbstractItemModel::layoutChanged, this, moved);
@@ -58,7 +55,7 @@ public:
             if (row.isValid() && m_view->currentIndex() != row)
                 m_view->setCurrentIndex(row);
         });
-        view->viewport()->installEventFilter(this);
+        followViewport(view);
     }
 
     int count() const override { return m_view->model() ? m_view->model()->rowCount() * kButtons : 0; }
@@ -94,14 +91,6 @@ public:
     }
 
     bool tabsThrough() const override { return true; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
-            partsChanged();
-        return false;
-    }
 
 private:
     QAbstractItemView *m_view;
