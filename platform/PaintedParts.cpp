@@ -65,7 +65,19 @@ void PaintedParts::followViewport(QAbstractScrollArea *view)
 
 bool PaintedParts::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_viewport && event->type() == QEvent::Resize)
-        partsChanged();
+    if (watched == m_viewport) {
+        if (event->type() == QEvent::Resize) {
+            partsChanged();
+        } else if (event->type() == QEvent::Paint) {
+            // The view lays out its rows and columns again when it comes to paint them (a column
+            // stretched to a wider view, after the viewport's resize): the focused part is seen
+            // where it is drawn now, and the change told once this paint is done.
+            const QRect place = rect(focused());
+            if (place != m_paintedPlace) {
+                m_paintedPlace = place;
+                QMetaObject::invokeMethod(this, &PaintedParts::partsChanged, Qt::QueuedConnection);
+            }
+        }
+    }
     return QObject::eventFilter(watched, event);
 }

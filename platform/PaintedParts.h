@@ -78,13 +78,15 @@ protected:
     // For the subclass: its parts changed (number, places, another row); the focused one stays
     // where it was when it still exists, else on the nearest.
     void partsChanged();
-    // For a subclass whose parts lie in view's viewport: they move with its scroll bars and
-    // with a new size of its viewport (partsChanged() follows either).
+    // For a subclass whose parts lie in view's viewport: they move with its scroll bars, with a
+    // new size of its viewport and with a layout the view makes later (seen where the viewport
+    // paints its rows); partsChanged() follows each.
     void followViewport(QAbstractScrollArea *view);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int m_focused = 0;
-    QObject *m_viewport = nullptr; // the viewport followed, watched for its size
+    QObject *m_viewport = nullptr; // the viewport followed, watched for its size and paints
+    QRect m_paintedPlace;          // where the focused part lay at the viewport's last paint
 };

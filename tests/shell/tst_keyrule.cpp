@@ -1,5 +1,6 @@
 // The program-wide key rule on small windows of its own: the buttons a control paints itself
-// (reached, moved between, pressed and framed by keys), Return on a radio or check box, scroll
+// (reached, moved between, pressed and framed by keys, the frame following them as their view
+// scrolls or widens), Return on a radio or check box, scroll
 // areas as stops of Tab, a caption drawn as a button, and the frame standing out from every
 // button of the program in every skin.
 
@@ -9,19 +10,25 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "EventWait.h"
 #include "SeenColours.h"
@@ -32,7 +39,14 @@
 #include "dataservices/FeedbackDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "exam/ComputerExamScreens.h"
+#include "jotpad/CellData.h"
+#include "jotpad/CustomizeCalendarWidget.h"
+#include "jotpad/JotpadWindow.h"
+#include "jotpad/NoteBookWidget.h"
+#include "jotpad/NoteStore.h"
+#include "papers/TreeWidgetComboBoxCell.h"
 #include "papers/YtRadioExamForm.h"
+#include "practice/QuestionCellDelegate.h"
 #include "platform/FocusFrame.h"
 #include "platform/PaintedParts.h"
 #include "shell/AddDataCell.h"
@@ -188,6 +202,101 @@ QStringList measureButtons(QWidget *window, const QString &where, int *measured)
     return failures;
 }
 
+
+// A window of the test holding a view whose rows paint buttons, as the program makes them: the
+// 考点 tree (考点阅读 and the tag field), the chapter list (开始做题, 清空记录) or Jotpad's note
+// list (the note's badges). Rows enough to scroll; the view's current row is one in the middle.
+struct PartsHost {
+    std::unique_ptr<QWidget> window;
+    QAbstractItemView *view = nullptr;
+    QString failure; // empty where it was made
+};
+
+PartsHost partsHost(const QString &kind)
+{
+    PartsHost host;
+    if (kind == QLatin1String("knowledge-point tree")) {
+        auto *window = new QWidget;
+        host.window.reset(window);
+        auto *tree = new QTreeWidget(window);
+        auto *cell = new TreeWidgetComboBoxCell(tree);
+        tree->setItemDelegate(cell);
+        cell->serveKeys(tree);
+        auto *chapter = new QTreeWidgetItem(tree, {QStringLiteral("第一章")});
+        auto *section = new QTreeWidgetItem(chapter, {QStringLiteral("第一节")});
+        for (int i = 1; i <= 30; ++i) {
+            KnowledgePointData point;
+            point.treeId = i;
+            point.con = QStringLiteral("考点%1").arg(i);
+            point.tIds = {i};
+            point.tagNames = QStringList{QStringLiteral("标签%1").arg(i)};
+            auto *item = new QTreeWidgetItem(section, {point.con});
+            item->setData(0, TreeWidgetComboBoxCell::kRecordRole, QVariant::fromValue(point));
+        }
+        tree->expandAll();
+        (new QVBoxLayout(window))->addWidget(tree);
+        window->resize(600, 300);
+        tree->setCurrentItem(section->child(12));
+        host.view = tree;
+    } else if (kind == QLatin1String("chapter list")) {
+        auto *window = new QWidget;
+        host.window.reset(window);
+        auto *list = new QListView(window);
+        auto *model = new QStandardItemModel(list);
+        for (int i = 1; i <= 20; ++i)
+            model->appendRow(new QStandardItem(QStringLiteral("第%1节").arg(i)));
+        list->setModel(model);
+        auto *cells = new QuestionCellDelegate(list);
+        list->setItemDelegate(cells);
+        cells->serveKeys(list);
+        (new QVBoxLayout(window))->addWidget(list);
+        window->resize(600, 300);
+        list->setCurrentIndex(model->index(8, 0));
+        host.view = list;
+    } else {
+        auto *window = new jotpad::JotpadWindow;
+        host.window.reset(window);
+        window->resize(650, 450);
+        window->show();
+        if (!TestSupport::waitUntil([window] { return window->calendar()->cells().size() == 42 && !window->calendar()->isLoading(); })) {
+            host.failure = QStringLiteral("the month was not built");
+            return host;
+        }
+        // Twenty notes of a day, stored as the note book stores them.
+        auto stored = std::make_shared<int>(0);
+        for (int i = 1; i <= 20; ++i) {
+            jotpad::NoteRecord note;
+            note.key = QStringLiteral("20240621080000%1").arg(i, 3, 10, QLatin1Char('0'));
+            note.v1 = QStringLiteral("2024-06-21 09:00:00:000");
+            note.v2 = QStringLiteral("006");
+            note.v3 = QStringLiteral("便签%1").arg(i);
+            note.v4 = QStringLiteral("0");
+            note.v6 = QStringLiteral("1");
+            note.v7 = QStringLiteral("1");
+            note.v8 = QStringLiteral("0");
+            jotpad::NoteStore::instance().storeNote(note, nullptr, [stored](const jotpad::NoteResult<jotpad::StoredNote> &result) {
+                if (result.ok())
+                    ++*stored;
+            });
+        }
+        if (!TestSupport::waitUntil([stored] { return *stored == 20; })) {
+            host.failure = QStringLiteral("%1 of 20 notes stored").arg(*stored);
+            return host;
+        }
+        jotpad::CellData day;
+        day.date = QDate(2024, 6, 21);
+        window->receiveCheckTableView(day);
+        jotpad::NoteBookWidget *book = window->noteBook();
+        auto *list = book ? book->findChild<QListView *>(QStringLiteral("listView")) : nullptr;
+        if (!list || !TestSupport::waitUntil([book] { return !book->searching() && book->rowCount() == 20; })) {
+            host.failure = QStringLiteral("the day's notes were not listed");
+            return host;
+        }
+        list->setCurrentIndex(list->model()->index(8, 0));
+        host.view = list;
+    }
+    return host;
+}
 } // namespace
 
 class tst_KeyRule : public QObject
@@ -202,6 +311,66 @@ private slots:
     }
 
     void cleanup() { QApplication::setActiveWindow(nullptr); }
+
+    void partsFollowTheirView_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("scroll"); // else the window is made wider
+        for (const char *host : {"knowledge-point tree", "chapter list", "Jotpad note list"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, scrolled").arg(host))) << QString::fromLatin1(host) << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, widened").arg(host))) << QString::fromLatin1(host) << false;
+        }
+    }
+    // The buttons a list, tree or table paints on its rows move with the view: the frame around
+    // the framed one goes with it when the view scrolls and when its window is made wider (they
+    // lie at the right of their rows).
+    void partsFollowTheirView()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, scroll);
+        ShellFixtures::ProgramFolder folder; // Jotpad's note store
+        QVERIFY(folder.isValid());
+        PartsHost made = partsHost(host);
+        QVERIFY2(made.failure.isEmpty(), qPrintable(made.failure));
+        QWidget &window = *made.window;
+        QAbstractItemView *view = made.view;
+        const auto finish = qScopeGuard([] { jotpad::NoteStore::instance().finish(); });
+        QVERIFY(takeKeys(window, true));
+        view->setFocus(Qt::OtherFocusReason);
+        // The current row in the middle of the view, rows above it (once the rows are laid out).
+        QVERIFY(TestSupport::waitUntil([view] {
+            view->scrollTo(view->currentIndex(), QAbstractItemView::PositionAtCenter);
+            return view->verticalScrollBar()->value() > view->verticalScrollBar()->minimum();
+        }));
+        PaintedParts *parts = PaintedParts::of(view);
+        QVERIFY(parts);
+        QVERIFY(parts->count() >= 2);
+        // The current row's second part: a button at the right of its row (Jotpad's first part
+        // is the note itself).
+        const int part = parts->focused() + 1;
+        parts->setFocused(part);
+        QCOMPARE(parts->focused(), part);
+        const auto place = [&] {
+            return parts->rect(parts->focused()).translated(view->mapTo(&window, QPoint(0, 0)));
+        };
+        const QRect before = place();
+        QVERIFY(!before.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(window, before), TestSupport::kWaitGuardMs);
+
+        if (scroll) {
+            QScrollBar *bar = view->verticalScrollBar();
+            bar->setValue(bar->value() - bar->singleStep());
+        } else {
+            window.resize(window.width() + 100, window.height());
+        }
+        // The part has moved well away (a row's height, or 100 px), and the frame with it.
+        QTRY_VERIFY_WITH_TIMEOUT(!place().isEmpty() && place() != before, TestSupport::kWaitGuardMs);
+        const QRect after = place();
+        QVERIFY2(qAbs(after.center().y() - before.center().y()) > before.height() / 2
+                     || qAbs(after.left() - before.left()) > 4,
+                 qPrintable(QStringLiteral("%1,%2 to %3,%4").arg(before.left()).arg(before.top()).arg(after.left()).arg(after.top())));
+        QTRY_VERIFY_WITH_TIMEOUT(framedAt(window, after), TestSupport::kWaitGuardMs);
+    }
 
     // The frame's two colours stand 9:1 apart, so one of them stands 3:1 from any colour.
     void frameColoursStandApart()
