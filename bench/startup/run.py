@@ -79,6 +79,10 @@ try:
                     if os.path.exists(bank_file + extra):
                         os.remove(bank_file + extra)
             env = dict(os.environ, SD_START_NS=str(time.monotonic_ns()))
+            if exe.endswith('_before'):
+                # With its own build's layer libraries (they lie beside its program, not in the
+                # folder it runs from), as stalls.py does.
+                env['LD_LIBRARY_PATH'] = os.path.join(before, 'app')
             out = subprocess.run([os.path.join(folder, exe)] + arguments, cwd=folder, env=env, capture_output=True,
                                  text=True, timeout=60).stdout
             line = [l for l in out.splitlines() if l.startswith('first-paint-ms')]
