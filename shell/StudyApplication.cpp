@@ -12,6 +12,7 @@
 #include <QTranslator>
 
 #include "platform/DesktopDefaults.h"
+#include "widgets/DecodedPicture.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/StudyResources.h"
 #include "widgets/FailureWords.h"
@@ -70,6 +71,8 @@ void prepareApplication(QTranslator &translator)
     initStudyResources();
     DialogStyles::applyFocusFrame();
     QApplication::setWindowIcon(windowIcon(QStringLiteral("kestra.ico")));
+    // The image-format plug-ins load on a thread of their own while the window is made.
+    DecodedPicture::prepareReaders();
     translator.load(QStringLiteral(":/qm/images/qm/qtbase_zh_CN.qm"));
     QCoreApplication::installTranslator(&translator);
     // A setting that cannot be written is told once, on the GUI thread.

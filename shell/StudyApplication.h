@@ -11,7 +11,8 @@ namespace StudyApplication {
 void prepareProcess();
 // After it exists: the program folder becomes the current directory (every relative path of
 // the program resolves against it), the desktop defaults and the compiled-in resources are
-// installed, the window icon is set (windowIcon) and Qt's own Chinese texts are loaded into translator.
+// installed, the window icon is set (windowIcon), the image-format plug-ins start loading on a
+// thread (DecodedPicture::prepareReaders) and Qt's own Chinese texts are loaded into translator.
 void prepareApplication(QTranslator &translator);
 // The form the error button of a question cell opens: the feedback dialog of the data services
 // (cells/ErrorReports.h). The module library installs it when it is loaded (only its pages

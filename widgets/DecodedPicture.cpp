@@ -1,6 +1,12 @@
 #include "widgets/DecodedPicture.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
 #include <QRgb>
+
+#include <future>
+#include <system_error>
 
 namespace DecodedPicture {
 
@@ -27,6 +33,35 @@ void premultiply(QImage &picture)
             row[x] = qPremultiply(row[x]);
     }
     picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+namespace {
+std::future<void> &readersJob()
+{
+    static std::future<void> job;
+    return job;
+}
+} // namespace
+
+void prepareReaders()
+{
+    std::future<void> &job = readersJob();
+    if (job.valid())
+        return;
+    try {
+        job = std::async(std::launch::async, [] {
+            // A reader told "png" asks every plug-in before it takes its own PNG reader.
+            QBuffer nothing;
+            QImageReader reader(&nothing, "png");
+            reader.canRead();
+        });
+    } catch (const std::system_error &) {
+        return; // no thread: the first picture loads them
+    }
+    qAddPostRoutine([] {
+        if (readersJob().valid())
+            readersJob().wait();
+    });
 }
 
 } // namespace DecodedPicture

@@ -19,4 +19,14 @@ QImage read(const QString &file);
 // The picture premultiplied in place where it has straight alpha (ARGB32), converted by Qt
 // otherwise.
 void premultiply(QImage &picture);
+
+// Qt's picture reader, the first time it reads a picture of a format its plug-ins do not claim
+// (PNG, which it reads itself), first loads every image-format plug-in to ask each about that
+// format (gif, ico, jpeg and svg with its library here): some milliseconds of the loader's work,
+// on the thread that reads, before the first picture of the window. Every picture of a style
+// sheet is read so. prepareReaders() has a thread of its own load them, once per process, while
+// the GUI thread goes on making the window; a picture asked for meanwhile waits for the thread
+// (without working). Call on the GUI thread once the application object exists; the application
+// waits for the thread as it ends.
+void prepareReaders();
 }

@@ -9,7 +9,9 @@ class QWidget;
 // The set-up of every frameless window and panel of studydesk. A widget says what it is to the
 // desktop (Kind: its window type, see platform/FramelessWindow.h, which chooses the flags) and
 // what it needs (Options). Every kind is frameless (Qt::FramelessWindowHint). Call it once in the
-// constructor, after setupUi() and before the widget is first shown.
+// constructor, after setupUi() and before the widget is first shown. A window with flags alone
+// (no Option but MinMaxButtons or StaysOnTop) may call it before setupUi(), which spares its form
+// a second polish; the window then has widgets/FreshSheets take the sheets set after the form.
 namespace FramelessDialog {
 
 using Kind = FramelessWindow::Type;

@@ -59,6 +59,10 @@ try:
                 # The first start after installing the bank: a fresh copy, no journal beside it.
                 benchargs.fresh_bank(bank_source, bank_file)
             env = dict(os.environ, SD_START_NS=str(time.monotonic_ns()))
+            if exe.endswith('_before'):
+                # With its own build's layer libraries (they lie beside its program, not in the
+                # folder it runs from), as stalls.py does.
+                env['LD_LIBRARY_PATH'] = os.path.join(before, 'app')
             out = subprocess.run([os.path.join(folder, exe)] + arguments, cwd=folder, env=env, capture_output=True,
                                  text=True, timeout=60).stdout
             line = [l for l in out.splitlines() if l.startswith('first-paint-ms')]

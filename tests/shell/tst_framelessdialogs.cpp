@@ -11,10 +11,12 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
 
+#include "SeenColours.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
 #include "bankhome/SetExamTime.h"
@@ -40,6 +42,7 @@
 #include "shell/AboutApp.h"
 #include "platform/ScreenRoom.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/FreshSheets.h"
 #include "shell/SkinDialog.h"
 #include "shell/WelcomeWidget.h"
 #include "video/FFmpegWidget.h"
@@ -545,6 +548,59 @@ private slots:
         dialog->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
+    }
+
+    // A window that takes its flags before its form and has widgets/FreshSheets ask before its
+    // first polish shows the sheets set after the form: a bar's colour set once its buttons are
+    // made, one level down or two, or on a button itself.
+    void sheetsSetAfterTheFormAreShown_data()
+    {
+        QTest::addColumn<int>("depth");      // containers from the window to the bar
+        QTest::addColumn<bool>("onButton");  // the later sheet is the button's, not the bar's
+        QTest::newRow("the bar's sheet, the bar in the window") << 1 << false;
+        QTest::newRow("the bar's sheet, the bar two containers down") << 2 << false;
+        QTest::newRow("a button's sheet") << 1 << true;
+    }
+    void sheetsSetAfterTheFormAreShown()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, onButton);
+        const QColor first(250, 250, 250), later(0, 126, 138);
+        QWidget window;
+        FramelessDialog::setUp(&window, FramelessDialog::Kind::Window, FramelessDialog::Option::MinMaxButtons);
+        // As a form makes it: each widget takes its sheet as it is made, before its children.
+        window.setStyleSheet(QStringLiteral("QWidget{border-image:none;}"));
+        auto *outer = new QVBoxLayout(&window);
+        QWidget *parent = &window;
+        QWidget *bar = nullptr;
+        for (int level = 0; level < depth; ++level) {
+            bar = new QWidget(parent);
+            bar->setObjectName(QStringLiteral("bar%1").arg(level));
+            bar->setStyleSheet(QStringLiteral("border:0px;"));
+            bar->setFixedHeight(80);
+            (level == 0 ? outer : static_cast<QVBoxLayout *>(parent->layout()))->addWidget(bar);
+            new QVBoxLayout(bar);
+            parent = bar;
+        }
+        bar->setStyleSheet(QStringLiteral("#%1{border:0px;background-color: rgb(%2,%3,%4);}")
+                               .arg(bar->objectName()).arg(first.red()).arg(first.green()).arg(first.blue()));
+        auto *button = new QPushButton(QStringLiteral("题库"), bar);
+        button->setFixedSize(40, 20);
+        bar->layout()->addWidget(button);
+        // Set after the form.
+        const QString colour = QStringLiteral("background-color: rgb(%1,%2,%3);").arg(later.red()).arg(later.green()).arg(later.blue());
+        if (onButton)
+            button->setStyleSheet(QStringLiteral("QPushButton{border:none;%1}").arg(colour));
+        else
+            bar->setStyleSheet(QStringLiteral("#%1{border:0px;%2}").arg(bar->objectName(), colour));
+        FreshSheets::beforeFirstPolish(&window);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage seen = window.grab().toImage();
+        QWidget *painted = onButton ? static_cast<QWidget *>(button) : bar;
+        const QPoint inside = painted->mapTo(&window, onButton ? QPoint(2, 2) : QPoint(painted->width() - 4, 4));
+        QVERIFY2(SeenColours::alike(seen.pixelColor(inside), later), qPrintable(seen.pixelColor(inside).name()));
     }
 };
 

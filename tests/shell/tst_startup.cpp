@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +152,35 @@ bool buttonShown(MainWidget &w, const char *name)
     auto *b = w.findChild<NavigateButton *>(QString::fromLatin1(name));
     return b && !b->isHidden();
 }
+
+// The window's first paint as it reached the screen: the window's pixels taken in the turn after
+// the first paint of one of its widgets, before anything else is painted.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    QImage picture;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window && m_window->isVisible()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                picture = m_window->screen()->grabWindow(m_window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *const m_window;
+};
 
 } // namespace
 
@@ -639,6 +669,38 @@ private slots:
         QCOMPARE(program.config("QuestionCell/SkinColor"), mainColor);
         // The title bar in the skin's colour.
         QVERIFY(SeenColours::bareIn(w.findChild<QWidget *>("widget_title"), SeenColours::colour(mainColor)));
+    }
+
+    // The window's first paint shows the title bar in the skin's colour, whichever skin is
+    // stored: the sheet the skin gives the bar after the form is the one painted.
+    void titleBarColourAtTheFirstPaint_data()
+    {
+        QTest::addColumn<QString>("skin");
+        for (const Skin &skin : Theme::skins())
+            QTest::newRow(qPrintable(skin.name)) << skin.name;
+    }
+    void titleBarColourAtTheFirstPaint()
+    {
+        QFETCH(QString, skin);
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"QuestionCell/SkinImage", skin}, {"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        MainWidget w;
+        FirstPaint first(&w);
+        w.initStartUp();
+        QVERIFY(TestSupport::waitUntil([&first] { return !first.picture.isNull(); }));
+        QWidget *bar = w.findChild<QWidget *>("widget_title");
+        const QPoint corner = bar->mapTo(&w, QPoint(0, 0));
+        const QColor colour = SeenColours::colour(Theme::skinNamed(skin)->color);
+        const QList<QPoint> points = SeenColours::bare(bar);
+        QVERIFY(points.size() > 100);
+        QStringList wrong;
+        for (const QPoint &p : points) {
+            const QColor seen = first.picture.pixelColor(corner + p);
+            if (!SeenColours::alike(seen, colour) && wrong.size() < 5)
+                wrong << QStringLiteral("(%1,%2) %3").arg(p.x()).arg(p.y()).arg(seen.name());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
     void logosByEdition_data()
