@@ -9,9 +9,11 @@
 #include <QImage>
 #include <QLayout>
 #include <QList>
+#include <QPainter>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -50,7 +52,9 @@ inline QImage grab(QWidget *w)
 
 // The widget as it looks with the pointer over it (its hover look). The style paints the hover
 // look only for the widget the pointer has truly entered, so the pointer is moved onto it in its
-// window (shown for the while if it was not) and off again afterwards.
+// window (shown for the while if it was not) and off again afterwards. The pointer reaches only
+// what lies on the screen: a window reaching past the screen's edge is moved for the while so
+// that the widget lies on the screen.
 inline QImage hovered(QWidget *w)
 {
     QWidget *window = w->window();
@@ -60,11 +64,23 @@ inline QImage hovered(QWidget *w)
     // A window just shown takes the pointer only once it is on screen.
     if (!QTest::qWaitForWindowExposed(window))
         return QImage();
+    const QPoint placed = window->pos();
+    const QRect screen = window->screen()->geometry();
+    const QRect on(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QPoint shift(qBound(screen.left(), on.left(), qMax(screen.left(), screen.right() + 1 - on.width())) - on.left(),
+                       qBound(screen.top(), on.top(), qMax(screen.top(), screen.bottom() + 1 - on.height())) - on.top());
+    if (!shift.isNull()) {
+        window->move(placed + shift);
+        QCoreApplication::processEvents();
+    }
+    const QPoint away(window->width() + 5, window->height() + 5);
     QTest::mouseMove(w, w->rect().center());
     QCoreApplication::sendPostedEvents();
     const QImage image = w->underMouse() ? grab(w) : QImage();
-    QTest::mouseMove(window, QPoint(window->width() + 5, window->height() + 5));
+    QTest::mouseMove(window, away);
     QCoreApplication::sendPostedEvents();
+    if (!shift.isNull())
+        window->move(placed);
     if (!shown)
         window->hide();
     return image;
@@ -217,6 +233,42 @@ inline bool showsPictureExactly(const QImage &seen, const QImage &picture, int t
         }
     }
     return opaque > 0;
+}
+
+// The picture stretched (smoothed) over an image of the size, over a ground of the colour: what
+// a background or border picture of a widget of that size looks like. Left on no ground, it is
+// what showsPictureExactly looks for where the picture is stretched.
+inline QImage stretched(const QImage &picture, const QSize &size, const QColor &ground = Qt::transparent)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(ground);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(image.rect(), picture);
+    return image;
+}
+
+// What is wrong where the widget is seen (an image of the widget's size) at its bare points,
+// against what should be seen there: empty when nineteen in twenty of them (and at least fifty)
+// are alike.
+inline QString bareFault(QWidget *w, const QImage &seen, const QImage &expected, int tolerance = 4)
+{
+    if (seen.size() != w->size() || expected.size() != w->size())
+        return QStringLiteral("seen at %1x%2, expected at %3x%4, the widget is %5x%6")
+            .arg(seen.width()).arg(seen.height()).arg(expected.width()).arg(expected.height()).arg(w->width()).arg(w->height());
+    const QList<QPoint> points = bare(w);
+    if (points.size() < 50)
+        return QStringLiteral("only %1 points are bare").arg(points.size());
+    int wrong = 0;
+    QString first;
+    for (const QPoint &p : points) {
+        if (!alike(seen.pixelColor(p), expected.pixelColor(p), tolerance)) {
+            if (!wrong)
+                first = QStringLiteral("%1,%2 is %3, not %4").arg(p.x()).arg(p.y()).arg(seen.pixelColor(p).name(), expected.pixelColor(p).name());
+            ++wrong;
+        }
+    }
+    return wrong * 20 > points.size() ? QStringLiteral("%1 of %2 bare points: %3").arg(wrong).arg(points.size()).arg(first) : QString();
 }
 
 // Whether the widget, as it paints itself, is seen in the colour where none of its parts lies

@@ -1244,10 +1244,17 @@ void TestWidgets::doubleClickOnTitleMaximises()
     QVERIFY(!w->isMaximized());
     QTest::mouseDClick(w.data(), Qt::LeftButton, {}, QPoint(300, 10));
     QTRY_VERIFY_WITH_TIMEOUT(w->isMaximized(), TestSupport::kWaitGuardMs);
-    QVERIFY(child<QPushButton>(w.data(), "pushButton_max")->styleSheet().contains("zuidahua_max_normal.png"));
+    // The maximise button shows the picture of the state the window is in.
+    auto *max = child<QPushButton>(w.data(), "pushButton_max");
+    const QString pictures = QStringLiteral(":/MainImages/MainHomePage/MainImages/MainHomePage/");
+    const QImage restore(pictures + "zuidahua_max_normal.png");
+    const QImage maximise(pictures + "zuidahua_normal.png");
+    QVERIFY(SeenColours::showsPictureExactly(SeenColours::grab(max), restore));
+    QVERIFY(!SeenColours::showsPictureExactly(SeenColours::grab(max), maximise));
     QTest::mouseDClick(w.data(), Qt::LeftButton, {}, QPoint(300, 10));
     QTRY_VERIFY_WITH_TIMEOUT(!w->isMaximized(), TestSupport::kWaitGuardMs);
-    QVERIFY(!child<QPushButton>(w.data(), "pushButton_max")->styleSheet().contains("zuidahua_max"));
+    QVERIFY(SeenColours::showsPictureExactly(SeenColours::grab(max), maximise));
+    QVERIFY(!SeenColours::showsPictureExactly(SeenColours::grab(max), restore));
 }
 
 void TestWidgets::closingWithNoteBookOpen()

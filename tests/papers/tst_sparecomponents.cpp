@@ -351,9 +351,13 @@ void TestSpareComponents::txtBookForm()
     const QImage closeHover(QStringLiteral(":/MenuIcon/images/MenuIcon/guanbi_hover.png"));
     QVERIFY(SeenColours::showsPictureExactly(SeenColours::grab(close), closeNormal));
     QVERIFY(!SeenColours::showsPictureExactly(SeenColours::grab(close), closeHover));
-    // (Its hover picture: the button lies past the right edge of the test screen, where no
-    // pointer reaches.)
-    QVERIFY(close->styleSheet().contains(QStringLiteral(":/MenuIcon/images/MenuIcon/guanbi_hover.png")));
+    // Under the pointer, its hover picture. (Shown on the test screen, 800 px wide, the window
+    // is cut to the screen: it is given its own width back, and the look under the pointer is
+    // taken with the window moved to where the button lies on the screen.)
+    book->show();
+    QVERIFY(QTest::qWaitForWindowExposed(book));
+    book->resize(885, 575);
+    QVERIFY(SeenColours::showsPictureExactly(SeenColours::hovered(close), closeHover));
     QCOMPARE(child<QTableView>(book, "tableView")->geometry(), QRect(40, 70, 341, 451));
     auto *edit = child<QTextEdit>(book, "textEdit");
     QCOMPARE(edit->geometry(), QRect(400, 100, 431, 411));

@@ -560,9 +560,15 @@ private slots:
         };
         QVERIFY(chosenIn(QColor(39, 153, 250)));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(39, 153, 250));
-        QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
+        // The bar's arrow shows the skin's picture (the bar may lie slid out: the arrow as it
+        // paints itself), and keeps it for a colour alone.
+        const auto arrowIn = [m](const QString &picture) {
+            const QImage seen = m->navigation()->hoverButton()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            return SeenColours::showsPictureExactly(seen, QImage(QStringLiteral(":/Skin/images/Skin/") + picture));
+        };
+        QVERIFY(arrowIn("green_in.png"));
         Theme::current().useColor(QStringLiteral("255,127,167,255"));
-        QVERIFY(m->navigation()->hoverButton()->styleSheet().contains("green_in.png"));
+        QVERIFY(arrowIn("green_in.png"));
         QCOMPARE(m->quickPage()->buttonDelegate()->color(), QColor(255, 127, 167));
         QVERIFY(chosenIn(QColor(255, 127, 167)));
     }

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QList>
+#include <QMenu>
 #include <QPainter>
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
 #include <QWidget>
 
@@ -108,6 +110,56 @@ inline QString titleBarFault(QWidget *bar, const QColor &colour)
         }
     }
     return wrong > points.size() / 20 ? QStringLiteral("%1 of %2 points: %3").arg(wrong).arg(points.size()).arg(first) : QString();
+}
+
+// What is wrong with the home screen's background widget where none of its parts lies over
+// it: it shows the skin's colour under its background picture, stretched over it. Empty when
+// it looks so.
+inline QString homeBackgroundFault(QWidget *background, const QColor &colour)
+{
+    const QImage seen = background->grab().toImage().convertToFormat(QImage::Format_ARGB32); // as it paints itself
+    const QImage picture(QStringLiteral(":/MainHomePage/images/MainHomePage/mainhomepage_bk.png"));
+    return SeenColours::bareFault(background, seen, SeenColours::stretched(picture, background->size(), colour));
+}
+
+// The menu as the user sees it dropped open with its entry chosen by the arrow keys: the
+// menu's image, and the entry's place in it in `place`. Null when the menu did not come up or
+// the keys did not reach the entry. The menu is closed again.
+inline QImage menuChosenAt(QMenu *menu, int entry, QRect *place)
+{
+    QAction *action = menu->actions().value(entry);
+    if (!action)
+        return QImage();
+    menu->popup(QPoint(0, 0));
+    if (!QTest::qWaitForWindowExposed(menu))
+        return QImage();
+    for (int i = 0; i <= entry; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    QCoreApplication::sendPostedEvents();
+    *place = menu->actionGeometry(action);
+    const QImage image = menu->activeAction() == action ? menu->grab().toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+    menu->hide();
+    return image;
+}
+
+// What is wrong with the menu's look in the skin's colour: the chosen entry is filled with the
+// colour, the entry beside it not. Empty when it looks so.
+inline QString menuFault(QMenu *menu, const QColor &colour)
+{
+    if (menu->actions().size() < 2)
+        return QStringLiteral("the menu has %1 entries").arg(menu->actions().size());
+    QRect pointed, other;
+    const QImage first = menuChosenAt(menu, 0, &pointed);
+    const QImage second = menuChosenAt(menu, 1, &other);
+    if (first.isNull() || second.isNull())
+        return QStringLiteral("the keys did not reach the menu's entries");
+    if (!SeenColours::mostly(first, colour, 4, pointed))
+        return QStringLiteral("the chosen entry is %1, not %2").arg(SeenColours::average(first, pointed).name(), colour.name());
+    if (SeenColours::mostly(first, colour, 4, other))
+        return QStringLiteral("the entry beside the chosen one is filled with %1 too").arg(colour.name());
+    if (!SeenColours::mostly(second, colour, 4, other))
+        return QStringLiteral("the second entry chosen is %1, not %2").arg(SeenColours::average(second, other).name(), colour.name());
+    return QString();
 }
 
 template<typename T>

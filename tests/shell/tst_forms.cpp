@@ -19,6 +19,7 @@
 
 #include "widgets/NavigateButton.h"
 #include "widgets/PushButton.h"
+#include "EventWait.h"
 #include "SeenColours.h"
 #include "ShellFixtures.h"
 #include "TestSupport.h"
@@ -439,7 +440,9 @@ private slots:
             const QString folder = QStringLiteral(":/MainHomePage/images/MainHomePage/");
             QVERIFY2(SeenColours::showsPictureExactly(SeenColours::grab(pictures.at(i)), QImage(folder + names.at(i) + "_normal.png")),
                      qPrintable(names.at(i)));
-            QVERIFY(pictures.at(i)->styleSheet().contains(names.at(i) + "_hover.png"));
+            // Its picture under the pointer.
+            QVERIFY2(SeenColours::showsPictureExactly(SeenColours::hovered(pictures.at(i)), QImage(folder + names.at(i) + "_hover.png")),
+                     qPrintable(names.at(i)));
             row << pictures.at(i);
         }
         QVERIFY(inOneRow(row, &w));
@@ -497,7 +500,19 @@ private slots:
         a.setupUi(&add);
         QVERIFY(showAt(&add, smallestSize(&add)));
         EXPECT_NONE(unreachableButtons(&add));
-        QVERIFY(a.pushButton->styleSheet().contains("addData_hover.png"));
+        // The add button's picture, and its own under the pointer (the other forms' windows,
+        // shown at the same place, taken away from under it).
+        grid.hide();
+        tile.hide();
+        QVERIFY(TestSupport::waitUntil([&] { return !grid.windowHandle()->isExposed() && !tile.windowHandle()->isExposed(); }));
+        const QImage addNormal(":/MoveFuntions/images/MoveFuntions/addData_normal.png");
+        const QImage addHover(":/MoveFuntions/images/MoveFuntions/addData_hover.png");
+        const QImage addSeen = SeenColours::grab(a.pushButton);
+        const QImage addHovered = SeenColours::hovered(a.pushButton);
+        const QSize addSize = a.pushButton->size();
+        QVERIFY(SeenColours::showsPictureExactly(addSeen, SeenColours::stretched(addNormal, addSize)));
+        QVERIFY(!SeenColours::showsPictureExactly(addSeen, SeenColours::stretched(addHover, addSize)));
+        QVERIFY(SeenColours::showsPictureExactly(addHovered, SeenColours::stretched(addHover, addSize)));
     }
 
     // The start screen: its close button in the top right corner, the logo in the middle,
@@ -515,7 +530,10 @@ private slots:
         for (QLabel *label : {ui.label_logo, ui.label_title, ui.label_ContactUs, ui.label_text})
             QVERIFY2(w.rect().contains(rectIn(label, &w)), qPrintable(nameOf(label)));
         QCOMPARE(ui.label_text->text(), QStringLiteral("正在加载..."));
-        QVERIFY(ui.widget->styleSheet().contains(":/Welcome/images/Welcome/beijing.jpg"));
+        // Its background picture, stretched over it.
+        const QString background = SeenColours::bareFault(ui.widget, SeenColours::grab(ui.widget),
+                                                          SeenColours::stretched(QImage(":/Welcome/images/Welcome/beijing.jpg"), ui.widget->size()));
+        QVERIFY2(background.isEmpty(), qPrintable(background));
     }
 
     // Every compiled-in file that a form or a shell source names is there.

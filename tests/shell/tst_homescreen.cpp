@@ -383,7 +383,9 @@ private slots:
         QTest::mouseMove(tile, tile->rect().center());
         QVERIFY(tile->underMouse());
         QVERIFY(TestSupport::waitUntil([&] { return SeenColours::showsPictureExactly(SeenColours::grab(tile), hover); }));
-        QVERIFY(tile->styleSheet().contains("tiku_normal.png"));
+        // The pointer gone, the tile's own picture is back.
+        QTest::mouseMove(&host, QPoint(host.width() + 5, host.height() + 5));
+        QVERIFY(TestSupport::waitUntil([&] { return !tile->underMouse() && SeenColours::showsPictureExactly(SeenColours::grab(tile), normal); }));
 
         // Not under the pointer, a button with the whole sheet looks as the tile did.
         QPushButton whole;
@@ -436,9 +438,11 @@ private slots:
         QVERIFY(backup->styleSheet().isEmpty());
 
         backup->show();
-        QVERIFY(backup->styleSheet().contains("beifeng_normal.png"));
         QVERIFY(!backup->styleSheet().contains(":hover")); // the pointer's pictures still wait for it
         QTRY_VERIFY_WITH_TIMEOUT(backup->isVisible(), TestSupport::kWaitGuardMs);
+        // Seen in its window with its picture.
+        const QImage beifeng(":/MainHomePage/images/MainHomePage/beifeng_normal.png");
+        QVERIFY(SeenColours::showsPictureExactly(SeenColours::grab(backup), SeenColours::stretched(beifeng, backup->size())));
         const QImage shown = backup->grab().toImage();
         QPushButton whole;
         whole.setStyleSheet(backup->styleSheet());

@@ -662,10 +662,15 @@ private slots:
         const QColor rgb = SeenColours::colour(colour);
         const QString bar = ShellTestTools::titleBarFault(w.findChild<QWidget *>("widget_title"), rgb);
         QVERIFY2(bar.isEmpty(), qPrintable(bar));
-        QVERIFY(w.findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains(QStringLiteral("background-color: rgba(%1)").arg(colour)));
+        // The bar's menu and the home screen's menu mark the chosen entry in the
+        // colour; the home screen shows it under its background picture.
+        const QString barMenu = ShellTestTools::menuFault(w.findChild<QPushButton *>("pushButton_config")->menu(), rgb);
+        QVERIFY2(barMenu.isEmpty(), qPrintable(barMenu));
         auto *up = w.findChild<HomePageUpUi *>();
-        QVERIFY(up->findChild<QWidget *>("widget")->styleSheet().contains(QStringLiteral("rgba(%1)").arg(colour)));
-        QVERIFY(up->findChild<QPushButton *>("pushButton_config")->menu()->styleSheet().contains(QStringLiteral("rgba(%1)").arg(colour)));
+        const QString home = ShellTestTools::homeBackgroundFault(up->findChild<QWidget *>("widget"), rgb);
+        QVERIFY2(home.isEmpty(), qPrintable(home));
+        const QString homeMenu = ShellTestTools::menuFault(up->findChild<QPushButton *>("pushButton_config")->menu(), rgb);
+        QVERIFY2(homeMenu.isEmpty(), qPrintable(homeMenu));
         QCOMPARE(Theme::current().name(), skin);
         QCOMPARE(Theme::current().color(), colour);
         QCOMPARE(Theme::current().light(), Theme::skinNamed(skin)->light);
