@@ -259,6 +259,21 @@ private slots:
         QVERIFY(dialog.isNull());
         QVERIFY(questions().isEmpty());
         QCOMPARE(saved.count(), 0);
+
+        // The change saved: the dialog closes without asking, the note handed on.
+        dialog = new NoteDialog;
+        QSignalSpy savedNow(dialog.data(), &NoteDialog::sendSaveNote);
+        dialog->setText(QStringLiteral("旧笔记"));
+        dialog->show();
+        edit = dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        flushDeletes();
+        QVERIFY(questions().isEmpty());
+        QVERIFY(dialog.isNull());
+        QCOMPARE(savedNow.count(), 1);
+        QCOMPARE(savedNow.first().at(0).toString(), QStringLiteral("旧笔记x"));
     }
 
     void dragByBackground()
