@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 
+#include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/Theme.h"
@@ -35,6 +36,7 @@ void NoteDialog::applySkin()
 
 void NoteDialog::setText(const QString &text)
 {
+    m_putIn = text;
     ui->textEdit->setPlainText(text);
     ui->textEdit->moveCursor(QTextCursor::End);
 }
@@ -54,8 +56,41 @@ void NoteDialog::setLoading(bool loading)
         emit loaded();
 }
 
+QString NoteDialog::closeQuestionText()
+{
+    return QStringLiteral("您修改的笔记还没有保存，关闭后将不再保留。确定要关闭吗？");
+}
+
+ChoiceDialog *NoteDialog::closeQuestion() const
+{
+    return m_closeQuestion;
+}
+
+void NoteDialog::reject()
+{
+    if (m_closeConfirmed || m_loading || ui->textEdit->toPlainText() == m_putIn) {
+        QDialog::reject();
+        return;
+    }
+    // The change would be gone: the user confirms, or stays with it (取消, close, Esc).
+    if (!m_closeQuestion) {
+        m_closeQuestion = new ChoiceDialog(this);
+        m_closeQuestion->setOpensOnCancel(true);
+        m_closeQuestion->setTitle(QStringLiteral("提示"));
+        m_closeQuestion->setMessage(closeQuestionText());
+        connect(m_closeQuestion.data(), &ChoiceDialog::sendOk, this, [this] {
+            m_closeConfirmed = true;
+            close();
+        });
+    }
+    m_closeQuestion->setButtonColor(Theme::current().color());
+    m_closeQuestion->show();
+    m_closeQuestion->raise();
+}
+
 void NoteDialog::on_pushButton_save_clicked()
 {
+    m_closeConfirmed = true; // handed to the cell, which stores it
     emit sendSaveNote(ui->textEdit->toPlainText());
     close();
 }

@@ -2,11 +2,16 @@
 // The small dialog in which the user writes or edits the note of one question. It knows
 // nothing of questions: the cell puts the stored note in and receives the edited text, as
 // plain text, through sendSaveNote. Frameless, translucent, on top, modal; it deletes itself
-// when closed and can be dragged by its background.
+// when closed and can be dragged by its background. Closed with a changed note not saved (the
+// close button, Esc), it asks first (closeQuestionText(): 确定 closes, 取消, its close button or
+// Esc keep the dialog as it is); a note as it was put in closes at once.
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+
+class ChoiceDialog;
 
 namespace Ui {
 class NoteDialog;
@@ -28,6 +33,15 @@ public:
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
 
+    // The question asked before a changed note is closed away, and the dialog that asks it
+    // (null until asked).
+    static QString closeQuestionText();
+    ChoiceDialog *closeQuestion() const;
+
+    // Every way of closing comes here (close() through closeEvent, Esc): asks first while a
+    // changed note would be lost.
+    void reject() override;
+
 signals:
     void sendSaveNote(QString note);
     void loaded();
@@ -41,4 +55,7 @@ private:
     void applySkin();
     Ui::NoteDialog *ui;
     bool m_loading = false;
+    QString m_putIn;               // the note as it was put in (setText)
+    bool m_closeConfirmed = false; // saved, or the user chose to drop the change
+    QPointer<ChoiceDialog> m_closeQuestion;
 };

@@ -107,7 +107,7 @@ bool writeCopy(const QString &from, DurableFile::ScratchFile &out, Failure &fail
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
-        failure.error = QStringLiteral("打开[%1]失败:%2").arg(from, in.errorString());
+        failure.error = QStringLiteral("打开[%1]失败:%2").arg(from, in.errorString()); // for the log
         failure.noteCause(FailureCauses::ofRead(from));
         return false;
     }
@@ -115,7 +115,7 @@ bool writeCopy(const QString &from, DurableFile::ScratchFile &out, Failure &fail
         [&in, &from](QByteArray &chunk, QString *error) {
             chunk = in.read(1 << 20);
             if (chunk.isEmpty() && (in.error() != QFileDevice::NoError || !in.atEnd())) {
-                setText(error, QStringLiteral("读取[%1]失败:%2").arg(from, in.errorString()));
+                setText(error, QStringLiteral("读取[%1]失败:%2").arg(from, in.errorString())); // for the log
                 return false;
             }
             return true;

@@ -34,7 +34,7 @@ thread_local int t_lastErrorNumber = 0;
 QString lastSystemError()
 {
     t_lastErrorNumber = errno;
-    return QString::fromLocal8Bit(std::strerror(t_lastErrorNumber));
+    return QString::fromLocal8Bit(std::strerror(t_lastErrorNumber)); // for the log
 }
 
 // The tests' observer of syncs. A sync takes the lock only while an observer is set: a lock
@@ -76,8 +76,8 @@ void classifyWriteFailure(const QFileDevice &file, qint64 bytes)
 QString failureText(const QFileDevice &file)
 {
     if (isDiskFull(t_lastErrorNumber))
-        return QString::fromLocal8Bit(std::strerror(ENOSPC));
-    return file.errorString();
+        return QString::fromLocal8Bit(std::strerror(ENOSPC)); // for the log
+    return file.errorString(); // for the log
 }
 } // namespace
 
@@ -120,7 +120,7 @@ bool syncFile(QFileDevice &file, QString *error)
     if (!flush(file, error))
         return false;
     if (!syncDescriptor(file.handle())) {
-        setText(error, lastSystemError());
+        setText(error, lastSystemError()); // for the log
         return false;
     }
     observe('f', file.fileName());
@@ -133,12 +133,12 @@ bool syncOpened(const QString &path, int flags, char kind, QString *error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) {
-        setText(error, lastSystemError());
+        setText(error, lastSystemError()); // for the log
         return false;
     }
     const bool ok = syncDescriptor(fd);
     if (!ok)
-        setText(error, lastSystemError());
+        setText(error, lastSystemError()); // for the log
     ::close(fd);
     if (ok)
         observe(kind, path);
@@ -160,12 +160,12 @@ bool syncFileSystem(const QString &path, QString *error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        setText(error, lastSystemError());
+        setText(error, lastSystemError()); // for the log
         return false;
     }
     const bool ok = ::syncfs(fd) == 0;
     if (!ok)
-        setText(error, lastSystemError());
+        setText(error, lastSystemError()); // for the log
     ::close(fd);
     if (ok)
         observe('s', path);
@@ -175,7 +175,7 @@ bool syncFileSystem(const QString &path, QString *error)
 bool replace(const QString &temp, const QString &target, QString *error)
 {
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        setText(error, lastSystemError());
+        setText(error, lastSystemError()); // for the log
         return false;
     }
     return syncFolder(QFileInfo(target).absolutePath(), error);
@@ -284,7 +284,7 @@ ScratchFile::Outcome ScratchFile::open(int waitMs, QString *error)
     for (;;) {
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) {
-            setText(error, QStringLiteral("创建[%1]失败:%2").arg(m_path, lastSystemError()));
+            setText(error, QStringLiteral("创建[%1]失败:%2").arg(m_path, lastSystemError())); // for the log
             return Failed;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -292,7 +292,7 @@ ScratchFile::Outcome ScratchFile::open(int waitMs, QString *error)
             ::close(fd);
             if (why != EWOULDBLOCK && why != EINTR) {
                 errno = why;
-                setText(error, QStringLiteral("锁定[%1]失败:%2").arg(m_path, lastSystemError()));
+                setText(error, QStringLiteral("锁定[%1]失败:%2").arg(m_path, lastSystemError())); // for the log
                 return Failed;
             }
             if (waited.elapsed() >= waitMs) {
@@ -315,13 +315,13 @@ ScratchFile::Outcome ScratchFile::open(int waitMs, QString *error)
         m_lockFd = fd;
         m_owned = true;
         if (::ftruncate(fd, 0) != 0) {
-            setText(error, QStringLiteral("写入[%1]失败:%2").arg(m_path, lastSystemError()));
+            setText(error, QStringLiteral("写入[%1]失败:%2").arg(m_path, lastSystemError())); // for the log
             return Failed;
         }
         m_file = new QFile(m_path);
         if (!m_file->open(QIODevice::ReadWrite)) {
             t_lastErrorNumber = EIO;
-            setText(error, QStringLiteral("创建[%1]失败:%2").arg(m_path, m_file->errorString()));
+            setText(error, QStringLiteral("创建[%1]失败:%2").arg(m_path, m_file->errorString())); // for the log
             return Failed;
         }
         return Done;

@@ -785,7 +785,7 @@ bool KSQLiteCipherDriver::runTransactionStatement(const char *statement, const c
     QSqlQuery q(createResult());
     if (!q.exec(QLatin1String(statement))) {
         // The database's result code goes with it: what the failure means is read from it.
-        setLastError(QSqlError(tr(failureText), q.lastError().databaseText(), QSqlError::TransactionError,
+        setLastError(QSqlError(tr(failureText), q.lastError().databaseText(), QSqlError::TransactionError, // for the log
                                q.lastError().nativeErrorCode()));
         return false;
     }

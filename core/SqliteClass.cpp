@@ -372,7 +372,7 @@ BankResult<> SqliteClass::beginTransaction()
     }
     bool isNumber = false;
     const int code = m_db.lastError().nativeErrorCode().toInt(&isNumber);
-    const BankError error{QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()), isNumber ? code : -1};
+    const BankError error{QStringLiteral("BEGIN:%1").arg(m_db.lastError().text()), isNumber ? code : -1}; // for the log
     m_mutex.unlock();
     return error;
 }
@@ -394,7 +394,7 @@ BankResult<> SqliteClass::commitTransaction()
         m_transactionDepth = 0;
         ok = m_db.commit();
         if (!ok) {
-            const QSqlError failed = m_db.lastError();
+            const QSqlError failed = m_db.lastError(); // for the log
             bool isNumber = false;
             const int code = failed.nativeErrorCode().toInt(&isNumber);
             error = BankError{QStringLiteral("COMMIT:%1").arg(failed.text()), isNumber ? code : -1};

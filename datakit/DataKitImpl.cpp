@@ -97,7 +97,7 @@ public:
         if (reader.readAddDataXml(file, items) == 0)
             return true;
         if (error)
-            *error = reader.getErrorString();
+            *error = reader.getErrorString(); // for the log
         return false;
     }
 };

@@ -12,6 +12,7 @@
 #include "core/BankWriter.h"
 #include "dataservices/LoginBaseClass.h"
 #include "dataservices/Logging.h"
+#include "widgets/ChoiceDialog.h"
 #include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/FramelessDialog.h"
@@ -130,6 +131,48 @@ void FeedbackDialog::tell(const QString &text, bool wait)
         UserNotice::showIn(m_messageBox, notice);
 }
 
+QString FeedbackDialog::closeQuestionText()
+{
+    return QStringLiteral("您填写的内容还没有提交，关闭后将不再保留。确定要关闭吗？");
+}
+
+ChoiceDialog *FeedbackDialog::closeQuestion() const
+{
+    return m_closeQuestion;
+}
+
+bool FeedbackDialog::hasTypedWork() const
+{
+    if (!ui->textEdit->toPlainText().trimmed().isEmpty())
+        return true;
+    // A number the user typed (the stored one put in the field is not the user's work).
+    if (ui->lineEdit_userphonenumber->isModified() && !ui->lineEdit_userphonenumber->text().isEmpty())
+        return true;
+    return m_type == 1 && !tickedReasons().isEmpty();
+}
+
+void FeedbackDialog::reject()
+{
+    if (m_closeConfirmed || !hasTypedWork()) {
+        QDialog::reject();
+        return;
+    }
+    // What was typed would be gone: the user confirms, or stays with it (取消, close, Esc).
+    if (!m_closeQuestion) {
+        m_closeQuestion = new ChoiceDialog(this);
+        m_closeQuestion->setOpensOnCancel(true);
+        m_closeQuestion->setTitle(QStringLiteral("提示"));
+        m_closeQuestion->setMessage(closeQuestionText());
+        connect(m_closeQuestion.data(), &ChoiceDialog::sendOk, this, [this] {
+            m_closeConfirmed = true;
+            close();
+        });
+    }
+    m_closeQuestion->setButtonColor(m_colour);
+    m_closeQuestion->show();
+    m_closeQuestion->raise();
+}
+
 void FeedbackDialog::on_pushButton_clear_clicked()
 {
     ui->textEdit->clear();
@@ -198,6 +241,7 @@ void FeedbackDialog::upload()
 void FeedbackDialog::receiveUserFinish(FeedbackAnswer answer, const QString &msg)
 {
     if (answer == FeedbackAnswer::Accepted) {
+        m_closeConfirmed = true; // the service has it: nothing typed is lost by closing
         tell(QStringLiteral("提交成功"), true);
         close();
         return;

@@ -3,6 +3,9 @@
 // with the reasons ticked, and the user's phone number, which is kept in the stored user
 // record. The submission goes through the upload client; the service's answer closes the
 // dialog with "提交成功" or leaves it open with the explanation, so nothing typed is lost.
+// Closed with something typed or ticked and not yet taken by the service (取消, the close
+// button, Esc), it asks first (closeQuestionText(): 确定 closes, 取消, its close button or Esc
+// keep the dialog as it is); with nothing typed it closes at once.
 
 #include <QDialog>
 #include <QPointer>
@@ -17,6 +20,7 @@
 namespace Ui {
 class FeedbackDialog;
 }
+class ChoiceDialog;
 class MyMessageBox;
 
 class FeedbackDialog : public QDialog
@@ -36,6 +40,15 @@ public:
     // An error report on one question (asked for from a predicted-paper exam or elsewhere), a
     // window of its own in the skin colour, shown.
     static FeedbackDialog *openQuestionReport(QuestionOrigin origin, int queId, const QString &queText);
+
+    // The question asked before what was typed is closed away, and the dialog that asks it
+    // (null until asked).
+    static QString closeQuestionText();
+    ChoiceDialog *closeQuestion() const;
+
+    // Every way of closing comes here (close() and the window's close through closeEvent, Esc):
+    // asks first while something typed would be lost.
+    void reject() override;
 
 public slots:
     void receiveUserFinish(FeedbackAnswer answer, const QString &msg);
@@ -57,6 +70,8 @@ private:
     void upload();
     // Submits when the submit button was pressed while the stored number was still read.
     void submitIfAsked();
+    // Something the user typed or ticked that the service has not taken.
+    bool hasTypedWork() const;
 
     Ui::FeedbackDialog *ui;
     QString m_colour;
@@ -72,4 +87,6 @@ private:
     BankRequest<QVector<UserRecord>> m_phoneRead;
     BankRequest<bool> m_phoneStore;
     bool m_submitAsked = false;
+    bool m_closeConfirmed = false; // taken by the service, or the user chose to drop it
+    QPointer<ChoiceDialog> m_closeQuestion;
 };

@@ -104,7 +104,7 @@ void NetworkManager::replyFinished(QNetworkReply *reply)
     m_outcome = WebRequest::outcome(reply);
     if (error != QNetworkReply::NoError) {
         qCWarning(lcServices) << "Error:" << reply->errorString();
-        m_errorText = reply->errorString();
+        m_errorText = reply->errorString(); // for the log
         // A failure of the connection itself (refused, lost, timed out) is no HTTP answer,
         // even when a status line had arrived before the body was cut off.
         if (error < QNetworkReply::ContentAccessDenied)

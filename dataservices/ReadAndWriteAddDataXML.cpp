@@ -167,7 +167,7 @@ int ReadAndWriteAddDataXML::readSyncDocument(QXmlStreamReader &reader, QVector<S
     };
     if (!reader.readNextStartElement()) {
         if (reader.hasError())
-            return fail(parseError(int(reader.lineNumber()), int(reader.columnNumber()), reader.errorString()));
+            return fail(parseError(int(reader.lineNumber()), int(reader.columnNumber()), reader.errorString())); // for the log
         return fail(QStringLiteral("Not a root file"));
     }
     if (reader.name() != QLatin1String("root"))
@@ -214,7 +214,7 @@ int ReadAndWriteAddDataXML::readSyncDocument(QXmlStreamReader &reader, QVector<S
     while (!reader.atEnd())
         reader.readNext();
     if (reader.hasError())
-        return fail(parseError(int(reader.lineNumber()), int(reader.columnNumber()), reader.errorString()));
+        return fail(parseError(int(reader.lineNumber()), int(reader.columnNumber()), reader.errorString())); // for the log
     if (out.isEmpty())
         out = std::move(read);
     else

@@ -328,7 +328,7 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             in.close();
             return writeFailed(DurableFile::isDiskFull(errno), targetFolder,
-                               QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+                               QStringLiteral("cannot write %1: %2").arg(path, out.errorString())); // for the log
         }
         qint64 written = 0;
         for (;;) {
@@ -357,7 +357,7 @@ Result extract(const QString &zipPath, const QString &targetFolder, const std::a
         // Written out now (a full disk shows here); made durable with the rest at the end.
         if (!out.flush())
             return writeFailed(DurableFile::isDiskFull(out), targetFolder,
-                               QStringLiteral("cannot write %1: %2").arg(path, out.errorString()));
+                               QStringLiteral("cannot write %1: %2").arg(path, out.errorString())); // for the log
         out.close();
         result.written << e.relative;
     }

@@ -29,7 +29,7 @@ QString SyncStateJson::readJson(const QString &text, QVector<SyncTableData> &out
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        return error.errorString();
+        return error.errorString(); // for the log
     if (!document.isArray())
         return QString();
     qCDebug(lcSync) << "jsonDocument.isArray()";

@@ -160,7 +160,7 @@ SyncWorker::Download SyncWorker::readDownload(QString replyText, ReplyBody reply
         read = document.readSyncXml(replyText, tables);
     }
     if (read < 0) {
-        download.outcome.message = document.getErrorString();
+        download.outcome.message = document.getErrorString(); // for the log
         download.outcome.result.ending = Ending::Unreadable;
         qCWarning(lcSync) << "download unreadable:" << download.outcome.message;
         return download;

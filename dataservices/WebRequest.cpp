@@ -218,7 +218,7 @@ public:
             // Never ignored: the handshake fails after this, and is told as a refused certificate.
             QStringList why;
             for (const QSslError &e : errors)
-                why << e.errorString();
+                why << e.errorString(); // for the log
             qCWarning(lcServices).noquote() << "server certificate refused:" << m_reply->url().adjusted(QUrl::RemoveQuery).toString()
                                             << why.join(QStringLiteral("; "));
             m_reply->setProperty(kCertificate, true);

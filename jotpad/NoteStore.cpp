@@ -204,7 +204,7 @@ struct NoteConnection
             if (query.exec())
                 return std::nullopt;
         }
-        const NoteError error = databaseError(statement, query.lastError());
+        const NoteError error = databaseError(statement, query.lastError()); // for the log
         query.clear();
         return error;
     }
@@ -313,7 +313,7 @@ struct NoteStoreStatements
             db.setConnectOptions(options);
             db.setDatabaseName(path);
             if (!db.open()) {
-                failed = databaseError(QString(), db.lastError());
+                failed = databaseError(QString(), db.lastError()); // for the log
                 if (failed->kind == NoteFailure::Other)
                     failed->kind = NoteFailure::CannotOpen;
             }
@@ -403,7 +403,7 @@ struct NoteStoreStatements
             return NoteResult<void>::failure(notOpen(sql));
         QSqlDatabase db = c.db();
         if (!db.transaction())
-            return NoteResult<void>::failure(databaseError(QStringLiteral("BEGIN"), db.lastError()));
+            return NoteResult<void>::failure(databaseError(QStringLiteral("BEGIN"), db.lastError())); // for the log
         for (const NoteOrder &order : orders) {
             QSqlQuery query(db);
             if (const auto failed = c.run(query, sql, {bound(order.order), bound(order.key)})) {
@@ -413,7 +413,7 @@ struct NoteStoreStatements
             }
         }
         if (!db.commit()) {
-            const NoteError error = databaseError(QStringLiteral("COMMIT"), db.lastError());
+            const NoteError error = databaseError(QStringLiteral("COMMIT"), db.lastError()); // for the log
             db.rollback();
             return NoteResult<void>::failure(error);
         }

@@ -1,5 +1,7 @@
 #include "platform/ModuleLibrary.h"
 
+#include "platform/Logging.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -18,14 +20,19 @@ QFunctionPointer ModuleLibrary::resolve(const QString &path, const char *entry, 
         why = QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(path));
     } else {
         // The QLibrary object may go: without unload() the module stays loaded.
+        // The loader's own message (English, with the system's file names) goes to the log; the
+        // user reads what it means in the program's words.
         QLibrary library(path);
         if (!library.load()) {
-            why = library.errorString();
+            qCWarning(lcPlatform).noquote() << "module not loaded:" << path << library.errorString();
+            why = QStringLiteral("文件 %1 无法载入，它已损坏或缺少它所需的系统组件，请重新安装本程序")
+                      .arg(QDir::toNativeSeparators(path));
         } else {
             function = library.resolve(entry);
-            // The loader has no message of its own for a missing entry.
-            if (!function)
-                why = QStringLiteral("文件 %1 中找不到入口 %2").arg(QDir::toNativeSeparators(path), QString::fromLatin1(entry));
+            if (!function) {
+                qCWarning(lcPlatform).noquote() << "module without its entry:" << path << entry;
+                why = QStringLiteral("文件 %1 与本程序的版本不符，请重新安装本程序").arg(QDir::toNativeSeparators(path));
+            }
         }
     }
     if (reason)

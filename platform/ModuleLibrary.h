@@ -14,8 +14,9 @@ class QObject;
 namespace ModuleLibrary {
 
 // Loads the module file at path and resolves the entry point of that name. Null when the file
-// is missing ("找不到文件 <path>" in *reason), cannot be loaded (the loader's message) or lacks
-// the entry ("文件 <path> 中找不到入口 <entry>").
+// is missing ("找不到文件 <path>" in *reason), cannot be loaded ("文件 <path> 无法载入，…") or lacks
+// the entry ("文件 <path> 与本程序的版本不符，…"). The reason is the user's to read, in Chinese
+// with the file; the loader's own message is logged.
 QFunctionPointer resolve(const QString &path, const char *entry, QString *reason);
 
 // The entry point of that name when a library the process has loaded already exports it (a

@@ -1,5 +1,7 @@
 #include "video/ReadAndWriteXml.h"
 
+#include "core/DurableFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -11,24 +13,40 @@ ReadAndWriteXml::ReadAndWriteXml(QObject *parent)
 {
 }
 
+int ReadAndWriteXml::failRead(const QString &fileName, FailureCause cause, const QString &detail)
+{
+    m_error = detail;
+    m_failure = {cause, QFileInfo(fileName).absoluteFilePath()};
+    return -1;
+}
+
+int ReadAndWriteXml::failWrite(const QString &fileName, const QString &detail, bool diskFull)
+{
+    m_error = detail;
+    const QFileInfo file(fileName);
+    if (diskFull) {
+        m_failure = {FailureCause::DiskFull, file.absolutePath()};
+        return -1;
+    }
+    const FileFailure found = FailureCauses::ofWrite(file.absoluteFilePath());
+    m_failure = found.isKnown() ? found : FileFailure{FailureCause::Unknown, file.absoluteFilePath()};
+    return -1;
+}
+
 int ReadAndWriteXml::readXmlFile(const QString &fileName, QVector<DirAndFiles> &list)
 {
-    if (fileName.isEmpty()) {
-        m_error = QStringLiteral("xml file name is empty");
-        return -1;
-    }
+    m_error.clear();
+    m_failure = FileFailure();
+    if (fileName.isEmpty())
+        return failRead(fileName, FailureCause::Missing, QStringLiteral("xml file name is empty"));
     QFile file(fileName);
-    if (!file.exists()) {
-        m_error = QStringLiteral("Not a root file");
-        return -1;
-    }
-    if (file.size() > MaxFileSize) {
-        m_error = QStringLiteral("xml file too large");
-        return -1;
-    }
+    if (!file.exists())
+        return failRead(fileName, FailureCause::Missing, QStringLiteral("Not a root file"));
+    if (file.size() > MaxFileSize)
+        return failRead(fileName, FailureCause::Damaged, QStringLiteral("xml file too large"));
     if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("open xml file error");
-        return -1;
+        const FileFailure found = FailureCauses::ofRead(QFileInfo(fileName).absoluteFilePath());
+        return failRead(fileName, found.cause, QStringLiteral("open xml file error: %1").arg(file.errorString())); // for the log
     }
     QXmlStreamReader xml(&file);
     xml.setNamespaceProcessing(false);
@@ -39,20 +57,18 @@ int ReadAndWriteXml::readXmlFile(const QString &fileName, QVector<DirAndFiles> &
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
-            m_error = QStringLiteral("Parse error at line %1, column %2: %3")
-                          .arg(xml.lineNumber())
-                          .arg(xml.columnNumber())
-                          .arg(QStringLiteral("document type declarations are not accepted"));
-            return -1;
+            return failRead(fileName, FailureCause::Damaged,
+                            QStringLiteral("Parse error at line %1, column %2: %3")
+                                .arg(xml.lineNumber())
+                                .arg(xml.columnNumber())
+                                .arg(QStringLiteral("document type declarations are not accepted")));
         }
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             const QString name = xml.name().toString();
             if (depth == 1) {
-                if (name != QLatin1String("root")) {
-                    m_error = QStringLiteral("Not a root file");
-                    return -1;
-                }
+                if (name != QLatin1String("root"))
+                    return failRead(fileName, FailureCause::Damaged, QStringLiteral("Not a root file"));
                 rootSeen = true;
             } else if (depth == 2 && name == m_topLevelItem) {
                 DirAndFiles folder;
@@ -78,11 +94,11 @@ int ReadAndWriteXml::readXmlFile(const QString &fileName, QVector<DirAndFiles> &
         }
     }
     if (xml.hasError() || !rootSeen) {
-        m_error = QStringLiteral("Parse error at line %1, column %2: %3")
-                      .arg(xml.lineNumber())
-                      .arg(xml.columnNumber())
-                      .arg(xml.hasError() ? xml.errorString() : QStringLiteral("no root element"));
-        return -1;
+        return failRead(fileName, FailureCause::Damaged,
+                        QStringLiteral("Parse error at line %1, column %2: %3")
+                            .arg(xml.lineNumber())
+                            .arg(xml.columnNumber())
+                            .arg(xml.hasError() ? xml.errorString() : QStringLiteral("no root element"))); // for the log
     }
     list += read;
     return 0;
@@ -90,15 +106,13 @@ int ReadAndWriteXml::readXmlFile(const QString &fileName, QVector<DirAndFiles> &
 
 int ReadAndWriteXml::writeXmlFile(const QString &fileName, const QVector<DirAndFiles> &list)
 {
-    if (fileName.isEmpty()) {
-        m_error = QStringLiteral("xml file name is empty");
-        return -1;
-    }
+    m_error.clear();
+    m_failure = FileFailure();
+    if (fileName.isEmpty())
+        return failWrite(fileName, QStringLiteral("xml file name is empty"), false);
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_error = QStringLiteral("open xml file error");
-        return -1;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failWrite(fileName, QStringLiteral("open xml file error: %1").arg(file.errorString()), DurableFile::isDiskFull(file)); // for the log
     if (!list.isEmpty()) {
         QXmlStreamWriter xml(&file);
         xml.setAutoFormatting(true);
@@ -121,14 +135,12 @@ int ReadAndWriteXml::writeXmlFile(const QString &fileName, const QVector<DirAndF
         xml.writeEndElement();
         xml.writeEndDocument();
         if (xml.hasError()) {
+            const bool full = DurableFile::isDiskFull(file);
             file.cancelWriting();
-            m_error = QStringLiteral("write xml file error");
-            return -1;
+            return failWrite(fileName, QStringLiteral("write xml file error"), full);
         }
     }
-    if (!file.commit()) {
-        m_error = QStringLiteral("write xml file error: %1").arg(file.errorString());
-        return -1;
-    }
+    if (!file.commit())
+        return failWrite(fileName, QStringLiteral("write xml file error: %1").arg(file.errorString()), DurableFile::isDiskFull(file)); // for the log
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "video/VideoFilesModel.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"
+#include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 
 #include "ui_VideoFilesNavigationForm.h"
@@ -83,8 +84,9 @@ int VideoFilesNavigationForm::loadFilesTree()
         // A first start has no list yet; a list that cannot be read is told, and stays as it
         // is until the next change writes a new one.
         if (QFileInfo::exists(m_listFile)) {
-            qCWarning(lcMedia) << m_xml->getErrorString();
-            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频列表文件无法读取(%1),添加视频后将重新保存.").arg(m_xml->getErrorString()));
+            qCWarning(lcMedia) << "video list not read:" << m_listFile << m_xml->getErrorString();
+            UserNotice::showShared(VideoFiles::noticeGroup(),
+                                   FailureWords::text(FailureWords::Step::ReadVideoList, m_xml->failure()));
         }
         return -1;
     }
@@ -186,8 +188,8 @@ void VideoFilesNavigationForm::saveList()
     if (!m_xml)
         m_xml = new ReadAndWriteXml(this);
     if (m_xml->writeXmlFile(m_listFile, folders()) == -1) {
-        qCWarning(lcMedia) << m_xml->getErrorString();
-        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频列表无法保存:%1").arg(m_xml->getErrorString()));
+        qCWarning(lcMedia) << "video list not saved:" << m_listFile << m_xml->getErrorString();
+        UserNotice::showShared(VideoFiles::noticeGroup(), FailureWords::text(FailureWords::Step::SaveVideoList, m_xml->failure()));
     }
 }
 

@@ -15,7 +15,7 @@
 namespace FailureWords {
 
 namespace {
-enum class Kind { Write, File, Open, Read };
+enum class Kind { Write, File, FileRead, Open, Read };
 
 // What each step is to the user: what failed, and what it means for what the user has.
 struct Row {
@@ -53,6 +53,8 @@ const Row kRows[] = {
     {Step::RepairImages,         "RepairImages",         Kind::File,  "拷贝图片失败",                   "题库没有改变。"},
     {Step::RepairPutInPlace,     "RepairPutInPlace",     Kind::File,  "还原数据库失败",                 "题库没有改变。"},
     {Step::OpenBank,             "OpenBank",             Kind::Open,  "题库没有打开",                   ""},
+    {Step::ReadVideoList,        "ReadVideoList",        Kind::FileRead, "视频列表没有读出",            "添加视频后将重新保存列表。"},
+    {Step::SaveVideoList,        "SaveVideoList",        Kind::File,  "视频列表没有保存",               "这次的改动下次打开时不会出现。"},
     {Step::ReadRecentChapters,   "ReadRecentChapters",   Kind::Read,  "最近的学习记录未能读出",         ""},
     {Step::ReadCounts,           "ReadCounts",           Kind::Read,  "做题数量未能读出",               ""},
     {Step::ReadChapters,         "ReadChapters",         Kind::Read,  "章节未能读出",                   ""},
@@ -93,6 +95,8 @@ QString nounOf(const QString &place)
         return QStringLiteral("备份文件");
     if (name.compare(QLatin1String("Config.ini"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("设置文件");
+    if (name == QLatin1String("config.xml"))
+        return QStringLiteral("视频列表文件");
     if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
         return QStringLiteral("数据包");
     if (name.startsWith(QLatin1String("DarezedAD")))
@@ -152,6 +156,8 @@ QString reason(Kind kind, FailureCause cause, const QString &place)
     }
     if (kind == Kind::Read)
         return QStringLiteral("题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库");
+    if (kind == Kind::FileRead)
+        return place.isEmpty() ? QStringLiteral("文件无法读取") : QStringLiteral("%1“%2”无法读取").arg(noun, at);
     if (kind == Kind::Open)
         return place.isEmpty() ? QStringLiteral("题库文件无法打开") : QStringLiteral("%1“%2”无法打开").arg(noun, at);
     if (place.isEmpty())
@@ -243,6 +249,11 @@ QVector<FailureCause> causesOf(Step step)
         return copy + QVector<C>{C::Changed};
     case Step::OpenBank:
         return {C::Unknown, C::Damaged, C::WrongKey, C::Held, C::Unreadable, C::FolderInPlace, C::BrokenLink, C::LinkLoop};
+    case Step::ReadVideoList:
+        return {C::Unknown, C::Damaged, C::Unreadable, C::FolderInPlace};
+    case Step::SaveVideoList:
+        return {C::Unknown, C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull, C::FolderMissing,
+                C::FolderInPlace};
     default:
         break;
     }

@@ -27,7 +27,8 @@ class QWidget;
 namespace FailureWords {
 
 // What the user was doing when it failed. Writes of the bank (through the bank writer), file
-// steps (backup, restore, repair, settings, the bank's open) and reads of the bank.
+// steps (backup, restore, repair, settings, the bank's open, the video list) and reads of the
+// bank.
 enum class Step {
     // writes of the bank
     SaveAnswer,           // an answer, favourite or note of a question cell
@@ -56,6 +57,8 @@ enum class Step {
     RepairImages,
     RepairPutInPlace,     // the repaired bank put in place of the live one
     OpenBank,             // the bank's open at start
+    ReadVideoList,        // the lesson player's list of the user's own video folders
+    SaveVideoList,
     // reads of the bank
     ReadRecentChapters,   // the bank home's continue-learning list
     ReadCounts,           // the bank home's answer counts

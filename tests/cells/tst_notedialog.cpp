@@ -20,6 +20,7 @@
 #include "BankFixture.h"
 #include "CellFixture.h"
 #include "cells/NoteDialog.h"
+#include "widgets/ChoiceDialog.h"
 #include "cells/QuestionCellForm.h"
 #include "core/BankReader.h"
 #include "core/Records.h"
@@ -123,7 +124,7 @@ private slots:
     void cleanup()
     {
         while (NoteDialog *d = openDialog())
-            d->close();
+            delete d; // a changed note would ask before it closes
         flushDeletes();
         m_host.reset();
         m_bank.close();
@@ -187,6 +188,92 @@ private slots:
         QCOMPARE(saved.count(), 0);
         flushDeletes();
         QVERIFY(dialog.isNull());
+    }
+
+    // Closing by Esc or the close button: a note as it was put in closes at once; a changed one
+    // asks, every answer but 确定 (取消, the question's close button, Esc) keeps the dialog with
+    // the change, and 确定 closes it without saving.
+    void closingAChangedNoteAsks_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("typed");
+        for (const QString way : {"Esc", "×"}) {
+            const QByteArray w = way.toUtf8();
+            QTest::newRow(w + ", as put in") << way << "";
+            QTest::newRow(w + ", typed") << way << "abc";
+            QTest::newRow(w + ", all deleted") << way << "deleted";
+        }
+    }
+    void closingAChangedNoteAsks()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, typed);
+        const auto closeBy = [](QDialog *dialog, const QString &how) {
+            if (how == "Esc")
+                QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+            else
+                dialog->findChild<QPushButton *>(how == "取消" ? "pushButton_cancel" : "pushButton_exit")->click();
+            flushDeletes();
+        };
+        const auto questions = [] {
+            QList<ChoiceDialog *> shown;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *q = qobject_cast<ChoiceDialog *>(w); q && q->isVisible())
+                    shown << q;
+            }
+            return shown;
+        };
+        QPointer<NoteDialog> dialog = new NoteDialog;
+        QSignalSpy saved(dialog.data(), &NoteDialog::sendSaveNote);
+        dialog->setText(QStringLiteral("旧笔记"));
+        dialog->show();
+        QTextEdit *edit = dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        edit->setFocus();
+        if (typed == "deleted") {
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+        } else if (!typed.isEmpty()) {
+            QTest::keyClicks(edit, typed);
+        }
+        const QString text = dialog->text();
+        closeBy(dialog, way);
+        if (typed.isEmpty()) {
+            QVERIFY(questions().isEmpty());
+            QVERIFY(dialog.isNull());
+            QCOMPARE(saved.count(), 0);
+            return;
+        }
+        for (const QString answer : {"取消", "×", "Esc"}) {
+            QCOMPARE(questions().size(), 1);
+            QCOMPARE(questions().first()->message(), NoteDialog::closeQuestionText());
+            QCOMPARE(questions().first()->message(), QStringLiteral("您修改的笔记还没有保存，关闭后将不再保留。确定要关闭吗？"));
+            closeBy(questions().first(), answer);
+            QVERIFY2(questions().isEmpty(), qPrintable(answer));
+            QVERIFY2(dialog && dialog->isVisible(), qPrintable(answer));
+            QCOMPARE(dialog->text(), text);
+            closeBy(dialog, way);
+        }
+        QCOMPARE(questions().size(), 1);
+        questions().first()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        flushDeletes();
+        QVERIFY(dialog.isNull());
+        QVERIFY(questions().isEmpty());
+        QCOMPARE(saved.count(), 0);
+
+        // The change saved: the dialog closes without asking, the note handed on.
+        dialog = new NoteDialog;
+        QSignalSpy savedNow(dialog.data(), &NoteDialog::sendSaveNote);
+        dialog->setText(QStringLiteral("旧笔记"));
+        dialog->show();
+        edit = dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        flushDeletes();
+        QVERIFY(questions().isEmpty());
+        QVERIFY(dialog.isNull());
+        QCOMPARE(savedNow.count(), 1);
+        QCOMPARE(savedNow.first().at(0).toString(), QStringLiteral("旧笔记x"));
     }
 
     void dragByBackground()

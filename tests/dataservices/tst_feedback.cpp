@@ -1,6 +1,7 @@
 // Feedback and question error reports against the loopback test server: the recorded
 // requests (key, encoding, parameters), the reply table, and the dialog as a user meets it.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include "dataservices/FeedbackDialog.h"
 #include "dataservices/LoginBaseClass.h"
 #include "shell/StudyApplication.h"
+#include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
@@ -100,6 +102,28 @@ private:
     QTimer m_timer;
 };
 } // namespace
+
+// The dialogs asking before closing that are shown now.
+QList<ChoiceDialog *> shownQuestions()
+{
+    QList<ChoiceDialog *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *q = qobject_cast<ChoiceDialog *>(w); q && q->isVisible())
+            shown << q;
+    }
+    return shown;
+}
+
+// Closes a dialog the way a user does: Esc where the keys are, or one of its buttons.
+void closeBy(QDialog *dialog, const QString &way)
+{
+    if (way == "Esc") {
+        QWidget *keys = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QTest::keyClick(keys, Qt::Key_Escape);
+    } else {
+        dialog->findChild<QPushButton *>(way == "取消" ? "pushButton_cancel" : "pushButton_exit")->click();
+    }
+}
 
 class tst_Feedback : public QObject
 {
@@ -430,7 +454,7 @@ private slots:
         QVERIFY(d->isVisible());
         QTest::qWait(50); // on purpose: a request that should not go would reach the server in this time
         QVERIFY(m_server.requests().isEmpty());
-        d->close();
+        delete d; // what was typed would be asked about on closing
     }
 
     void errorReportFromDialog()
@@ -461,7 +485,7 @@ private slots:
         QCOMPARE(q.queryItemValue("queId", QUrl::FullyDecoded), QStringLiteral("7"));
         QCOMPARE(q.queryItemValue("userTel", QUrl::FullyDecoded), QStringLiteral("13700002222"));
         d->grab().save(QDir(TestSupport::binaryDir()).filePath("feedback-report.png"));
-        d->close();
+        delete d.data(); // the ticked reasons would be asked about on closing
     }
 
     void feedbackAccepted()
@@ -586,7 +610,87 @@ private slots:
                                   TestSupport::kWaitGuardMs);
         QVERIFY(d && d->isVisible());
         QCOMPARE(d->findChild<QTextEdit *>("textEdit")->toPlainText(), QStringLiteral("意见"));
-        d->close();
+        delete d.data(); // what was typed would be asked about on closing
+    }
+
+    // Closing by Esc, 取消 or the title bar's ×: with nothing typed the dialog goes at once (the
+    // stored number the dialog put in is not the user's); with something typed or ticked it
+    // asks, and every answer but 确定 (取消, the question's ×, Esc) keeps it with what was typed.
+    void closingAsksWhileSomethingIsTyped_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("typed");
+        for (const QString way : {"Esc", "取消", "×"}) {
+            const QByteArray w = way.toUtf8();
+            QTest::newRow(w + ", nothing typed") << way << 0 << "";
+            QTest::newRow(w + ", nothing ticked in a report") << way << 1 << "";
+            QTest::newRow(w + ", text typed") << way << 0 << "text";
+            QTest::newRow(w + ", blanks typed") << way << 0 << "blanks";
+            QTest::newRow(w + ", a number typed") << way << 0 << "phone";
+            QTest::newRow(w + ", a reason ticked") << way << 1 << "reason";
+        }
+    }
+    void closingAsksWhileSomethingIsTyped()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, type);
+        QFETCH(QString, typed);
+        openBank(subjectBank());
+        QPointer<FeedbackDialog> d = new FeedbackDialog;
+        d->setFeedbackType(type);
+        d->show();
+        QVERIFY(TestSupport::waitUntil([&d] { return d->phoneRead(); }));
+        auto *text = d->findChild<QTextEdit *>("textEdit");
+        auto *phone = d->findChild<QLineEdit *>("lineEdit_userphonenumber");
+        QCOMPARE(phone->text(), QStringLiteral("13900001111")); // put in by the dialog
+        if (typed == "text") {
+            text->setFocus();
+            QTest::keyClicks(text, "abc");
+        } else if (typed == "blanks") {
+            text->setFocus();
+            QTest::keyClicks(text, "  ");
+        } else if (typed == "phone") {
+            phone->setFocus();
+            QTest::keyClick(phone, Qt::Key_End);
+            QTest::keyClicks(phone, "2");
+        } else if (typed == "reason") {
+            d->findChild<QCheckBox *>("checkBox_typo")->click();
+        }
+        const QString textBefore = text->toPlainText();
+        const QString phoneBefore = phone->text();
+        const bool asks = typed == "text" || typed == "phone" || typed == "reason";
+
+        closeBy(d, way);
+        TestSupport::drainEvents();
+        if (!asks) {
+            QVERIFY(shownQuestions().isEmpty());
+            QVERIFY(TestSupport::waitUntil([&d] { return d.isNull(); }));
+            return;
+        }
+        // Each answer that keeps it: the dialog stays, with what was typed, and asks again.
+        for (const QString answer : {"取消", "×", "Esc"}) {
+            QCOMPARE(shownQuestions().size(), 1);
+            ChoiceDialog *question = shownQuestions().first();
+            QCOMPARE(question->message(), FeedbackDialog::closeQuestionText());
+            QCOMPARE(question->message(), QStringLiteral("您填写的内容还没有提交，关闭后将不再保留。确定要关闭吗？"));
+            QVERIFY(d && d->isVisible());
+            closeBy(question, answer);
+            TestSupport::drainEvents();
+            QVERIFY2(shownQuestions().isEmpty(), qPrintable(answer));
+            QVERIFY2(d && d->isVisible(), qPrintable(answer));
+            QCOMPARE(text->toPlainText(), textBefore);
+            QCOMPARE(phone->text(), phoneBefore);
+            QCOMPARE(d->findChild<QCheckBox *>("checkBox_typo")->isChecked(), typed == "reason");
+            closeBy(d, way);
+            TestSupport::drainEvents();
+        }
+        // 确定 drops it: the dialog goes.
+        QCOMPARE(shownQuestions().size(), 1);
+        shownQuestions().first()->findChild<QPushButton *>("pushButton_save")->click();
+        QVERIFY(TestSupport::waitUntil([&d] { return d.isNull(); }));
+        QVERIFY(shownQuestions().isEmpty());
+        QVERIFY(m_server.requests().isEmpty());
     }
 
     void closingWhilePending()
@@ -597,6 +701,9 @@ private slots:
         openBank(subjectBank());
         QPointer<FeedbackDialog> d = submitFeedback(QStringLiteral("意见"));
         d->findChild<QPushButton *>("pushButton_cancel")->click();
+        // Not taken yet: the user is asked, and drops it.
+        QCOMPARE(shownQuestions().size(), 1);
+        shownQuestions().first()->findChild<QPushButton *>("pushButton_save")->click();
         QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), TestSupport::kWaitGuardMs);
         // A fixed wait on purpose, past the reply's delay: nothing may be shown after the close.
         QTest::qWait(500);

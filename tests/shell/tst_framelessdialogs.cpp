@@ -5,12 +5,17 @@
 // The dialogs are therefore rendered here over black, and what the window's mask lets through
 // must be the dialog's frame and inside, with no dark band along an edge and no edge cut off.
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -49,6 +54,7 @@
 #include "video/VideoWidget.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/SearchLineEdit.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
 
@@ -99,8 +105,8 @@ QString describe(const QPoint &p, const QColor &c)
     return QStringLiteral("(%1,%2) %3").arg(p.x()).arg(p.y()).arg(c.name());
 }
 
-// Every frameless widget of studydesk but the main window, by name, made with the given parent.
-QWidget *makeFrameless(const QString &name, QWidget *parent)
+// Every frameless widget of studydesk but the main window, by name, with its maker.
+const QHash<QString, std::function<QWidget *(QWidget *)>> &framelessMakers()
 {
     using ExamKind = ExamTipDialog::Kind;
     static const QHash<QString, std::function<QWidget *(QWidget *)>> makers{
@@ -134,7 +140,34 @@ QWidget *makeFrameless(const QString &name, QWidget *parent)
         {"YtRadioExamForm", [](QWidget *p) { return new YtRadioExamForm(p); }},
         {"ViewReport", [](QWidget *p) { return new ViewReport(p); }},
     };
-    return makers.value(name)(parent);
+    return makers;
+}
+
+// Every frameless widget of studydesk but the main window, by name, made with the given parent.
+QWidget *makeFrameless(const QString &name, QWidget *parent)
+{
+    return framelessMakers().value(name)(parent);
+}
+
+// The fields of a window the user can type into, by object name (a date field by its own).
+QList<QPair<QString, QWidget *>> typedFields(QWidget *window)
+{
+    QList<QPair<QString, QWidget *>> fields;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || !w->isEnabled())
+            continue;
+        if (auto *line = qobject_cast<QLineEdit *>(w); line && !line->isReadOnly()) {
+            auto *spin = qobject_cast<QAbstractSpinBox *>(line->parentWidget());
+            if (spin && spin->isReadOnly())
+                continue;
+            fields.append({spin ? spin->objectName() : line->objectName(), spin ? static_cast<QWidget *>(spin) : line});
+        } else if (auto *text = qobject_cast<QTextEdit *>(w); text && !text->isReadOnly()) {
+            fields.append({text->objectName(), text});
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w); plain && !plain->isReadOnly()) {
+            fields.append({plain->objectName(), plain});
+        }
+    }
+    return fields;
 }
 
 } // namespace
@@ -350,6 +383,73 @@ private slots:
         QTest::keyClick(widget.data(), Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(!widget || !widget->isVisible(), escapeCloses);
+    }
+
+    // Nothing typed is dropped without the user's say: in every frameless window, text typed
+    // into a field and then Esc leaves the window up with the question whether to drop it,
+    // except in search fields and the fields below, whose text is not the user's work.
+    void typedTextIsNotDroppedOnEsc()
+    {
+        // window/field: why closing it as it is drops nothing of the user's
+        const QHash<QString, QString> notWork{
+            {"QuestionConfig/lineEdit", "a setting: closing without 确定 is its cancel"},
+            {"SetExamTime/dateEdit", "a setting: closing without 确定 is its cancel"},
+            {"MyTxtBook/textEdit", "no page shows the dialog"},
+        };
+        QSet<QString> met;
+        int asked = 0;
+        const auto hideQuestions = [] {
+            QStringList shown;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *q = qobject_cast<ChoiceDialog *>(w); q && q->isVisible()) {
+                    shown << q->message();
+                    q->hide();
+                }
+            }
+            return shown;
+        };
+        for (const QString &name : framelessMakers().keys()) {
+            int count = 0;
+            {
+                std::unique_ptr<QWidget> counted(makeFrameless(name, nullptr));
+                counted->show();
+                count = typedFields(counted.get()).size();
+            }
+            // A window of its own for each field, so that each is typed into alone.
+            for (int i = 0; i < count; ++i) {
+                QPointer<QWidget> widget = makeFrameless(name, nullptr);
+                auto gone = qScopeGuard([&] {
+                    hideQuestions();
+                    delete widget.data();
+                });
+                widget->setAttribute(Qt::WA_DeleteOnClose, false);
+                widget->show();
+                const auto field = typedFields(widget).at(i);
+                const QString key = name + QLatin1Char('/') + field.first;
+                if (notWork.contains(key)) {
+                    met.insert(key);
+                    continue;
+                }
+                if (qobject_cast<SearchLineEdit *>(field.second))
+                    continue; // the words of a search
+                
+                auto *spin = qobject_cast<QAbstractSpinBox *>(field.second);
+                QWidget *keys = spin ? spin->findChild<QLineEdit *>() : field.second;
+                keys->setFocus();
+                QTest::keyClicks(keys, QStringLiteral("12ab"));
+                QTest::keyClick(keys, Qt::Key_Escape);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QVERIFY2(widget && widget->isVisible(), qPrintable(key + ": closed with what was typed"));
+                const QStringList questions = hideQuestions();
+                QVERIFY2(questions.size() == 1 && questions.first().contains(QStringLiteral("关闭后将不再保留")),
+                         qPrintable(key + ": no question before closing"));
+                ++asked;
+            }
+        }
+        // Every field said to hold no work is still there to be said so of.
+        for (auto it = notWork.cbegin(); it != notWork.cend(); ++it)
+            QVERIFY2(met.contains(it.key()), qPrintable(it.key() + QStringLiteral(" not found")));
+        QVERIFY(asked >= 3); // the feedback's text and number, the note
     }
 
     // The panels drawn inside the main window: no box around their shadow (the main window gives

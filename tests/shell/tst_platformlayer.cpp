@@ -619,9 +619,11 @@ private slots:
         QTest::addColumn<QString>("reasonPart");
         const QString core = QLibraryInfo::location(QLibraryInfo::LibrariesPath) + "/libQt5Core.so.5";
         QTest::newRow("entry found") << core << QByteArray() << QByteArray("qVersion") << QString();
-        QTest::newRow("entry missing") << core << QByteArray() << QByteArray("sd_no_such_entry") << QStringLiteral("sd_no_such_entry");
+        QTest::newRow("entry missing") << core << QByteArray() << QByteArray("sd_no_such_entry")
+                                       << QStringLiteral("文件 %1 与本程序的版本不符，请重新安装本程序");
         QTest::newRow("file missing") << "missing.so" << QByteArray() << QByteArray("qVersion") << QStringLiteral("找不到文件");
-        QTest::newRow("not a library") << "broken.so" << QByteArray("not a shared object\n") << QByteArray("qVersion") << QStringLiteral("broken.so");
+        QTest::newRow("not a library") << "broken.so" << QByteArray("not a shared object\n") << QByteArray("qVersion")
+                                       << QStringLiteral("文件 %1 无法载入，它已损坏或缺少它所需的系统组件，请重新安装本程序");
         QTest::newRow("a folder") << "folder.so" << QByteArray() << QByteArray("qVersion") << QStringLiteral("找不到文件");
     }
 
@@ -642,7 +644,14 @@ private slots:
             QCOMPARE(QString::fromLatin1(reinterpret_cast<const char *(*)()>(function)()), QString::fromLatin1(qVersion()));
         } else {
             QVERIFY(!function);
-            QVERIFY2(reason.contains(reasonPart), qPrintable(reason));
+            const QString shownPath = QDir::toNativeSeparators(path);
+            if (reasonPart.contains("%1"))
+                QCOMPARE(reason, reasonPart.arg(shownPath));
+            else
+                QVERIFY2(reason.contains(reasonPart), qPrintable(reason));
+            // The user reads it (after "…无法加载："): nothing of the loader's English, the file
+            // named being the only Latin in it.
+            QVERIFY2(!QString(reason).remove(shownPath).contains(QRegularExpression("[A-Za-z]")), qPrintable(reason));
         }
         QCOMPARE(ModuleLibrary::resolve(path, entry.constData(), nullptr) != nullptr, reasonPart.isEmpty());
     }
@@ -664,7 +673,8 @@ private slots:
         QCOMPARE(inProcess != nullptr, entry == "qVersion");
         QString reason;
         const QFunctionPointer expected = inProcess ? inProcess : ModuleLibrary::resolve(path, entry.constData(), &reason);
-        QVERIFY(inProcess || reasonPart.isEmpty() || reason.contains(reasonPart));
+        const QString part = reasonPart.contains("%1") ? reasonPart.arg(QDir::toNativeSeparators(path)) : reasonPart;
+        QVERIFY(inProcess || reasonPart.isEmpty() || reason.contains(part));
 
         QObject context;
         bool answered = false;

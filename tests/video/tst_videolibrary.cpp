@@ -5,12 +5,16 @@
 #include <QDesktopServices>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeView>
 
+#include <memory>
+
 #include "EventWait.h"
+#include "TestSupport.h"
 #include "FullDisk.h"
 #include "core/DurableFile.h"
 #include "MediaFixtures.h"
@@ -374,13 +378,70 @@ private slots:
         VideoFilesNavigationForm panel;
         panel.setListFile(list);
         QCOMPARE(panel.loadFilesTree(), -1);
-        QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).startsWith(QStringLiteral("视频列表文件无法读取")));
+        QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()),
+                 QStringLiteral("视频列表没有读出：视频列表文件“%1”已损坏，无法使用。添加视频后将重新保存列表。").arg(list));
         QCOMPARE(panel.model()->rowCount(), 0);
         QCOMPARE(readFile(list), QByteArray("<!DOCTYPE root [<!ENTITY a \"b\">]><root/>"));
         // The next change writes a sound list in its place.
         QVERIFY(writeFile(dir.filePath("v/a.mp4"), "x"));
         QVERIFY(panel.addFolder(dir.filePath("v")));
         QTRY_VERIFY_WITH_TIMEOUT(readFile(list).contains("<Filename PlayTime=\"0\">a.mp4</Filename>"), 10000);
+    }
+
+    // What the user reads of a list that cannot be read or saved: the whole sentence, in the
+    // program's words, naming the file; no Latin letter outside the path, whatever the reader's
+    // own message said (it goes to the log).
+    void listFailuresAreToldInWords_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected"); // %1 the list file, %2 its folder
+        QTest::newRow("damaged") << "damaged" << "视频列表没有读出：视频列表文件“%1”已损坏，无法使用。添加视频后将重新保存列表。";
+        QTest::newRow("cut short") << "cut short" << "视频列表没有读出：视频列表文件“%1”已损坏，无法使用。添加视频后将重新保存列表。";
+        QTest::newRow("another root") << "another root" << "视频列表没有读出：视频列表文件“%1”已损坏，无法使用。添加视频后将重新保存列表。";
+        QTest::newRow("unreadable") << "unreadable" << "视频列表没有读出：没有读取“%1”的权限，请换用有权限的用户，或请电脑的管理员开放权限。添加视频后将重新保存列表。";
+        QTest::newRow("unreadable: a folder in its place")
+            << "folder" << "视频列表没有读出：“%1”是一个文件夹，不是视频列表文件。添加视频后将重新保存列表。";
+        QTest::newRow("not saved: its folder gone")
+            << "folder gone" << "视频列表没有保存：文件夹“%2”不存在（被删除或移走）。这次的改动下次打开时不会出现。";
+    }
+    void listFailuresAreToldInWords()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString folder = kind == "folder gone" ? dir.filePath("gone") : dir.path();
+        const QString list = folder + "/config.xml";
+        if (kind == "damaged")
+            QVERIFY(writeFile(list, "this is no list"));
+        else if (kind == "cut short")
+            QVERIFY(writeFile(list, "<?xml version=\"1.0\"?>\n<root>\n<TopLevelItem DirName=\"a\" DirPath=\"/a\">\n<Filename"));
+        else if (kind == "another root")
+            QVERIFY(writeFile(list, "<Root><TopLevelItem/></Root>"));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(list));
+        else if (kind == "unreadable")
+            QVERIFY(writeFile(list, "<root/>"));
+        std::unique_ptr<TestSupport::FileModes> modes;
+        if (kind == "unreadable") {
+            modes.reset(new TestSupport::FileModes(dir.path(), {{list, 0200}}));
+            QVERIFY(modes->isValid());
+        }
+        UserNotice::dismissShared(VideoFiles::noticeGroup());
+        VideoFilesNavigationForm panel;
+        panel.setListFile(list);
+        QCOMPARE(panel.loadFilesTree(), -1);
+        if (kind == "folder gone") {
+            QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty()); // a first start: no list yet
+            QVERIFY(writeFile(dir.filePath("v/a.mp4"), "x"));
+            QVERIFY(panel.addFolder(dir.filePath("v")));
+            QVERIFY(TestSupport::waitUntil([] { return !UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty(); }));
+        }
+        const QString shown = UserNotice::lastShared(VideoFiles::noticeGroup());
+        QCOMPARE(shown, QString(expected).replace(QStringLiteral("%1"), list).replace(QStringLiteral("%2"), folder));
+        QString rest = shown;
+        rest.remove(list).remove(folder);
+        QVERIFY2(!rest.contains(QRegularExpression("[A-Za-z]")), qPrintable(shown));
+        UserNotice::dismissShared(VideoFiles::noticeGroup());
     }
 
     void fileManagerFallsBackToTheFolder()

@@ -31,6 +31,9 @@ QString placeOf(Step step, FailureCause cause)
         return program + QStringLiteral("/DataRecovery");
     case Step::RepairImages:
         return data + QStringLiteral("/images");
+    case Step::ReadVideoList:
+    case Step::SaveVideoList:
+        return folder ? program : program + QStringLiteral("/config.xml");
     default:
         return folder ? data : data + QStringLiteral("/DarezedAD.db");
     }

@@ -441,7 +441,7 @@ int subtitleDecodeThread(void *arg)
             if (!is->subtitleScaler) {
                 av_freep(&pict[0]);
                 av_log(nullptr, AV_LOG_FATAL, "Cannot initialize the sub conversion context\n");
-                reportFailure(is, "Cannot initialize the sub conversion context");
+                reportFailure(is, "字幕无法转换");
                 ok = false;
                 break;
             }

@@ -318,7 +318,7 @@ static int openLessonFile(VideoState *is, AVFormatContext *&ic, std::string &fai
             // A stop during the opening is no failure of the file.
             if (!is->stopRequested) {
                 char buf[128];
-                av_strerror(err, buf, sizeof(buf));
+                av_strerror(err, buf, sizeof(buf)); // for the log
                 qCWarning(lcMedia) << "media engine: cannot open" << QString::fromStdString(is->fileName) << buf;
                 failure = sourceTroubleText(openingTrouble(QString::fromStdString(is->fileName), err)).toStdString();
             }

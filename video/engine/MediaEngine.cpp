@@ -209,7 +209,7 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE)) {
         qCWarning(lcMedia) << "media engine: SDL cannot start:" << SDL_GetError();
         avformat_network_deinit();
-        emit errorOccurred(QStringLiteral("无法启动视频播放（%1）。").arg(QString::fromLocal8Bit(SDL_GetError())));
+        emit errorOccurred(QStringLiteral("无法启动视频播放：电脑的显示或声音设备无法使用。"));
         return false;
     }
     SDL_EventState(SDL_ACTIVEEVENT, SDL_IGNORE);
@@ -645,7 +645,8 @@ int MediaEngine::openVideoMode(bool force, int pictureWidth, int pictureHeight, 
         screen = SDL_SetVideoMode(w, h, 32, flags);
     if (!screen) {
         m_surface = nullptr;
-        stopWithError(QStringLiteral("无法显示画面：%1").arg(QString::fromLocal8Bit(SDL_GetError())));
+        qCWarning(lcMedia) << "media engine: no picture surface:" << w << h << SDL_GetError();
+        stopWithError(QStringLiteral("无法显示画面"));
         return -1;
     }
     SDL_WM_SetCaption(is->fileName.c_str(), is->fileName.c_str());
@@ -814,7 +815,7 @@ bool MediaEngine::drawPicture(const AVFrame *picture, const SDL_Rect &rect)
             is->overlay = SDL_CreateYUVOverlay(picture->width, picture->height, SDL_YV12_OVERLAY, screen);
         SDL_Overlay *o = is->overlay;
         if (!o || o->pitches[0] < picture->width) {
-            stopWithError(QStringLiteral("画面尺寸%1x%2无法显示").arg(picture->width).arg(picture->height));
+            stopWithError(QStringLiteral("画面尺寸%1×%2无法显示").arg(picture->width).arg(picture->height));
             return false;
         }
         const ScalerKey key{picture->width, picture->height, picture->format, picture->width, picture->height,

@@ -74,7 +74,7 @@ QString codecName(AVCodecID id)
 QString libraryError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
+    av_strerror(code, text, sizeof(text)); // for the log
     return QString::fromLocal8Bit(text);
 }
 
