@@ -21,6 +21,15 @@ constexpr int kReportMs = 120000;
 
 bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs)
 {
+    QList<QList<Run>> lanes;
+    for (const Run &run : runs)
+        lanes << QList<Run>{run};
+    return runAndKillLanes(variable, lanes, [](int) { return true; }, maxDelayMs);
+}
+
+bool runAndKillLanes(const char *variable, const QList<QList<Run>> &lanes, const std::function<bool(int lane)> &between,
+                     int maxDelayMs)
+{
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     base.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     std::vector<std::unique_ptr<QProcess>> children;
@@ -32,7 +41,9 @@ bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs
         if (pid > 0)
             ::kill(pid_t(pid), SIGKILL);
     };
-    for (const Run &run : runs) {
+    std::vector<int> started(size_t(lanes.size()), 0);
+    std::function<void(int)> start = [&](int index) {
+        const Run &run = lanes.at(index).at(started[size_t(index)]++);
         auto child = std::make_unique<QProcess>();
         QProcess *p = child.get();
         QProcessEnvironment env = base;
@@ -59,23 +70,40 @@ bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs
                 }
             }
         });
-        QObject::connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, [&ok, silent, &running, &loop] {
+        // The child has ended: what it left is looked at, and the lane goes on with its next
+        // run (a queued call: not from within the ended process's own signal).
+        const auto ended = [&, index] {
+            --running;
+            if (ok && !between(index))
+                ok = false;
+            if (ok && started[size_t(index)] < lanes.at(index).size()) {
+                ++running;
+                QTimer::singleShot(0, &loop, [&start, index] { start(index); });
+            }
+            if (running == 0)
+                loop.quit();
+        };
+        QObject::connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, [&ok, silent, ended] {
             if (silent->isActive())
                 ok = false; // ended before it reported
-            if (--running == 0)
-                loop.quit();
+            silent->stop();
+            ended();
         });
-        QObject::connect(p, &QProcess::errorOccurred, &loop, [&ok, &running, &loop](QProcess::ProcessError error) {
+        QObject::connect(p, &QProcess::errorOccurred, &loop, [&ok, ended](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart)
                 return;
             ok = false;
-            if (--running == 0)
-                loop.quit();
+            ended();
         });
-        ++running;
         silent->start(kReportMs);
         p->start(QCoreApplication::applicationFilePath(), QStringList());
         children.push_back(std::move(child));
+    };
+    for (int i = 0; i < lanes.size(); ++i) {
+        if (lanes.at(i).isEmpty())
+            continue;
+        ++running;
+        start(i);
     }
     if (running > 0)
         loop.exec();
