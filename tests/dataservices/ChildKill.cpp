@@ -21,15 +21,6 @@ constexpr int kReportMs = 120000;
 
 bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs)
 {
-    QList<QList<Run>> lanes;
-    for (const Run &run : runs)
-        lanes << QList<Run>{run};
-    return runAndKillLanes(variable, lanes, [](int) { return true; }, maxDelayMs);
-}
-
-bool runAndKillLanes(const char *variable, const QList<QList<Run>> &lanes, const std::function<bool(int lane)> &between,
-                     int maxDelayMs)
-{
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     base.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     std::vector<std::unique_ptr<QProcess>> children;
@@ -41,9 +32,7 @@ bool runAndKillLanes(const char *variable, const QList<QList<Run>> &lanes, const
         if (pid > 0)
             ::kill(pid_t(pid), SIGKILL);
     };
-    std::vector<int> started(size_t(lanes.size()), 0);
-    std::function<void(int)> start = [&](int index) {
-        const Run &run = lanes.at(index).at(started[size_t(index)]++);
+    for (const Run &run : runs) {
         auto child = std::make_unique<QProcess>();
         QProcess *p = child.get();
         QProcessEnvironment env = base;
@@ -70,40 +59,23 @@ bool runAndKillLanes(const char *variable, const QList<QList<Run>> &lanes, const
                 }
             }
         });
-        // The child has ended: what it left is looked at, and the lane goes on with its next
-        // run (a queued call: not from within the ended process's own signal).
-        const auto ended = [&, index] {
-            --running;
-            if (ok && !between(index))
-                ok = false;
-            if (ok && started[size_t(index)] < lanes.at(index).size()) {
-                ++running;
-                QTimer::singleShot(0, &loop, [&start, index] { start(index); });
-            }
-            if (running == 0)
-                loop.quit();
-        };
-        QObject::connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, [&ok, silent, ended] {
+        QObject::connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, [&ok, silent, &running, &loop] {
             if (silent->isActive())
                 ok = false; // ended before it reported
-            silent->stop();
-            ended();
+            if (--running == 0)
+                loop.quit();
         });
-        QObject::connect(p, &QProcess::errorOccurred, &loop, [&ok, ended](QProcess::ProcessError error) {
+        QObject::connect(p, &QProcess::errorOccurred, &loop, [&ok, &running, &loop](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart)
                 return;
             ok = false;
-            ended();
+            if (--running == 0)
+                loop.quit();
         });
+        ++running;
         silent->start(kReportMs);
         p->start(QCoreApplication::applicationFilePath(), QStringList());
         children.push_back(std::move(child));
-    };
-    for (int i = 0; i < lanes.size(); ++i) {
-        if (lanes.at(i).isEmpty())
-            continue;
-        ++running;
-        start(i);
     }
     if (running > 0)
         loop.exec();

@@ -7,8 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 namespace ChildKill {
 
 struct Run {
@@ -24,13 +22,6 @@ struct Run {
 // it and kills it; returns once all have ended. False when one did not start or report (each
 // has two minutes for it, however busy the machine).
 bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs);
-
-// As runAndKillEach, lane by lane: the runs of a lane one after another, each started as soon
-// as the child before it ended and between(lane) has looked at what it left (false: the test
-// failed, no more runs); the lanes at once, none waiting for another's runs. False when a child
-// did not start or report, or between() failed.
-bool runAndKillLanes(const char *variable, const QList<QList<Run>> &lanes, const std::function<bool(int lane)> &between,
-                     int maxDelayMs);
 
 // One child, as above.
 bool runAndKill(const char *variable, const QString &value, const QString &workingDirectory, int maxDelayMs);

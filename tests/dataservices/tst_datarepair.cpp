@@ -977,11 +977,10 @@ private slots:
 
     // The repair killed (SIGKILL) at random moments: the live bank opens with the key and holds
     // the user's answer, before or after the merge. The kills are spread over a few repairs'
-    // time as this machine takes them (measured first); in two of each five rounds they are
+    // time as this machine takes them (measured first); in two of the five lanes they are
     // counted from the child's word that a repair is through, so that kills after a finished
-    // repair come however busy the machine is. Five lanes run at once, each in a program folder
-    // of its own that its four rounds go on with, its rounds of both kinds one after another,
-    // each started as soon as the one before it is looked at (not after the slowest lane's).
+    // repair come however busy the machine is. The rounds run five at a time, each lane in a
+    // program folder of its own that its rounds go on with.
     void killedRepair()
     {
         const QByteArray original = readFile(live());
@@ -995,7 +994,7 @@ private slots:
         SqliteClass::getSqliteClass()->closeDatabase();
 
         const int spreadMs = 2 * repairMs;
-        QList<QList<ChildKill::Run>> runs;
+        QList<ChildKill::Run> runs;
         QStringList lanes;
         for (int i = 0; i < 5; ++i) {
             // Each lane starts from the user's bank of 5 questions.
@@ -1003,36 +1002,24 @@ private slots:
             QVERIFY(QDir().mkpath(root + "/data/ZY"));
             QVERIFY(QFile::copy(m_program->path("Config.ini"), root + "/Config.ini"));
             QVERIFY(writeFile(root + "/data/ZY/DarezedAD.db", original));
-            runs << QList<ChildKill::Run>();
-            for (int r = 0; r < 4; ++r)
-                runs.last() << ChildKill::Run{"1", root, (i + r) % 5 < 3 ? QByteArray("ready") : QByteArray("repaired")};
+            runs << ChildKill::Run{"1", root, i < 3 ? QByteArray("ready") : QByteArray("repaired")};
             lanes << root + "/data/ZY";
         }
         QSet<QString> counts;
         int round = 0;
-        QString failure;
-        const auto look = [&](int lane) {
-            SqliteClass *db = SqliteClass::getSqliteClass();
-            const QString folder = lanes.at(lane);
-            const QString where = QStringLiteral("lane %1, round %2: ").arg(lane).arg(round);
-            if (!BankFiles::probeBankFile(folder + "/DarezedAD.db", SqliteClass::bankKey()))
-                failure = where + "the bank does not open with its key";
-            else if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
-                failure = where + "the bank is not opened";
-            else if (const QString answer = scalar("select userAnswer || userStatus from tQue where queId = 1"); answer != "B's2")
-                failure = where + "the answer is " + answer;
-            else if (const QString count = scalar("select count(*) from tQue"); count != "5" && count != "8")
-                failure = where + "questions: " + count;
-            else
+        while (round < 20) {
+            QVERIFY(ChildKill::runAndKillEach(kChildVariable, runs, spreadMs));
+            for (const QString &lane : lanes) {
+                QVERIFY2(BankFiles::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
+                QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+                QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+                const QString count = scalar("select count(*) from tQue");
+                QVERIFY2(count == "5" || count == "8", qPrintable(count));
                 counts << count;
-            db->closeDatabase();
-            ++round;
-            return failure.isEmpty();
-        };
-        const bool ran = ChildKill::runAndKillLanes(kChildVariable, runs, look, spreadMs);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY(ran);
-        QCOMPARE(round, 20);
+                SqliteClass::getSqliteClass()->closeDatabase();
+                ++round;
+            }
+        }
         qDebug() << "repair took" << repairMs << "ms; kills within" << spreadMs << "ms; rounds" << round
                  << "; question counts after the kills:" << counts;
         QVERIFY(counts.contains("8"));
