@@ -16,6 +16,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 }
@@ -316,22 +317,65 @@ struct ShownPictures {
     }
     QList<double> list;
 };
+// Seconds this thread has waited, runnable, for a processor (the kernel's run-queue wait): what
+// a busy machine held it back by. NaN where the kernel does not tell.
+double waitedForProcessor()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return NAN;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    bool ok = false;
+    const double waited = fields.size() >= 2 ? fields.at(1).toLongLong(&ok) / 1e9 : NAN;
+    return ok ? waited : NAN;
+}
+
 // The pictures shown and the positions reported, each with the wall time it came at (seconds
-// from the start of the recording).
+// from the start of the recording). With each picture shown: the engine's clock read at once
+// (clockRead: the wall time around the read took no more than a millisecond, so the clock and
+// the wall time are of the same moment) and this thread's wait for a processor so far.
 struct TimedPlayback {
     explicit TimedPlayback(MediaEngine &e)
     {
         wall.start();
-        e.setShownPictureObserver([this](double seconds) { pictures.append({seconds, now()}); });
+        e.setShownPictureObserver([this, &e](double seconds) {
+            const double before = now();
+            const double clock = e.positionSeconds();
+            const double after = now();
+            pictures.append({seconds, before, clock, after - before <= 0.001, waitedForProcessor()});
+        });
         QObject::connect(&e, &MediaEngine::positionChanged, &e,
                          [this](int, double seconds, const QString &) { reports.append({seconds, now()}); });
     }
     double now() const { return wall.nsecsElapsed() / 1e9; }
+    // Also the wall time each picture is decoded at (seconds of the stream of time base tb): when
+    // it could be shown at the earliest. Replaces the engine's frame observer.
+    void watchDecoding(MediaEngine &e, AVRational tb)
+    {
+        e.setFrameObserver([this, tb](const AVFrame *f) {
+            std::lock_guard<std::mutex> lock(decodedMutex);
+            decoded.append({f->pts * av_q2d(tb), now()});
+        });
+    }
+    // The wall time the picture at seconds was decoded at (NaN when it was not).
+    double decodedAt(double seconds)
+    {
+        std::lock_guard<std::mutex> lock(decodedMutex);
+        for (const At &d : decoded)
+            if (qAbs(d.media - seconds) < 0.0005)
+                return d.wall;
+        return NAN;
+    }
     struct At {
         double media, wall;
+        double clock = NAN;
+        bool clockRead = false;
+        double waited = NAN;
     };
     QElapsedTimer wall;
     QList<At> pictures, reports;
+    std::mutex decodedMutex;
+    QList<At> decoded;
 };
 
 // Seconds of sound louder than about -30 dB (of the volume played at) in raw 16-bit samples,
@@ -2071,54 +2115,124 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
         file = m_dir.filePath("short-sound-" + name + "." + suffix);
         QVERIFY(scrambleInto(source, file));
     }
+    AVRational tb{0, 1};
+    {
+        AVFormatContext *ic = nullptr;
+        QVERIFY(avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) >= 0);
+        const int video = avformat_find_stream_info(ic, nullptr) >= 0
+            ? av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+        if (video >= 0)
+            tb = ic->streams[video]->time_base;
+        avformat_close_input(&ic);
+        QVERIFY(video >= 0);
+    }
     MediaEngine engine;
     Recorder rec(engine);
     TimedPlayback timed(engine);
+    timed.watchDecoding(engine, tb);
     QVERIFY(engine.play(file, true, LessonScramble::DefaultByte));
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
     const double ended = timed.now();
     engine.stop();
     QCOMPARE(rec.errors.count(), 0);
+    const double waitedAtEnd = waitedForProcessor();
 
     // The tail, from the first picture at or past the sound's end to the last one.
+    const QList<TimedPlayback::At> &shown = timed.pictures;
     int from = 0;
-    while (from < timed.pictures.size() && timed.pictures.at(from).media < 2.0)
+    while (from < shown.size() && shown.at(from).media < 2.0)
         ++from;
-    QVERIFY2(from < timed.pictures.size(), "no picture after the sound's end");
-    const TimedPlayback::At first = timed.pictures.at(from), last = timed.pictures.last();
+    QVERIFY2(from < shown.size(), "no picture after the sound's end");
+    const TimedPlayback::At last = shown.last();
     QVERIFY2(last.media >= 5.9, qPrintable(QString::number(last.media)));
-    // Its pictures shown all along (one that comes late kept in step with the clock by a drop
-    // now and then on a busy machine, never a stretch of them)...
-    const int tail = timed.pictures.size() - from;
-    QVERIFY2(tail >= 75, qPrintable(QStringLiteral("%1 of the 100 pictures after the sound").arg(tail)));
-    for (int i = from + 1; i < timed.pictures.size(); ++i)
-        QVERIFY2(timed.pictures.at(i).media - timed.pictures.at(i - 1).media <= 0.3,
-                 qPrintable(QStringLiteral("no picture between %1 s and %2 s")
-                                .arg(timed.pictures.at(i - 1).media).arg(timed.pictures.at(i).media)));
-    // ...at the pictures' own pace: the tail takes as long as it lasts (the wall time of its
-    // pictures less their times, at its start and at its end: medians of ten, a moment the
-    // busy machine holds the window back counts for nothing), and the lesson ends on time.
-    const auto offset = [&](int at) {
-        QList<double> offsets;
-        for (int i = at; i < at + 10; ++i)
-            offsets << timed.pictures.at(i).wall - timed.pictures.at(i).media;
-        std::sort(offsets.begin(), offsets.end());
-        return (offsets.at(4) + offsets.at(5)) / 2;
+    // What this (the showing) thread waited for a processor from a moment to another: counted
+    // from the last picture shown at or before the first, to the first one shown at or after
+    // the second (more than it waited in between, never less).
+    const auto waitedBetween = [&](double start, double end) {
+        double before = shown.at(from).waited, after = waitedAtEnd;
+        for (const TimedPlayback::At &p : shown) {
+            if (p.wall <= start)
+                before = p.waited;
+            if (p.wall >= end) {
+                after = p.waited;
+                break;
+            }
+        }
+        return std::isnan(before) || std::isnan(after) ? 0.0 : after - before;
     };
-    const double lead = offset(from), trail = offset(timed.pictures.size() - 10);
-    QVERIFY2(qAbs(trail - lead) <= 0.2, qPrintable(QStringLiteral("%1 s of pictures took %2 s")
-                                                       .arg(last.media - first.media).arg(last.media - first.media + trail - lead)));
-    QVERIFY2(qAbs(ended - (lead + 6.0)) <= 0.2,
-             qPrintable(QStringLiteral("ended %1 s after the lesson's end was due").arg(ended - (lead + 6.0))));
-    // The position moves with the pictures all the way.
+
+    // The engine's clock runs on with the wall clock from the sound's end, however busy the
+    // machine: read with each picture shown (where the wall time around the read says both are
+    // of one moment), it stands the same time ahead of the wall clock from the tail's start to
+    // near the lesson's end, where the position holds at the length.
+    QList<double> ahead;
+    double clockFrom = INFINITY, clockTo = -INFINITY, highest = -INFINITY;
+    for (int i = from; i < shown.size(); ++i) {
+        const TimedPlayback::At &p = shown.at(i);
+        highest = qMax(highest, p.clock);
+        if (!p.clockRead || p.clock < 2.1 || p.clock >= 5.95)
+            continue; // (the engine learns of the sound's end as its decoder runs dry)
+        ahead << p.clock - p.wall;
+        clockFrom = qMin(clockFrom, p.clock);
+        clockTo = qMax(clockTo, p.clock);
+    }
+    QVERIFY2(clockFrom <= 2.6 && clockTo >= 5.0,
+             qPrintable(QStringLiteral("the clock read from %1 s to %2 s past 2.1 s (at most %3 s)").arg(clockFrom).arg(clockTo).arg(highest)));
+    std::sort(ahead.begin(), ahead.end());
+    QVERIFY2(ahead.last() - ahead.first() <= 0.02,
+             qPrintable(QStringLiteral("the clock went %1 s off the wall clock").arg(ahead.last() - ahead.first())));
+    const double clockAhead = ahead.at(ahead.size() / 2);
+    const auto due = [&](double media) { return media - clockAhead; }; // the wall time the clock reaches it
+
+    // Each picture shown at its time by that clock: never before it (by more than the engine's
+    // own leeway in keeping pictures with the clock), and late only by what the busy machine
+    // withheld: shortly after both its time had come and its decoder had it (a starved decoder
+    // is behind the clock), more only by this thread's own wait for a processor meanwhile.
+    for (int i = from; i < shown.size(); ++i) {
+        const TimedPlayback::At &p = shown.at(i);
+        QVERIFY2(p.wall >= due(p.media) - 0.1,
+                 qPrintable(QStringLiteral("the picture at %1 s shown %2 s before its time").arg(p.media).arg(due(p.media) - p.wall)));
+        const double ready = qMax(due(p.media), timed.decodedAt(p.media));
+        const double allowed = 0.2 + waitedBetween(ready, p.wall);
+        QVERIFY2(p.wall - ready <= allowed,
+                 qPrintable(QStringLiteral("the picture at %1 s shown %2 s after it was due and decoded (%3 s allowed)")
+                                .arg(p.media).arg(p.wall - ready).arg(allowed)));
+    }
+    // Shown all along (one that comes late kept in step with the clock by a drop now and then,
+    // never a stretch of them): counted among the tail's pictures, in the file, that the engine
+    // had at hand in time, as its decoder had it before its time and this thread was not held
+    // back by a picture's time then. One the busy machine made late may be dropped.
+    QList<double> pictures;
+    for (const PacketRecord &packet : readPackets(file)) {
+        const double at = packet.pts * av_q2d(tb);
+        if (packet.streamType == AVMEDIA_TYPE_VIDEO && at >= 2.0)
+            pictures << at;
+    }
+    std::sort(pictures.begin(), pictures.end());
+    QCOMPARE(pictures.size(), 100);
+    int missed = 0, missedInARow = 0;
+    for (const double media : qAsConst(pictures)) {
+        const bool isShown = std::any_of(shown.begin() + from, shown.end(),
+                                         [&](const TimedPlayback::At &p) { return qAbs(p.media - media) < 0.0005; });
+        const double decoded = timed.decodedAt(media);
+        const bool madeLate = !isShown && !std::isnan(decoded)
+            && (decoded >= due(media) - 0.04 || waitedBetween(due(media), due(media) + 0.04) >= 0.04);
+        missedInARow = isShown || madeLate ? 0 : missedInARow + 1;
+        missed += !isShown && !madeLate;
+        QVERIFY2(missedInARow <= 6, qPrintable(QStringLiteral("no picture shown up to %1 s").arg(media)));
+    }
+    QVERIFY2(missed <= 25, qPrintable(QStringLiteral("%1 of the 100 pictures after the sound not shown").arg(missed)));
+    // The lesson ends with its last picture.
+    QVERIFY2(ended >= last.wall && ended - last.wall <= 0.2 + waitedBetween(last.wall, ended),
+             qPrintable(QStringLiteral("ended %1 s after the last picture").arg(ended - last.wall)));
+    // The position told is that clock all the way.
     int reports = 0;
     for (const TimedPlayback::At &r : timed.reports) {
-        if (r.wall < first.wall || r.wall > last.wall)
+        if (r.media < 2.1 || r.media >= 5.95)
             continue;
         ++reports;
-        const double drift = r.wall - r.media - lead;
-        QVERIFY2(qAbs(drift) <= 0.25, qPrintable(QStringLiteral("position %1 s told %2 s after the picture at %3 s")
-                                                      .arg(r.media).arg(r.wall - first.wall).arg(first.media)));
+        QVERIFY2(qAbs(r.wall - due(r.media)) <= 0.25,
+                 qPrintable(QStringLiteral("position %1 s told %2 s off the clock").arg(r.media).arg(r.wall - due(r.media))));
     }
     QVERIFY2(reports >= 20, qPrintable(QString::number(reports)));
     QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:06/00:00:06"));

@@ -50,7 +50,9 @@
 #include "platform/FocusFrame.h"
 #include "platform/PaintedParts.h"
 #include "shell/AddDataCell.h"
+#include "core/IndexBuild.h"
 #include "shell/HomePageUpUi.h"
+#include "shell/IndexBuildBar.h"
 #include "shell/NormalAppForm.h"
 #include "shell/MainWidget.h"
 #include "shell/ModuleId.h"
@@ -176,6 +178,14 @@ QString frameContrast(QWidget *window, QWidget *control)
                 .arg(outside.y());
     }
     return QString();
+}
+
+// The strip that tells of the bank's index build, over the window's bottom edge, shown (or to
+// come, while the build runs).
+bool indexStripShown(MainWidget &main)
+{
+    const IndexBuildBar *strip = main.findChild<IndexBuildBar *>();
+    return (main.indexBuild() && main.indexBuild()->isRunning()) || (strip && strip->isVisible());
 }
 
 // A round of Tab in the window: each button framed is measured (frameContrast). The failures,
@@ -750,6 +760,9 @@ private slots:
                 else // slid away
                     QTRY_VERIFY_WITH_TIMEOUT(!home->isVisible(), TestSupport::kWaitGuardMs);
                 QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
+                // The strip of the bank's index build lies over the window's bottom edge (and the
+                // buttons there) until the build ends: on a busy machine it may not have yet.
+                QTRY_VERIFY_WITH_TIMEOUT(!indexStripShown(main), 30000);
                 QVERIFY(takeKeys(main, true));
                 TestSupport::drainEvents();
                 failures << measureButtons(&main, skin.name + QLatin1Char('/') + ModuleIds::name(module), &measured);
