@@ -360,6 +360,9 @@ void FFmpegWidget::releaseFFmpeg()
 {
     if (!m_ffmpeg)
         return;
+    // The tool goes: the end of a run still going (told on this thread as the remuxer joins it)
+    // is no longer answered, and no next file is started.
+    disconnect(m_ffmpeg, nullptr, this, nullptr);
     m_ffmpeg->stopRun();
     m_ffmpeg->closeFFmpeg(); // joins a run still going
     delete m_ffmpeg;

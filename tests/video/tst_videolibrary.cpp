@@ -611,6 +611,44 @@ private slots:
         tool->close();
         QVERIFY(TestSupport::waitUntil([&] { return !guard; }));
     }
+
+    // The tool goes while it writes a folder: its run is stopped and joined, nothing of it is
+    // left, and no next file is started for the run's end.
+    void toolGoingMidRunLeavesNothing()
+    {
+        VideoFixture::ProgramFolder program; // the current folder and the tool's Config.ini
+        QVERIFY(program.isValid());
+        const QString input = program.path("in");
+        MediaFixtures::ClipOptions options;
+        options.seconds = 3;
+        options.width = 320;
+        options.height = 240;
+        options.fps = 25;
+        QVERIFY(QDir().mkpath(input));
+        QVERIFY(MediaFixtures::makeClip(input + "/a-clip.mp4", options));
+        QVERIFY(MediaFixtures::makeClip(input + "/b-clip.mp4", options));
+        PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
+        // The module in place first, so that the click starts the run in its own turn.
+        bool loaded = false;
+        QString reason;
+        MediaModule::load(this, [&](const QString &r) {
+            reason = r;
+            loaded = true;
+        });
+        QVERIFY(TestSupport::waitUntil([&] { return loaded; }));
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+
+        auto *tool = new FFmpegWidget;
+        tool->show();
+        tool->initVideoDir();
+        QVERIFY(TestSupport::waitUntil([&] { return !tool->isListing() && tool->rowCount() == 2; }));
+        const QString output = tool->outputFolder();
+        tool->findChild<QPushButton *>("pushButton_allencry")->click();
+        QVERIFY(tool->isRunning());
+        delete tool; // in the click's turn: the run's end has not been told yet
+
+        QCOMPARE(QDir(output).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 };
 
 QTEST_MAIN(TestVideoLibrary)

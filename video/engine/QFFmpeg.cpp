@@ -1,11 +1,14 @@
 #include "video/engine/QFFmpeg.h"
+#include "platform/HandedOver.h"
 #include "video/playback/LessonScramble.h"
 #include "video/playback/Logging.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <QDir>
 
@@ -238,8 +241,15 @@ bool QFFmpeg::startRun()
     waitForRun(); // an ended run's thread
     m_runEnded = false;
     m_runThread = std::thread([this] {
-        run();
+        const RemuxOutcome outcome = run();
         m_runEnded = true;
+        // The outcome goes to this object's thread in a delivery of its own, as a function the
+        // race checker can follow (a queued signal's argument is handed over under Qt's own
+        // locks, which it does not see), and is told there; waitForRun() tells it at once if it
+        // comes first. This object joins the thread before it goes, so it is here to post to.
+        QMetaObject::invokeMethod(
+            this, HandedOver<std::function<void()>>([this, outcome] { emit runFinished(outcome); }),
+            Qt::QueuedConnection);
     });
     return true;
 }
@@ -248,9 +258,13 @@ void QFFmpeg::waitForRun()
 {
     if (m_runThread.joinable())
         m_runThread.join();
+    // The ended run's delivery, still queued: told now, so that runFinished() has been emitted
+    // once this returns (what else the run's thread queued for this object goes before it).
+    if (QThread::currentThread() == thread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-void QFFmpeg::run()
+RemuxOutcome QFFmpeg::run()
 {
     AVFrame *frame = av_frame_alloc();
     AVPacket *packet = av_packet_alloc();
@@ -314,7 +328,7 @@ void QFFmpeg::run()
         finishRun(stopped, &outcome);
     else if (outcome.failure.isEmpty())
         outcome.failure = m_refusal.isEmpty() ? QStringLiteral("源文件无法打开") : m_refusal;
-    emit runFinished(outcome);
+    return outcome;
 }
 
 void QFFmpeg::finishRun(bool stopped, RemuxOutcome *outcome)

@@ -23,10 +23,12 @@ struct AVPacket;
 // run is checked: video/playback/LessonRemuxer.h.
 //
 // Use (GUI thread): set the input name, setOutput(), openInput(), startRun(); the run goes on a
-// std::thread this object owns and joins, emits getImage() for every picture previewed and
-// runFinished() at its end; it writes the trailer, reads the output back and renames it into
-// place itself. closeFFmpeg() joins the run's thread and closes the input. stopRun() stops a
-// running remux early: its part file is removed. The same object serves any number of runs.
+// std::thread this object owns and joins, emits getImage() there for every picture previewed,
+// writes the trailer, reads the output back and renames it into place itself; its outcome is
+// handed to this object's thread, which emits runFinished() with it (when its event loop
+// delivers it, or in waitForRun(), whichever comes first). closeFFmpeg() joins the run's thread
+// and closes the input. stopRun() stops a running remux early: its part file is removed. The
+// same object serves any number of runs.
 class QFFmpeg : public LessonRemuxer
 {
     Q_OBJECT
@@ -76,7 +78,8 @@ public:
     void setRunFaults(RunFaults faults) { m_faults = std::move(faults); }
 
 private:
-    void run();
+    // The run on its thread; returns the outcome that runFinished() hands over.
+    RemuxOutcome run();
     int openOutput();
     int writePacket(AVPacket *packet);
     // Writes the trailer and closes the part file; false when the trailer cannot be written.

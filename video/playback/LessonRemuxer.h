@@ -5,9 +5,10 @@
 //
 // Use (GUI thread): set the input name, setOutput(), openInput(), startRun(); the run goes on a
 // thread the remuxer owns and emits getImage() with a picture now and then (a key picture, the
-// first at once, decoded for the preview alone, with the packets read so far) and, at its end,
-// runFinished() with its outcome as a value; then closeFFmpeg() closes everything. stopRun()
-// ends a running remux early (nothing is written then; the outcome says it was stopped).
+// first at once, decoded for the preview alone, with the packets read so far); at its end the
+// remuxer emits runFinished() with the outcome as a value, on its own thread; then
+// closeFFmpeg() closes everything. stopRun() ends a running remux early (nothing is written
+// then; the outcome says it was stopped).
 //
 // What the tool takes (acceptedNameFilters(), checked by openInput() before anything is
 // written): files whose container carries the scrambled packets as they are and whose codecs the
@@ -78,8 +79,8 @@ public:
     // Asks a running run to end after its current packet; does not wait (runFinished() tells the
     // end, with stopped set). Nothing is written then.
     virtual void stopRun() = 0;
-    // Blocks until the run has ended and its thread is joined: for tools, tests and teardown
-    // (a window waits for runFinished() instead).
+    // Blocks until the run has ended and its thread is joined, and its runFinished() has been
+    // emitted: for tools, tests and teardown (a window waits for runFinished() instead).
     virtual void waitForRun() = 0;
     // True while an input is open and no stop was asked.
     virtual bool isOpened() const = 0;
@@ -97,7 +98,9 @@ public:
 signals:
     // Emitted on the run's thread: a receiver on another thread gets them queued.
     void getImage(QImage image, int packetsRead, int total);
-    // The run's outcome, emitted on the run's thread as its last act.
+    // The run's outcome, emitted on the remuxer's own thread (the one it lives in) after the run
+    // has ended: when that thread's event loop delivers it, or in waitForRun() if that comes
+    // first. Receivers on that thread are called directly.
     void runFinished(RemuxOutcome outcome);
 };
 
