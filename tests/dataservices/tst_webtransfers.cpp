@@ -131,10 +131,13 @@ private slots:
         QTest::addColumn<Failure>("failure");
         QTest::newRow("download of 30,000 rows, paced") << "download" << 3000 << Failure::None;
         QTest::newRow("upload of 30,000 rows, paced") << "upload" << 2000 << Failure::None;
-        QTest::newRow("upload to a server reading 32 KiB/s") << "slow reader" << 1000 << Failure::None;
         // The server's reads, 250 ms apart, reach the client's connection as acknowledgements in
-        // steps of the system's choosing; 4 s leaves room for a busy machine, while what Qt alone
-        // counts stands still for far longer (a third of the buffers read: tens of seconds).
+        // steps of the system's choosing, and on a busy machine the server's own thread waits too
+        // (once 1.2 s under the race checker): 3 s leaves room for that and is still a quarter of
+        // the 12 s the small upload takes.
+        QTest::newRow("upload to a server reading 32 KiB/s") << "slow reader" << 3000 << Failure::None;
+        // 4 s leaves room for a busy machine, while what Qt alone counts stands still for far
+        // longer (a third of the buffers read: tens of seconds).
         QTest::newRow("upload larger than the socket buffers to a server reading 32 KiB/s") << "large to a slow reader" << 4000
                                                                                           << Failure::None;
         QTest::newRow("answer long after the upload, coming slowly") << "late answer" << 1000 << Failure::None;
