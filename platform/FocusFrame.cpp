@@ -765,10 +765,13 @@ private:
         standing.window = window;
         standing.control = now;
         standing.raw = now;
-        standing.inRoom = !outOfRoom(now);
+        standing.inRoom = false; // until looked at
         standing.before.clear();
         for (QWidget *w = now->previousInFocusChain(); w && w != window && w != now; w = w->previousInFocusChain())
             standing.before << w;
+        // Whether it is in sight is seen once what the turn does with it is done (a panel that
+        // takes the keys as it starts to slide in from out of sight).
+        checkRoomLater(window);
     }
 
     // The focus of a window was cleared: by the control's deletion (looked at in the next turn),
@@ -837,11 +840,12 @@ private:
             next->setFocus(Qt::OtherFocusReason);
     }
 
-    // The control with the keys, or a widget it lies in, moved or changed size: once it is moved
-    // wholly out of sight (clipped away by the widgets it lies in: a column slid out, a page
-    // scrolled past it), the keys go on as from a hidden control. A move a layout makes (one of
-    // many as it lays a page out) is looked at once the layout is done, in the next turn;
-    // another move (a slide, a scroll) at once.
+    // The control with the keys, or a widget it lies in, moved or changed size. Once it is moved
+    // wholly out of sight by a move of its own (clipped away by the widgets it lies in: a column
+    // slid out, a page scrolled past it) after it was seen in sight with the keys, they go on as
+    // from a hidden control. What a layout does (one of many steps as it lays a page out, a cell
+    // that grows) is only looked at once it is done, in the next turn: a page laid out anew keeps
+    // the keys where it put them.
     void placeChanged(QWidget *widget, QEvent::Type type)
     {
         QWidget *window = widget->window();
@@ -849,9 +853,14 @@ private:
         if (!focus || (focus != widget && !widget->isAncestorOf(focus)) || !m_standing.contains(window))
             return;
         if (type == QEvent::Move && !laidOut(widget)) {
-            checkRoom(window);
-            return;
+            checkRoom(window, true);
+        } else {
+            checkRoomLater(window);
         }
+    }
+
+    void checkRoomLater(QWidget *window)
+    {
         if (m_roomChecks.contains(window))
             return;
         m_roomChecks << window;
@@ -860,7 +869,7 @@ private:
                 const QList<QPointer<QWidget>> windows = std::exchange(m_roomChecks, {});
                 for (const QPointer<QWidget> &window : windows) {
                     if (window)
-                        checkRoom(window);
+                        checkRoom(window, false);
                 }
             });
     }
@@ -881,7 +890,7 @@ private:
         return holds(widget->parentWidget()->layout());
     }
 
-    void checkRoom(QWidget *window)
+    void checkRoom(QWidget *window, bool passOn)
     {
         QWidget *focus = window->focusWidget();
         const auto it = m_standing.find(window);
@@ -889,7 +898,7 @@ private:
             return;
         const bool inRoom = !outOfRoom(focus);
         const bool was = std::exchange(it->inRoom, inRoom);
-        if (!was || inRoom)
+        if (!was || inRoom || !passOn)
             return;
         if (QWidget *next = keysOnFrom(focus, window))
             next->setFocus(Qt::OtherFocusReason);

@@ -452,6 +452,7 @@ private slots:
             (new QPushButton(QStringLiteral("后"), &window))->setGeometry(10, 140, 80, 30);
         QVERIFY(takeKeys(window, active));
         middle->setFocus(Qt::OtherFocusReason);
+        TestSupport::drainEvents(); // seen with the keys
         QCOMPARE(window.focusWidget(), middle);
         QCOMPARE(FocusFrame::framedControl(&window), middle);
 
