@@ -59,8 +59,9 @@
 // - a control that paints its own buttons (platform/PaintedParts.h) is framed around the part
 //   the keys press;
 // - a control that goes from under the keys (hidden by itself or with a panel it lies in,
-//   deleted, or moved wholly out of its window's sight: clipped away by the widgets it lies in,
-//   a column slid out, a page scrolled past it) passes them on from where it stood in the Tab
+//   deleted, or moved wholly out of its window's sight by a move of its own after it was seen
+//   with them: clipped away by the widgets it lies in, a column slid out, a page scrolled past
+//   it; what a layout clips keeps them) passes them on from where it stood in the Tab
 //   chain: to the first control after it that is shown, in sight, enabled and takes Tab, up to
 //   the end of the chain, else to the nearest such before it (never round to the window's first
 //   control, a title bar's button); where no control takes them they are given up. In every
