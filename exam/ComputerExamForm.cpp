@@ -601,13 +601,13 @@ void ComputerExamForm::showQuestion(int section, int id, const QString &number)
     // The viewer keeps its own copy; the answers given in it come back through receiveState.
     const MainQuestion entry = shown.questions.at(id);
     // The cell shown goes with the move. Where it had the keys (letters of a multiple choice give
-    // them to it), they go to 下一题, as when the window opens: else they would fall to the next
-    // control of the chain, the band's minimise button, or to none at all.
+    // them to it), they go to 下一题 first, as when the window opens. The key rule would pass them
+    // on from the cell's place in the Tab chain: the cell is made anew on each move and stands
+    // last in it, so they would go back to the answer card (scrolled to it), not on to 下一题.
     const QWidget *keys = focusWidget();
-    const bool keysInQuestion = keys && ui->widget_cellform->isAncestorOf(keys);
-    ui->widget_cellform->setExamQuestion(entry, id, number, submitted);
-    if (keysInQuestion)
+    if (keys && ui->widget_cellform->isAncestorOf(keys))
         ui->btn_next->setFocus(Qt::OtherFocusReason);
+    ui->widget_cellform->setExamQuestion(entry, id, number, submitted);
     if (!submitted)
         m_cells.at(section)->setLabelState(id, CardColour::Orange);
 }

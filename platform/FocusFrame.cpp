@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -29,6 +30,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -154,6 +156,90 @@ bool takesFrame(const QWidget *window)
     return type != Qt::Popup && type != Qt::ToolTip;
 }
 
+// Wholly clipped away by the widgets it lies in (or of no size): nothing of it is seen in its
+// window, although it counts as shown.
+bool outOfRoom(const QWidget *widget)
+{
+    QRect seen = widget->rect();
+    for (const QWidget *w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        seen = seen.translated(w->pos()) & w->parentWidget()->rect();
+        if (seen.isEmpty())
+            return true;
+    }
+    return seen.isEmpty();
+}
+
+// A control of the window the keys can go on to: shown, in sight, enabled, reached by Tab. (While
+// a panel hides, the controls in it still count as visible until it has told them: not hidden
+// in anything up to the window.)
+bool takesKeysOn(const QWidget *w, const QWidget *window)
+{
+    return w->window() == window && w != window && w->isVisible() && w->isVisibleTo(window) && w->isEnabled()
+        && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !outOfRoom(w);
+}
+
+// Where the keys go from a place in the window's Tab chain that can no longer hold them (its
+// control hidden, deleted or moved out of sight): the first control after it that takes them, up
+// to the end of the chain; where none does, the nearest before it (a place at the end of the
+// chain does not send the keys round to the window's first control, a title bar's button). From
+// the window itself: the first control of the chain. Null where no control takes them.
+QWidget *keysOnFrom(QWidget *from, QWidget *window)
+{
+    for (QWidget *w = from->nextInFocusChain(); w && w != window && w != from; w = w->nextInFocusChain()) {
+        if (takesKeysOn(w, window))
+            return w;
+    }
+    if (from == window)
+        return nullptr;
+    QWidget *w = from;
+    do {
+        if (takesKeysOn(w, window))
+            return w;
+        w = w->previousInFocusChain();
+    } while (w && w != window && w != from);
+    return nullptr;
+}
+
+// Gives the focus back to the opener when the panel hides while holding it (FocusFrame.h).
+class FocusBack : public QObject
+{
+public:
+    FocusBack(QWidget *panel, QWidget *opener)
+        : QObject(panel)
+        , m_opener(opener)
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The Hide event comes before Qt moves the focus on from a hidden control.
+        if (event->type() == QEvent::Hide && watched == parent() && m_opener && m_opener->isVisible()) {
+            auto *panel = static_cast<QWidget *>(watched);
+            QWidget *focus = panel->window()->focusWidget();
+            if (focus && panel->isAncestorOf(focus))
+                m_opener->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+
+public:
+    // Whether the panel gives the keys back to its opener as it hides (the opener is shown).
+    static bool givesBack(const QWidget *panel)
+    {
+        for (const QObject *child : panel->children()) {
+            const auto *back = dynamic_cast<const FocusBack *>(child);
+            if (back && back->m_opener && back->m_opener->isVisible())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_opener;
+};
+
 class Tracker : public QObject
 {
 public:
@@ -213,12 +299,15 @@ protected:
         if (!focus || (focus != widget && !widget->isAncestorOf(focus)))
             return false;
         if (type == QEvent::Hide) {
-            // Hidden by itself (not with its window): outside the active window Qt leaves the
-            // focus on it, and keys would reach a control that is not shown. The focus moves on
-            // along the Tab chain, as Qt moves it in the active window (a button that gives way to
-            // others keeps the keys in the window), and is given up where no control takes it.
-            if (widget->isHidden() && window->isVisible() && !window->isActiveWindow()) {
-                if (QWidget *next = nextShownInChain(focus, window))
+            // Hidden by itself or with a panel it lies in (not with its window): outside the
+            // active window Qt leaves the focus on it, and keys would reach a control that is not
+            // shown; in the active window Qt moves it on, round to the window's first control
+            // from the end of the chain. The keys go on from where it stands in the Tab chain
+            // (keysOnFrom: a button that gives way to others keeps them in the window), unless
+            // the panel gives them back to its opener, and are given up where no control takes
+            // them. (The Hide event comes before Qt moves the focus.)
+            if (widget->isHidden() && window->isVisible() && !FocusBack::givesBack(widget)) {
+                if (QWidget *next = keysOnFrom(focus, window))
                     next->setFocus(Qt::OtherFocusReason);
                 else
                     focus->clearFocus();
@@ -230,17 +319,6 @@ protected:
     }
 
 private:
-    // The control after from in its window's Tab chain that is shown and takes Tab, null for none.
-    static QWidget *nextShownInChain(QWidget *from, QWidget *window)
-    {
-        for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
-            if (w->window() == window && w != window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
-                && !w->focusProxy())
-                return w;
-        }
-        return nullptr;
-    }
-
     // A window shown while the program is in front is the one the user looks at: it comes on
     // top (a window shown again stays where it lay in the stack where no window manager raises
     // it) and takes the keys. With no window of the program active the keys are the program's
@@ -512,11 +590,13 @@ public:
         : QObject(qApp)
     {
         qApp->installEventFilter(this);
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
             if (now) {
                 noteKeys(now);
                 enterParts(now);
                 scrollIntoView(now);
+            } else if (old) {
+                keysLost(old);
             }
         });
     }
@@ -535,6 +615,13 @@ protected:
         }
         if (type == QEvent::ChildAdded || type == QEvent::ChildRemoved) {
             cellsChanged(watched);
+            if (type == QEvent::ChildRemoved && watched->isWidgetType())
+                childGone(static_cast<QWidget *>(watched));
+            return false;
+        }
+        if (type == QEvent::Move || type == QEvent::Resize) {
+            if (watched->isWidgetType())
+                placeChanged(static_cast<QWidget *>(watched), type);
             return false;
         }
         if (type == QEvent::KeyRelease) {
@@ -648,28 +735,175 @@ private:
         if (!handle || m_focusWatched.contains(handle))
             return;
         m_focusWatched.insert(handle);
-        connect(handle, &QWindow::focusObjectChanged, this, [this](QObject *now) {
-            if (now && now->isWidgetType()) {
+        const QPointer<QWidget> window(widget);
+        connect(handle, &QWindow::focusObjectChanged, this, [this, window](QObject *now) {
+            if (now && now->isWidgetType() && now != window.data()) {
                 noteKeys(static_cast<QWidget *>(now));
                 enterParts(static_cast<QWidget *>(now));
                 scrollIntoView(static_cast<QWidget *>(now));
+            } else if (window) {
+                keysLostIn(window);
             }
         });
         connect(handle, &QObject::destroyed, this, [this, handle] { m_focusWatched.remove(handle); });
     }
 
-    // The control of each window the keys went to last (in the active window, and in one that is
-    // not active, whose focus moves without focus events).
+    // Where the keys of each window stand (in the active window, and in one that is not active,
+    // whose focus moves without focus events): the control they went to last, the Tab chain
+    // before it as it was then (to find its place once it is deleted) and whether any of it was
+    // in sight.
     void noteKeys(QWidget *now)
     {
         if (now->isWindow())
             return;
         QWidget *window = now->window();
-        if (m_lastKeys.size() > 64) {
-            for (auto it = m_lastKeys.begin(); it != m_lastKeys.end();)
-                it = it.value() ? std::next(it) : m_lastKeys.erase(it);
+        if (m_standing.size() > 64) {
+            for (auto it = m_standing.begin(); it != m_standing.end();)
+                it = it->window ? std::next(it) : m_standing.erase(it);
         }
-        m_lastKeys.insert(window, now);
+        Standing &standing = m_standing[window];
+        standing.window = window;
+        standing.control = now;
+        standing.raw = now;
+        standing.inRoom = false; // until looked at
+        standing.before.clear();
+        for (QWidget *w = now->previousInFocusChain(); w && w != window && w != now; w = w->previousInFocusChain())
+            standing.before << w;
+        // Whether it is in sight is seen once what the turn does with it is done (a panel that
+        // takes the keys as it starts to slide in from out of sight).
+        checkRoomLater(window);
+    }
+
+    // The focus of a window was cleared: by the control's deletion (looked at in the next turn),
+    // or on purpose (the control lives on).
+    void keysLost(const QWidget *control)
+    {
+        for (auto it = m_standing.cbegin(); it != m_standing.cend(); ++it) {
+            if (it->raw == control && it->window) {
+                keysLostIn(it->window);
+                return;
+            }
+        }
+    }
+
+    // A child left the widget: where it was deleted with the keys, the keys go on.
+    void childGone(QWidget *parent)
+    {
+        QWidget *window = parent->window();
+        const auto it = m_standing.constFind(window);
+        if (it != m_standing.cend() && !it->control && !window->focusWidget())
+            keysLostIn(window);
+    }
+
+    void keysLostIn(QWidget *window)
+    {
+        if (!m_standing.contains(window) || m_keysLost.contains(window))
+            return;
+        m_keysLost << window;
+        if (m_keysLost.size() == 1)
+            QTimer::singleShot(0, this, [this] {
+                const QList<QPointer<QWidget>> windows = std::exchange(m_keysLost, {});
+                for (const QPointer<QWidget> &window : windows) {
+                    if (window)
+                        keysOnFromDeleted(window);
+                }
+            });
+    }
+
+    // The control with the keys was deleted (with a page it lay in, say): Qt leaves the window
+    // with no focus, so no frame shows and the keys act on nothing (Tab would start again at
+    // the window's first control). They go on from the place it stood in the Tab chain, unless
+    // the page gave them to another control meanwhile; a control whose keys were given up on
+    // purpose (it lives on) gives nothing on.
+    void keysOnFromDeleted(QWidget *window)
+    {
+        const auto it = m_standing.find(window);
+        if (it == m_standing.end() || window->focusWidget())
+            return;
+        if (it->control || !window->isVisible()) {
+            m_standing.erase(it);
+            return;
+        }
+        QSet<const QWidget *> chain;
+        for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+            chain.insert(w);
+        // Its place: after the nearest control before it that is still in the chain.
+        QWidget *from = window;
+        for (const QWidget *w : qAsConst(it->before)) {
+            if (chain.contains(w)) {
+                from = const_cast<QWidget *>(w);
+                break;
+            }
+        }
+        m_standing.erase(it);
+        if (QWidget *next = keysOnFrom(from, window))
+            next->setFocus(Qt::OtherFocusReason);
+    }
+
+    // The control with the keys, or a widget it lies in, moved or changed size. Once it is moved
+    // wholly out of sight by a move of its own (clipped away by the widgets it lies in: a column
+    // slid out, a page scrolled past it) after it was seen in sight with the keys, they go on as
+    // from a hidden control. What a layout does (one of many steps as it lays a page out, a cell
+    // that grows) is only looked at once it is done, in the next turn: a page laid out anew keeps
+    // the keys where it put them.
+    void placeChanged(QWidget *widget, QEvent::Type type)
+    {
+        QWidget *window = widget->window();
+        QWidget *focus = window->focusWidget();
+        if (!focus || (focus != widget && !widget->isAncestorOf(focus)) || !m_standing.contains(window))
+            return;
+        if (type == QEvent::Move && !laidOut(widget)) {
+            checkRoom(window, true);
+        } else {
+            checkRoomLater(window);
+        }
+    }
+
+    void checkRoomLater(QWidget *window)
+    {
+        if (m_roomChecks.contains(window))
+            return;
+        m_roomChecks << window;
+        if (m_roomChecks.size() == 1)
+            QTimer::singleShot(0, this, [this] {
+                const QList<QPointer<QWidget>> windows = std::exchange(m_roomChecks, {});
+                for (const QPointer<QWidget> &window : windows) {
+                    if (window)
+                        checkRoom(window, false);
+                }
+            });
+    }
+
+    // Placed by a layout of its parent (in it or in a layout nested in it).
+    static bool laidOut(const QWidget *widget)
+    {
+        if (widget->isWindow() || !widget->parentWidget() || !widget->parentWidget()->layout())
+            return widget->isWindow();
+        const std::function<bool(const QLayout *)> holds = [&](const QLayout *layout) {
+            for (int i = 0; i < layout->count(); ++i) {
+                QLayoutItem *item = layout->itemAt(i);
+                if (item->widget() == widget || (item->layout() && holds(item->layout())))
+                    return true;
+            }
+            return false;
+        };
+        return holds(widget->parentWidget()->layout());
+    }
+
+    void checkRoom(QWidget *window, bool passOn)
+    {
+        QWidget *focus = window->focusWidget();
+        const auto it = m_standing.find(window);
+        if (!focus || it == m_standing.end() || it->control != focus || !window->isVisible() || !focus->isVisible())
+            return;
+        const bool inRoom = !outOfRoom(focus);
+        const bool was = std::exchange(it->inRoom, inRoom);
+        if (!was || inRoom || !passOn)
+            return;
+        if (QWidget *next = keysOnFrom(focus, window))
+            next->setFocus(Qt::OtherFocusReason);
+        else
+            focus->clearFocus();
     }
 
     // A control disabled while it has the keys (a button whose work is running) hands them on
@@ -683,7 +917,7 @@ private:
         if (widget == window)
             return;
         if (!widget->isEnabled()) {
-            if (!window->focusWidget() && m_lastKeys.value(window) == widget)
+            if (!window->focusWidget() && m_standing.value(window).control == widget)
                 widget->setProperty(kKeysWhenEnabled, true);
             return;
         }
@@ -989,38 +1223,19 @@ private:
     int m_tabbing = 0; // 1 while Tab, -1 while Shift+Tab moves the focus, until the key is released
     QSet<QWindow *> m_focusWatched;
     QList<QPointer<QAbstractItemView>> m_cellsChanged; // views whose cell widgets changed, looked at in the next turn
-    QHash<const QWidget *, QPointer<QWidget>> m_lastKeys; // window -> the control the keys went to last
+    struct Standing {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control; // the control the keys went to last
+        const QWidget *raw = nullptr; // the same, once it is deleted (compared, never used)
+        QVector<const QWidget *> before; // the window's Tab chain before it, nearest first (compared only)
+        bool inRoom = false; // some of it was in sight when last looked at
+    };
+    QHash<const QWidget *, Standing> m_standing; // window -> where its keys stand
+    QList<QPointer<QWidget>> m_keysLost; // windows whose focus was cleared, looked at in the next turn
+    QList<QPointer<QWidget>> m_roomChecks; // windows whose focus moved with a layout, looked at in the next turn
 };
 
 QPointer<KeyRule> g_keyRule;
-
-// Gives the focus back to the opener when the panel hides while holding it (FocusFrame.h).
-class FocusBack : public QObject
-{
-public:
-    FocusBack(QWidget *panel, QWidget *opener)
-        : QObject(panel)
-        , m_opener(opener)
-    {
-        panel->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // The Hide event comes before Qt moves the focus on from a hidden control.
-        if (event->type() == QEvent::Hide && watched == parent() && m_opener && m_opener->isVisible()) {
-            auto *panel = static_cast<QWidget *>(watched);
-            QWidget *focus = panel->window()->focusWidget();
-            if (focus && panel->isAncestorOf(focus))
-                m_opener->setFocus(Qt::OtherFocusReason);
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_opener;
-};
 
 } // namespace
 

@@ -201,11 +201,6 @@ void NavigationForm::collapse()
         return;
     m_expanded = false;
     styleHoverButton();
-    // The keys go with the bar no further than its arrow, the one part of it left in view (the
-    // arrow brings the bar back); a button slid out of sight would keep them unseen.
-    QWidget *keys = window()->focusWidget();
-    if (keys && keys != ui->pushButton_hover && isAncestorOf(keys) && ui->pushButton_hover->isVisible())
-        ui->pushButton_hover->setFocus(Qt::TabFocusReason);
     m_sliding = true;
     // The slide-out line exists once the bar has slid in.
     if (!m_timeLineOut)

@@ -9,6 +9,7 @@
 #include "questionbank/NavigationForm.h"
 #include "Practice2Fixture.h"
 #include "core/PublicData.h"
+#include "platform/FocusFrame.h"
 #include "widgets/PushButton.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
@@ -92,6 +93,7 @@ private slots:
     {
         Practice2Fixture::initTest();
         qRegisterMetaType<BankPage>();
+        FocusFrame::install(); // the program's key rule, as at start-up
     }
     void init() { Practice2Fixture::setBankState(); }
 

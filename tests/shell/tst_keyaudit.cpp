@@ -29,6 +29,8 @@
 //     by what the user sees (a window, or what the window shows), never by the signals the key
 //     rule itself emits;
 //   - a reached tile or painted control answers Return as a click does;
+//   - after a button's press the window's keys rest on no control out of sight (hidden, or
+//     clipped away by what it lies in);
 // and for the window:
 //   - a stop of Tab that is no control (a scroll area) does something with the keys: Down or
 //     Up scrolls it, or Return acts;
@@ -326,6 +328,21 @@ bool inView(const QWidget *w)
             return false;
     }
     return true;
+}
+
+// Seen nowhere in its window: hidden, or wholly clipped away by the widgets it lies in (a column
+// slid out of the window, a page scrolled past it).
+bool outOfSight(const QWidget *w)
+{
+    if (!w->isVisible())
+        return true;
+    QRect seen = w->rect();
+    for (const QWidget *c = w; !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
+        seen = seen.translated(c->pos()) & c->parentWidget()->rect();
+        if (seen.isEmpty())
+            return true;
+    }
+    return seen.isEmpty();
 }
 
 // A clock's reading ("12:05", "00:03:41") is masked: a clock that ticks changes nothing a key did.
@@ -872,6 +889,18 @@ struct KnownDeadEnd {
 };
 
 const KnownDeadEnd kKnownDeadEnds[] = {
+    {"MainWidget",
+     "widget/QuestionsMainUI/widget/FindQuestionWidget/splitter/widget_cell/scrollArea/qt_scrollarea_viewport/scrollAreaWidgetContents/WrittenAnswerCellForm/pushButton_showanswer",
+     "after a press of 显示答案 the keys rest on", "the answer shown by 显示答案 lays the button out of the page's view: the keys stay on it unseen"},
+    {"MainWidget",
+     "widget/QuestionsMainUI/widget/NewKnowWidget/splitter/tabWidget/qt_tabwidget_stackedwidget/tab/widget_cell/scrollArea/qt_scrollarea_viewport/scrollAreaWidgetContents/QuestionCellForm/pushButton_showanswer",
+     "after a press of 显示答案 the keys rest on", "the answer shown by 显示答案 lays the button out of the page's view: the keys stay on it unseen"},
+    {"MainWidget",
+     "widget/QuestionsMainUI/widget/RecordListForm/splitter/widget_cell/scrollArea/qt_scrollarea_viewport/scrollAreaWidgetContents/QuestionCellForm/pushButton_showanswer",
+     "after a press of 显示答案 the keys rest on", "the answer shown by 显示答案 lays the button out of the page's view: the keys stay on it unseen"},
+    {"MainWidget",
+     "widget/VideoMainUi/stackedWidget/page_2/widget_report/splitter/widget_3/widget/pushButton_videoreport",
+     "after a press of 返回视频首页 the keys rest on", "back on the lessons' home page the keys rest on the lesson tree, laid out of sight"},
     {nullptr, nullptr, nullptr, nullptr}, // (the end of the table)
 };
 
@@ -2470,8 +2499,23 @@ class tst_KeyAudit : public QObject
             perform(window, control, step);
             settle();
         }
+        keysInSight(state, window, control, step.caption);
         discover(state, window, before, step);
         queueMenuEntries(state, window ? QString::fromLatin1(window->metaObject()->className()) : cls, path, step);
+    }
+
+    // After a press the keys of the window rest on no control out of sight (one that went with
+    // a column sliding out, a page scrolled on).
+    void keysInSight(const StateDef &state, QWidget *window, QWidget *control, const QString &caption)
+    {
+        QWidget *keys = window && window->isVisible() ? window->focusWidget() : nullptr;
+        if (!keys || keys == window || !outOfSight(keys))
+            return;
+        const QString what = QStringLiteral("after a press of %1 the keys rest on %2, out of sight").arg(caption, pathIn(keys, window));
+        if (control && control->window() == window)
+            fault(window, control, what, state);
+        else
+            m_stateFaults << QStringLiteral("%1: %2").arg(describe(state), what);
     }
 
     // The default button of the dialog or panel that holds the control: the nearest one up from

@@ -1,8 +1,8 @@
 // The program-wide key rule on small windows of its own: the buttons a control paints itself
 // (reached, moved between, pressed and framed by keys, the frame following them as their view
-// scrolls or widens), Return on a radio or check box, scroll
-// areas as stops of Tab, a caption drawn as a button, and the frame standing out from every
-// button of the program in every skin.
+// scrolls or widens), Return on a radio or check box, scroll areas as stops of Tab, a caption
+// drawn as a button, where the keys go when their control goes from under them, and the frame
+// standing out from every button of the program in every skin.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -583,6 +583,83 @@ private slots:
             WindowKeys::click(window.data(), Qt::Key_Return);
             QCOMPARE(others, 1);
         }
+    }
+
+    // The keys on a control that goes from under them (deleted, hidden with the panel it lies in,
+    // moved with it wholly out of the window's room) go on to the next control of the Tab chain
+    // after where it stood that is shown and in sight, or, where it stood last, to the one before
+    // it: never round to the window's first control (a title bar's button), never to none. The
+    // frame is seen there and Space presses it.
+    void keysGoOnFromAControlGone_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("lastInChain"); // nothing after the panel in the chain
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("active");
+        for (const bool active : {true, false}) {
+            const char *how = active ? "window active" : "no window active";
+            QTest::addRow("control deleted, %s", how) << "control deleted" << false << "中二" << active;
+            QTest::addRow("panel deleted, %s", how) << "panel deleted" << false << "后" << active;
+            QTest::addRow("panel deleted later, last in the chain, %s", how) << "panel deleted later" << true << "前" << active;
+            QTest::addRow("panel hidden, last in the chain, %s", how) << "panel hidden" << true << "前" << active;
+            QTest::addRow("panel moved out, %s", how) << "panel moved out" << false << "后" << active;
+            QTest::addRow("panel scrolled away, last in the chain, %s", how) << "panel scrolled away" << true << "前" << active;
+        }
+    }
+    void keysGoOnFromAControlGone()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, lastInChain);
+        QFETCH(QString, expected);
+        QFETCH(bool, active);
+        QWidget window;
+        window.resize(300, 200);
+        auto *minimise = new QPushButton(QStringLiteral("最小化"), &window); // first in the chain
+        minimise->setGeometry(250, 5, 40, 25);
+        auto *before = new QPushButton(QStringLiteral("前"), &window);
+        before->setGeometry(10, 40, 80, 30);
+        // The panel, in a frame of its own that clips it (as a scroll area's viewport does).
+        auto *room = new QWidget(&window);
+        room->setGeometry(10, 80, 200, 40);
+        auto *panel = new QWidget(room);
+        panel->setGeometry(0, 0, 200, 40);
+        auto *middle = new QPushButton(QStringLiteral("中"), panel);
+        middle->setGeometry(0, 0, 90, 30);
+        auto *second = new QPushButton(QStringLiteral("中二"), panel);
+        second->setGeometry(100, 0, 90, 30);
+        if (!lastInChain)
+            (new QPushButton(QStringLiteral("后"), &window))->setGeometry(10, 140, 80, 30);
+        QVERIFY(takeKeys(window, active));
+        middle->setFocus(Qt::OtherFocusReason);
+        TestSupport::drainEvents(); // seen with the keys
+        QCOMPARE(window.focusWidget(), middle);
+        QCOMPARE(FocusFrame::framedControl(&window), middle);
+
+        if (what == QLatin1String("control deleted"))
+            delete middle;
+        else if (what == QLatin1String("panel deleted"))
+            delete panel;
+        else if (what == QLatin1String("panel deleted later"))
+            panel->deleteLater();
+        else if (what == QLatin1String("panel hidden"))
+            panel->hide();
+        else if (what == QLatin1String("panel moved out"))
+            panel->move(-panel->width() - 300, 0);
+        else if (what == QLatin1String("panel scrolled away"))
+            panel->move(0, -panel->height());
+        TestSupport::drainEvents();
+
+        const auto keysAt = [&window] {
+            const auto *button = qobject_cast<QAbstractButton *>(window.focusWidget());
+            return button ? button->text() : window.focusWidget() ? QStringLiteral("(another widget)") : QStringLiteral("(none)");
+        };
+        QCOMPARE(keysAt(), expected);
+        auto *keys = static_cast<QAbstractButton *>(window.focusWidget());
+        QCOMPARE(FocusFrame::framedControl(&window), keys);
+        QVERIFY(framedAt(window, QRect(keys->mapTo(&window, QPoint(0, 0)), keys->size())));
+        QSignalSpy pressed(keys, &QAbstractButton::clicked);
+        WindowKeys::click(&window, Qt::Key_Space);
+        QCOMPARE(pressed.count(), 1);
     }
 
     // A panel drawn over a page has a default button of its own: Return on a check box elsewhere
