@@ -73,19 +73,10 @@ void NoteDialog::reject()
         return;
     }
     // The change would be gone: the user confirms, or stays with it (取消, close, Esc).
-    if (!m_closeQuestion) {
-        m_closeQuestion = new ChoiceDialog(this);
-        m_closeQuestion->setOpensOnCancel(true);
-        m_closeQuestion->setTitle(QStringLiteral("提示"));
-        m_closeQuestion->setMessage(closeQuestionText());
-        connect(m_closeQuestion.data(), &ChoiceDialog::sendOk, this, [this] {
-            m_closeConfirmed = true;
-            close();
-        });
-    }
-    m_closeQuestion->setButtonColor(Theme::current().color());
-    m_closeQuestion->show();
-    m_closeQuestion->raise();
+    ChoiceDialog::askBeforeClosing(this, m_closeQuestion, closeQuestionText(), Theme::current().color(), [this] {
+        m_closeConfirmed = true;
+        close();
+    });
 }
 
 void NoteDialog::on_pushButton_save_clicked()

@@ -158,19 +158,10 @@ void FeedbackDialog::reject()
         return;
     }
     // What was typed would be gone: the user confirms, or stays with it (取消, close, Esc).
-    if (!m_closeQuestion) {
-        m_closeQuestion = new ChoiceDialog(this);
-        m_closeQuestion->setOpensOnCancel(true);
-        m_closeQuestion->setTitle(QStringLiteral("提示"));
-        m_closeQuestion->setMessage(closeQuestionText());
-        connect(m_closeQuestion.data(), &ChoiceDialog::sendOk, this, [this] {
-            m_closeConfirmed = true;
-            close();
-        });
-    }
-    m_closeQuestion->setButtonColor(m_colour);
-    m_closeQuestion->show();
-    m_closeQuestion->raise();
+    ChoiceDialog::askBeforeClosing(this, m_closeQuestion, closeQuestionText(), m_colour, [this] {
+        m_closeConfirmed = true;
+        close();
+    });
 }
 
 void FeedbackDialog::on_pushButton_clear_clicked()

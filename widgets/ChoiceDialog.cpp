@@ -51,3 +51,18 @@ void ChoiceDialog::on_pushButton_exit_clicked()
 {
     close();
 }
+
+void ChoiceDialog::askBeforeClosing(QWidget *owner, QPointer<ChoiceDialog> &question, const QString &message,
+                                    const QString &buttonColour, const std::function<void()> &confirmed)
+{
+    if (!question) {
+        question = new ChoiceDialog(owner);
+        question->setOpensOnCancel(true);
+        question->setTitle(QStringLiteral("提示"));
+        question->setMessage(message);
+        connect(question.data(), &ChoiceDialog::sendOk, owner, confirmed);
+    }
+    question->setButtonColor(buttonColour);
+    question->show();
+    question->raise();
+}

@@ -5,6 +5,10 @@
 // button: Return confirms), or, for a question whose OK throws work away, on cancel
 // (setOpensOnCancel: Return keeps everything). The close button's key is Esc.
 
+#include <QPointer>
+
+#include <functional>
+
 #include "widgets/MessageDialog.h"
 
 namespace Ui {
@@ -24,6 +28,12 @@ public:
     // The OK button's caption ("确  定" unless set), for a question whose answer is an action
     // ("数据修复").
     void setOkText(const QString &text);
+
+    // The question before a window holding the user's unsaved work closes: titled "提示", the
+    // focus on cancel, made once in `question` with `owner` as its parent. OK runs `confirmed`;
+    // cancel, its close button and Esc leave the window as it is.
+    static void askBeforeClosing(QWidget *owner, QPointer<ChoiceDialog> &question, const QString &message,
+                                 const QString &buttonColour, const std::function<void()> &confirmed);
 
 signals:
     void sendOk();

@@ -80,6 +80,25 @@ DirAndFiles folder(const QString &name, const QString &path, const QStringList &
     }
     return d;
 }
+// The tool's input folder in the program folder, pointed at by its setting, holding a 3 s clip of
+// 320x240 at 25 pictures a second (well beyond the muxer's buffer) for each name.
+bool toolInputWithClips(VideoFixture::ProgramFolder &program, const QStringList &names)
+{
+    const QString input = program.path("in");
+    MediaFixtures::ClipOptions options;
+    options.seconds = 3;
+    options.width = 320;
+    options.height = 240;
+    options.fps = 25;
+    if (!QDir().mkpath(input))
+        return false;
+    for (const QString &name : names) {
+        if (!MediaFixtures::makeClip(input + "/" + name, options))
+            return false;
+    }
+    PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
+    return true;
+}
 } // namespace
 
 // Receives the file URLs the desktop would open.
@@ -579,15 +598,7 @@ private slots:
     {
         VideoFixture::ProgramFolder program; // the current folder and the tool's Config.ini
         QVERIFY(program.isValid());
-        const QString input = program.path("in");
-        MediaFixtures::ClipOptions options;
-        options.seconds = 3;
-        options.width = 320;
-        options.height = 240;
-        options.fps = 25;
-        QVERIFY(QDir().mkpath(input));
-        QVERIFY(MediaFixtures::makeClip(input + "/a-clip.mp4", options)); // well beyond the muxer's buffer
-        PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
+        QVERIFY(toolInputWithClips(program, {"a-clip.mp4"}));
 
         auto *tool = new FFmpegWidget;
         QPointer<FFmpegWidget> guard = tool;
@@ -618,16 +629,7 @@ private slots:
     {
         VideoFixture::ProgramFolder program; // the current folder and the tool's Config.ini
         QVERIFY(program.isValid());
-        const QString input = program.path("in");
-        MediaFixtures::ClipOptions options;
-        options.seconds = 3;
-        options.width = 320;
-        options.height = 240;
-        options.fps = 25;
-        QVERIFY(QDir().mkpath(input));
-        QVERIFY(MediaFixtures::makeClip(input + "/a-clip.mp4", options));
-        QVERIFY(MediaFixtures::makeClip(input + "/b-clip.mp4", options));
-        PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
+        QVERIFY(toolInputWithClips(program, {"a-clip.mp4", "b-clip.mp4"}));
         // The module in place first, so that the click starts the run in its own turn.
         bool loaded = false;
         QString reason;
