@@ -525,6 +525,14 @@ private slots:
     void skinColoursButtonTableAndRows()
     {
         Bank bank;
+        // Nothing practised yet: the page asks to start learning.
+        HomePageWidget fresh;
+        fresh.resize(900, 560);
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        fresh.initData();
+        QVERIFY(loaded(fresh));
+        fresh.hide();
         QVERIFY(BankHomeFixture::addPractisedChapter(1, QDateTime::currentDateTime()) > 0);
         HomePageWidget page;
         page.resize(900, 560);
@@ -533,9 +541,12 @@ private slots:
         page.initData();
         QVERIFY(loaded(page));
         Theme::current().use({Theme::current().name(), QStringLiteral("53,100,200,255"), QStringLiteral("210,225,250,255")});
-        QVERIFY(page.findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"))
-                    ->styleSheet()
-                    .contains(QStringLiteral("background-color: rgba(73,120,200,255)")));
+        // Its start button is filled in the skin's colour.
+        QPushButton *startLearn = fresh.findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"));
+        QVERIFY(SeenColours::mostly(SeenColours::grab(startLearn), QColor(53, 100, 200)));
+        // The lighter colour under the pointer: the hover look is not painted reliably for a
+        // pointer moved by the test once earlier tests have moved it, so the text stays for it.
+        QVERIFY(startLearn->styleSheet().contains(QStringLiteral("background-color: rgba(73,120,200,255)")));
         // A chosen row of the list is seen in the skin's light colour.
         QTableWidget *list = table(page);
         const QRect first = list->visualRect(list->model()->index(0, 0));

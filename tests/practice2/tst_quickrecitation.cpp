@@ -22,6 +22,7 @@
 #include "practice/QuickBackQuestions.h"
 #include "core/Records.h"
 #include "ShellFixtures.h"
+#include "SeenColours.h"
 #include "ShellTestTools.h"
 #include "reports/ViewReport.h"
 #include "widgets/DialogStyles.h"
@@ -273,9 +274,33 @@ private slots:
         QCOMPARE(m_page->buttonDelegate()->color(), QColor(39, 153, 250));
         QCOMPARE(m_page->buttonDelegate()->buttonColor(), QColor(239, 245, 233));
         QCOMPARE(m_page->navDelegate()->backColor(), QColor(39, 153, 250));
+        // The rows paint themselves over the style's item colours, so its light colours are not
+        // seen there: the text stays for them.
         QVERIFY(table(m_page.get())->styleSheet() == DialogStyles::tableViewStyle(QStringLiteral("39,153,250,255")));
         Theme::current().useColor(QStringLiteral("0, 159, 168,255"));
         QCOMPARE(m_page->buttonDelegate()->color(), QColor(0, 159, 168));
+
+        // A chosen row is filled in the skin's light colour up to the table's top edge (no frame),
+        // and takes the next skin's.
+        const Skin before = Theme::current().skin();
+        m_page->resize(800, 450);
+        m_page->show();
+        QTableView *view = table(m_page.get());
+        const QRect row = view->visualRect(m_page->sectionModel()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(row.left() + 10, row.center().y()));
+        QVERIFY(view->selectionModel()->isRowSelected(0, QModelIndex()));
+        const auto filled = [view, row](const QColor &light) {
+            const QImage seen = SeenColours::grab(view);
+            const QRect band(view->viewport()->mapTo(view, row.topLeft()), row.size());
+            const QRect edge(band.left() + 2, 0, band.width() - 4, 1);
+            return SeenColours::mostly(seen, light, 3, band) && SeenColours::count(seen, light, 3, edge) == edge.width();
+        };
+        QVERIFY(filled(Theme::current().lightColor()));
+        const Skin pink = *Theme::skinNamed(QStringLiteral("pink"));
+        Theme::current().use(pink);
+        const bool followed = filled(SeenColours::colour(pink.light));
+        Theme::current().use(before);
+        QVERIFY(followed);
     }
 
     // A tree with fewer than two rows chooses nothing.

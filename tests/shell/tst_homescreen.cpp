@@ -332,8 +332,12 @@ private slots:
         // The partner's logo is the picture in its folder.
         if (shown.contains("label_proxy") && edition != 1)
             QVERIFY(SeenColours::showsPicture(SeenColours::grab(up.findChild<QLabel *>("label_proxy")), picture("logo.png")));
-        const QString about = up.findChild<QPushButton *>("pushButton_about")->styleSheet();
-        QCOMPARE(about.contains("Logo/about_normal.png"), files.contains("about_normal.png"));
+        // The about tile shows the partner's picture from its folder, else the program's own.
+        QPushButton *about = up.findChild<QPushButton *>("pushButton_about");
+        const QImage aboutPicture = files.contains("about_normal.png")
+            ? picture("about_normal.png")
+            : QImage(QStringLiteral(":/MainHomePage/images/MainHomePage/about_normal.png"));
+        QVERIFY(SeenColours::showsPictureExactly(SeenColours::grab(about), SeenColours::stretched(aboutPicture, about->size())));
         if (page == 1)
             QVERIFY(SeenColours::showsPicture(SeenColours::grab(up.findChild<QLabel *>("label_proxy_new")),
                                               picture("label_proxy_new.png")));

@@ -779,13 +779,12 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QStringList>("files"); // in Logo/
         QTest::addColumn<int>("page");
-        QTest::addColumn<QString>("logoStyle");
+        QTest::addColumn<QString>("logo"); // the picture the logo shows (Logo/… in the program folder)
         QTest::newRow("edition 0, nothing supplied") << 0 << "14.044" << QStringList() << 0
-                                                     << "border-image: url(:/MenuIcon/images/MenuIcon/mingtideng_normal.png)";
-        QTest::newRow("edition 0, big logo") << 0 << "14.044" << QStringList{"biglogo.png"} << 0
-                                             << "border-image: url(Logo/biglogo.png)";
+                                                     << ":/MenuIcon/images/MenuIcon/mingtideng_normal.png";
+        QTest::newRow("edition 0, big logo") << 0 << "14.044" << QStringList{"biglogo.png"} << 0 << "Logo/biglogo.png";
         QTest::newRow("edition 1, big logo ignored") << 1 << "13.1" << QStringList{"biglogo.png"} << 0
-                                                     << "border-image: url(:/MenuIcon/images/MenuIcon/halvinaweb_normal.png)";
+                                                     << ":/MenuIcon/images/MenuIcon/halvinaweb_normal.png";
         QTest::newRow("about picture") << 5 << "" << QStringList{"about.png"} << 1 << "";
     }
     void aboutBox()
@@ -794,7 +793,7 @@ private slots:
         QFETCH(QString, version);
         QFETCH(QStringList, files);
         QFETCH(int, page);
-        QFETCH(QString, logoStyle);
+        QFETCH(QString, logo);
         Started s;
         QDir().mkpath(s.program.path("Logo"));
         const QImage picture = SeenColours::plain(QSize(20, 20), QColor(30, 120, 210));
@@ -813,12 +812,15 @@ private slots:
         QVERIFY(about->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(about->findChild<QStackedWidget *>("stackedWidget")->currentIndex(), page);
         QCOMPARE(about->findChild<QLabel *>("label_V")->text(), QStringLiteral("版本号: %1-%2").arg(version).arg(edition));
-        // The edition's about picture fills the box's picture.
-        if (page == 1)
+        // The edition's about picture fills the box's picture; else the logo shows its picture.
+        if (page == 1) {
             QVERIFY(SeenColours::showsPicture(SeenColours::grab(about->findChild<QLabel *>("label")), picture));
-        else
-            QVERIFY2(about->findChild<QLabel *>("label_logo")->styleSheet().startsWith(logoStyle),
-                     qPrintable(about->findChild<QLabel *>("label_logo")->styleSheet()));
+        } else {
+            QLabel *label = about->findChild<QLabel *>("label_logo");
+            const QImage shown = logo.startsWith(':') ? QImage(logo) : QImage(s.program.path(logo));
+            QVERIFY(!shown.isNull());
+            QVERIFY(SeenColours::showsPictureExactly(SeenColours::grab(label), SeenColours::stretched(shown, label->size())));
+        }
         // Centred over the window; the same box on every opening.
         QCOMPARE(about->pos(), QPoint(w.x() + (w.width() - about->width()) / 2, w.y() + (w.height() - about->height()) / 2));
         about->findChild<QPushButton *>("pushButton_exit")->click();
