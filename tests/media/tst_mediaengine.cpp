@@ -2176,13 +2176,42 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
         clockFrom = qMin(clockFrom, p.clock);
         clockTo = qMax(clockTo, p.clock);
     }
-    QVERIFY2(clockFrom <= 2.6 && clockTo >= 5.0,
-             qPrintable(QStringLiteral("the clock read from %1 s to %2 s past 2.1 s (at most %3 s)").arg(clockFrom).arg(clockTo).arg(highest)));
+    const QString readFromTo = QStringLiteral("the clock read from %1 s to %2 s past 2.1 s (at most %3 s)")
+                                   .arg(clockFrom).arg(clockTo).arg(highest);
+    QVERIFY2(!ahead.isEmpty() && clockTo >= 5.0, qPrintable(readFromTo));
     std::sort(ahead.begin(), ahead.end());
     QVERIFY2(ahead.last() - ahead.first() <= 0.02,
              qPrintable(QStringLiteral("the clock went %1 s off the wall clock").arg(ahead.last() - ahead.first())));
     const double clockAhead = ahead.at(ahead.size() / 2);
     const auto due = [&](double media) { return media - clockAhead; }; // the wall time the clock reaches it
+
+    // The tail's pictures in the file, and whether the engine had one at hand in time: its
+    // decoder had it before its time and this thread was not held back by a processor then
+    // (else the busy machine made it late).
+    QList<double> pictures;
+    for (const PacketRecord &packet : readPackets(file)) {
+        const double at = packet.pts * av_q2d(tb);
+        if (packet.streamType == AVMEDIA_TYPE_VIDEO && at >= 2.0)
+            pictures << at;
+    }
+    std::sort(pictures.begin(), pictures.end());
+    QCOMPARE(pictures.size(), 100);
+    const auto madeLate = [&](double media) {
+        const double decoded = timed.decodedAt(media);
+        return !std::isnan(decoded)
+            && (decoded >= due(media) - 0.04 || waitedBetween(due(media), due(media) + 0.04) >= 0.04);
+    };
+    // The readings begin with the tail: later only where every picture before them was made late
+    // (a decoder or this thread held back for seconds shows nothing meanwhile).
+    double firstAtHand = INFINITY;
+    for (const double media : qAsConst(pictures)) {
+        if (media >= 2.1 && !madeLate(media)) {
+            firstAtHand = media;
+            break;
+        }
+    }
+    QVERIFY2(clockFrom <= qMax(2.6, firstAtHand + 0.5),
+             qPrintable(readFromTo + QStringLiteral(", the first picture at hand at %1 s").arg(firstAtHand)));
 
     // Each picture shown at its time by that clock: never before it (by more than the engine's
     // own leeway in keeping pictures with the clock), and late only by what the busy machine
@@ -2199,26 +2228,15 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
                                 .arg(p.media).arg(p.wall - ready).arg(allowed)));
     }
     // Shown all along (one that comes late kept in step with the clock by a drop now and then,
-    // never a stretch of them): counted among the tail's pictures, in the file, that the engine
-    // had at hand in time, as its decoder had it before its time and this thread was not held
-    // back by a picture's time then. One the busy machine made late may be dropped.
-    QList<double> pictures;
-    for (const PacketRecord &packet : readPackets(file)) {
-        const double at = packet.pts * av_q2d(tb);
-        if (packet.streamType == AVMEDIA_TYPE_VIDEO && at >= 2.0)
-            pictures << at;
-    }
-    std::sort(pictures.begin(), pictures.end());
-    QCOMPARE(pictures.size(), 100);
+    // never a stretch of them): counted among the tail's pictures that the engine had at hand in
+    // time. One the busy machine made late may be dropped.
     int missed = 0, missedInARow = 0;
     for (const double media : qAsConst(pictures)) {
         const bool isShown = std::any_of(shown.begin() + from, shown.end(),
                                          [&](const TimedPlayback::At &p) { return qAbs(p.media - media) < 0.0005; });
-        const double decoded = timed.decodedAt(media);
-        const bool madeLate = !isShown && !std::isnan(decoded)
-            && (decoded >= due(media) - 0.04 || waitedBetween(due(media), due(media) + 0.04) >= 0.04);
-        missedInARow = isShown || madeLate ? 0 : missedInARow + 1;
-        missed += !isShown && !madeLate;
+        const bool late = !isShown && madeLate(media);
+        missedInARow = isShown || late ? 0 : missedInARow + 1;
+        missed += !isShown && !late;
         QVERIFY2(missedInARow <= 6, qPrintable(QStringLiteral("no picture shown up to %1 s").arg(media)));
     }
     QVERIFY2(missed <= 25, qPrintable(QStringLiteral("%1 of the 100 pictures after the sound not shown").arg(missed)));
