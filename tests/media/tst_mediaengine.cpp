@@ -331,9 +331,9 @@ double waitedForProcessor()
 }
 
 // The pictures shown and the positions reported, each with the wall time it came at (seconds
-// from the start of the recording). With each picture shown: the engine's clock read at once
-// (clockRead: the wall time around the read took no more than a millisecond, so the clock and
-// the wall time are of the same moment) and this thread's wait for a processor so far.
+// from the start of the recording) and this thread's wait for a processor so far. With each
+// picture shown: the engine's clock read at once (clockRead: the wall time around the read took
+// no more than a millisecond, so the clock and the wall time are of the same moment).
 struct TimedPlayback {
     explicit TimedPlayback(MediaEngine &e)
     {
@@ -345,7 +345,9 @@ struct TimedPlayback {
             pictures.append({seconds, before, clock, after - before <= 0.001, waitedForProcessor()});
         });
         QObject::connect(&e, &MediaEngine::positionChanged, &e,
-                         [this](int, double seconds, const QString &) { reports.append({seconds, now()}); });
+                         [this](int, double seconds, const QString &) {
+                             reports.append({seconds, now(), NAN, false, waitedForProcessor()});
+                         });
     }
     double now() const { return wall.nsecsElapsed() / 1e9; }
     // Also the wall time each picture is decoded at (seconds of the stream of time base tb): when
@@ -2146,11 +2148,14 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     const TimedPlayback::At last = shown.last();
     QVERIFY2(last.media >= 5.9, qPrintable(QString::number(last.media)));
     // What this (the showing) thread waited for a processor from a moment to another: counted
-    // from the last picture shown at or before the first, to the first one shown at or after
-    // the second (more than it waited in between, never less).
+    // from its last look at or before the first (a picture shown or a position reported, every
+    // 30 ms or sooner while playing, also where no picture is shown), to its first one at or
+    // after the second (more than it waited in between, never less).
+    QList<TimedPlayback::At> looks = shown + timed.reports;
+    std::sort(looks.begin(), looks.end(), [](const TimedPlayback::At &a, const TimedPlayback::At &b) { return a.wall < b.wall; });
     const auto waitedBetween = [&](double start, double end) {
         double before = shown.at(from).waited, after = waitedAtEnd;
-        for (const TimedPlayback::At &p : shown) {
+        for (const TimedPlayback::At &p : qAsConst(looks)) {
             if (p.wall <= start)
                 before = p.waited;
             if (p.wall >= end) {
