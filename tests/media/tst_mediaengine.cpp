@@ -330,6 +330,29 @@ double waitedForProcessor()
     return ok ? waited : NAN;
 }
 
+// Plays the sound on SDL's disk device (into rawFile), which takes a buffer every 20 ms, several
+// times as fast as it is heard: for checks of what is decoded, not of when it is heard; the
+// pictures follow that clock as they follow the sound's. The device before is back on leaving.
+class FastSoundDevice
+{
+public:
+    explicit FastSoundDevice(const QString &rawFile) : m_driver(qgetenv("SDL_AUDIODRIVER"))
+    {
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(rawFile));
+        qputenv("SDL_DISKAUDIODELAY", "20");
+    }
+    ~FastSoundDevice()
+    {
+        qputenv("SDL_AUDIODRIVER", m_driver);
+        qunsetenv("SDL_DISKAUDIOFILE");
+        qunsetenv("SDL_DISKAUDIODELAY");
+    }
+
+private:
+    const QByteArray m_driver;
+};
+
 // The pictures shown and the positions reported, each with the wall time it came at (seconds
 // from the start of the recording) and this thread's wait for a processor so far. With each
 // picture shown: the engine's clock read at once (clockRead: the wall time around the read took
@@ -637,6 +660,7 @@ void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile()
     };
 
     LibraryLogCatcher log(AV_LOG_INFO);
+    FastSoundDevice device(m_dir.filePath(QStringLiteral("sound-like-plain-%1.raw").arg(k)));
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(k == 0x80 ? m_lesson : m_lesson40, true, std::uint8_t(k)));
@@ -718,6 +742,7 @@ void TestMediaEngine::soundWhereTheFormerReaderFailedIsExact()
     QVERIFY(reference.size() > 80);
 
     LibraryLogCatcher log;
+    FastSoundDevice device(m_dir.filePath(name + ".raw"));
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
@@ -796,6 +821,7 @@ void TestMediaEngine::loudOrNearSilentSoundIsExact()
     }
     const QStringList reference = referenceSoundHashes(plain);
     QVERIFY(reference.size() > 150);
+    FastSoundDevice device(m_dir.filePath(name + ".raw"));
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
@@ -1070,19 +1096,15 @@ void TestMediaEngine::diskAudioFollowsVolume()
     QFETCH(int, volume);
     QFETCH(bool, silent);
     const QString raw = m_dir.filePath(QString("audio-%1.raw").arg(volume));
-    const QByteArray oldDriver = qgetenv("SDL_AUDIODRIVER");
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
-    qputenv("SDL_DISKAUDIODELAY", "20");
-    MediaEngine engine;
-    Recorder rec(engine);
-    engine.setVolume(volume);
-    QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
-    engine.stop();
-    qputenv("SDL_AUDIODRIVER", oldDriver);
-    qunsetenv("SDL_DISKAUDIOFILE");
-    qunsetenv("SDL_DISKAUDIODELAY");
+    {
+        FastSoundDevice device(raw);
+        MediaEngine engine;
+        Recorder rec(engine);
+        engine.setVolume(volume);
+        QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+        engine.stop();
+    }
 
     QFile f(raw);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -1640,6 +1662,7 @@ void TestMediaEngine::heAacLessonsPlayExact()
     const QStringList reference = referenceSoundHashes(plain);
     QVERIFY(reference.size() > 80);
 
+    FastSoundDevice device(m_dir.filePath(name + ".raw"));
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
