@@ -1289,6 +1289,8 @@ void TestMediaEngine::everyContainerShowsItsClock()
         remuxer.closeFFmpeg();
         QVERIFY(QFileInfo::exists(file));
     }
+    // The clock's values, not its pace: the sound is taken faster than it is heard.
+    FastSoundDevice device(m_dir.filePath(name + ".raw"));
     MediaEngine engine;
     Recorder rec(engine);
     // Opened as the player opens every lesson: descrambled.
