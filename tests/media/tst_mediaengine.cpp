@@ -330,10 +330,33 @@ double waitedForProcessor()
     return ok ? waited : NAN;
 }
 
+// Plays the sound on SDL's disk device (into rawFile), which takes a buffer every 20 ms, several
+// times as fast as it is heard: for checks of what is decoded, not of when it is heard; the
+// pictures follow that clock as they follow the sound's. The device before is back on leaving.
+class FastSoundDevice
+{
+public:
+    explicit FastSoundDevice(const QString &rawFile) : m_driver(qgetenv("SDL_AUDIODRIVER"))
+    {
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(rawFile));
+        qputenv("SDL_DISKAUDIODELAY", "20");
+    }
+    ~FastSoundDevice()
+    {
+        qputenv("SDL_AUDIODRIVER", m_driver);
+        qunsetenv("SDL_DISKAUDIOFILE");
+        qunsetenv("SDL_DISKAUDIODELAY");
+    }
+
+private:
+    const QByteArray m_driver;
+};
+
 // The pictures shown and the positions reported, each with the wall time it came at (seconds
-// from the start of the recording). With each picture shown: the engine's clock read at once
-// (clockRead: the wall time around the read took no more than a millisecond, so the clock and
-// the wall time are of the same moment) and this thread's wait for a processor so far.
+// from the start of the recording) and this thread's wait for a processor so far. With each
+// picture shown: the engine's clock read at once (clockRead: the wall time around the read took
+// no more than a millisecond, so the clock and the wall time are of the same moment).
 struct TimedPlayback {
     explicit TimedPlayback(MediaEngine &e)
     {
@@ -345,7 +368,9 @@ struct TimedPlayback {
             pictures.append({seconds, before, clock, after - before <= 0.001, waitedForProcessor()});
         });
         QObject::connect(&e, &MediaEngine::positionChanged, &e,
-                         [this](int, double seconds, const QString &) { reports.append({seconds, now()}); });
+                         [this](int, double seconds, const QString &) {
+                             reports.append({seconds, now(), NAN, false, waitedForProcessor()});
+                         });
     }
     double now() const { return wall.nsecsElapsed() / 1e9; }
     // Also the wall time each picture is decoded at (seconds of the stream of time base tb): when
@@ -635,6 +660,7 @@ void TestMediaEngine::scrambledLessonSoundsLikeThePlainFile()
     };
 
     LibraryLogCatcher log(AV_LOG_INFO);
+    FastSoundDevice device(m_dir.filePath(QStringLiteral("sound-like-plain-%1.raw").arg(k)));
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(k == 0x80 ? m_lesson : m_lesson40, true, std::uint8_t(k)));
@@ -716,6 +742,7 @@ void TestMediaEngine::soundWhereTheFormerReaderFailedIsExact()
     QVERIFY(reference.size() > 80);
 
     LibraryLogCatcher log;
+    FastSoundDevice device(m_dir.filePath(name + ".raw"));
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
@@ -794,6 +821,7 @@ void TestMediaEngine::loudOrNearSilentSoundIsExact()
     }
     const QStringList reference = referenceSoundHashes(plain);
     QVERIFY(reference.size() > 150);
+    FastSoundDevice device(m_dir.filePath(name + ".raw"));
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
@@ -1068,19 +1096,15 @@ void TestMediaEngine::diskAudioFollowsVolume()
     QFETCH(int, volume);
     QFETCH(bool, silent);
     const QString raw = m_dir.filePath(QString("audio-%1.raw").arg(volume));
-    const QByteArray oldDriver = qgetenv("SDL_AUDIODRIVER");
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
-    qputenv("SDL_DISKAUDIODELAY", "20");
-    MediaEngine engine;
-    Recorder rec(engine);
-    engine.setVolume(volume);
-    QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
-    engine.stop();
-    qputenv("SDL_AUDIODRIVER", oldDriver);
-    qunsetenv("SDL_DISKAUDIOFILE");
-    qunsetenv("SDL_DISKAUDIODELAY");
+    {
+        FastSoundDevice device(raw);
+        MediaEngine engine;
+        Recorder rec(engine);
+        engine.setVolume(volume);
+        QVERIFY(engine.play(m_lesson, true, LessonScramble::DefaultByte));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+        engine.stop();
+    }
 
     QFile f(raw);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -1265,6 +1289,8 @@ void TestMediaEngine::everyContainerShowsItsClock()
         remuxer.closeFFmpeg();
         QVERIFY(QFileInfo::exists(file));
     }
+    // The clock's values, not its pace: the sound is taken faster than it is heard.
+    FastSoundDevice device(m_dir.filePath(name + ".raw"));
     MediaEngine engine;
     Recorder rec(engine);
     // Opened as the player opens every lesson: descrambled.
@@ -1638,6 +1664,7 @@ void TestMediaEngine::heAacLessonsPlayExact()
     const QStringList reference = referenceSoundHashes(plain);
     QVERIFY(reference.size() > 80);
 
+    FastSoundDevice device(m_dir.filePath(name + ".raw"));
     MediaEngine engine;
     Recorder rec(engine);
     QVERIFY(engine.play(lesson, true, LessonScramble::DefaultByte));
@@ -2146,11 +2173,14 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     const TimedPlayback::At last = shown.last();
     QVERIFY2(last.media >= 5.9, qPrintable(QString::number(last.media)));
     // What this (the showing) thread waited for a processor from a moment to another: counted
-    // from the last picture shown at or before the first, to the first one shown at or after
-    // the second (more than it waited in between, never less).
+    // from its last look at or before the first (a picture shown or a position reported, every
+    // 30 ms or sooner while playing, also where no picture is shown), to its first one at or
+    // after the second (more than it waited in between, never less).
+    QList<TimedPlayback::At> looks = shown + timed.reports;
+    std::sort(looks.begin(), looks.end(), [](const TimedPlayback::At &a, const TimedPlayback::At &b) { return a.wall < b.wall; });
     const auto waitedBetween = [&](double start, double end) {
         double before = shown.at(from).waited, after = waitedAtEnd;
-        for (const TimedPlayback::At &p : shown) {
+        for (const TimedPlayback::At &p : qAsConst(looks)) {
             if (p.wall <= start)
                 before = p.waited;
             if (p.wall >= end) {
@@ -2176,13 +2206,42 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
         clockFrom = qMin(clockFrom, p.clock);
         clockTo = qMax(clockTo, p.clock);
     }
-    QVERIFY2(clockFrom <= 2.6 && clockTo >= 5.0,
-             qPrintable(QStringLiteral("the clock read from %1 s to %2 s past 2.1 s (at most %3 s)").arg(clockFrom).arg(clockTo).arg(highest)));
+    const QString readFromTo = QStringLiteral("the clock read from %1 s to %2 s past 2.1 s (at most %3 s)")
+                                   .arg(clockFrom).arg(clockTo).arg(highest);
+    QVERIFY2(!ahead.isEmpty() && clockTo >= 5.0, qPrintable(readFromTo));
     std::sort(ahead.begin(), ahead.end());
     QVERIFY2(ahead.last() - ahead.first() <= 0.02,
              qPrintable(QStringLiteral("the clock went %1 s off the wall clock").arg(ahead.last() - ahead.first())));
     const double clockAhead = ahead.at(ahead.size() / 2);
     const auto due = [&](double media) { return media - clockAhead; }; // the wall time the clock reaches it
+
+    // The tail's pictures in the file, and whether the engine had one at hand in time: its
+    // decoder had it before its time and this thread was not held back by a processor then
+    // (else the busy machine made it late).
+    QList<double> pictures;
+    for (const PacketRecord &packet : readPackets(file)) {
+        const double at = packet.pts * av_q2d(tb);
+        if (packet.streamType == AVMEDIA_TYPE_VIDEO && at >= 2.0)
+            pictures << at;
+    }
+    std::sort(pictures.begin(), pictures.end());
+    QCOMPARE(pictures.size(), 100);
+    const auto madeLate = [&](double media) {
+        const double decoded = timed.decodedAt(media);
+        return !std::isnan(decoded)
+            && (decoded >= due(media) - 0.04 || waitedBetween(due(media), due(media) + 0.04) >= 0.04);
+    };
+    // The readings begin with the tail: later only where every picture before them was made late
+    // (a decoder or this thread held back for seconds shows nothing meanwhile).
+    double firstAtHand = INFINITY;
+    for (const double media : qAsConst(pictures)) {
+        if (media >= 2.1 && !madeLate(media)) {
+            firstAtHand = media;
+            break;
+        }
+    }
+    QVERIFY2(clockFrom <= qMax(2.6, firstAtHand + 0.5),
+             qPrintable(readFromTo + QStringLiteral(", the first picture at hand at %1 s").arg(firstAtHand)));
 
     // Each picture shown at its time by that clock: never before it (by more than the engine's
     // own leeway in keeping pictures with the clock), and late only by what the busy machine
@@ -2199,26 +2258,15 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
                                 .arg(p.media).arg(p.wall - ready).arg(allowed)));
     }
     // Shown all along (one that comes late kept in step with the clock by a drop now and then,
-    // never a stretch of them): counted among the tail's pictures, in the file, that the engine
-    // had at hand in time, as its decoder had it before its time and this thread was not held
-    // back by a picture's time then. One the busy machine made late may be dropped.
-    QList<double> pictures;
-    for (const PacketRecord &packet : readPackets(file)) {
-        const double at = packet.pts * av_q2d(tb);
-        if (packet.streamType == AVMEDIA_TYPE_VIDEO && at >= 2.0)
-            pictures << at;
-    }
-    std::sort(pictures.begin(), pictures.end());
-    QCOMPARE(pictures.size(), 100);
+    // never a stretch of them): counted among the tail's pictures that the engine had at hand in
+    // time. One the busy machine made late may be dropped.
     int missed = 0, missedInARow = 0;
     for (const double media : qAsConst(pictures)) {
         const bool isShown = std::any_of(shown.begin() + from, shown.end(),
                                          [&](const TimedPlayback::At &p) { return qAbs(p.media - media) < 0.0005; });
-        const double decoded = timed.decodedAt(media);
-        const bool madeLate = !isShown && !std::isnan(decoded)
-            && (decoded >= due(media) - 0.04 || waitedBetween(due(media), due(media) + 0.04) >= 0.04);
-        missedInARow = isShown || madeLate ? 0 : missedInARow + 1;
-        missed += !isShown && !madeLate;
+        const bool late = !isShown && madeLate(media);
+        missedInARow = isShown || late ? 0 : missedInARow + 1;
+        missed += !isShown && !late;
         QVERIFY2(missedInARow <= 6, qPrintable(QStringLiteral("no picture shown up to %1 s").arg(media)));
     }
     QVERIFY2(missed <= 25, qPrintable(QStringLiteral("%1 of the 100 pictures after the sound not shown").arg(missed)));
