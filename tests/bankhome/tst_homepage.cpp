@@ -557,8 +557,10 @@ private slots:
         QCOMPARE(SeenColours::count(SeenColours::grab(list->viewport()), QColor(210, 225, 250), 2, first), 0);
         list->selectRow(0);
         QVERIFY(SeenColours::count(SeenColours::grab(list->viewport()), QColor(210, 225, 250), 2, first) > first.width());
-        QVERIFY(SeenColours::mostly(SeenColours::grab(row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))),
-                                    QColor(53, 100, 200)));
+        // A row's 继续学习 in the skin's colour, the lighter one under the pointer.
+        QPushButton *learn = row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"));
+        QVERIFY(SeenColours::mostly(SeenColours::grab(learn), QColor(53, 100, 200)));
+        QVERIFY(SeenColours::mostly(SeenColours::hovered(learn), QColor(73, 120, 200)));
     }
 
     void screenshotOfThePage()
