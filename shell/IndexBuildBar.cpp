@@ -1,10 +1,12 @@
 #include "shell/IndexBuildBar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/IndexBuild.h"
 #include "widgets/Theme.h"
@@ -53,6 +55,7 @@ IndexBuildBar::IndexBuildBar(QWidget *window, IndexBuild *build)
     connect(m_build, &IndexBuild::progress, this, &IndexBuildBar::progressed);
     connect(m_build, &IndexBuild::finished, this, &IndexBuildBar::ended);
     m_window->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &IndexBuildBar::placeSoon);
 }
 
 QString IndexBuildBar::text() const
@@ -84,21 +87,48 @@ void IndexBuildBar::ended()
     hide();
 }
 
+QWidget *IndexBuildBar::controlWithKeys() const
+{
+    QWidget *keys = m_window->focusWidget();
+    return keys && keys != m_window && keys->isVisible() ? keys : nullptr;
+}
+
 void IndexBuildBar::place()
 {
-    setGeometry(0, m_window->height() - kHeight, m_window->width(), kHeight);
+    // The keys move without focus events in a window that is not active: its handle tells.
+    if (!m_watched && m_window->windowHandle()) {
+        m_watched = m_window->windowHandle();
+        connect(m_watched.data(), &QWindow::focusObjectChanged, this, &IndexBuildBar::placeSoon);
+    }
+    QRect at(0, m_window->height() - kHeight, m_window->width(), kHeight);
+    // A control under the strip would have its frame covered: the strip lies above it. One
+    // reaching up to the window's top leaves no room above it, and the strip stays.
+    if (QWidget *keys = controlWithKeys()) {
+        const QRect control(keys->mapTo(m_window, QPoint(0, 0)), keys->size());
+        if (control.intersects(at) && control.top() >= kHeight)
+            at.moveBottom(control.top() - 1);
+    }
+    setGeometry(at);
     raise();
+}
+
+void IndexBuildBar::placeSoon()
+{
+    if (m_placing || !isVisible())
+        return;
+    m_placing = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placing = false;
+        if (isVisible())
+            place();
+    });
 }
 
 bool IndexBuildBar::eventFilter(QObject *watched, QEvent *event)
 {
     // The window's size changed, or a child came over it (the home screen, a page): the strip
-    // stays along the bottom edge and on top.
-    if (watched == m_window && isVisible()
-        && (event->type() == QEvent::Resize || event->type() == QEvent::ChildPolished))
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible())
-                place();
-        });
+    // stays along the bottom edge (or above the control with the keys) and on top.
+    if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::ChildPolished))
+        placeSoon();
     return QWidget::eventFilter(watched, event);
 }

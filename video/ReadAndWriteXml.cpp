@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -110,11 +109,9 @@ int ReadAndWriteXml::writeXmlFile(const QString &fileName, const QVector<DirAndF
     m_failure = FileFailure();
     if (fileName.isEmpty())
         return failWrite(fileName, QStringLiteral("xml file name is empty"), false);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failWrite(fileName, QStringLiteral("open xml file error: %1").arg(file.errorString()), DurableFile::isDiskFull(file)); // for the log
+    QByteArray text;
     if (!list.isEmpty()) {
-        QXmlStreamWriter xml(&file);
+        QXmlStreamWriter xml(&text);
         xml.setAutoFormatting(true);
         xml.setAutoFormattingIndent(4);
         xml.setCodec("UTF-8");
@@ -134,13 +131,18 @@ int ReadAndWriteXml::writeXmlFile(const QString &fileName, const QVector<DirAndF
         }
         xml.writeEndElement();
         xml.writeEndDocument();
-        if (xml.hasError()) {
-            const bool full = DurableFile::isDiskFull(file);
-            file.cancelWriting();
-            return failWrite(fileName, QStringLiteral("write xml file error"), full);
-        }
     }
-    if (!file.commit())
-        return failWrite(fileName, QStringLiteral("write xml file error: %1").arg(file.errorString()), DurableFile::isDiskFull(file)); // for the log
+    // Written beside the list, synced, renamed over it and its folder synced: the list on disk
+    // is the old one or the new one, and the new one survives a power cut once this returns.
+    // Only this panel writes the list, so the temporary file is never awaited.
+    DurableFile::ScratchFile scratch(fileName, QStringLiteral(".saving"));
+    QString why;
+    const DurableFile::ScratchFile::Outcome opened = scratch.open(0, &why);
+    if (opened != DurableFile::ScratchFile::Done)
+        return failWrite(fileName, QStringLiteral("open xml file error: %1").arg(why), // for the log
+                         opened == DurableFile::ScratchFile::Failed && DurableFile::isDiskFull(DurableFile::lastErrorNumber()));
+    if (!DurableFile::write(scratch.file(), text, &why) || !scratch.commit(&why))
+        return failWrite(fileName, QStringLiteral("write xml file error: %1").arg(why), // for the log
+                         DurableFile::isDiskFull(DurableFile::lastErrorNumber()));
     return 0;
 }

@@ -327,7 +327,12 @@ private slots:
         QCOMPARE(seen.first().entry, SectionEntry::ContinueLearning);
         // Until the next refresh the other rows do nothing; the rows stay on screen.
         row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))->click();
-        QTest::mouseDClick(table(page)->viewport(), Qt::LeftButton, {}, table(page)->visualRect(table(page)->model()->index(1, 0)).center());
+        const QPoint second = table(page)->visualRect(table(page)->model()->index(1, 0)).center();
+        QTest::mouseDClick(table(page)->viewport(), Qt::LeftButton, {}, second);
+        // A double click ends with the button's release. QtTest sends the double click alone,
+        // which leaves the application taking the button as held: every later move of the
+        // pointer would be a drag, and no button under it would show its hover look.
+        QTest::mouseRelease(table(page)->viewport(), Qt::LeftButton, {}, second);
         QCOMPARE(seen.size(), 1);
         QCOMPARE(table(page)->rowCount(), 4);
         // After a refresh a double click on a row chooses it.
@@ -544,17 +549,18 @@ private slots:
         // Its start button is filled in the skin's colour.
         QPushButton *startLearn = fresh.findChild<QPushButton *>(QStringLiteral("pushButton_startlearn"));
         QVERIFY(SeenColours::mostly(SeenColours::grab(startLearn), QColor(53, 100, 200)));
-        // The lighter colour under the pointer: the hover look is not painted reliably for a
-        // pointer moved by the test once earlier tests have moved it, so the text stays for it.
-        QVERIFY(startLearn->styleSheet().contains(QStringLiteral("background-color: rgba(73,120,200,255)")));
+        // A lighter one under the pointer.
+        QVERIFY(SeenColours::mostly(SeenColours::hovered(startLearn), QColor(73, 120, 200)));
         // A chosen row of the list is seen in the skin's light colour.
         QTableWidget *list = table(page);
         const QRect first = list->visualRect(list->model()->index(0, 0));
         QCOMPARE(SeenColours::count(SeenColours::grab(list->viewport()), QColor(210, 225, 250), 2, first), 0);
         list->selectRow(0);
         QVERIFY(SeenColours::count(SeenColours::grab(list->viewport()), QColor(210, 225, 250), 2, first) > first.width());
-        QVERIFY(SeenColours::mostly(SeenColours::grab(row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"))),
-                                    QColor(53, 100, 200)));
+        // A row's 继续学习 in the skin's colour, the lighter one under the pointer.
+        QPushButton *learn = row(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton_learn"));
+        QVERIFY(SeenColours::mostly(SeenColours::grab(learn), QColor(53, 100, 200)));
+        QVERIFY(SeenColours::mostly(SeenColours::hovered(learn), QColor(73, 120, 200)));
     }
 
     void screenshotOfThePage()

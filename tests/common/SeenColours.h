@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLayout>
 #include <QList>
@@ -54,9 +55,16 @@ inline QImage grab(QWidget *w)
 // look only for the widget the pointer has truly entered, so the pointer is moved onto it in its
 // window (shown for the while if it was not) and off again afterwards. The pointer reaches only
 // what lies on the screen: a window reaching past the screen's edge is moved for the while so
-// that the widget lies on the screen.
+// that the widget lies on the screen. The pointer comes with no mouse button held: where the
+// application takes one as held (an event that pressed it was never followed by its release),
+// the move would be a drag, which no widget sees as a hover, and the image is null.
 inline QImage hovered(QWidget *w)
 {
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        qWarning("SeenColours::hovered: a mouse button is taken as held (pressed by an earlier event and never "
+                 "released), so the pointer would drag instead of hovering");
+        return QImage();
+    }
     QWidget *window = w->window();
     const bool shown = window->isVisible();
     if (!shown)

@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "EventWait.h"
+#include "IndexHold.h"
 #include "SeenColours.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
@@ -50,7 +51,9 @@
 #include "platform/FocusFrame.h"
 #include "platform/PaintedParts.h"
 #include "shell/AddDataCell.h"
+#include "core/BankWriter.h"
 #include "core/IndexBuild.h"
+#include "core/PublicIniData.h"
 #include "shell/HomePageUpUi.h"
 #include "shell/IndexBuildBar.h"
 #include "shell/NormalAppForm.h"
@@ -809,6 +812,61 @@ private slots:
         WindowKeys::click(&window, Qt::Key_Tab);
         QCOMPARE(window.focusWidget(), after);
         QVERIFY(!FocusFrame::isKeyControl(caption));
+    }
+
+    // While the strip of the bank's index build is shown, the keys on a button at the window's
+    // bottom edge (学习报告 of the question bank's bar, in the smallest window): its frame is
+    // seen whole in the window's pixels and the strip still tells of the build; the keys moved
+    // on to a control above, the strip is back along the bottom edge.
+    void frameSeenWhileTheIndexStripIsShown()
+    {
+        ShellFixtures::ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        // The bank's one-time tidying done already: it would wait behind the held build.
+        ConfigIni(program.path(QStringLiteral("Config.ini"))).setValue(QStringLiteral("Remove/Type"), QStringLiteral("2"));
+        IndexHold::arm();
+        const auto letGo = qScopeGuard([] {
+            IndexHold::release();
+            BankWriter::instance().finish(30000);
+            IndexHold::disarm();
+        });
+        MainWidget main;
+        QVERIFY(ShellTestTools::startUp(main));
+        main.resize(main.minimumSize());
+        main.showModule(ModuleId::Questions);
+        auto *home = main.findChild<HomePageUpUi *>();
+        QVERIFY(TestSupport::waitUntil([&main, home] { return !main.isHomePageShown() && !home->isVisible(); }));
+        QVERIFY(TestSupport::waitUntil([] { return IndexHold::isHolding(); }));
+        auto *strip = main.findChild<IndexBuildBar *>();
+        QVERIFY(strip);
+        QVERIFY(TestSupport::waitUntil([strip] { return strip->isVisible(); }));
+        QVERIFY(takeKeys(main, true));
+        auto *report = main.findChild<QAbstractButton *>(QStringLiteral("pushButton_xuexibaogao"));
+        QVERIFY(report);
+        QVERIFY(TestSupport::waitUntil([report] { return report->isVisible(); }));
+        const QRect reportAt(report->mapTo(&main, QPoint(0, 0)), report->size());
+        const QRect bottomEdge(0, main.height() - IndexBuildBar::kHeight, main.width(), IndexBuildBar::kHeight);
+        QVERIFY2(reportAt.intersects(bottomEdge), qPrintable(QStringLiteral("学习报告 at %1,%2 %3x%4 in %5x%6")
+                                                                  .arg(reportAt.x()).arg(reportAt.y()).arg(reportAt.width())
+                                                                  .arg(reportAt.height()).arg(main.width()).arg(main.height())));
+
+        report->setFocus(Qt::TabFocusReason);
+        QString seen;
+        const bool framed = TestSupport::waitUntil([&] {
+            seen = frameContrast(&main, report);
+            return FocusFrame::framedControl(&main) == report && seen.isEmpty();
+        });
+        QVERIFY2(framed, qPrintable(seen));
+        QVERIFY(strip->isVisible());
+        QVERIFY(strip->text().startsWith(QStringLiteral("正在整理题库")));
+
+        // The keys on a control away from the bottom edge: the strip lies along it again.
+        WindowKeys::click(&main, Qt::Key_Up);
+        QWidget *above = main.focusWidget();
+        QVERIFY(above && above != report);
+        QVERIFY(!QRect(above->mapTo(&main, QPoint(0, 0)), above->size()).intersects(bottomEdge));
+        QVERIFY(TestSupport::waitUntil([&] { return strip->geometry() == bottomEdge; }));
+        QVERIFY(strip->isVisible());
     }
 
     // Over every skin, each button a round of Tab frames on the home screen, the question bank's

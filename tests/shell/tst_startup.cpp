@@ -12,9 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "widgets/Theme.h"
 #include "core/SettingStore.h"
@@ -47,6 +45,7 @@
 #include "shell/StudyApplication.h"
 #include "shell/WelcomeWidget.h"
 #include "EventWait.h"
+#include "IndexHold.h"
 
 using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;
@@ -94,51 +93,6 @@ public:
 private:
     QTimer m_timer;
 };
-
-// Holds the bank writer at the first index it is to build, until released.
-struct IndexHold
-{
-    static std::mutex lock;
-    static std::condition_variable changed;
-    static bool holding;
-    static bool released;
-    static void atWrite(const char *call)
-    {
-        if (qstrcmp(call, "buildIndex") != 0)
-            return;
-        std::unique_lock<std::mutex> held(lock);
-        if (released)
-            return;
-        holding = true;
-        changed.notify_all();
-        changed.wait(held, [] { return released; });
-        holding = false;
-    }
-    static void arm()
-    {
-        std::lock_guard<std::mutex> held(lock);
-        holding = false;
-        released = false;
-        BankWriter::beforeWorkForTests = &IndexHold::atWrite;
-    }
-    static bool isHolding()
-    {
-        std::lock_guard<std::mutex> held(lock);
-        return holding;
-    }
-    static void release()
-    {
-        {
-            std::lock_guard<std::mutex> held(lock);
-            released = true;
-        }
-        changed.notify_all();
-    }
-};
-std::mutex IndexHold::lock;
-std::condition_variable IndexHold::changed;
-bool IndexHold::holding = false;
-bool IndexHold::released = true;
 
 int ourIndexes()
 {
@@ -876,7 +830,7 @@ private slots:
             {
                 IndexHold::release();
                 BankWriter::instance().finish(30000);
-                BankWriter::beforeWorkForTests = nullptr;
+                IndexHold::disarm();
             }
         } releaseAtEnd;
         MainWidget w;

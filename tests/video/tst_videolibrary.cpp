@@ -5,12 +5,14 @@
 #include <QDesktopServices>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 #include "EventWait.h"
@@ -199,6 +201,39 @@ private slots:
 
         QCOMPARE(xml.writeXmlFile(file, {}), 0);
         QCOMPARE(QFileInfo(file).size(), 0);
+    }
+
+    // A saved list survives a power cut: its new text is synced in a file beside it before that
+    // file takes the list's name, and the folder is synced after the rename (until then the
+    // rename may be lost and the old list come back).
+    void listSaveIsDurable()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("config.xml");
+        ReadAndWriteXml xml;
+        QCOMPARE(xml.writeXmlFile(file, {folder("old", "/old", {"a.mp4"})}), 0);
+        struct Sync {
+            char kind;
+            QString path;
+            bool listIsNew; // config.xml held the new list at that sync
+        };
+        QVector<Sync> syncs;
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            syncs.append({kind, QFileInfo(path).absoluteFilePath(), readFile(file).contains("DirName=\"new\"")});
+        });
+        const auto stop = qScopeGuard([] { DurableFile::setSyncObserverForTesting({}); });
+        QCOMPARE(xml.writeXmlFile(file, {folder("new", "/new", {"b.mp4"})}), 0);
+        QVERIFY(readFile(file).contains("DirName=\"new\""));
+        const QString folderPath = QFileInfo(dir.path()).absoluteFilePath();
+        const auto folderSynced = std::find_if(syncs.cbegin(), syncs.cend(), [&](const Sync &sync) {
+            return sync.kind == 'd' && sync.path == folderPath && sync.listIsNew;
+        });
+        QVERIFY2(folderSynced != syncs.cend(), "the folder was not synced after the new list took its name");
+        const auto contentSynced = std::find_if(syncs.cbegin(), folderSynced, [&](const Sync &sync) {
+            return sync.kind == 'f' && sync.path != QFileInfo(file).absoluteFilePath() && !sync.listIsNew;
+        });
+        QVERIFY2(contentSynced != folderSynced, "the new text was not synced before it took the list's name");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.xml"});
     }
 
     void listFileReadingRules()
@@ -422,6 +457,8 @@ private slots:
             << "folder" << "视频列表没有读出：“%1”是一个文件夹，不是视频列表文件。添加视频后将重新保存列表。";
         QTest::newRow("not saved: its folder gone")
             << "folder gone" << "视频列表没有保存：文件夹“%2”不存在（被删除或移走）。这次的改动下次打开时不会出现。";
+        QTest::newRow("not saved: the disk full")
+            << "disk full" << "视频列表没有保存：磁盘空间不足，无法写入“%2”，请先腾出磁盘空间。这次的改动下次打开时不会出现。";
     }
     void listFailuresAreToldInWords()
     {
@@ -449,9 +486,12 @@ private slots:
         VideoFilesNavigationForm panel;
         panel.setListFile(list);
         QCOMPARE(panel.loadFilesTree(), -1);
-        if (kind == "folder gone") {
+        if (kind == "folder gone" || kind == "disk full") {
             QVERIFY(UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty()); // a first start: no list yet
             QVERIFY(writeFile(dir.filePath("v/a.mp4"), "x"));
+            std::unique_ptr<FullDisk::Limit> full;
+            if (kind == "disk full")
+                full.reset(new FullDisk::Limit(folder, 0));
             QVERIFY(panel.addFolder(dir.filePath("v")));
             QVERIFY(TestSupport::waitUntil([] { return !UserNotice::lastShared(VideoFiles::noticeGroup()).isEmpty(); }));
         }
