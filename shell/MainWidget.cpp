@@ -12,6 +12,7 @@
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "platform/DesktopDefaults.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "shell/ExamDateController.h"
@@ -131,7 +132,9 @@ QVector<MainWidget::StartStep> MainWidget::startSteps()
         },
         [this] {
             winId();
-            // The window's layout with its fonts can be worked out now.
+            // The window's layout with its fonts can be worked out now (fontconfig set up by
+            // then on its thread: StudyApplication::prepareProcess).
+            DesktopDefaults::awaitFonts();
             if (layout())
                 layout()->activate();
             return true;
