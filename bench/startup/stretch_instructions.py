@@ -11,6 +11,8 @@ each part over --min million instructions with what of the start it holds.
         [--bank FILE] [--min 1.5]
 
 BUILD_DIR and --before as for stalls.py, --bank as there (a fresh copy before every start).
+Needs valgrind (callgrind and callgrind_annotate; not among the packages tools/install-deps.sh
+installs, as no build or test uses it) and a display, as run.py.
 The first part runs from the process's start to its first poll (the loader, the application
 object up to its first wait for the X server); the probe's stretches begin after it."""
 import glob, os, re, shutil, subprocess, sys, tempfile, time
