@@ -15,4 +15,14 @@ void apply();
 // loads no GLX/EGL stack when it makes the first native window: QT_XCB_GL_INTEGRATION is set to
 // "none" unless the environment sets it already.
 void skipGlIntegration();
+// Fontconfig's set-up (its configuration files parsed, its font caches loaded: about as much
+// work as the rest of the window's layout) is done by Qt's font database on the GUI thread the
+// first time a text is measured. prepareFonts(), called as the process starts, has a thread of
+// its own do it meanwhile (the library by its name, the one Qt's X platform uses; without it
+// nothing is done and Qt sets it up as before). awaitFonts() waits for that thread, without
+// working, and is called before the first text is measured: the GUI thread then finds the set-up
+// done instead of doing it a second time beside the thread. The process waits for the thread as
+// it ends.
+void prepareFonts();
+void awaitFonts();
 }

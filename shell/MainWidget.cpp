@@ -12,6 +12,7 @@
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
+#include "platform/DesktopDefaults.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "shell/ExamDateController.h"
@@ -108,29 +109,74 @@ void MainWidget::readSettings()
         m_dbFolder = kDataFolder;
 }
 
+QVector<MainWidget::StartStep> MainWidget::startSteps()
+{
+    return {
+        [this] {
+            m_startUp->setBankFolder(m_dbFolder);
+            m_startUp->setSynchronisationOffered(!ui->pushButton_synchronise->isHidden());
+            const bool goesOn = m_startUp->begin();
+            m_dbFolder = m_startUp->bankFolder();
+            return goesOn;
+        },
+        // What needs no bank is done while the key of the bank is derived: the skin, the logos,
+        // the style sheets of the whole window and its native window (otherwise made by show()).
+        [this] {
+            m_skin->choose(m_skin->skin());
+            applyLogos();
+            return true;
+        },
+        [this] {
+            ensurePolished();
+            return true;
+        },
+        [this] {
+            winId();
+            // The window's layout with its fonts can be worked out now (fontconfig set up by
+            // then on its thread: StudyApplication::prepareProcess).
+            DesktopDefaults::awaitFonts();
+            if (layout())
+                layout()->activate();
+            return true;
+        },
+        // The open taken over; the window is shown (bankOpened) or the catalogue instead.
+        [this] {
+            m_startUp->finish();
+            m_dbFolder = m_startUp->bankFolder();
+            return true;
+        },
+    };
+}
+
 void MainWidget::initStartUp()
 {
-    m_startUp->setBankFolder(m_dbFolder);
-    m_startUp->setSynchronisationOffered(!ui->pushButton_synchronise->isHidden());
-    m_startUp->start();
-    m_dbFolder = m_startUp->bankFolder();
+    for (const StartStep &step : startSteps()) {
+        if (!step())
+            break;
+    }
+}
+
+void MainWidget::startInTurns()
+{
+    m_stepsLeft = startSteps();
+    QTimer::singleShot(0, this, &MainWidget::runStartStep);
+}
+
+void MainWidget::runStartStep()
+{
+    if (m_stepsLeft.isEmpty())
+        return;
+    const StartStep step = m_stepsLeft.takeFirst();
+    if (!step())
+        m_stepsLeft.clear();
+    if (!m_stepsLeft.isEmpty())
+        QTimer::singleShot(0, this, &MainWidget::runStartStep);
 }
 
 void MainWidget::connectStartUp()
 {
     StartUpController *startUp = m_startUp;
     connect(startUp, &StartUpController::catalogueWanted, this, &MainWidget::showSelectSubjectsDialog);
-    connect(startUp, &StartUpController::bankOpening, this, [this] {
-        // What needs no bank is done while the key of the bank is derived: the skin, the logos,
-        // the style sheets of the whole window and its native window (otherwise made by show()).
-        m_skin->choose(m_skin->skin());
-        applyLogos();
-        ensurePolished();
-        winId();
-        // The window's layout with its fonts can be worked out now.
-        if (layout())
-            layout()->activate();
-    });
     connect(startUp, &StartUpController::bankFailed, this, [this, startUp](const BankError &failure) {
         UserNotice::Notice notice;
         notice.text = failure.text;

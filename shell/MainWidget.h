@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -56,6 +57,11 @@ public:
     // Start-up: the window is up afterwards (its home screen is made in the turn after its first
     // paint), or the subject catalogue is open instead.
     void initStartUp();
+    // The same start, each of its steps in a turn of the event loop of its own (the bank's open
+    // begun, the skin, the window's style sheets, its native window and layout, the open taken
+    // over and the window shown), so that none keeps the event loop waiting for the others:
+    // the program's main() starts so, and the window is up once the loop has run them.
+    void startInTurns();
     // The subject catalogue in place of the main window.
     void showSelectSubjectsDialog();
     // Starts a new instance of the program (same arguments, same working folder) and ends this
@@ -111,6 +117,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    using StartStep = std::function<bool()>;
+    // The steps of the start in their order; a step that returns false ends the start there.
+    QVector<StartStep> startSteps();
+    void runStartStep();
     void readSettings();
     // Connects the start-up's and the flows' signals to what the window shows.
     void connectStartUp();
@@ -157,6 +167,8 @@ private:
     std::optional<ModuleId> m_opening; // a module openModule made, to be shown once made
     // The home screen is made in the turn after the window's first paint (event()).
     bool m_homeAfterPaint = false;
+    // The steps of a start in turns not run yet.
+    QVector<StartStep> m_stepsLeft;
 
     MainDialogs *m_dialogs = nullptr;
     QPointer<SkinDialog> m_skinDialog;

@@ -102,6 +102,11 @@ StartUpController::~StartUpController() = default;
 
 StartUpController::Result StartUpController::start()
 {
+    return begin() ? finish() : Result::Catalogue;
+}
+
+bool StartUpController::begin()
+{
     PublicData *data = PublicData::getPublicData();
     // The version in memory (request header, about box) is the one read before the raise.
     const QString version = data->version;
@@ -131,7 +136,7 @@ StartUpController::Result StartUpController::start()
                 emit bankFailed(BankError{FailureWords::text(FailureWords::Step::OpenBank, blocked), -1});
             }
             emit catalogueWanted();
-            return Result::Catalogue;
+            return false;
         }
     }
 
@@ -155,6 +160,12 @@ StartUpController::Result StartUpController::start()
     // What the window makes while the bank opens may show the edition's settings.
     readEditionSettings();
     emit bankOpening();
+    return true;
+}
+
+StartUpController::Result StartUpController::finish()
+{
+    PublicData *data = PublicData::getPublicData();
     const BankResult<> opened = openBankFiles(m_folder);
     if (!opened) {
         // The bank file stays as it is: the user's records may still be recovered from it.

@@ -47,6 +47,12 @@ public:
     void setSynchronisationOffered(bool offered) { m_syncOffered = offered; }
 
     Result start();
+    // start() in two steps, for a start spread over turns of the event loop: begin() up to
+    // bankOpening() (false when it ended in catalogueWanted(): nothing follows), finish() the
+    // rest (the open taken over, the modules, bankOpened()). What the caller does between them
+    // runs while the bank's key is derived, as the slots of bankOpening() do.
+    bool begin();
+    Result finish();
     // Called by main() once the program runs (single instance claimed), before the main window
     // is made: when the bank folder Config.ini names (or "./data" when it names none) holds a
     // bank and no disc installation is to be taken over, the bank begins to open on its thread

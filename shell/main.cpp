@@ -46,7 +46,9 @@ int main(int argc, char *argv[])
         // dialog open over them comes first.
         SingleInstance::bringToFront(window.isVisible() ? QWidgetList{&window} : QApplication::topLevelWidgets());
     });
-    window.initStartUp();
+    // The start's steps run in the event loop, one per turn: none of them keeps it waiting for
+    // the others (the window is shown by the last one, or the subject catalogue instead).
+    window.startInTurns();
     // The session ended while the window was made: nothing more is started.
     if (EndSignals::received())
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks of a first opening share: studydesk's start as its main() does it, up to a
-// window that has started (the bank's key derivation runs while the window is made), and the
+// window that has started (the bank's key derivation runs while the window is made; the steps of
+// the start at once, initStartUp, where main() runs them in turns of the event loop), and the
 // line each prints for an opening.
 
 #include <QApplication>

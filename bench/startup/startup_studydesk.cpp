@@ -69,6 +69,6 @@ int main(int argc, char *argv[])
     StartUpController::prepareConfiguredBank();
     MainWidget window;
     HomeInWatch homeIn(probe, &window);
-    window.initStartUp();
+    window.startInTurns();
     return app.exec();
 }

@@ -657,6 +657,75 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
+    // The program starts its window in turns of the event loop (startInTurns): what waits in the
+    // loop is served before the window is up, and the window's first paint is the picture the
+    // start at once (initStartUp) paints; without a bank the subject catalogue comes instead of
+    // the window and the start ends there.
+    void startInTurns_data()
+    {
+        QTest::addColumn<QString>("skin"); // "" no bank
+        QTest::newRow("first skin") << "blue";
+        QTest::newRow("back") << "back";
+        QTest::newRow("skin_7") << "skin_7";
+        QTest::newRow("no bank: the catalogue") << "";
+    }
+    void startInTurns()
+    {
+        QFETCH(QString, skin);
+        const QMap<QString, QString> settings{{"QuestionCell/SkinImage", skin}, {"AppModel/IsDataSycnchronization", "0"}};
+        QImage atOnce;
+        if (!skin.isEmpty()) {
+            ProgramFolder program;
+            QVERIFY(program.writeConfig(settings));
+            QVERIFY(ShellFixtures::makeBank(program.path("data")));
+            MainWidget w;
+            FirstPaint first(&w);
+            w.initStartUp();
+            QVERIFY(TestSupport::waitUntil([&first] { return !first.picture.isNull(); }));
+            atOnce = first.picture;
+            ShellFixtures::cleanUp();
+            ShellFixtures::resetPublicData();
+        }
+
+        ProgramFolder program;
+        QVERIFY(program.writeConfig(settings));
+        if (!skin.isEmpty())
+            QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        MainWidget w;
+        FirstPaint first(&w);
+        w.startInTurns();
+        bool servedBeforeTheWindow = false;
+        bool served = false;
+        QTimer::singleShot(0, [&] {
+            servedBeforeTheWindow = !w.isVisible() && !catalogue();
+            served = true;
+        });
+        if (skin.isEmpty()) {
+            // The first step finds no bank and ends the start with the catalogue: nothing of the
+            // window's start follows (no skin stored, no bank opened, no window).
+            QVERIFY(TestSupport::waitUntil([] { return catalogue() != nullptr; }));
+            QVERIFY(TestSupport::nextTurns());
+            QVERIFY(!w.isVisible());
+            QCOMPARE(program.config("QuestionCell/SkinImage"), QString());
+            QVERIFY(!SqliteClass::getSqliteClass()->isOpen());
+            QVERIFY(topLevels<MyMessageBox>().isEmpty());
+            return;
+        }
+        QVERIFY(TestSupport::waitUntil([&first] { return !first.picture.isNull(); }));
+        QVERIFY(served);
+        QVERIFY(servedBeforeTheWindow);
+        QCOMPARE(Theme::current().name(), skin);
+        QCOMPARE(first.picture.size(), atOnce.size());
+        int differing = 0;
+        for (int y = 0; y < atOnce.height(); ++y) {
+            for (int x = 0; x < atOnce.width(); ++x)
+                differing += first.picture.pixel(x, y) != atOnce.pixel(x, y);
+        }
+        QCOMPARE(differing, 0);
+        // The home screen follows the first paint as it does after the start at once.
+        QVERIFY(TestSupport::waitUntil([&w] { return w.findChild<HomePageUpUi *>() != nullptr && w.isHomePageShown(); }));
+    }
+
     void logosByEdition_data()
     {
         QTest::addColumn<int>("edition");
