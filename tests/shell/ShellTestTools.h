@@ -64,7 +64,9 @@ public:
 };
 
 // The window's first paint as it reached the screen: the window's pixels taken in the turn after
-// the first paint of one of its widgets, before anything else is painted.
+// the first paint of one of its widgets, before anything else is painted. A paint that reached
+// no screen (a widget rendered into a picture before the window is exposed) does not count: the
+// next one is taken.
 class FirstPaint : public QObject
 {
 public:
@@ -83,6 +85,8 @@ protected:
             qApp->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 picture = m_window->screen()->grabWindow(m_window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+                if (picture.isNull())
+                    qApp->installEventFilter(this);
             });
         }
         return false;

@@ -755,26 +755,31 @@ private slots:
         QVERIFY(!guard);
     }
 
-    // Every frameless window, by its name in the makers' table: the rows of the tests that go
-    // over each of them.
+    // Every frameless window, by its name in the makers' table, on a desktop with a compositor
+    // and without: the rows of the tests that go over each of them.
     static void everyWindowRows()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("compositor");
         QStringList names = framelessMakers().keys();
         names.sort();
-        for (const QString &name : qAsConst(names))
-            QTest::newRow(qPrintable(name)) << name;
+        for (const QString &name : qAsConst(names)) {
+            for (bool compositor : {true, false})
+                QTest::addRow("%s, %s", qPrintable(name), compositor ? "compositor" : "none") << name << compositor;
+        }
     }
 
     // Every frameless window takes its window flags before its form: each widget of it is
     // polished once, by its first polish, before the window's first paint. Flags set after the
     // form make it a new window, and every widget of the form is polished again before its first
     // polish; so does a first style sheet given to the window once it holds widgets. The
-    // window's first paint is kept (firstpaint-<name>.png among the test's pictures).
+    // window's first paint is kept (firstpaint-<name>-<mode>.png among the test's pictures).
     void everyWidgetPolishedOnce_data() { everyWindowRows(); }
     void everyWidgetPolishedOnce()
     {
         QFETCH(QString, name);
+        QFETCH(bool, compositor);
+        Compositing::overrideForTests(compositor ? 1 : 0);
         PolishCount polishes;
         std::unique_ptr<QWidget> window(makeFrameless(name, nullptr));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -782,7 +787,7 @@ private slots:
         window->show();
         QVERIFY(TestSupport::waitUntil([&first] { return !first.picture.isNull(); }));
         polishes.stop();
-        first.picture.save(TestSupport::shotPath(QStringLiteral("firstpaint-%1.png").arg(name)));
+        first.picture.save(TestSupport::shotPath(QStringLiteral("firstpaint-%1-%2.png").arg(name, compositor ? "compositor" : "none")));
         QList<QWidget *> widgets = widgetsOf(window.get());
         widgets.erase(std::remove_if(widgets.begin(), widgets.end(),
                                      [&window](const QWidget *w) { return onAStackedPage(w, window.get()); }),
@@ -805,6 +810,8 @@ private slots:
     void sheetSetAfterTheFormInEveryWindow()
     {
         QFETCH(QString, name);
+        QFETCH(bool, compositor);
+        Compositing::overrideForTests(compositor ? 1 : 0);
         const QColor later(0, 126, 138);
         std::unique_ptr<QWidget> window(makeFrameless(name, nullptr));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
