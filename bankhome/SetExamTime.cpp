@@ -12,8 +12,7 @@ SetExamTime::SetExamTime(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::SetExamTime)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUpModal(this);
+    FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton_exit);
     // Without a stored date the dialog opens on the first date it accepts: an exam today or
     // earlier is refused when confirmed.

@@ -12,8 +12,7 @@ NoteDialog::NoteDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::NoteDialog)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUpModal(this);
+    FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton_exit);
     ui->textEdit->setAcceptRichText(false);
     // Typing goes into the note as soon as the dialog is up.

@@ -23,8 +23,7 @@ ConfigDialog::ConfigDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ConfigDialog)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUpModal(this);
+    FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton);
     if (QFileInfo(backupPath()).isFile())
         setStatus(fileTimeText(backupPath(), false));

@@ -39,8 +39,7 @@ DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::DataRecoveryWidget)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUpModal(this);
+    FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton);
     Theme::follow(this, [this] { applySkin(); });
 }

@@ -37,9 +37,8 @@ DataSynchronizationDialog::DataSynchronizationDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::DataSynchronizationDialog)
 {
-    ui->setupUi(this);
+    FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     m_bodyJob = new BackgroundJob(this);
-    FramelessDialog::setUpModal(this);
     FramelessDialog::closeButton(ui->pushButton_exit);
     ui->pushButton_cancel->hide();
     ui->pushButton_datarecovery->hide();

@@ -28,8 +28,7 @@ FeedbackDialog::FeedbackDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::FeedbackDialog)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUpModal(this);
+    FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton_exit);
     // Return (in the phone box, on a reason) submits, as 提交 does. Without a default of its own
     // the dialog took its first button for it, 重新输入, which empties what was typed.

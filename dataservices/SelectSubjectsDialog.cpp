@@ -62,14 +62,14 @@ SelectSubjectsDialog::SelectSubjectsDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::SelectSubjectsDialog)
 {
-    ui->setupUi(this);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
+                           FramelessDialog::Option::Modal | FramelessDialog::Option::DeleteOnClose
+                               | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork,
+                           [this] { ui->setupUi(this); });
     m_packageFolder = SubjectPackage::PackageFolder;
     if (!QDir(m_packageFolder).exists())
         QDir().mkpath(m_packageFolder);
 
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
-                           FramelessDialog::Option::Modal | FramelessDialog::Option::DeleteOnClose
-                               | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
     FramelessDialog::closeButton(ui->pushButton_exit);
     ui->treeWidget->setHeaderHidden(true);
     ui->tableWidget->horizontalHeader()->hide();

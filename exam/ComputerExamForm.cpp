@@ -51,11 +51,11 @@ ComputerExamForm::ComputerExamForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::ComputerExamForm)
 {
-    ui->setupUi(this);
     // A frameless window with its own window buttons in the candidate band, which moves it:
     // with or without a window manager it can be closed (Esc too, as the close button asks).
     FramelessDialog::setUp(this, FramelessDialog::Kind::Window,
-                           FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons);
+                           FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons,
+                           [this] { ui->setupUi(this); });
     WindowMove::attach(this, [this](const QPoint &at) { return ui->widget_titleBar->geometry().contains(at); });
     // Opens centred in the screen's room, at most that size: its question and card scroll.
     ScreenRoom::keepInside(this, ScreenRoom::Centre);

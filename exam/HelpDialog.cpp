@@ -9,9 +9,9 @@ HelpDialog::HelpDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::HelpDialog)
 {
-    ui->setupUi(this);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog, FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop,
+                           [this] { ui->setupUi(this); });
     setWindowIcon(QIcon(QStringLiteral(":/logo/images/logo/ic_icon.png")));
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog, FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop);
     ui->btn_confirm->setFocusPolicy(Qt::NoFocus);
 }
 

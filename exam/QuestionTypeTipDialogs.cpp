@@ -12,10 +12,10 @@ QuestionTypeTipDialog::QuestionTypeTipDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::QuestionTypeTipDialog)
 {
-    ui->setupUi(this);
     FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
                            FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop
-                               | FramelessDialog::Option::DeleteOnClose);
+                               | FramelessDialog::Option::DeleteOnClose,
+                           [this] { ui->setupUi(this); });
     setWindowIcon(QIcon(QStringLiteral(":/logo/images/logo/ic_icon.png")));
     connect(ui->btn_confirm, &QPushButton::clicked, this, &QuestionTypeTipDialog::clickConfirm);
 }
@@ -97,9 +97,9 @@ ExamTipDialog::ExamTipDialog(Kind kind, QWidget *parent)
     , ui(new Ui::ExamTipDialog)
     , m_kind(kind)
 {
-    ui->setupUi(this);
     FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
-                           FramelessDialog::Option::Modal | FramelessDialog::Option::DeleteOnClose);
+                           FramelessDialog::Option::Modal | FramelessDialog::Option::DeleteOnClose,
+                           [this] { ui->setupUi(this); });
     const TipLayout &layout = layoutOf(kind);
     ui->title->resize(layout.titleWidth, ui->title->height());
     ui->content->setGeometry(layout.content);

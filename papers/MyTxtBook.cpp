@@ -7,8 +7,7 @@ MyTxtBook::MyTxtBook(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::MyTxtBook)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUpModal(this);
+    FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton);
 }
 

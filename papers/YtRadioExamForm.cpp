@@ -9,9 +9,9 @@ YtRadioExamForm::YtRadioExamForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::YtRadioExamForm)
 {
-    ui->setupUi(this);
     // No window type: the panel is drawn inside its page.
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Artwork);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Artwork,
+                           [this] { ui->setupUi(this); });
     ui->label_pro->hide();
     // Return on a title level chooses it, as 确定 does.
     ui->pushButton_ok->setDefault(true);

@@ -8,9 +8,9 @@ CellBk::CellBk(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::CellBk)
 {
-    ui->setupUi(this);
     // A pop-up: above its dialog, closed by Esc or a click elsewhere.
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Popup, FramelessDialog::Option::Artwork);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Popup, FramelessDialog::Option::Artwork,
+                           [this] { ui->setupUi(this); });
     for (QPushButton *button : {ui->pushButton_bg1, ui->pushButton_bg2, ui->pushButton_bg3, ui->pushButton_bg4, ui->pushButton_bg5,
                                 ui->pushButton_bg6, ui->pushButton_bg7, ui->pushButton_bg8})
         connect(button, &QPushButton::clicked, this, [this, button] { receiveBkButtonSLot(button->objectName()); });

@@ -16,8 +16,7 @@ ClearQuestionsRecord::ClearQuestionsRecord(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ClearQuestionsRecord)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUpModal(this);
+    FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton_exit);
     ui->label_message->setWordWrap(true);
     ui->progressBar->hide();

@@ -8,9 +8,9 @@ FontBk::FontBk(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::FontBk)
 {
-    ui->setupUi(this);
     // A pop-up: above its dialog, closed by Esc or a click elsewhere.
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Popup, FramelessDialog::Option::Artwork);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Popup, FramelessDialog::Option::Artwork,
+                           [this] { ui->setupUi(this); });
     for (QPushButton *button : {ui->pushButton_large, ui->pushButton_medium, ui->pushButton_small})
         connect(button, &QPushButton::clicked, this, [this, button] { receiveButtonSLot(button->objectName()); });
 }

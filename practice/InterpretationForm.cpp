@@ -6,8 +6,8 @@ InterpretationForm::InterpretationForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::InterpretationForm)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Overlay, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Artwork);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Overlay, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Artwork,
+                           [this] { ui->setupUi(this); });
 }
 
 InterpretationForm::~InterpretationForm()

@@ -18,8 +18,8 @@ QuestionConfig::QuestionConfig(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::QuestionConfig)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog, FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog, FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork,
+                           [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton_exit);
     // Whole numbers from 1 to 100 (an empty field while typing).
     ui->lineEdit->setValidator(

@@ -12,8 +12,7 @@ ReturnQuestionsDialog::ReturnQuestionsDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ReturnQuestionsDialog)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUpModal(this);
+    FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton_exit);
     Theme::follow(this, [this] { applySkin(); });
 }

@@ -86,9 +86,9 @@ ViewReport::ViewReport(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::ViewReport)
 {
-    ui->setupUi(this);
     // No window type: inside the report pages it is part of the page, alone it is a window.
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::None);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::None,
+                           [this] { ui->setupUi(this); });
     m_move = new WindowMove(this);
     // As a window of its own it opens centred in the screen's room, at most that size.
     ScreenRoom::keepInside(this, ScreenRoom::Centre);

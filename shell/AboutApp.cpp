@@ -11,10 +11,10 @@ AboutApp::AboutApp(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::AboutApp)
 {
-    ui->setupUi(this);
     // The main window keeps it and shows it again: not deleted when it closes.
     FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
-                           FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
+                           FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork,
+                           [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton_exit);
 
     const QString logoDir = InstalledEdition::logoDir();

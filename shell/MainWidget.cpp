@@ -30,7 +30,6 @@
 #include "shell/SyncSession.h"
 #include "shell/TitleBar.h"
 #include "widgets/FramelessDialog.h"
-#include "widgets/FreshSheets.h"
 #include "widgets/HoverPictures.h"
 #include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
@@ -46,11 +45,10 @@ MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::MainWidget)
 {
-    // Its flags before its form: on a window full of widgets they make it a new window, and every
-    // widget of the form takes its style sheet again. Its first polish reads the sheets set
-    // meanwhile (event(), widgets/FreshSheets.h).
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::MinMaxButtons);
-    ui->setupUi(this);
+    // Its flags before its form, and a first polish that reads the sheets set after the form
+    // (widgets/FramelessDialog.h).
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::MinMaxButtons,
+                           [this] { ui->setupUi(this); });
     m_pages = new ModulePages(this);
     m_home = new HomeOverlay(this, ui->verticalLayout_Main);
     m_titleBar = new TitleBar(this, ui->widget_title);
@@ -400,10 +398,6 @@ void MainWidget::run(MainCommand command)
 
 bool MainWidget::event(QEvent *event)
 {
-    // The sheets set since the form (the title bar's, the skin's, the buttons' without their
-    // hover pictures) are the ones its first polish reads.
-    if (event->type() == QEvent::Polish)
-        FreshSheets::beforeFirstPolish(this);
     const bool handled = QWidget::event(event);
     // The home screen in the turn after the first paint, unless a page came first (it ends the
     // wait, as showHomePage() does: a second paint before that turn then asks for nothing).

@@ -21,9 +21,9 @@ SkinDialog::SkinDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::SkinDialog)
 {
-    ui->setupUi(this);
     // No window type: the panel is drawn inside its parent, the main window.
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Panel, FramelessDialog::Option::StaysOnTop | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork,
+                           [this] { ui->setupUi(this); });
     ui->pushButton_custom->hide();
 
     QPushButton *const buttons[] = {ui->pushButton_skinBlue, ui->pushButton_skinGreen, ui->pushButton_skinPink, ui->pushButton_skinBack,

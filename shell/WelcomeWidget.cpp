@@ -14,8 +14,8 @@ WelcomeWidget::WelcomeWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::WelcomeWidget)
 {
-    ui->setupUi(this);
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork,
+                           [this] { ui->setupUi(this); });
     ui->pushButton_exit->setFocusPolicy(Qt::NoFocus);
     ui->label_text->hide();
 }

@@ -35,10 +35,10 @@ FFmpegWidget::FFmpegWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::FFmpegWidget)
 {
-    ui->setupUi(this);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons,
+                           [this] { ui->setupUi(this); });
     // Moved by its title strip.
     WindowMove::attach(this, [this](const QPoint &at) { return at.y() < ui->widget_title->height(); });
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons);
     ScreenRoom::keepInside(this, ScreenRoom::Centre);
     for (const QString &folder : {m_sourceFolder, m_outputFolder}) {
         if (!QDir(folder).exists())

@@ -27,10 +27,10 @@ VideoWidget::VideoWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::VideoWidget)
 {
-    ui->setupUi(this);
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose,
+                           [this] { ui->setupUi(this); });
     // Moved by its title strip (not while it fills the screen).
     WindowMove::attach(this, [this](const QPoint &at) { return !m_filled && QRect(ui->widget_title->mapTo(this, QPoint(0, 0)), QSize(width(), ui->widget_title->height())).contains(at); });
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::DeleteOnClose);
     // Where its page puts it (the middle of the screen), never past the screen's room.
     ScreenRoom::keepInside(this, ScreenRoom::AsPlaced);
     // The keys reach the window when none of its controls has the focus; Tab goes from control

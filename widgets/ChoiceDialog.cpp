@@ -7,7 +7,7 @@ ChoiceDialog::ChoiceDialog(QWidget *parent)
     : MessageDialog(parent)
     , ui(new Ui::ChoiceDialog)
 {
-    ui->setupUi(this);
+    makeForm([this] { ui->setupUi(this); });
     setUpForm(ui->label_title, ui->label_message, {ui->pushButton_save, ui->pushButton_cancel});
     FramelessDialog::closeButton(ui->pushButton_exit);
 }

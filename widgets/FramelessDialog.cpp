@@ -1,26 +1,61 @@
 #include "widgets/FramelessDialog.h"
 
 #include <QDialog>
+#include <QEvent>
 
 #include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessLook.h"
+#include "widgets/FreshSheets.h"
 
 namespace FramelessDialog {
 
-void setUp(QWidget *widget, Kind kind, Options options)
+namespace {
+
+// Has FreshSheets ask for the rules of the window's containers as the window is first polished
+// (before the style polishes it), then goes.
+class FirstPolish : public QObject
+{
+public:
+    explicit FirstPolish(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish && watched == parent()) {
+            FreshSheets::beforeFirstPolish(static_cast<QWidget *>(watched));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void setUp(QWidget *widget, Kind kind, Options options, const std::function<void()> &form)
 {
     FramelessWindow::Hints hints;
     if (options & Option::StaysOnTop)
         hints |= FramelessWindow::Hint::StaysOnTop;
     if (options & Option::MinMaxButtons)
         hints |= FramelessWindow::Hint::MinMaxButtons;
+    // Before the form: on a widget without children the flags polish nothing.
     widget->setWindowFlags(FramelessWindow::flags(kind, hints));
     if (kind == Kind::Overlay) {
         widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
+    new FirstPolish(widget);
+    if (options & Option::Artwork)
+        FramelessLook::prepare(widget);
+    if (form)
+        form();
     if (options & Option::DeleteOnClose)
         widget->setAttribute(Qt::WA_DeleteOnClose);
     if (options & Option::Artwork)
@@ -35,10 +70,10 @@ void setUp(QWidget *widget, Kind kind, Options options)
     }
 }
 
-void setUpModal(QDialog *dialog)
+void setUpModal(QDialog *dialog, const std::function<void()> &form)
 {
     setUp(dialog, Kind::Dialog,
-          Option::Modal | Option::StaysOnTop | Option::DeleteOnClose | Option::Movable | Option::Artwork);
+          Option::Modal | Option::StaysOnTop | Option::DeleteOnClose | Option::Movable | Option::Artwork, form);
     // Where its owner puts it (over the main window), but never past the screen's room.
     ScreenRoom::keepInside(dialog, ScreenRoom::AsPlaced);
 }

@@ -1,17 +1,23 @@
 #pragma once
 #include <QFlags>
 
+#include <functional>
+
 class QDialog;
 class QWidget;
 
 #include "platform/FramelessWindow.h"
 
 // The set-up of every frameless window and panel of studydesk. A widget says what it is to the
-// desktop (Kind: its window type, see platform/FramelessWindow.h, which chooses the flags) and
-// what it needs (Options). Every kind is frameless (Qt::FramelessWindowHint). Call it once in the
-// constructor, after setupUi() and before the widget is first shown. A window with flags alone
-// (no Option but MinMaxButtons or StaysOnTop) may call it before setupUi(), which spares its form
-// a second polish; the window then has widgets/FreshSheets take the sheets set after the form.
+// desktop (Kind: its window type, see platform/FramelessWindow.h, which chooses the flags), what
+// it needs (Options) and how its form is made (its setupUi()). Every kind is frameless
+// (Qt::FramelessWindowHint). Call it once in the constructor, in place of setupUi().
+//
+// The flags come first (and the artwork's rule in the window's style sheet, widgets/FramelessLook),
+// then the form, then what needs the form (the artwork's marks, the moving): flags or a first
+// style sheet given to a window full of widgets polish every widget of the form a second time.
+// As the window is first polished, widgets/FreshSheets has the sheets set after the form (the
+// skin's colours, say) read by that one polish.
 namespace FramelessDialog {
 
 using Kind = FramelessWindow::Type;
@@ -36,13 +42,14 @@ enum class Option {
 };
 Q_DECLARE_FLAGS(Options, Option)
 
-void setUp(QWidget *widget, Kind kind, Options options);
+// `form` makes the widget's form (its setupUi()); it runs once, after the flags.
+void setUp(QWidget *widget, Kind kind, Options options, const std::function<void()> &form);
 
 // A frameless modal dialog as most are: a dialog window kept above the others, moved by
 // dragging its artwork, drawn as FramelessLook says, modal and deleted when it closes; each time
 // it is shown it lies inside the screen's room (platform/ScreenRoom.h), where its owner placed it
 // otherwise.
-void setUpModal(QDialog *dialog);
+void setUpModal(QDialog *dialog, const std::function<void()> &form);
 
 // The close button of a dialog's title bar: Esc is its key (QDialog's, or the dialog's own), so
 // it stays out of the Tab chain and its tool tip says "关闭（Esc）": the dialog opens with the

@@ -118,6 +118,20 @@ private:
     QColor m_fill;
 };
 
+QString artworkRule()
+{
+    return QStringLiteral("\nQWidget[%1=\"true\"]{background-color: transparent;}").arg(QLatin1String(kArtworkProperty));
+}
+
+// Nearer style sheets win: a window around this one (the main window names its own frame
+// "widget" too, with a white background) no longer fills the artwork's see-through margin.
+void addArtworkRule(QWidget *window)
+{
+    const QString rule = artworkRule();
+    if (!window->styleSheet().endsWith(rule))
+        window->setStyleSheet(window->styleSheet() + rule);
+}
+
 // The artwork is the plain widget (or widgets) the window's layout or geometry holds directly.
 void keepArtworkClear(QWidget *window)
 {
@@ -129,16 +143,16 @@ void keepArtworkClear(QWidget *window)
         w->setProperty(kArtworkProperty, true);
         any = true;
     }
-    if (!any)
-        return;
-    // Nearer style sheets win: a window around this one (the main window names its own frame
-    // "widget" too, with a white background) no longer fills the artwork's see-through margin.
-    window->setStyleSheet(window->styleSheet()
-                          + QStringLiteral("\nQWidget[%1=\"true\"]{background-color: transparent;}")
-                                .arg(QLatin1String(kArtworkProperty)));
+    if (any)
+        addArtworkRule(window);
 }
 
 } // namespace
+
+void prepare(QWidget *window)
+{
+    addArtworkRule(window);
+}
 
 void apply(QWidget *window)
 {
@@ -148,7 +162,7 @@ void apply(QWidget *window)
         window->setAttribute(Qt::WA_TranslucentBackground);
         return;
     }
-    // Whether it is a window is decided when it is shown: callers set their window flags after.
+    // Whether it is a window is decided when it is shown: a panel is one only without a parent.
     new OpaqueFrame(window);
 }
 

@@ -13,6 +13,11 @@ class QWidget;
 //   window under it blends it.
 // In every case the artwork takes no background from the style sheets of the windows around it,
 // so no box is drawn around the shadow.
+//
+// prepare() is called before the window's form is made, apply() after it. The artwork's rule goes
+// into the window's style sheet while the window holds no widgets: a sheet given to a window
+// that has none of its own yet polishes every widget inside it.
 namespace FramelessLook {
+void prepare(QWidget *window);
 void apply(QWidget *window);
 }

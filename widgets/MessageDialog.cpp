@@ -11,14 +11,19 @@ MessageDialog::MessageDialog(QWidget *parent)
 {
 }
 
+void MessageDialog::makeForm(const std::function<void()> &setupUi)
+{
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
+                           FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop
+                               | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork,
+                           setupUi);
+}
+
 void MessageDialog::setUpForm(QLabel *title, QLabel *message, const QList<QPushButton *> &textButtons)
 {
     m_title = title;
     m_message = message;
     m_textButtons = textButtons;
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Dialog,
-                           FramelessDialog::Option::Modal | FramelessDialog::Option::StaysOnTop
-                               | FramelessDialog::Option::Movable | FramelessDialog::Option::Artwork);
     m_message->setWordWrap(true);
 }
 

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -22,7 +24,10 @@ public:
 
 protected:
     explicit MessageDialog(QWidget *parent);
-    // Called once by the subclass after setupUi(): the form's title and message labels and its
+    // Called once by the subclass with its setupUi(), which runs between the dialog's window flags
+    // and the rest of its set-up (widgets/FramelessDialog.h).
+    void makeForm(const std::function<void()> &setupUi);
+    // Called once by the subclass after makeForm(): the form's title and message labels and its
     // text buttons.
     void setUpForm(QLabel *title, QLabel *message, const QList<QPushButton *> &textButtons);
 

@@ -7,7 +7,7 @@ MyMessageBox::MyMessageBox(QWidget *parent)
     : MessageDialog(parent)
     , ui(new Ui::MyMessageBox)
 {
-    ui->setupUi(this);
+    makeForm([this] { ui->setupUi(this); });
     setUpForm(ui->label_title, ui->label_message, {ui->pushButton_save});
     FramelessDialog::closeButton(ui->pushButton_exit);
 }

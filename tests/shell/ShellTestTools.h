@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QObject>
+#include <QScreen>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -59,6 +61,39 @@ public:
     QStringList lines() const;
     bool contains(const QString &line) const { return lines().contains(line); }
     void clear();
+};
+
+// The window's first paint as it reached the screen: the window's pixels taken in the turn after
+// the first paint of one of its widgets, before anything else is painted. A paint that reached
+// no screen (a widget rendered into a picture before the window is exposed) does not count: the
+// next one is taken.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    QImage picture;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window && m_window->isVisible()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                picture = m_window->screen()->grabWindow(m_window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+                if (picture.isNull())
+                    qApp->installEventFilter(this);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *const m_window;
 };
 
 // Counts the paint events of one widget.

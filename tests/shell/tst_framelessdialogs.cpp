@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QStackedWidget>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -23,6 +26,7 @@
 
 #include "SeenColours.h"
 #include "ShellFixtures.h"
+#include "ShellTestTools.h"
 #include "TestSupport.h"
 #include "bankhome/SetExamTime.h"
 #include "cells/NoteDialog.h"
@@ -47,7 +51,6 @@
 #include "shell/AboutApp.h"
 #include "platform/ScreenRoom.h"
 #include "widgets/FramelessDialog.h"
-#include "widgets/FreshSheets.h"
 #include "shell/SkinDialog.h"
 #include "shell/WelcomeWidget.h"
 #include "video/FFmpegWidget.h"
@@ -147,6 +150,108 @@ const QHash<QString, std::function<QWidget *(QWidget *)>> &framelessMakers()
 QWidget *makeFrameless(const QString &name, QWidget *parent)
 {
     return framelessMakers().value(name)(parent);
+}
+
+// Counts how often the style polishes each widget. It is the application's style while it lives
+// (a proxy of the style in use, which draws as that style does); the style in use before comes
+// back when it goes.
+class PolishCount
+{
+public:
+    PolishCount()
+        : m_previous(QApplication::style()->objectName())
+        , m_style(new Counting(m_previous))
+    {
+        QApplication::setStyle(m_style);
+    }
+    ~PolishCount() { QApplication::setStyle(QStyleFactory::create(m_previous)); }
+    int of(const QWidget *widget) const { return m_style->polishes.value(widget); }
+    void stop() { m_style->counting = false; }
+
+private:
+    class Counting : public QProxyStyle
+    {
+    public:
+        explicit Counting(const QString &base)
+            : QProxyStyle(base)
+        {
+        }
+        using QProxyStyle::polish;
+        void polish(QWidget *widget) override
+        {
+            // Up to its first polish: a later one is the style of a widget shown (a sheet changed).
+            if (counting && !widget->testAttribute(Qt::WA_WState_Polished))
+                ++polishes[widget];
+            QProxyStyle::polish(widget);
+        }
+        QHash<const QWidget *, int> polishes;
+        bool counting = true;
+    };
+    const QString m_previous;
+    Counting *const m_style;
+};
+
+// The window and every widget inside it.
+QList<QWidget *> widgetsOf(QWidget *window)
+{
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    return widgets;
+}
+
+// A page of a stacked widget (a tab's page too) and what lies on it: the form makes the page on
+// its own and then puts it in, and Qt polishes what is on the page again as it is put in,
+// whatever the window's set-up does.
+bool onAStackedPage(const QWidget *widget, const QWidget *window)
+{
+    for (const QWidget *w = widget; w && w != window; w = w->parentWidget()) {
+        if (qobject_cast<const QStackedWidget *>(w->parentWidget()))
+            return true;
+    }
+    return false;
+}
+
+QString describe(const QWidget *widget)
+{
+    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(widget->metaObject()->className()), widget->objectName());
+}
+
+// The containers of a window whose sheets a test sets after the form: each plain container (a
+// QWidget or QFrame as such) with widgets among its own children; the window itself where it has
+// none and paints its sheet's background (a dialog).
+QList<QWidget *> containersOfWidgets(QWidget *window)
+{
+    QList<QWidget *> containers;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->isWindow() || !w->isVisibleTo(window)
+            || (w->metaObject() != &QWidget::staticMetaObject && w->metaObject() != &QFrame::staticMetaObject))
+            continue;
+        const QList<QWidget *> children = w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        if (std::any_of(children.cbegin(), children.cend(), [](const QWidget *c) { return !c->isHidden(); }))
+            containers << w;
+    }
+    if (containers.isEmpty() && qobject_cast<QDialog *>(window))
+        containers << window;
+    return containers;
+}
+
+// The points of a container (on a grid) where no widget inside it lies over it.
+QList<QPoint> ownPoints(QWidget *container)
+{
+    QList<QRect> covered;
+    for (QWidget *child : container->findChildren<QWidget *>()) {
+        if (!child->isWindow() && child->isVisibleTo(container))
+            covered << QRect(child->mapTo(container, QPoint(0, 0)), child->size());
+    }
+    QList<QPoint> points;
+    for (int y = 2; y < container->height(); y += 4) {
+        for (int x = 2; x < container->width(); x += 4) {
+            const QPoint p(x, y);
+            if (std::none_of(covered.cbegin(), covered.cend(), [p](const QRect &r) { return r.contains(p); }))
+                points << p;
+        }
+    }
+    return points;
 }
 
 // The fields of a window the user can type into, by object name (a date field by its own).
@@ -639,7 +744,7 @@ private slots:
         ScreenRoom::overrideForTests(QRect(0, 0, 1078, 600));
         auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
         auto *dialog = new QDialog;
-        FramelessDialog::setUpModal(dialog);
+        FramelessDialog::setUpModal(dialog, {});
         QPointer<QDialog> guard(dialog);
         dialog->resize(460, 320);
         dialog->move(900, 450);
@@ -650,9 +755,108 @@ private slots:
         QVERIFY(!guard);
     }
 
-    // A window that takes its flags before its form and has widgets/FreshSheets ask before its
-    // first polish shows the sheets set after the form: a bar's colour set once its buttons are
-    // made, one level down or two, or on a button itself.
+    // Every frameless window, by its name in the makers' table, on a desktop with a compositor
+    // and without: the rows of the tests that go over each of them.
+    static void everyWindowRows()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("compositor");
+        QStringList names = framelessMakers().keys();
+        names.sort();
+        for (const QString &name : qAsConst(names)) {
+            for (bool compositor : {true, false})
+                QTest::addRow("%s, %s", qPrintable(name), compositor ? "compositor" : "none") << name << compositor;
+        }
+    }
+
+    // Every frameless window takes its window flags before its form: each widget of it is
+    // polished once, by its first polish, before the window's first paint. Flags set after the
+    // form make it a new window, and every widget of the form is polished again before its first
+    // polish; so does a first style sheet given to the window once it holds widgets. The
+    // window's first paint is kept (firstpaint-<name>-<mode>.png among the test's pictures).
+    void everyWidgetPolishedOnce_data() { everyWindowRows(); }
+    void everyWidgetPolishedOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, compositor);
+        Compositing::overrideForTests(compositor ? 1 : 0);
+        PolishCount polishes;
+        std::unique_ptr<QWidget> window(makeFrameless(name, nullptr));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        ShellTestTools::FirstPaint first(window.get());
+        window->show();
+        QVERIFY(TestSupport::waitUntil([&first] { return !first.picture.isNull(); }));
+        polishes.stop();
+        first.picture.save(TestSupport::shotPath(QStringLiteral("firstpaint-%1-%2.png").arg(name, compositor ? "compositor" : "none")));
+        QList<QWidget *> widgets = widgetsOf(window.get());
+        widgets.erase(std::remove_if(widgets.begin(), widgets.end(),
+                                     [&window](const QWidget *w) { return onAStackedPage(w, window.get()); }),
+                      widgets.end());
+        QVERIFY(widgets.size() > 1);
+        QStringList wrong;
+        for (QWidget *widget : qAsConst(widgets)) {
+            if (polishes.of(widget) != 1)
+                wrong << QStringLiteral("%1 %2 times").arg(describe(widget)).arg(polishes.of(widget));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 widgets: %3")
+                                                 .arg(wrong.size()).arg(widgets.size())
+                                                 .arg(QStringList(wrong.mid(0, 4)).join(QStringLiteral("; ")))));
+    }
+
+    // In every frameless window a sheet set on a container after its children were made (as a
+    // page gives its bar the skin's colour once the window is made) is the one the window's
+    // first paint shows: every such container whose own pixels the paint shows.
+    void sheetSetAfterTheFormInEveryWindow_data() { everyWindowRows(); }
+    void sheetSetAfterTheFormInEveryWindow()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, compositor);
+        Compositing::overrideForTests(compositor ? 1 : 0);
+        const QColor later(0, 126, 138);
+        std::unique_ptr<QWidget> window(makeFrameless(name, nullptr));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        const QList<QWidget *> containers = containersOfWidgets(window.get());
+        if (containers.isEmpty())
+            QSKIP("no container holds widgets, and the window paints no sheet's background");
+        for (QWidget *container : containers) {
+            container->setProperty("laterSheet", true);
+            container->setStyleSheet(QStringLiteral("*[laterSheet=\"true\"]{border:none;border-image:none;background-color: rgb(%1,%2,%3);}")
+                                         .arg(later.red()).arg(later.green()).arg(later.blue()));
+        }
+        ShellTestTools::FirstPaint first(window.get());
+        window->show();
+        QVERIFY(TestSupport::waitUntil([&first] { return !first.picture.isNull(); }));
+        // Where each container itself is seen (inside the window's mask, where it has one).
+        const QRegion mask = window->mask();
+        int checked = 0;
+        for (QWidget *container : containers) {
+            const QPoint corner = container->mapTo(window.get(), QPoint(0, 0));
+            int seen = 0;
+            int right = 0;
+            QString wrong;
+            for (const QPoint &p : ownPoints(container)) {
+                const QPoint at = corner + p;
+                if (!container->visibleRegion().contains(p) || (!mask.isEmpty() && !mask.contains(at)))
+                    continue;
+                ++seen;
+                const QColor colour = first.picture.pixelColor(at);
+                if (SeenColours::alike(colour, later))
+                    ++right;
+                else if (wrong.isEmpty())
+                    wrong = describe(at, colour);
+            }
+            if (seen < 20)
+                continue;
+            ++checked;
+            QVERIFY2(right * 10 >= seen * 9, qPrintable(QStringLiteral("%1: %2 of %3 points, first %4")
+                                                            .arg(describe(container)).arg(seen - right).arg(seen).arg(wrong)));
+        }
+        QVERIFY2(checked > 0, qPrintable(QStringLiteral("none of %1 containers shows 20 points").arg(containers.size())));
+    }
+
+    // A window set up as every frameless window is (its flags, then its form) shows the sheets
+    // set after the form: a bar's colour set once its buttons are made, one level down or two,
+    // or on a button itself.
     void sheetsSetAfterTheFormAreShown_data()
     {
         QTest::addColumn<int>("depth");      // containers from the window to the bar
@@ -667,33 +871,34 @@ private slots:
         QFETCH(bool, onButton);
         const QColor first(250, 250, 250), later(0, 126, 138);
         QWidget window;
-        FramelessDialog::setUp(&window, FramelessDialog::Kind::Window, FramelessDialog::Option::MinMaxButtons);
-        // As a form makes it: each widget takes its sheet as it is made, before its children.
-        window.setStyleSheet(QStringLiteral("QWidget{border-image:none;}"));
-        auto *outer = new QVBoxLayout(&window);
-        QWidget *parent = &window;
         QWidget *bar = nullptr;
-        for (int level = 0; level < depth; ++level) {
-            bar = new QWidget(parent);
-            bar->setObjectName(QStringLiteral("bar%1").arg(level));
-            bar->setStyleSheet(QStringLiteral("border:0px;"));
-            bar->setFixedHeight(80);
-            (level == 0 ? outer : static_cast<QVBoxLayout *>(parent->layout()))->addWidget(bar);
-            new QVBoxLayout(bar);
-            parent = bar;
-        }
-        bar->setStyleSheet(QStringLiteral("#%1{border:0px;background-color: rgb(%2,%3,%4);}")
-                               .arg(bar->objectName()).arg(first.red()).arg(first.green()).arg(first.blue()));
-        auto *button = new QPushButton(QStringLiteral("题库"), bar);
-        button->setFixedSize(40, 20);
-        bar->layout()->addWidget(button);
+        QPushButton *button = nullptr;
+        FramelessDialog::setUp(&window, FramelessDialog::Kind::Window, FramelessDialog::Option::MinMaxButtons, [&] {
+            // As a form makes it: each widget takes its sheet as it is made, before its children.
+            window.setStyleSheet(QStringLiteral("QWidget{border-image:none;}"));
+            auto *outer = new QVBoxLayout(&window);
+            QWidget *parent = &window;
+            for (int level = 0; level < depth; ++level) {
+                bar = new QWidget(parent);
+                bar->setObjectName(QStringLiteral("bar%1").arg(level));
+                bar->setStyleSheet(QStringLiteral("border:0px;"));
+                bar->setFixedHeight(80);
+                (level == 0 ? outer : static_cast<QVBoxLayout *>(parent->layout()))->addWidget(bar);
+                new QVBoxLayout(bar);
+                parent = bar;
+            }
+            bar->setStyleSheet(QStringLiteral("#%1{border:0px;background-color: rgb(%2,%3,%4);}")
+                                   .arg(bar->objectName()).arg(first.red()).arg(first.green()).arg(first.blue()));
+            button = new QPushButton(QStringLiteral("题库"), bar);
+            button->setFixedSize(40, 20);
+            bar->layout()->addWidget(button);
+        });
         // Set after the form.
         const QString colour = QStringLiteral("background-color: rgb(%1,%2,%3);").arg(later.red()).arg(later.green()).arg(later.blue());
         if (onButton)
             button->setStyleSheet(QStringLiteral("QPushButton{border:none;%1}").arg(colour));
         else
             bar->setStyleSheet(QStringLiteral("#%1{border:0px;%2}").arg(bar->objectName(), colour));
-        FreshSheets::beforeFirstPolish(&window);
         window.resize(300, 200);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -107,35 +107,6 @@ bool buttonShown(MainWidget &w, const char *name)
     return b && !b->isHidden();
 }
 
-// The window's first paint as it reached the screen: the window's pixels taken in the turn after
-// the first paint of one of its widgets, before anything else is painted.
-class FirstPaint : public QObject
-{
-public:
-    explicit FirstPaint(QWidget *window)
-        : m_window(window)
-    {
-        qApp->installEventFilter(this);
-    }
-    QImage picture;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->window() == m_window && m_window->isVisible()) {
-            qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                picture = m_window->screen()->grabWindow(m_window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget *const m_window;
-};
-
 } // namespace
 
 class tst_Startup : public QObject
@@ -640,7 +611,7 @@ private slots:
         QVERIFY(program.writeConfig({{"QuestionCell/SkinImage", skin}, {"AppModel/IsDataSycnchronization", "0"}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         MainWidget w;
-        FirstPaint first(&w);
+        ShellTestTools::FirstPaint first(&w);
         w.initStartUp();
         QVERIFY(TestSupport::waitUntil([&first] { return !first.picture.isNull(); }));
         QWidget *bar = w.findChild<QWidget *>("widget_title");
