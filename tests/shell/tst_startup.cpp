@@ -650,7 +650,7 @@ private slots:
             QVERIFY(program.writeConfig(settings));
             QVERIFY(ShellFixtures::makeBank(program.path("data")));
             MainWidget w;
-            FirstPaint first(&w);
+            ShellTestTools::FirstPaint first(&w);
             w.initStartUp();
             QVERIFY(TestSupport::waitUntil([&first] { return !first.picture.isNull(); }));
             atOnce = first.picture;
@@ -663,7 +663,7 @@ private slots:
         if (!skin.isEmpty())
             QVERIFY(ShellFixtures::makeBank(program.path("data")));
         MainWidget w;
-        FirstPaint first(&w);
+        ShellTestTools::FirstPaint first(&w);
         w.startInTurns();
         bool servedBeforeTheWindow = false;
         bool served = false;
