@@ -581,6 +581,40 @@ bool isKeyTarget(const QWidget *widget)
     return widget->window()->focusWidget() == widget;
 }
 
+// Widgets gathered during one turn of the event loop and handled once each in the next, when
+// what the turn does with them is done (a page laid out step by step, cells added one by one):
+// each is handled once, however often it was asked for; one deleted meanwhile is skipped.
+template <typename W>
+class NextTurn
+{
+public:
+    NextTurn(QObject *context, std::function<void(W *)> handle)
+        : m_context(context)
+        , m_handle(std::move(handle))
+    {
+    }
+
+    void add(W *widget)
+    {
+        if (m_waiting.contains(widget))
+            return;
+        m_waiting << widget;
+        if (m_waiting.size() == 1)
+            QTimer::singleShot(0, m_context, [this] {
+                const QList<QPointer<W>> widgets = std::exchange(m_waiting, {});
+                for (const QPointer<W> &widget : widgets) {
+                    if (widget)
+                        m_handle(widget);
+                }
+            });
+    }
+
+private:
+    QObject *m_context;
+    std::function<void(W *)> m_handle;
+    QList<QPointer<W>> m_waiting;
+};
+
 // The rule for every control (FocusFrame.h): Tab reaches it, Return presses a button and opens
 // a list's row, text boxes are left by Ctrl+Tab and Shift+Tab, the focus is scrolled into view.
 class KeyRule : public QObject
@@ -797,17 +831,8 @@ private:
 
     void keysLostIn(QWidget *window)
     {
-        if (!m_standing.contains(window) || m_keysLost.contains(window))
-            return;
-        m_keysLost << window;
-        if (m_keysLost.size() == 1)
-            QTimer::singleShot(0, this, [this] {
-                const QList<QPointer<QWidget>> windows = std::exchange(m_keysLost, {});
-                for (const QPointer<QWidget> &window : windows) {
-                    if (window)
-                        keysOnFromDeleted(window);
-                }
-            });
+        if (m_standing.contains(window))
+            m_keysLost.add(window);
     }
 
     // The control with the keys was deleted (with a page it lay in, say): Qt leaves the window
@@ -861,17 +886,7 @@ private:
 
     void checkRoomLater(QWidget *window)
     {
-        if (m_roomChecks.contains(window))
-            return;
-        m_roomChecks << window;
-        if (m_roomChecks.size() == 1)
-            QTimer::singleShot(0, this, [this] {
-                const QList<QPointer<QWidget>> windows = std::exchange(m_roomChecks, {});
-                for (const QPointer<QWidget> &window : windows) {
-                    if (window)
-                        checkRoom(window, false);
-                }
-            });
+        m_roomChecks.add(window);
     }
 
     // Placed by a layout of its parent (in it or in a layout nested in it).
@@ -1065,17 +1080,7 @@ private:
         auto *view = qobject_cast<QAbstractItemView *>(static_cast<QWidget *>(watched)->parentWidget());
         if (!view || view->viewport() != watched || view->selectionMode() != QAbstractItemView::NoSelection)
             return;
-        if (m_cellsChanged.contains(view))
-            return;
-        m_cellsChanged << view;
-        if (m_cellsChanged.size() == 1)
-            QTimer::singleShot(0, this, [this] {
-                const QList<QPointer<QAbstractItemView>> views = std::exchange(m_cellsChanged, {});
-                for (const QPointer<QAbstractItemView> &view : views) {
-                    if (view)
-                        reconsider(view);
-                }
-            });
+        m_cellsChanged.add(view);
     }
 
     void reconsider(QAbstractItemView *view)
@@ -1222,7 +1227,8 @@ private:
     QPointer<QAbstractItemView> m_returnIn; // a view Return was pressed in, until the key is handled
     int m_tabbing = 0; // 1 while Tab, -1 while Shift+Tab moves the focus, until the key is released
     QSet<QWindow *> m_focusWatched;
-    QList<QPointer<QAbstractItemView>> m_cellsChanged; // views whose cell widgets changed, looked at in the next turn
+    // Views whose cell widgets changed, looked at in the next turn.
+    NextTurn<QAbstractItemView> m_cellsChanged{this, [this](QAbstractItemView *view) { reconsider(view); }};
     struct Standing {
         QPointer<QWidget> window;
         QPointer<QWidget> control; // the control the keys went to last
@@ -1231,8 +1237,10 @@ private:
         bool inRoom = false; // some of it was in sight when last looked at
     };
     QHash<const QWidget *, Standing> m_standing; // window -> where its keys stand
-    QList<QPointer<QWidget>> m_keysLost; // windows whose focus was cleared, looked at in the next turn
-    QList<QPointer<QWidget>> m_roomChecks; // windows whose focus moved with a layout, looked at in the next turn
+    // Windows whose focus was cleared, looked at in the next turn.
+    NextTurn<QWidget> m_keysLost{this, [this](QWidget *window) { keysOnFromDeleted(window); }};
+    // Windows whose focus moved with a layout, looked at in the next turn.
+    NextTurn<QWidget> m_roomChecks{this, [this](QWidget *window) { checkRoom(window, false); }};
 };
 
 QPointer<KeyRule> g_keyRule;
