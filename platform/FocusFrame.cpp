@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -654,7 +655,10 @@ protected:
             return false;
         }
         if (type == QEvent::Move || type == QEvent::Resize) {
-            if (watched->isWidgetType())
+            // A scroll area sets its viewport's geometry again as its scroll bars come and go,
+            // with a move to where it stood: nothing moved.
+            const bool stayed = type == QEvent::Move && static_cast<QMoveEvent *>(event)->pos() == static_cast<QMoveEvent *>(event)->oldPos();
+            if (watched->isWidgetType() && !stayed)
                 placeChanged(static_cast<QWidget *>(watched), type);
             return false;
         }
@@ -870,7 +874,9 @@ private:
     // slid out, a page scrolled past it) after it was seen in sight with the keys, they go on as
     // from a hidden control. What a layout does (one of many steps as it lays a page out, a cell
     // that grows) is only looked at once it is done, in the next turn: a page laid out anew keeps
-    // the keys where it put them.
+    // the keys where it put them, and where it laid the control out of the part of a scroll area
+    // that is shown (an answer shown above it), the area scrolls to it, as to a control that
+    // takes the keys.
     void placeChanged(QWidget *widget, QEvent::Type type)
     {
         QWidget *window = widget->window();
@@ -909,12 +915,30 @@ private:
     {
         QWidget *focus = window->focusWidget();
         const auto it = m_standing.find(window);
-        if (!focus || it == m_standing.end() || it->control != focus || !window->isVisible() || !focus->isVisible())
+        if (!focus || it == m_standing.end() || it->control != focus || !window->isVisible())
             return;
+        if (!focus->isVisible()) {
+            // Given the keys while hidden (a stacked page shown again gives them back to the
+            // control that had them there, though it went with a part of the page meanwhile):
+            // they go on from its place, as from a control hidden with them.
+            if (QWidget *next = keysOnFrom(focus, window))
+                next->setFocus(Qt::OtherFocusReason);
+            else
+                focus->clearFocus();
+            return;
+        }
         const bool inRoom = !outOfRoom(focus);
         const bool was = std::exchange(it->inRoom, inRoom);
-        if (!was || inRoom || !passOn)
+        if (!was || inRoom)
             return;
+        if (!passOn) {
+            scrollIntoView(focus);
+            // The scroll moved the page: the control is looked at again where it stands now.
+            const auto again = m_standing.find(window);
+            if (again != m_standing.end() && again->control == focus)
+                again->inRoom = !outOfRoom(focus);
+            return;
+        }
         if (QWidget *next = keysOnFrom(focus, window))
             next->setFocus(Qt::OtherFocusReason);
         else
