@@ -170,6 +170,15 @@ bool outOfRoom(const QWidget *widget)
     return seen.isEmpty();
 }
 
+// Seen whole in its window: clipped by none of the widgets it lies in.
+bool seenWhole(const QWidget *widget)
+{
+    QRect seen = widget->rect();
+    for (const QWidget *w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget())
+        seen = seen.translated(w->pos()) & w->parentWidget()->rect();
+    return seen.size() == widget->size();
+}
+
 // A control of the window the keys can go on to: shown, in sight, enabled, reached by Tab. (While
 // a panel hides, the controls in it still count as visible until it has told them: not hidden
 // in anything up to the window.)
@@ -804,6 +813,7 @@ private:
         standing.control = now;
         standing.raw = now;
         standing.inRoom = false; // until looked at
+        standing.whole = false;
         standing.before.clear();
         for (QWidget *w = now->previousInFocusChain(); w && w != window && w != now; w = w->previousInFocusChain())
             standing.before << w;
@@ -928,17 +938,25 @@ private:
             return;
         }
         const bool inRoom = !outOfRoom(focus);
+        const bool whole = seenWhole(focus);
         const bool was = std::exchange(it->inRoom, inRoom);
-        if (!was || inRoom)
-            return;
+        const bool wasWhole = std::exchange(it->whole, whole);
         if (!passOn) {
-            scrollIntoView(focus);
-            // The scroll moved the page: the control is looked at again where it stands now.
-            const auto again = m_standing.find(window);
-            if (again != m_standing.end() && again->control == focus)
-                again->inRoom = !outOfRoom(focus);
+            // Laid out of sight, or out of being seen whole where it was: each scroll area it
+            // lies in shows it.
+            if ((was && !inRoom) || (wasWhole && !whole)) {
+                scrollIntoView(focus);
+                // The scroll moved the page: the control is looked at again where it stands now.
+                const auto again = m_standing.find(window);
+                if (again != m_standing.end() && again->control == focus) {
+                    again->inRoom = !outOfRoom(focus);
+                    again->whole = seenWhole(focus);
+                }
+            }
             return;
         }
+        if (!was || inRoom)
+            return;
         if (QWidget *next = keysOnFrom(focus, window))
             next->setFocus(Qt::OtherFocusReason);
         else
@@ -1259,6 +1277,7 @@ private:
         const QWidget *raw = nullptr; // the same, once it is deleted (compared, never used)
         QVector<const QWidget *> before; // the window's Tab chain before it, nearest first (compared only)
         bool inRoom = false; // some of it was in sight when last looked at
+        bool whole = false; // all of it was in sight when last looked at
     };
     QHash<const QWidget *, Standing> m_standing; // window -> where its keys stand
     // Windows whose focus was cleared, looked at in the next turn.

@@ -62,7 +62,8 @@
 //   deleted, or moved wholly out of its window's sight by a move of its own after it was seen
 //   with them: clipped away by the widgets it lies in, a column slid out, a page scrolled past
 //   it; what a layout clips keeps them, and a scroll area it lies in scrolls to it where the
-//   layout put it out of the part shown) passes them on from where it stood in the Tab
+//   layout put it, wholly or in part, out of the part shown) passes them on from where it stood
+//   in the Tab
 //   chain: to the first control after it that is shown, in sight, enabled and takes Tab, up to
 //   the end of the chain, else to the nearest such before it (never round to the window's first
 //   control, a title bar's button); where no control takes them they are given up. In every

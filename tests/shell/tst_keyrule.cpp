@@ -669,12 +669,17 @@ private slots:
     void scrollsToAControlLaidOutOfSight_data()
     {
         QTest::addColumn<bool>("active");
-        QTest::newRow("window active") << true;
-        QTest::newRow("no window active") << false;
+        QTest::addColumn<bool>("wholly"); // laid wholly out of the part shown, else half out
+        for (const bool active : {true, false}) {
+            const char *how = active ? "window active" : "no window active";
+            QTest::addRow("wholly out, %s", how) << active << true;
+            QTest::addRow("half out, %s", how) << active << false;
+        }
     }
     void scrollsToAControlLaidOutOfSight()
     {
         QFETCH(bool, active);
+        QFETCH(bool, wholly);
         QWidget window;
         window.resize(300, 240);
         auto *layout = new QVBoxLayout(&window);
@@ -684,8 +689,8 @@ private slots:
         auto *inner = new QVBoxLayout(page);
         auto *question = new QLabel(QStringLiteral("题目"), page);
         auto *answer = new QLabel(QStringLiteral("答案"), page);
-        answer->setMinimumHeight(400); // taller than the part shown
         answer->hide();
+        inner->setSpacing(6);
         auto *show = new QPushButton(QStringLiteral("显示答案"), page);
         inner->addWidget(question);
         inner->addWidget(answer);
@@ -698,6 +703,11 @@ private slots:
         TestSupport::drainEvents(); // seen with the keys
         QCOMPARE(FocusFrame::framedControl(&window), show);
 
+        // The answer pushes the button down by its height and a spacing: past the part shown,
+        // or to half of it past.
+        const int shownHeight = area->viewport()->height();
+        const int top = show->mapTo(area->viewport(), QPoint(0, 0)).y();
+        answer->setFixedHeight(wholly ? shownHeight + 100 : shownHeight - top - show->height() / 2 - inner->spacing());
         answer->show();
         QVERIFY(TestSupport::nextTurns());
         TestSupport::drainEvents();
