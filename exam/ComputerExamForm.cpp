@@ -603,7 +603,8 @@ void ComputerExamForm::showQuestion(int section, int id, const QString &number)
     // The cell shown goes with the move. Where it had the keys (letters of a multiple choice give
     // them to it), they go to 下一题 first, as when the window opens. The key rule would pass them
     // on from the cell's place in the Tab chain: the cell is made anew on each move and stands
-    // last in it, so they would go back to the answer card (scrolled to it), not on to 下一题.
+    // last in it, so they would go back to the answer card (scrolled to it), not on to 下一题;
+    // placed before the bar, where it is read, they would go to 上一题, and Return would go back.
     const QWidget *keys = focusWidget();
     if (keys && ui->widget_cellform->isAncestorOf(keys))
         ui->btn_next->setFocus(Qt::OtherFocusReason);

@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -167,6 +168,15 @@ bool outOfRoom(const QWidget *widget)
             return true;
     }
     return seen.isEmpty();
+}
+
+// Seen whole in its window: clipped by none of the widgets it lies in.
+bool seenWhole(const QWidget *widget)
+{
+    QRect seen = widget->rect();
+    for (const QWidget *w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget())
+        seen = seen.translated(w->pos()) & w->parentWidget()->rect();
+    return seen.size() == widget->size();
 }
 
 // A control of the window the keys can go on to: shown, in sight, enabled, reached by Tab. (While
@@ -581,6 +591,40 @@ bool isKeyTarget(const QWidget *widget)
     return widget->window()->focusWidget() == widget;
 }
 
+// Widgets gathered during one turn of the event loop and handled once each in the next, when
+// what the turn does with them is done (a page laid out step by step, cells added one by one):
+// each is handled once, however often it was asked for; one deleted meanwhile is skipped.
+template <typename W>
+class NextTurn
+{
+public:
+    NextTurn(QObject *context, std::function<void(W *)> handle)
+        : m_context(context)
+        , m_handle(std::move(handle))
+    {
+    }
+
+    void add(W *widget)
+    {
+        if (m_waiting.contains(widget))
+            return;
+        m_waiting << widget;
+        if (m_waiting.size() == 1)
+            QTimer::singleShot(0, m_context, [this] {
+                const QList<QPointer<W>> widgets = std::exchange(m_waiting, {});
+                for (const QPointer<W> &widget : widgets) {
+                    if (widget)
+                        m_handle(widget);
+                }
+            });
+    }
+
+private:
+    QObject *m_context;
+    std::function<void(W *)> m_handle;
+    QList<QPointer<W>> m_waiting;
+};
+
 // The rule for every control (FocusFrame.h): Tab reaches it, Return presses a button and opens
 // a list's row, text boxes are left by Ctrl+Tab and Shift+Tab, the focus is scrolled into view.
 class KeyRule : public QObject
@@ -620,7 +664,10 @@ protected:
             return false;
         }
         if (type == QEvent::Move || type == QEvent::Resize) {
-            if (watched->isWidgetType())
+            // A scroll area sets its viewport's geometry again as its scroll bars come and go,
+            // with a move to where it stood: nothing moved.
+            const bool stayed = type == QEvent::Move && static_cast<QMoveEvent *>(event)->pos() == static_cast<QMoveEvent *>(event)->oldPos();
+            if (watched->isWidgetType() && !stayed)
                 placeChanged(static_cast<QWidget *>(watched), type);
             return false;
         }
@@ -766,6 +813,7 @@ private:
         standing.control = now;
         standing.raw = now;
         standing.inRoom = false; // until looked at
+        standing.whole = false;
         standing.before.clear();
         for (QWidget *w = now->previousInFocusChain(); w && w != window && w != now; w = w->previousInFocusChain())
             standing.before << w;
@@ -797,17 +845,8 @@ private:
 
     void keysLostIn(QWidget *window)
     {
-        if (!m_standing.contains(window) || m_keysLost.contains(window))
-            return;
-        m_keysLost << window;
-        if (m_keysLost.size() == 1)
-            QTimer::singleShot(0, this, [this] {
-                const QList<QPointer<QWidget>> windows = std::exchange(m_keysLost, {});
-                for (const QPointer<QWidget> &window : windows) {
-                    if (window)
-                        keysOnFromDeleted(window);
-                }
-            });
+        if (m_standing.contains(window))
+            m_keysLost.add(window);
     }
 
     // The control with the keys was deleted (with a page it lay in, say): Qt leaves the window
@@ -845,7 +884,9 @@ private:
     // slid out, a page scrolled past it) after it was seen in sight with the keys, they go on as
     // from a hidden control. What a layout does (one of many steps as it lays a page out, a cell
     // that grows) is only looked at once it is done, in the next turn: a page laid out anew keeps
-    // the keys where it put them.
+    // the keys where it put them, and where it laid the control out of the part of a scroll area
+    // that is shown (an answer shown above it), the area scrolls to it, as to a control that
+    // takes the keys.
     void placeChanged(QWidget *widget, QEvent::Type type)
     {
         QWidget *window = widget->window();
@@ -861,17 +902,7 @@ private:
 
     void checkRoomLater(QWidget *window)
     {
-        if (m_roomChecks.contains(window))
-            return;
-        m_roomChecks << window;
-        if (m_roomChecks.size() == 1)
-            QTimer::singleShot(0, this, [this] {
-                const QList<QPointer<QWidget>> windows = std::exchange(m_roomChecks, {});
-                for (const QPointer<QWidget> &window : windows) {
-                    if (window)
-                        checkRoom(window, false);
-                }
-            });
+        m_roomChecks.add(window);
     }
 
     // Placed by a layout of its parent (in it or in a layout nested in it).
@@ -894,11 +925,37 @@ private:
     {
         QWidget *focus = window->focusWidget();
         const auto it = m_standing.find(window);
-        if (!focus || it == m_standing.end() || it->control != focus || !window->isVisible() || !focus->isVisible())
+        if (!focus || it == m_standing.end() || it->control != focus || !window->isVisible())
             return;
+        if (!focus->isVisible()) {
+            // Given the keys while hidden (a stacked page shown again gives them back to the
+            // control that had them there, though it went with a part of the page meanwhile):
+            // they go on from its place, as from a control hidden with them.
+            if (QWidget *next = keysOnFrom(focus, window))
+                next->setFocus(Qt::OtherFocusReason);
+            else
+                focus->clearFocus();
+            return;
+        }
         const bool inRoom = !outOfRoom(focus);
+        const bool whole = seenWhole(focus);
         const bool was = std::exchange(it->inRoom, inRoom);
-        if (!was || inRoom || !passOn)
+        const bool wasWhole = std::exchange(it->whole, whole);
+        if (!passOn) {
+            // Laid out of sight, or out of being seen whole where it was: each scroll area it
+            // lies in shows it.
+            if ((was && !inRoom) || (wasWhole && !whole)) {
+                scrollIntoView(focus);
+                // The scroll moved the page: the control is looked at again where it stands now.
+                const auto again = m_standing.find(window);
+                if (again != m_standing.end() && again->control == focus) {
+                    again->inRoom = !outOfRoom(focus);
+                    again->whole = seenWhole(focus);
+                }
+            }
+            return;
+        }
+        if (!was || inRoom)
             return;
         if (QWidget *next = keysOnFrom(focus, window))
             next->setFocus(Qt::OtherFocusReason);
@@ -1065,17 +1122,7 @@ private:
         auto *view = qobject_cast<QAbstractItemView *>(static_cast<QWidget *>(watched)->parentWidget());
         if (!view || view->viewport() != watched || view->selectionMode() != QAbstractItemView::NoSelection)
             return;
-        if (m_cellsChanged.contains(view))
-            return;
-        m_cellsChanged << view;
-        if (m_cellsChanged.size() == 1)
-            QTimer::singleShot(0, this, [this] {
-                const QList<QPointer<QAbstractItemView>> views = std::exchange(m_cellsChanged, {});
-                for (const QPointer<QAbstractItemView> &view : views) {
-                    if (view)
-                        reconsider(view);
-                }
-            });
+        m_cellsChanged.add(view);
     }
 
     void reconsider(QAbstractItemView *view)
@@ -1222,17 +1269,21 @@ private:
     QPointer<QAbstractItemView> m_returnIn; // a view Return was pressed in, until the key is handled
     int m_tabbing = 0; // 1 while Tab, -1 while Shift+Tab moves the focus, until the key is released
     QSet<QWindow *> m_focusWatched;
-    QList<QPointer<QAbstractItemView>> m_cellsChanged; // views whose cell widgets changed, looked at in the next turn
+    // Views whose cell widgets changed, looked at in the next turn.
+    NextTurn<QAbstractItemView> m_cellsChanged{this, [this](QAbstractItemView *view) { reconsider(view); }};
     struct Standing {
         QPointer<QWidget> window;
         QPointer<QWidget> control; // the control the keys went to last
         const QWidget *raw = nullptr; // the same, once it is deleted (compared, never used)
         QVector<const QWidget *> before; // the window's Tab chain before it, nearest first (compared only)
         bool inRoom = false; // some of it was in sight when last looked at
+        bool whole = false; // all of it was in sight when last looked at
     };
     QHash<const QWidget *, Standing> m_standing; // window -> where its keys stand
-    QList<QPointer<QWidget>> m_keysLost; // windows whose focus was cleared, looked at in the next turn
-    QList<QPointer<QWidget>> m_roomChecks; // windows whose focus moved with a layout, looked at in the next turn
+    // Windows whose focus was cleared, looked at in the next turn.
+    NextTurn<QWidget> m_keysLost{this, [this](QWidget *window) { keysOnFromDeleted(window); }};
+    // Windows whose focus moved with a layout, looked at in the next turn.
+    NextTurn<QWidget> m_roomChecks{this, [this](QWidget *window) { checkRoom(window, false); }};
 };
 
 QPointer<KeyRule> g_keyRule;

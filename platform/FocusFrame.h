@@ -61,15 +61,19 @@
 // - a control that goes from under the keys (hidden by itself or with a panel it lies in,
 //   deleted, or moved wholly out of its window's sight by a move of its own after it was seen
 //   with them: clipped away by the widgets it lies in, a column slid out, a page scrolled past
-//   it; what a layout clips keeps them) passes them on from where it stood in the Tab
+//   it; what a layout clips keeps them, and a scroll area it lies in scrolls to it where the
+//   layout put it, wholly or in part, out of the part shown) passes them on from where it stood
+//   in the Tab
 //   chain: to the first control after it that is shown, in sight, enabled and takes Tab, up to
 //   the end of the chain, else to the nearest such before it (never round to the window's first
 //   control, a title bar's button); where no control takes them they are given up. In every
 //   window, active or not (Qt moves the focus from a hidden control only in the active window,
 //   round the chain, and leaves a window whose focus widget is deleted with none), so no key
-//   acts on a control that is not seen. A panel set up with focusBackOnHide gives them back to
-//   its opener instead; a page that puts them elsewhere as it deletes its control keeps its
-//   choice (a deletion is looked at in the next turn);
+//   acts on a control that is not seen. A control given them while hidden (a stacked page shown
+//   again gives them back to the control that had them there, gone meanwhile with a part of the
+//   page) passes them on likewise, in the next turn. A panel set up with focusBackOnHide gives
+//   them back to its opener instead; a page that puts them elsewhere as it deletes its control
+//   keeps its choice (a deletion is looked at in the next turn);
 // - a control disabled while it holds the focus, where no other control of its window takes it,
 //   takes it back when it is enabled again (unless another control has it by then).
 

@@ -889,18 +889,6 @@ struct KnownDeadEnd {
 };
 
 const KnownDeadEnd kKnownDeadEnds[] = {
-    {"MainWidget",
-     "widget/QuestionsMainUI/widget/FindQuestionWidget/splitter/widget_cell/scrollArea/qt_scrollarea_viewport/scrollAreaWidgetContents/WrittenAnswerCellForm/pushButton_showanswer",
-     "after a press of 显示答案 the keys rest on", "the answer shown by 显示答案 lays the button out of the page's view: the keys stay on it unseen"},
-    {"MainWidget",
-     "widget/QuestionsMainUI/widget/NewKnowWidget/splitter/tabWidget/qt_tabwidget_stackedwidget/tab/widget_cell/scrollArea/qt_scrollarea_viewport/scrollAreaWidgetContents/QuestionCellForm/pushButton_showanswer",
-     "after a press of 显示答案 the keys rest on", "the answer shown by 显示答案 lays the button out of the page's view: the keys stay on it unseen"},
-    {"MainWidget",
-     "widget/QuestionsMainUI/widget/RecordListForm/splitter/widget_cell/scrollArea/qt_scrollarea_viewport/scrollAreaWidgetContents/QuestionCellForm/pushButton_showanswer",
-     "after a press of 显示答案 the keys rest on", "the answer shown by 显示答案 lays the button out of the page's view: the keys stay on it unseen"},
-    {"MainWidget",
-     "widget/VideoMainUi/stackedWidget/page_2/widget_report/splitter/widget_3/widget/pushButton_videoreport",
-     "after a press of 返回视频首页 the keys rest on", "back on the lessons' home page the keys rest on the lesson tree, laid out of sight"},
     {nullptr, nullptr, nullptr, nullptr}, // (the end of the table)
 };
 

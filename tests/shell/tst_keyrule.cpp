@@ -665,6 +665,112 @@ private slots:
         QCOMPARE(pressed.count(), 1);
     }
 
+    // A page in a scroll area lays the control with the keys out of the part shown (an answer
+    // shown above the button that showed it): the area scrolls to it, so the keys rest on a
+    // control the user sees, framed, and the answer above it is seen too. In every window,
+    // active or not.
+    void scrollsToAControlLaidOutOfSight_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("wholly"); // laid wholly out of the part shown, else half out
+        for (const bool active : {true, false}) {
+            const char *how = active ? "window active" : "no window active";
+            QTest::addRow("wholly out, %s", how) << active << true;
+            QTest::addRow("half out, %s", how) << active << false;
+        }
+    }
+    void scrollsToAControlLaidOutOfSight()
+    {
+        QFETCH(bool, active);
+        QFETCH(bool, wholly);
+        QWidget window;
+        window.resize(300, 240);
+        auto *layout = new QVBoxLayout(&window);
+        auto *area = new QScrollArea(&window);
+        area->setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *inner = new QVBoxLayout(page);
+        auto *question = new QLabel(QStringLiteral("题目"), page);
+        auto *answer = new QLabel(QStringLiteral("答案"), page);
+        answer->hide();
+        inner->setSpacing(6);
+        auto *show = new QPushButton(QStringLiteral("显示答案"), page);
+        inner->addWidget(question);
+        inner->addWidget(answer);
+        inner->addWidget(show);
+        inner->addStretch();
+        area->setWidget(page);
+        layout->addWidget(area);
+        QVERIFY(takeKeys(window, active));
+        show->setFocus(Qt::OtherFocusReason);
+        TestSupport::drainEvents(); // seen with the keys
+        QCOMPARE(FocusFrame::framedControl(&window), show);
+
+        // The answer pushes the button down by its height and a spacing: past the part shown,
+        // or to half of it past.
+        const int shownHeight = area->viewport()->height();
+        const int top = show->mapTo(area->viewport(), QPoint(0, 0)).y();
+        answer->setFixedHeight(wholly ? shownHeight + 100 : shownHeight - top - show->height() / 2 - inner->spacing());
+        answer->show();
+        QVERIFY(TestSupport::nextTurns());
+        TestSupport::drainEvents();
+
+        QCOMPARE(window.focusWidget(), show);
+        const QRect shown = area->viewport()->rect();
+        const QRect button(show->mapTo(area->viewport(), QPoint(0, 0)), show->size());
+        QVERIFY2(shown.contains(button), qPrintable(QStringLiteral("the button at %1,%2 %3x%4, the area shows 0..%5")
+                                                         .arg(button.x()).arg(button.y()).arg(button.width())
+                                                         .arg(button.height()).arg(shown.height())));
+        QVERIFY(shown.intersects(QRect(answer->mapTo(area->viewport(), QPoint(0, 0)), answer->size())));
+        QVERIFY(framedAt(window, QRect(show->mapTo(&window, QPoint(0, 0)), show->size())));
+        QSignalSpy pressed(show, &QAbstractButton::clicked);
+        WindowKeys::click(&window, Qt::Key_Space);
+        QCOMPARE(pressed.count(), 1);
+    }
+
+    // The keys given to a control hidden with a part of its page (a stacked page shown again
+    // gives them back to the control that had them when it was left, though that control went
+    // with a tab of the page meanwhile) go on from its place in the Tab chain to a control the
+    // user sees, framed, where Space presses it. In every window, active or not.
+    void keysLeaveAControlGivenThemWhileHidden_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("window active") << true;
+        QTest::newRow("no window active") << false;
+    }
+    void keysLeaveAControlGivenThemWhileHidden()
+    {
+        QFETCH(bool, active);
+        QWidget window;
+        window.resize(300, 240);
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QPushButton(QStringLiteral("前"), &window);
+        auto *tab = new QWidget(&window);
+        auto *tabLayout = new QVBoxLayout(tab);
+        auto *lesson = new QPushButton(QStringLiteral("课程"), tab);
+        tabLayout->addWidget(lesson);
+        auto *after = new QPushButton(QStringLiteral("后"), &window);
+        layout->addWidget(before);
+        layout->addWidget(tab);
+        layout->addWidget(after);
+        QVERIFY(takeKeys(window, active));
+        before->setFocus(Qt::OtherFocusReason);
+        TestSupport::drainEvents();
+        QCOMPARE(FocusFrame::framedControl(&window), before);
+
+        tab->hide();
+        lesson->setFocus(Qt::OtherFocusReason);
+        QVERIFY(TestSupport::nextTurns());
+        TestSupport::drainEvents();
+
+        QCOMPARE(window.focusWidget(), after);
+        QCOMPARE(FocusFrame::framedControl(&window), after);
+        QVERIFY(framedAt(window, QRect(after->mapTo(&window, QPoint(0, 0)), after->size())));
+        QSignalSpy pressed(after, &QAbstractButton::clicked);
+        WindowKeys::click(&window, Qt::Key_Space);
+        QCOMPARE(pressed.count(), 1);
+    }
+
     // A panel drawn over a page has a default button of its own: Return on a check box elsewhere
     // in the window presses that box, not the panel's button.
     void panelsDefaultIsNotAnothersDefault()
