@@ -59,9 +59,12 @@ bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs
                 }
             }
         });
-        QObject::connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, [&ok, silent, &running, &loop] {
-            if (silent->isActive())
-                ok = false; // ended before it reported
+        QObject::connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop,
+                         [&ok, silent, &running, &loop](int, QProcess::ExitStatus status) {
+            // Ended before it reported, or by itself before its moment to die: it was not
+            // killed where the test meant it to be.
+            if (silent->isActive() || status != QProcess::CrashExit)
+                ok = false;
             if (--running == 0)
                 loop.quit();
         });

@@ -20,7 +20,7 @@ struct Run {
 // Starts one child per run at once, each with variable=run.value in its working directory,
 // waits for each one's run.after line, lets each run for its own random 0..maxDelayMs ms after
 // it and kills it; returns once all have ended. False when one did not start or report (each
-// has two minutes for it, however busy the machine).
+// has two minutes for it, however busy the machine), or ended by itself instead of by its kill.
 bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs);
 
 // One child, as above.

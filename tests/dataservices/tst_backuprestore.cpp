@@ -12,6 +12,7 @@
 // the answer there and backs the bank up, in turn, for ever.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -64,6 +65,8 @@ namespace {
 const char kChildVariable[] = "SD_RESTORE_CHILD";
 const char kBackupChildVariable[] = "SD_BACKUP_CHILD";
 const char kWalWriterVariable[] = "SD_WAL_WRITER_CHILD";
+// How long a restore is held, at most, for the WAL writer the test kills to be gone.
+constexpr int kWriterGoneMs = 30000;
 
 // Another program with the bank at path open in WAL mode: switches it, commits a change (left
 // in the -wal: no checkpoint), says "ready" and stays until it is killed.
@@ -219,7 +222,15 @@ private:
     {
         m_dialog->findChild<QPushButton *>(button)->click();
     }
-    bool waitIdle() { return TestSupport::waitUntil([this] { return !m_dialog->isBusy(); }); }
+    // Waits for the backup or restore to end. Its guard is what the copy may take on a busy
+    // machine: the work (kWaitGuardMs), every wait for a lock or for another copy it may sit
+    // out (a restore has eight, the switch to the rollback journal two of them: ten of
+    // bankLockWaitMs() each), and heldMs that the test itself holds the copy for.
+    bool waitIdle(int heldMs = 0)
+    {
+        const int guardMs = TestSupport::kWaitGuardMs + 10 * BankFiles::bankLockWaitMs() + heldMs;
+        return TestSupport::waitUntil([this] { return !m_dialog->isBusy(); }, guardMs);
+    }
     void confirm(bool ok)
     {
         ChoiceDialog *ask = m_dialog->confirmation();
@@ -639,7 +650,9 @@ private slots:
                     return;
                 ::kill(pid, SIGKILL);
                 // Its locks go with it: until then it is not gone.
-                for (int i = 0; i < 3000 && ::kill(pid, 0) == 0; ++i) {
+                QElapsedTimer dying;
+                dying.start();
+                while (dying.elapsed() < kWriterGoneMs && ::kill(pid, 0) == 0) {
                     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
                     if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
                         break;
@@ -651,11 +664,11 @@ private slots:
         openDialog();
         press("pushButton_Reduction");
         confirm(true);
-        QVERIFY(waitIdle());
+        QVERIFY(waitIdle(walWriter ? kWriterGoneMs : 0));
         DurableFile::setSyncObserverForTesting({});
         if (walWriter) {
             QVERIFY(killed.load());
-            QVERIFY(writer.state() == QProcess::NotRunning || writer.waitForFinished(30000));
+            QVERIFY(writer.state() == QProcess::NotRunning || writer.waitForFinished(kWriterGoneMs));
         }
         QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
         if (!walWriter) {

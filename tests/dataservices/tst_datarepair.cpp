@@ -23,6 +23,9 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/prctl.h>
+#include <csignal>
+
 
 #include "core/SettingStore.h"
 #include "core/AnswerStore.h"
@@ -70,6 +73,10 @@ int repairForever()
     PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
     if (!SqliteClass::getSqliteClass()->openDatabase(QStringLiteral("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder))
         return 1;
+    // A repair's dialog closed is not the end of the child: it goes on with the next repair
+    // until it is killed, or its parent has gone.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::function<void()> next = [&next] {
         auto *dialog = new DataRecoveryWidget;
         QObject::connect(dialog, &DataRecoveryWidget::sendDataRecovery, dialog, [dialog, &next] {

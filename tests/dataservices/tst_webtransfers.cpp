@@ -21,6 +21,11 @@ Q_DECLARE_METATYPE(WebRequest::Failure)
 namespace {
 // An upload larger than the system's buffers on loopback (its send buffer grows to 4 MB).
 constexpr int kLargeUploadBytes = 9 * 512 * 1024; // 4.5 MB
+// The small upload to a slow reader: 384 KiB that the server reads 8 KiB every 250 ms, 12 s.
+constexpr int kSlowUploadBytes = 384 * 1024;
+constexpr int kSlowReadBytes = 8 * 1024;
+constexpr int kSlowReadEveryMs = 250;
+constexpr int kSlowUploadMs = kSlowUploadBytes / kSlowReadBytes * kSlowReadEveryMs;
 } // namespace
 
 class tst_WebTransfers : public QObject
@@ -133,9 +138,10 @@ private slots:
         QTest::newRow("upload of 30,000 rows, paced") << "upload" << 2000 << Failure::None;
         // The server's reads, 250 ms apart, reach the client's connection as acknowledgements in
         // steps of the system's choosing, and on a busy machine the server's own thread waits too
-        // (once 1.2 s under the race checker): 3 s leaves room for that and is still a quarter of
-        // the 12 s the small upload takes.
-        QTest::newRow("upload to a server reading 32 KiB/s") << "slow reader" << 3000 << Failure::None;
+        // (1.2 s under the race checker, over 3 s in a whole sanitizer run beside other work):
+        // the time-out is half of what the upload takes, which what Qt alone counts stands
+        // still for whole (the system's buffers take all of it at once).
+        QTest::newRow("upload to a server reading 32 KiB/s") << "slow reader" << kSlowUploadMs / 2 << Failure::None;
         // 4 s leaves room for a busy machine, while what Qt alone counts stands still for far
         // longer (a third of the buffers read: tens of seconds).
         QTest::newRow("upload larger than the socket buffers to a server reading 32 KiB/s") << "large to a slow reader" << 4000
@@ -166,8 +172,8 @@ private slots:
             m_server.setReadPace(128 * 1024, 40);
         } else if (kind == "slow reader") {
             // 384 KiB read 32 KiB a second: 12 s, all of it taken by the system's buffers at once.
-            upload = kUploadBody + "&rows=" + QByteArray(384 * 1024, 'u');
-            m_server.setReadPace(8 * 1024, 250);
+            upload = kUploadBody + "&rows=" + QByteArray(kSlowUploadBytes, 'u');
+            m_server.setReadPace(kSlowReadBytes, kSlowReadEveryMs);
         } else if (kind == "large to a slow reader") {
             // More than the system's buffers hold (on loopback they grow to 4 MB): Qt's count
             // stops once they are full and moves again only when a third of them was read.

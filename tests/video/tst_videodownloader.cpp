@@ -801,8 +801,9 @@ private slots:
         QElapsedTimer t;
         t.start();
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/late.mp4", folder()), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(r.done(), 2500);
-        QVERIFY(t.elapsed() < 2500);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+        // It gave up on the silence before the answer was due (the answer would have finished it).
+        QVERIFY2(t.elapsed() < late.delayMs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(r.events, QStringList{"network"});
         QVERIFY(!d.isBusy());
         QCOMPARE(readFile(folder() + "/late.mp4.part"), m_body.left(100));
