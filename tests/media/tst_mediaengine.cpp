@@ -1289,20 +1289,74 @@ void TestMediaEngine::everyContainerShowsItsClock()
         remuxer.closeFFmpeg();
         QVERIFY(QFileInfo::exists(file));
     }
+    // Where the lesson starts in its container's times (an MPEG stream's start later than 0),
+    // and its pictures' time base.
+    double start = 0;
+    AVRational tb{0, 1};
+    {
+        AVFormatContext *ic = nullptr;
+        QVERIFY(avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) >= 0);
+        const int video = avformat_find_stream_info(ic, nullptr) >= 0
+            ? av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+        if (video >= 0)
+            tb = ic->streams[video]->time_base;
+        if (ic->start_time != AV_NOPTS_VALUE)
+            start = ic->start_time / double(AV_TIME_BASE);
+        avformat_close_input(&ic);
+        QVERIFY(video >= 0);
+    }
     // The clock's values, not its pace: the sound is taken faster than it is heard.
     FastSoundDevice device(m_dir.filePath(name + ".raw"));
     MediaEngine engine;
-    Recorder rec(engine);
+    TimedPlayback timed(engine);
+    Recorder rec(engine); // (stops the engine first on leaving, before the record above goes)
+    timed.watchDecoding(engine, tb);
     // Opened as the player opens every lesson: descrambled.
     QVERIFY(engine.play(file, true, LessonScramble::DefaultByte));
     QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    engine.stop();
     QCOMPARE(rec.errors.count(), 0);
     QCOMPARE(rec.durations.count(), 1);
     QCOMPARE(rec.durations.first().first().toInt(), 3);
+    // While the lesson plays (a picture from 0.5 s to 2.5 s on screen: away from its start, and
+    // from its end where the position holds at the length), the position told rises, and with
+    // the pictures: counted from the lesson's start, each report lies between the picture on
+    // screen when it came and the next one shown, within what the pace test allows a report off
+    // the clock. (The sound is taken fast, so the wall clock is no measure, and pictures are
+    // dropped to keep up.) Ahead of the next picture only where the busy machine held that
+    // picture back: decoded after the report, or this (the showing) thread kept from a processor
+    // between the two. A clock standing still, or counted from the container's own zero, is
+    // seen here: the last report, at the length, says nothing of either.
+    const QList<TimedPlayback::At> &shown = timed.pictures;
+    QStringList off, toldText;
+    QList<double> told;
+    int onScreen = -1;
+    for (int i = 0; i + 1 < timed.reports.size(); ++i) { // the last report is the length, after the end
+        const TimedPlayback::At &r = timed.reports.at(i);
+        while (onScreen + 1 < shown.size() && shown.at(onScreen + 1).wall <= r.wall)
+            ++onScreen;
+        const double shownAt = onScreen >= 0 ? shown.at(onScreen).media - start : NAN;
+        if (!(shownAt >= 0.5 && shownAt <= 2.5))
+            continue;
+        told << r.media;
+        toldText << QString::number(r.media);
+        if (!(r.media >= shownAt - 0.25))
+            off << QStringLiteral("%1 s told with the picture at %2 s on screen").arg(r.media).arg(shownAt);
+        if (onScreen + 1 >= shown.size())
+            continue;
+        const TimedPlayback::At &next = shown.at(onScreen + 1);
+        const bool heldBack = timed.decodedAt(next.media) > r.wall
+            || (!std::isnan(r.waited) && !std::isnan(next.waited) && next.waited - r.waited >= 0.02);
+        if (r.media > next.media - start + 0.25 && !heldBack)
+            off << QStringLiteral("%1 s told before the picture at %2 s was shown").arg(r.media).arg(next.media - start);
+    }
+    QVERIFY2(off.isEmpty(), qPrintable(off.mid(0, 3).join(QStringLiteral("; "))));
+    QVERIFY2(told.size() >= 4, qPrintable(QStringLiteral("%1 positions told with the pictures from 0.5 s to 2.5 s").arg(told.size())));
+    QVERIFY2(std::is_sorted(told.begin(), told.end()) && told.last() - told.first() >= 1.0,
+             qPrintable(QStringLiteral("positions told while playing: ") + toldText.join(' ')));
     // The clock runs through the lesson, and the label follows it.
     QVERIFY2(rec.maxSeconds() >= 2.5 && rec.maxSeconds() < 4.0, qPrintable(QString::number(rec.maxSeconds())));
     QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:03/00:00:03"));
-    engine.stop();
 }
 
 void TestMediaEngine::lastSeekOfABurstWins_data()
