@@ -85,8 +85,8 @@ reported() { # <log> <source file name>
 # taken there by all threads would hide them. qvalue's write is made in Qt's code, which only
 # the second pass checks.
 canary=$root/build-tsan/tests/core/tsan_canary
-firstCases=(plain job destroyed vector unrelated qmove durable bankjob)
-secondCases=(plain job destroyed vector unrelated qvalue qmove durable bankjob)
+firstCases=(plain job destroyed vector unrelated qmove durable bankjob wake)
+secondCases=(plain job destroyed vector unrelated qvalue qmove durable bankjob wake)
 missed=0
 for case in "${firstCases[@]}"; do
   TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
