@@ -725,7 +725,8 @@ private slots:
                 follow();
             }
             QEventLoop loop;
-            QTimer::singleShot(TestSupport::kWaitGuardMs, &loop, &QEventLoop::quit); // a guard only
+            // A guard only, within the wait for the end below.
+            QTimer::singleShot(TestSupport::kWaitGuardMs / 2, &loop, &QEventLoop::quit);
             nested = &loop;
             loop.exec();
             nested = nullptr;
