@@ -72,7 +72,6 @@ struct NoParts
 
 namespace BankRequestDetail {
 
-
 // What the reader's thread and the page share of one request. Thread-safe where it says so.
 class ChannelBase : public std::enable_shared_from_this<ChannelBase>
 {
