@@ -1,6 +1,7 @@
 #include "core/BackgroundJob.h"
 
-#include <QCoreApplication>
+#include "platform/WakeQueue.h"
+
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -26,6 +27,7 @@ private:
 BackgroundJob::BackgroundJob(QObject *parent, Order order)
     : QObject(parent)
     , m_pool(new QThreadPool(this))
+    , m_deliveries(new WakeQueue(this))
     , m_stop(std::make_shared<std::atomic<bool>>(false))
 {
     m_pool->setMaxThreadCount(order == Serial ? 1 : qMax(2, QThread::idealThreadCount()));
@@ -50,12 +52,12 @@ void BackgroundJob::start(std::function<void()> task)
 
 void BackgroundJob::post(std::function<void()> delivery)
 {
-    // Called on a job's thread; this object stands until every job has ended. The event queue
-    // hands the delivery over (HandedOver shows the checker that order, and no other).
-    QMetaObject::invokeMethod(this, HandedOver<std::function<void()>>([this, delivery = std::move(delivery)] {
+    // Called on a job's thread; this object (and its queue) stands until every job has ended.
+    // Deliveries still queued when it goes are destroyed with it, on its thread, unrun.
+    m_deliveries->post([this, delivery = std::move(delivery)] {
         --m_pending;
         delivery();
-    }), Qt::QueuedConnection);
+    });
 }
 
 void BackgroundJob::stop()
@@ -72,5 +74,5 @@ bool BackgroundJob::wait(int msecs)
 void BackgroundJob::finish()
 {
     wait();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_deliveries->runPosted();
 }

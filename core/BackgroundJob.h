@@ -28,6 +28,7 @@
 #include "platform/HandedOver.h"
 
 class QThreadPool;
+class WakeQueue;
 
 // What a running job sees of its owner: whether it should stop, and where its error goes.
 class JobControl
@@ -82,15 +83,17 @@ public:
     // must see its last results, such as a save whose failure is told).
     void finish();
 
-    // The thread pool and the event queue hand work over under Qt's own locks, which
-    // ThreadSanitizer does not see. Each job's start and each delivery goes as a HandedOver
-    // function; so the checker sees the order Qt keeps for that hand-over, and no other.
+    // The thread pool hands a job over under Qt's own lock, which ThreadSanitizer does not
+    // see: each job's start goes as a HandedOver function, so the checker sees the order Qt
+    // keeps for that hand-over, and no other. Deliveries come back through this owner's
+    // WakeQueue (platform/WakeQueue.h), which the checker follows, not through Qt's event queue.
 
 private:
     void start(std::function<void()> task);
     void post(std::function<void()> delivery);
 
     QThreadPool *m_pool;
+    WakeQueue *m_deliveries;
     std::shared_ptr<std::atomic<bool>> m_stop;
     std::atomic<int> m_pending{0};
 };

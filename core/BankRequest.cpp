@@ -2,19 +2,38 @@
 
 #include "core/BackgroundJob.h"
 
+#include "platform/WakeQueue.h"
+
 #include <QThread>
 
 namespace {
 // A turn of the GUI event loop hands over a request's parts for at most this long.
 const qint64 kDrainNsPerTurn = 8 * 1000 * 1000;
+// The child of a context through which the requests' work wakes it.
+const char kWakeName[] = "bankRequestWake";
 } // namespace
 
 namespace BankRequestDetail {
 
+namespace {
+// The context's queue of wakes: its child of that name, made with its first request.
+std::shared_ptr<WakeInbox> wakeOf(QObject *context)
+{
+    if (!context)
+        return nullptr;
+    Q_ASSERT(QThread::currentThread() == context->thread());
+    if (auto *queue = context->findChild<WakeQueue *>(QLatin1String(kWakeName), Qt::FindDirectChildrenOnly))
+        return queue->inbox();
+    auto *queue = new WakeQueue(context);
+    queue->setObjectName(QLatin1String(kWakeName));
+    return queue->inbox();
+}
+} // namespace
+
 std::atomic<void (*)(ChannelBase *)> ChannelBase::beforeQueueForTests{nullptr};
 
 ChannelBase::ChannelBase(QObject *context)
-    : m_context(context)
+    : m_wake(wakeOf(context))
     , m_contextThread(context ? context->thread() : nullptr)
 {
 }
@@ -105,15 +124,15 @@ void ChannelBase::scheduleLocked()
 {
     if (m_drainQueued)
         return;
-    QObject *context = m_context.data();
-    if (!context)
+    // The context's queue orders, for the race checker too, what the work queued before this
+    // wake before the drain on the GUI thread, and nothing the work does after it. A request that
+    // nobody holds any more by then has nobody to hand anything to.
+    if (!m_wake || !m_wake->post([channel = weak_from_this()] {
+            if (const std::shared_ptr<ChannelBase> self = channel.lock())
+                self->drain();
+        }))
         return; // the reader is gone: nothing is handed over any more
     m_drainQueued = true;
-    // The event queue orders the wake under Qt's lock, which the race checker does not see:
-    // HandedOver shows it that order, and nothing of other requests.
-    QMetaObject::invokeMethod(
-        context, HandedOver<std::function<void()>>([self = shared_from_this()] { self->drain(); }),
-        Qt::QueuedConnection);
 }
 
 void ChannelBase::drain()

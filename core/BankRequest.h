@@ -62,6 +62,7 @@
 
 class JobControl;
 class QThread;
+class WakeInbox;
 
 
 // The part type of a request that delivers only its end.
@@ -137,16 +138,18 @@ protected:
     bool m_ended = false; // GUI thread
 
 private:
+    // GUI thread: hands over what is queued, for a few milliseconds at most.
     void drain();
 
-    // Where deliveries run: the reader, on the GUI thread. It outlives the work, but a token may
-    // outlive it (a page that goes after the reader): the guard then says it is gone, and its
-    // thread is only compared with, never asked.
-    QPointer<QObject> m_context;
+    // Where deliveries run: the reader, on the GUI thread, woken through its queue
+    // (platform/WakeQueue.h, one for all its requests). The reader outlives the work, but a token
+    // may outlive the reader (a page that goes after it): its queue then refuses the wake, and
+    // nothing more is handed over. The thread is only compared with, never asked.
+    std::shared_ptr<WakeInbox> m_wake;
     QThread *const m_contextThread;
     std::atomic<bool> m_dropped{false};
     std::atomic<bool> m_workEnded{false};
-    bool m_drainQueued = false; // guarded by m_lock
+    bool m_drainQueued = false; // guarded by m_lock: on the wake list, not yet drained
     const JobControl *m_control = nullptr;
 };
 

@@ -5,7 +5,7 @@
 # counts ThreadSanitizer's reports. Exits 0 only when the canaries are reported, the tests give
 # no report and every run passed.
 #   SD_JOBS=<n>         build jobs and tests run at a time (default 3)
-#   SD_TSAN_REPEAT=<n>  runs of each test (default 5)
+#   SD_TSAN_REPEAT=<n>  runs of each test, in both passes (default 5)
 #   SD_TSAN_TESTS="a b" only these tests (default: every test CTest knows)
 #
 # What the checker is told (SD_TSAN_OPTIONS below):
@@ -85,8 +85,8 @@ reported() { # <log> <source file name>
 # taken there by all threads would hide them. qvalue's write is made in Qt's code, which only
 # the second pass checks.
 canary=$root/build-tsan/tests/core/tsan_canary
-firstCases=(plain job destroyed vector unrelated qmove durable bankjob)
-secondCases=(plain job destroyed vector unrelated qvalue qmove durable bankjob)
+firstCases=(plain job destroyed vector unrelated qmove durable bankjob wake)
+secondCases=(plain job destroyed vector unrelated qvalue qmove durable bankjob wake)
 missed=0
 for case in "${firstCases[@]}"; do
   TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
@@ -158,15 +158,21 @@ for name in "${tests[@]}"; do
 done
 echo "ThreadSanitizer reports: $total in ${#tests[@]} tests x $repeat runs; failed runs: $failures (logs in $logs)"
 
-# The second pass: the threaded tests, once each, with Qt's C-library calls checked.
+# The second pass: the threaded tests, SD_TSAN_REPEAT times each, with Qt's C-library calls
+# checked.
 read -r -a qtTests <<<"${SD_TSAN_QT_TESTS:-tst_backgroundjob tst_data_reader tst_data_writer tst_viewreport}"
 qtTotal=0
 for name in "${qtTests[@]}"; do
-  out=$logs/qt.$name
-  TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$out.tsan" ctest --test-dir build-tsan -R "^${name}\$" --output-on-failure >"$out.ctest" 2>&1 || failures=$((failures + 1))
-  count=$(cat "$out".tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer:' || true)
+  count=0
+  failed=0
+  for rep in $(seq 1 "$repeat"); do
+    out=$logs/qt.$name.$rep
+    TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$out.tsan" ctest --test-dir build-tsan -R "^${name}\$" --output-on-failure >"$out.ctest" 2>&1 || failed=$((failed + 1))
+    count=$((count + $(cat "$out".tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer:' || true)))
+  done
   qtTotal=$((qtTotal + count))
-  printf '%-28s %4d reports (second pass)\n' "$name" "$count"
+  failures=$((failures + failed))
+  printf '%-28s %4d reports  %d of %d runs failed (second pass)\n' "$name" "$count" "$failed" "$repeat"
 done
-echo "Second pass: $qtTotal reports in ${#qtTests[@]} tests"
+echo "Second pass: $qtTotal reports in ${#qtTests[@]} tests x $repeat runs"
 [ "$total" -eq 0 ] && [ "$qtTotal" -eq 0 ] && [ "$failures" -eq 0 ]

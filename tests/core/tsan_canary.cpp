@@ -2,12 +2,14 @@
 // threads. tools/run-tsan.sh runs each and expects ThreadSanitizer to report it: a checker that
 // stays silent here would stay silent about our code too (options or suppressions that hide
 // too much).
-//   tsan_canary plain|job|destroyed|vector|unrelated|qvalue|qmove|durable|bankjob
+//   tsan_canary plain|job|destroyed|vector|unrelated|qvalue|qmove|durable|bankjob|wake
 // qvalue is seen only by the second pass of tools/run-tsan.sh (see there); qmove, the same race
 // with the text's pointer written in our own code, by both. durable and bankjob put a race
 // beside what every durable write and every bank job does (a sync to the disk, asking for the
 // bank object): a lock taken there by every thread would order the racing threads and hide the
-// race.
+// race. wake is a bank request's work writing, after it handed a part over, what the page reads
+// in that part's handler: the wake of the GUI thread orders what was queued before it, and must
+// not order more.
 //
 // Where the order of two threads' steps matters, the later one waits for a relaxed atomic flag:
 // the checker sees no hand-over in a relaxed load, so the wait orders the steps on a busy machine
@@ -28,6 +30,7 @@
 #include <QVector>
 
 #include "core/BackgroundJob.h"
+#include "core/BankRequest.h"
 #include "core/DurableFile.h"
 #include "core/SqliteClass.h"
 
@@ -247,6 +250,42 @@ int besideBankJobRace()
     return besideRace([](int) { (void)SqliteClass::getSqliteClass(); });
 }
 
+// A request's work hands a part over and then writes what the page reads in that part's handler
+// (once the work says it wrote). The part's hand-over orders what the work did before it; only
+// an order wider than that (the wake waiting for the work's later steps or its end, a lock the
+// work takes again) would order the write before the read.
+int requestWakeRace()
+{
+    static Alone<int> progress;
+    static std::atomic<bool> written{false};
+    static std::atomic<bool> ownerRead{false};
+    using Channel = BankRequestDetail::Channel<int, int>;
+    QObject reader;
+    QObject page;
+    auto channel = std::make_shared<Channel>(&reader);
+    BankRequest<int, int> request(channel);
+    int seen = -1;
+    QEventLoop loop;
+    request.onPart(&page, [&loop, &seen](int) {
+        waitRelaxed(written);
+        seen = progress.value;
+        ownerRead.store(true, std::memory_order_relaxed);
+        loop.quit();
+    });
+    std::thread work([channel] {
+        channel->post(1);
+        progress.value = 1;
+        written.store(true, std::memory_order_relaxed);
+        waitRelaxed(ownerRead); // the work goes on until the page has read
+        channel->finish(0);
+        channel->markWorkEnded();
+    });
+    loop.exec();
+    work.join();
+    request.drop();
+    return seen;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -271,6 +310,8 @@ int main(int argc, char **argv)
         return besideDurableSyncRace() >= 0 ? 0 : 1;
     if (!std::strcmp(which, "bankjob"))
         return besideBankJobRace() >= 0 ? 0 : 1;
-    std::fprintf(stderr, "usage: tsan_canary plain|job|destroyed|vector|unrelated|qvalue|qmove|durable|bankjob\n");
+    if (!std::strcmp(which, "wake"))
+        return requestWakeRace() >= 0 ? 0 : 1;
+    std::fprintf(stderr, "usage: tsan_canary plain|job|destroyed|vector|unrelated|qvalue|qmove|durable|bankjob|wake\n");
     return 2;
 }

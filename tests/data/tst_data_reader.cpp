@@ -681,6 +681,63 @@ private slots:
             QCOMPARE(ids.at(i), 1000 + i - 1);
     }
 
+    // A handler may run a nested event loop (a question put to the user): what another request
+    // brings is handed over inside it, whether it was queued before the loop began (behind the
+    // request whose handler runs) or comes while the loop runs; the interrupted request goes on
+    // afterwards in order.
+    void nestedLoopInAHandler_data()
+    {
+        QTest::addColumn<bool>("queuedBefore");
+        QTest::newRow("queued before the loop") << true;
+        QTest::newRow("asked while the loop runs") << false;
+    }
+
+    void nestedLoopInAHandler()
+    {
+        QFETCH(bool, queuedBefore);
+        Page first, second;
+        Request a, b;
+        start(a, first, Call::Wrong, -1, QString());
+        QVERIFY(BankReader::instance().waitForIdle(10000)); // queued first
+        if (queuedBefore) {
+            start(b, second, Call::Favourites, -1, QString());
+            QVERIFY(BankReader::instance().waitForIdle(10000)); // queued behind it
+        }
+        QEventLoop *nested = nullptr;
+        auto follow = [&] { // the other request's end quits the nested loop
+            b.records.then(&second, [&](int count) {
+                second.log << QStringLiteral("end %1").arg(count);
+                ++second.ends;
+                if (nested)
+                    nested->quit();
+            });
+        };
+        if (queuedBefore)
+            follow();
+        bool inside = false; // the other request ended inside the nested loop
+        auto log = first.records(QStringLiteral("wrong"));
+        a.records.onPart(&first, [&](MainQuestion record) {
+            log(std::move(record));
+            if (first.log.size() > 1)
+                return;
+            if (!queuedBefore) {
+                start(b, second, Call::Favourites, -1, QString());
+                follow();
+            }
+            QEventLoop loop;
+            // A guard only, within the wait for the end below.
+            QTimer::singleShot(TestSupport::kWaitGuardMs / 2, &loop, &QEventLoop::quit);
+            nested = &loop;
+            loop.exec();
+            nested = nullptr;
+            inside = second.ends > 0;
+        });
+        QVERIFY(waitForEnd(first));
+        QVERIFY(inside);
+        QCOMPARE(second.log, QStringList({"fav 0:2", "end 1"}));
+        QCOMPARE(first.log, QStringList({"wrong 0:7", "wrong 1:2", "end 2"}));
+    }
+
     void stoppedAndWaitedForAtExit()
     {
         // The program ends while a request is at work: the reader stops it at its next row and

@@ -13,6 +13,7 @@
 #include "core/BankReader.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"
+#include "EventWait.h"
 #include "shell/ExamDateController.h"
 #include "shell/MainCommands.h"
 #include "shell/ModuleId.h"
@@ -196,9 +197,10 @@ private slots:
         ShellTestTools::LogCatcher log;
         exam.read();
         if (stored == 9999) {
-            // Nothing comes: the read's work ends, then its end is delivered (queued on this thread).
+            // Nothing comes: the read's work ends, then its end is delivered in a turn of this
+            // thread's event loop.
             QVERIFY(BankReader::instance().waitForIdle(10000));
-            QCoreApplication::sendPostedEvents();
+            TestSupport::drainEvents();
             QVERIFY(read.isEmpty());
         } else {
             QVERIFY(arrived(read));
