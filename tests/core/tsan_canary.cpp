@@ -28,7 +28,7 @@
 #include <QVector>
 
 #include "core/BackgroundJob.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/SqliteClass.h"
 
 #include <atomic>
