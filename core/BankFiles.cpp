@@ -2,7 +2,7 @@
 // bank so that the file copied to is never half written (backup, restore, package installs).
 
 #include "core/BankFiles.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/FailureCause.h"
 #include "core/SqliteClass.h"
 #include "core/Logging.h"

@@ -13,7 +13,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/FailureCause.h"
 #include "core/SqliteClass.h"
 #include "core/Logging.h"

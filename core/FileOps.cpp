@@ -1,5 +1,5 @@
 #include "core/FileOps.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/FileOps.h"
 #include "core/InstalledEdition.h"
 #include "core/Kinds.h"

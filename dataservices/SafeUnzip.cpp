@@ -15,7 +15,7 @@
 
 #include <cerrno>
 
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 
 namespace SafeUnzip {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "core/BackgroundJob.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/FileOps.h"
 #include "core/BankFiles.h"
 #include "dataservices/Logging.h"

@@ -9,7 +9,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "dataservices/Logging.h"
 #include "dataservices/WebRequest.h"
 

@@ -2,6 +2,7 @@
 
 #include "jotpad/Logging.h"
 #include "platform/Autostart.h"
+#include "platform/DurableFile.h"
 #include "platform/DurableIni.h"
 
 #include <QAbstractItemModel>
@@ -87,7 +88,8 @@ bool JotpadState::setAutoRun(bool on, QString *failure)
     if (!writeConfig(key, on ? QStringLiteral("1") : QStringLiteral("0"), failure))
         return false;
     const QString name = QCoreApplication::applicationName();
-    if (Autostart::setEnabled(name, QCoreApplication::applicationFilePath(), on))
+    int why = 0;
+    if (Autostart::setEnabled(name, QCoreApplication::applicationFilePath(), on, &why))
         return true;
     // The desktop's entry could not be written or removed: the stored choice goes back to what
     // it was, so that the window shows what the desktop will do.
@@ -95,8 +97,16 @@ bool JotpadState::setAutoRun(bool on, QString *failure)
     qCWarning(lcJotpad) << "JotpadState::setAutoRun: the autostart entry could not be" << (on ? "written:" : "removed:") << entry;
     if (!writeConfig(key, before))
         qCWarning(lcJotpad) << "JotpadState::setAutoRun: the former choice could not be stored back";
-    if (failure)
-        *failure = (on ? QStringLiteral("开机启动没有设置：无法写入%1。") : QStringLiteral("开机启动没有取消：无法删除%1。")).arg(entry);
+    if (failure) {
+        const QString step = on ? QStringLiteral("开机启动没有设置：") : QStringLiteral("开机启动没有取消：");
+        const QString folder = Autostart::folder();
+        if (DurableFile::isDiskFull(why))
+            *failure = step + DurableFile::diskFullMessage(folder) + QStringLiteral("。");
+        else if (DurableFile::isNotWritable(why))
+            *failure = step + DurableFile::notWritableMessage(folder, why) + QStringLiteral("。");
+        else
+            *failure = step + (on ? QStringLiteral("无法写入%1。") : QStringLiteral("无法删除%1。")).arg(entry);
+    }
     return false;
 }
 

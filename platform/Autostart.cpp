@@ -1,9 +1,13 @@
 #include "platform/Autostart.h"
 
+#include "platform/DurableFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace Autostart {
 
@@ -37,19 +41,30 @@ QString execValue(const QString &executablePath)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool setEnabled(const QString &appName, const QString &executablePath, bool on)
+bool setEnabled(const QString &appName, const QString &executablePath, bool on, int *errorNumber)
 {
+    const auto fail = [&](int reason) {
+        if (errorNumber)
+            *errorNumber = reason;
+        return false;
+    };
     const QString path = entryPath(appName);
-    if (!on)
-        return !QFile::exists(path) || QFile::remove(path);
+    if (!on) {
+        // The removal lives in the folder's entries: the choice to start no more survives a
+        // power cut only once the folder is synced.
+        if (QFile::exists(path)) {
+            if (::unlink(QFile::encodeName(path).constData()) != 0)
+                return fail(errno);
+            if (!DurableFile::syncFolder(folder()))
+                return fail(DurableFile::lastErrorNumber());
+        }
+        return true;
+    }
 
     if (!QDir().mkpath(folder()))
-        return false;
+        return fail(DurableFile::writeAccessError(QFileInfo(folder()).absolutePath()));
     QString name = appName;
     name.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=%1\n"
@@ -57,8 +72,15 @@ bool setEnabled(const QString &appName, const QString &executablePath, bool on)
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(name, execValue(executablePath));
-    file.write(text.toUtf8());
-    return file.commit();
+    // Written beside the entry (a name the desktop does not read), synced, renamed over it and
+    // the folder synced: the entry is the old one or the new one, never cut short, and it
+    // survives a power cut once this returns. Only this program writes its entry.
+    DurableFile::ScratchFile scratch(path, QStringLiteral(".saving"));
+    if (scratch.open(0) != DurableFile::ScratchFile::Done)
+        return fail(DurableFile::lastErrorNumber());
+    if (!DurableFile::write(scratch.file(), text.toUtf8()) || !scratch.commit())
+        return fail(DurableFile::lastErrorNumber());
+    return true;
 }
 
 bool isEnabled(const QString &appName)

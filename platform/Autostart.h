@@ -9,8 +9,10 @@ namespace Autostart {
 QString folder();
 // Full path of the entry of appName.
 QString entryPath(const QString &appName);
-// Writes (on) or removes (off) the entry that starts executablePath; false when that fails.
-bool setEnabled(const QString &appName, const QString &executablePath, bool on);
+// Writes (on) or removes (off) the entry that starts executablePath, and syncs its folder so
+// that the choice survives a power cut; false when that fails, with the reason (errno, 0 when
+// unknown) in *errorNumber.
+bool setEnabled(const QString &appName, const QString &executablePath, bool on, int *errorNumber = nullptr);
 // True when the entry exists.
 bool isEnabled(const QString &appName);
 // The Exec value for one program path, quoted as desktop entries require.

@@ -1,6 +1,6 @@
 #include "video/FFmpegWidget.h"
 
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/PublicData.h"
 #include "platform/FileManager.h"
 #include "video/EncryVideoDrawWidget.h"

@@ -1,6 +1,6 @@
 #include "video/LessonDownloader.h"
 
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/TextEncoding.h"
 #include "dataservices/WebRequest.h"
 #include "video/VideoLessonData.h"

@@ -1,6 +1,6 @@
 #include "video/ReadAndWriteXml.h"
 
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 //
 // Reading refuses what is not such a file without touching it: not XML, another root, a
 // document type declaration (so no entities are expanded) or more than MaxFileSize bytes.
-// Writing replaces the file in one step (core/DurableFile.h: a temporary file beside it, synced,
+// Writing replaces the file in one step (platform/DurableFile.h: a temporary file beside it, synced,
 // renamed over it, its folder synced), so a failed write leaves the previous list and a write
 // that returns 0 survives a power cut. An empty list is written as an empty file.
 //

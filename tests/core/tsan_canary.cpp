@@ -31,7 +31,7 @@
 
 #include "core/BackgroundJob.h"
 #include "core/BankRequest.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/SqliteClass.h"
 
 #include <atomic>

@@ -18,7 +18,7 @@
 #include "FullDisk.h"
 #include "TestSupport.h"
 #include "core/BankRescue.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/BankFiles.h"
 #include "core/AnswerStore.h"
 #include "core/Kinds.h"

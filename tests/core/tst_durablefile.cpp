@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "FullDisk.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/FileOps.h"
 #include "core/PublicIniData.h"
 #include "core/BankFiles.h"

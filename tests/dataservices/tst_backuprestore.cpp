@@ -39,7 +39,7 @@
 #include "ZipFixtures.h"
 #include "core/BankFiles.h"
 #include "core/BankWriter.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "dataservices/ConfigDialog.h"
 #include "widgets/ChoiceDialog.h"

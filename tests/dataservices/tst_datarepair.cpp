@@ -38,7 +38,7 @@
 #include "RepairBanks.h"
 #include "ZipFixtures.h"
 #include "core/BankWriter.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/PublicData.h"
 #include "core/BankFiles.h"
 #include "core/SqliteClass.h"

@@ -12,7 +12,7 @@
 
 #include "FullDisk.h"
 #include "ZipFixtures.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "dataservices/SafeUnzip.h"
 
 using namespace ZipFixtures;

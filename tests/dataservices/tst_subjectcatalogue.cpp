@@ -25,7 +25,7 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "ZipFixtures.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/InstalledEdition.h"
 #include "core/PublicData.h"
 #include "core/SqliteClass.h"

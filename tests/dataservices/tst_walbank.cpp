@@ -25,7 +25,7 @@
 #include "TestHttpServer.h"
 #include "RepairBanks.h"
 #include "ZipFixtures.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/PublicData.h"
 #include "core/BankFiles.h"
 #include "core/SqliteClass.h"

@@ -1,16 +1,23 @@
 #include "FullDisk.h"
+#include "TestSupport.h"
 #include "platform/Autostart.h"
+#include "platform/DurableFile.h"
 #include "platform/DurableIni.h"
 #include "jotpad/JotpadState.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
+#include <QVector>
+
+#include <algorithm>
+#include <memory>
 
 using namespace jotpad;
 
@@ -32,6 +39,10 @@ private slots:
     void configWriteSyncsItsFolderAfterTheRename();
     void configFullDiskIsTold_data();
     void configFullDiskIsTold();
+    void autoRunEntryIsDurable_data();
+    void autoRunEntryIsDurable();
+    void autoRunFailuresAreTold_data();
+    void autoRunFailuresAreTold();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -213,6 +224,128 @@ void TestJotpadState::configFullDiskIsTold()
     QCOMPARE(failure, QStringLiteral("设置没有保存：磁盘空间不足,无法写入%1。").arg(QDir::toNativeSeparators(QDir::currentPath())));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+}
+
+namespace {
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray kOlderEntry = "[Desktop Entry]\nType=Application\nName=Jotpad\nExec=\"/opt/old/Jotpad\"\n";
+
+void writeOlderEntry(const QString &entry)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(kOlderEntry), qint64(kOlderEntry.size()));
+}
+} // namespace
+
+// The autostart entry is the user's choice to start Jotpad at log-on. A new entry is synced
+// before it takes the entry's name, and the folder is synced after the entry is renamed into
+// place or removed: until then a power cut could bring back the old choice, or an empty entry.
+void TestJotpadState::autoRunEntryIsDurable_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::newRow("set over an older entry") << true;
+    QTest::newRow("cleared") << false;
+}
+
+void TestJotpadState::autoRunEntryIsDurable()
+{
+    QFETCH(bool, on);
+    QCoreApplication::setApplicationName("Jotpad");
+    const QString entry = Autostart::entryPath("Jotpad");
+    const QString folder = QFileInfo(entry).absolutePath();
+    writeOlderEntry(entry);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Each sync with what the entry held at that moment: the new choice or not yet.
+    struct Sync {
+        char kind;
+        QString path;
+        bool entryNew;
+    };
+    QVector<Sync> syncs;
+    const QByteArray newExec = "Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n";
+    DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+        const bool entryNew = on ? contentOf(entry).contains(newExec) : !QFile::exists(entry);
+        syncs.append({kind, path, entryNew});
+    });
+    const bool ok = JotpadState::instance()->setAutoRun(on);
+    DurableFile::setSyncObserverForTesting({});
+    QVERIFY(ok);
+    QCOMPARE(QFile::exists(entry), on);
+
+    const auto folderSynced = std::find_if(syncs.cbegin(), syncs.cend(), [&](const Sync &s) {
+        return s.kind == 'd' && QDir(s.path) == QDir(folder) && s.entryNew;
+    });
+    QVERIFY2(folderSynced != syncs.cend(), "the autostart folder was not synced after the entry changed");
+    if (on) {
+        const auto contentSynced = std::find_if(syncs.cbegin(), folderSynced, [&](const Sync &s) {
+            return s.kind == 'f' && s.path != entry && !s.entryNew;
+        });
+        QVERIFY2(contentSynced != folderSynced, "the new entry was not synced before it took the entry's name");
+    }
+}
+
+// The entry cannot be written (its folder's disk fills up on the way, or the user may not write
+// its folder): the reason is told with the folder, the entry is left as it was (never empty or
+// cut short, which the desktop would not start while the window said it would), and the stored
+// choice goes back.
+void TestJotpadState::autoRunFailuresAreTold_data()
+{
+    QTest::addColumn<qint64>("room"); // -1: the disk does not fill up
+    QTest::addColumn<bool>("unwritable");
+    QTest::addColumn<bool>("olderEntry");
+    QTest::addColumn<QString>("why"); // %1: the autostart folder
+    QTest::newRow("disk full: nothing fits, no entry before") << qint64(0) << false << false << "磁盘空间不足,无法写入%1";
+    QTest::newRow("disk full: cut after 40 bytes, an older entry") << qint64(40) << false << true << "磁盘空间不足,无法写入%1";
+    QTest::newRow("a folder the user may not write, an older entry") << qint64(-1) << true << true << "没有写入%1的权限";
+}
+
+void TestJotpadState::autoRunFailuresAreTold()
+{
+    QFETCH(qint64, room);
+    QFETCH(bool, unwritable);
+    QFETCH(bool, olderEntry);
+    QFETCH(QString, why);
+    QCoreApplication::setApplicationName("Jotpad");
+    const QString entry = Autostart::entryPath("Jotpad");
+    const QString folder = QFileInfo(entry).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    if (olderEntry)
+        writeOlderEntry(entry);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(JotpadState::writeConfig("AutoRun/Jotpad", "0"));
+
+    QString failure;
+    bool ok;
+    {
+        // Config.ini lies outside the autostart folder: only the entry meets the fault. Where
+        // the folder may not be written, Config.ini and its folder stay writable for anyone.
+        std::unique_ptr<FullDisk::Limit> full;
+        if (room >= 0)
+            full.reset(new FullDisk::Limit(folder, room));
+        std::unique_ptr<TestSupport::FileModes> modes;
+        if (unwritable) {
+            modes.reset(new TestSupport::FileModes(m_dir->path(), {{m_dir->path(), 0777}, {QDir::current().filePath("Config.ini"), 0666}, {folder, 0555}}));
+            QVERIFY(modes->isValid());
+        }
+        ok = JotpadState::instance()->setAutoRun(true, &failure);
+    }
+    QVERIFY(!ok);
+    QCOMPARE(failure, QStringLiteral("开机启动没有设置：%1。").arg(why.arg(QDir::toNativeSeparators(folder))));
+    QCOMPARE(QFile::exists(entry), olderEntry);
+    if (olderEntry)
+        QCOMPARE(contentOf(entry), kOlderEntry);
+    QCOMPARE(JotpadState::readConfig("AutoRun/Jotpad"), QString("0"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), olderEntry ? QStringList{"Jotpad.desktop"} : QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestJotpadState)

@@ -10,7 +10,7 @@
 #include "FullDisk.h"
 #include "TestHttpServer.h"
 #include "VideoFixture.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "core/PublicData.h"
 #include "dataservices/WebRequest.h"
 #include "video/LessonDownloader.h"

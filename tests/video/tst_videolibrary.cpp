@@ -18,7 +18,7 @@
 #include "EventWait.h"
 #include "TestSupport.h"
 #include "FullDisk.h"
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 #include "MediaFixtures.h"
 #include "VideoFixture.h"
 #include "core/PublicData.h"

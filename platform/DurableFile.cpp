@@ -1,4 +1,4 @@
-#include "core/DurableFile.h"
+#include "platform/DurableFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
