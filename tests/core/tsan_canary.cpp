@@ -31,8 +31,8 @@
 
 #include "core/BackgroundJob.h"
 #include "core/BankRequest.h"
-#include "platform/DurableFile.h"
 #include "core/SqliteClass.h"
+#include "platform/DurableFile.h"
 
 #include <atomic>
 #include <chrono>
