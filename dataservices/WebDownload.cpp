@@ -203,11 +203,14 @@ void WebDownload::httpFinished(QNetworkReply *reply)
 
     QSaveFile *file = m_file;
     m_file = nullptr;
-    // What is still buffered is written first, so a full disk is told as one.
-    const bool flushed = error != QNetworkReply::NoError || DurableFile::flush(*file);
-    if (error == QNetworkReply::NoError && (!flushed || !file->commit())) {
+    // What is still buffered is written first, so a full disk is told as one. The download is
+    // told finished only once it would survive a power cut: its content synced before it takes
+    // its name, the folder synced after.
+    const bool synced = error != QNetworkReply::NoError || DurableFile::syncFile(*file);
+    if (error == QNetworkReply::NoError
+        && (!synced || !file->commit() || !DurableFile::syncFolder(QFileInfo(m_filePath).absolutePath()))) {
         m_writeFailed = true;
-        m_diskFull = !flushed && DurableFile::isDiskFull(DurableFile::lastErrorNumber());
+        m_diskFull = !synced && DurableFile::isDiskFull(DurableFile::lastErrorNumber());
         m_error = QStringLiteral("[Error]write:[%1] fail.").arg(m_filePath);
         qCWarning(lcServices).noquote() << m_error;
         error = QNetworkReply::UnknownContentError;

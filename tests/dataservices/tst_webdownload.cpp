@@ -3,10 +3,12 @@
 // final name. (Copying and removing folders: tests/core/tst_fileops.)
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "dataservices/WebDownload.h"
+#include "platform/DurableFile.h"
 #include "core/PublicData.h"
 #include "TestHttpServer.h"
 #include "EventWait.h"
@@ -212,6 +214,45 @@ private slots:
             QVERIFY(r.progress.at(i).first >= r.progress.at(i - 1).first);
         QCOMPARE(r.progress.last(), qMakePair(qint64(data.size()), qint64(data.size())));
         QCOMPARE(m_server.requests().first().header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        m_server.setFallback(nullptr);
+    }
+
+    // A finished download is told only once it would survive a power cut: its content synced
+    // while it had not yet taken its name, the folder synced after it had.
+    void finishedDownloadIsDurable()
+    {
+        const QByteArray data = content(300 * 1024);
+        m_server.setFallback([data](const TestHttpServer::Request &) { return TestHttpServer::Reply::file(data); });
+        QTemporaryDir dir;
+        const QString folder = QFileInfo(dir.filePath("pkg")).absoluteFilePath();
+        const QString target = folder + "/installnew_ZYYS.zip";
+        struct Sync {
+            char kind;
+            QString path;
+            bool named; // the download stood under its name at that sync
+        };
+        QVector<Sync> syncs;
+        DurableFile::setSyncObserverForTesting([&](char kind, const QString &path) {
+            syncs.append({kind, QFileInfo(path).absoluteFilePath(), QFileInfo::exists(target)});
+        });
+        const auto stop = qScopeGuard([] { DurableFile::setSyncObserverForTesting({}); });
+        WebDownload d;
+        Recorder r(d);
+        int syncsWhenTold = -1;
+        QObject::connect(&d, &WebDownload::sendDownFileFinish, [&] { syncsWhenTold = syncs.size(); });
+        QCOMPARE(d.downloadFile(m_server.baseUrl() + "/pkg/installnew_ZYYS.zip", folder), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), TestSupport::kWaitGuardMs);
+        QCOMPARE(r.events, QStringList{"file"});
+        QCOMPARE(read(target), data);
+        const QVector<Sync> beforeTold = syncs.mid(0, syncsWhenTold);
+        const auto contentSynced = std::find_if(beforeTold.cbegin(), beforeTold.cend(), [](const Sync &sync) {
+            return sync.kind == 'f' && !sync.named;
+        });
+        QVERIFY2(contentSynced != beforeTold.cend(), "the download was not synced before it took its name");
+        const auto folderSynced = std::find_if(contentSynced, beforeTold.cend(), [&](const Sync &sync) {
+            return sync.kind == 'd' && sync.path == folder && sync.named;
+        });
+        QVERIFY2(folderSynced != beforeTold.cend(), "the folder was not synced after the download took its name, before it was told finished");
         m_server.setFallback(nullptr);
     }
 
