@@ -21,8 +21,8 @@ Q_DECLARE_METATYPE(WebRequest::Failure)
 namespace {
 // An upload larger than the system's buffers on loopback (its send buffer grows to 4 MB).
 constexpr int kLargeUploadBytes = 9 * 512 * 1024; // 4.5 MB
-// The small upload to a slow reader: 384 KiB that the server reads 8 KiB every 250 ms, 12 s.
-constexpr int kSlowUploadBytes = 384 * 1024;
+// The small upload to a slow reader: 768 KiB that the server reads 8 KiB every 250 ms, 24 s.
+constexpr int kSlowUploadBytes = 768 * 1024;
 constexpr int kSlowReadBytes = 8 * 1024;
 constexpr int kSlowReadEveryMs = 250;
 constexpr int kSlowUploadMs = kSlowUploadBytes / kSlowReadBytes * kSlowReadEveryMs;
@@ -138,9 +138,10 @@ private slots:
         QTest::newRow("upload of 30,000 rows, paced") << "upload" << 2000 << Failure::None;
         // The server's reads, 250 ms apart, reach the client's connection as acknowledgements in
         // steps of the system's choosing, and on a busy machine the server's own thread waits too
-        // (1.2 s under the race checker, over 3 s in a whole sanitizer run beside other work):
-        // the time-out is half of what the upload takes, which what Qt alone counts stands
-        // still for whole (the system's buffers take all of it at once).
+        // (1.2 s under the race checker, over 3 s in a whole sanitizer run beside other work, once
+        // 7.4 s in a whole run from a fresh clone): the time-out is half of what the upload takes,
+        // which what Qt alone counts stands still for whole (the system's buffers take all of it
+        // at once).
         QTest::newRow("upload to a server reading 32 KiB/s") << "slow reader" << kSlowUploadMs / 2 << Failure::None;
         // 4 s leaves room for a busy machine, while what Qt alone counts stands still for far
         // longer (a third of the buffers read: tens of seconds).
@@ -171,7 +172,7 @@ private slots:
             // buffers with nothing to tell (on loopback they hold far more than over a slow link).
             m_server.setReadPace(128 * 1024, 40);
         } else if (kind == "slow reader") {
-            // 384 KiB read 32 KiB a second: 12 s, all of it taken by the system's buffers at once.
+            // 768 KiB read 32 KiB a second: 24 s, all of it taken by the system's buffers at once.
             upload = kUploadBody + "&rows=" + QByteArray(kSlowUploadBytes, 'u');
             m_server.setReadPace(kSlowReadBytes, kSlowReadEveryMs);
         } else if (kind == "large to a slow reader") {
