@@ -419,6 +419,24 @@ double loudSeconds(const QByteArray &raw, int sampleRate, int channels)
     }
     return loud / 100.0;
 }
+
+// The time base of a lesson file's pictures and, when asked, where the lesson starts in its
+// container's times (an MPEG stream's start later than 0). False without a picture stream.
+bool readVideoTimes(const QString &file, AVRational &tb, double *start = nullptr)
+{
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) < 0)
+        return false;
+    const int video = avformat_find_stream_info(ic, nullptr) >= 0
+        ? av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+    if (video >= 0)
+        tb = ic->streams[video]->time_base;
+    if (start && ic->start_time != AV_NOPTS_VALUE)
+        *start = ic->start_time / double(AV_TIME_BASE);
+    avformat_close_input(&ic);
+    return video >= 0;
+}
+
 } // namespace
 
 class TestMediaEngine : public QObject
@@ -1293,18 +1311,7 @@ void TestMediaEngine::everyContainerShowsItsClock()
     // and its pictures' time base.
     double start = 0;
     AVRational tb{0, 1};
-    {
-        AVFormatContext *ic = nullptr;
-        QVERIFY(avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) >= 0);
-        const int video = avformat_find_stream_info(ic, nullptr) >= 0
-            ? av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
-        if (video >= 0)
-            tb = ic->streams[video]->time_base;
-        if (ic->start_time != AV_NOPTS_VALUE)
-            start = ic->start_time / double(AV_TIME_BASE);
-        avformat_close_input(&ic);
-        QVERIFY(video >= 0);
-    }
+    QVERIFY(readVideoTimes(file, tb, &start));
     // The clock's values, not its pace: the sound is taken faster than it is heard.
     FastSoundDevice device(m_dir.filePath(name + ".raw"));
     MediaEngine engine;
@@ -2197,16 +2204,7 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
         QVERIFY(scrambleInto(source, file));
     }
     AVRational tb{0, 1};
-    {
-        AVFormatContext *ic = nullptr;
-        QVERIFY(avformat_open_input(&ic, file.toUtf8().constData(), nullptr, nullptr) >= 0);
-        const int video = avformat_find_stream_info(ic, nullptr) >= 0
-            ? av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
-        if (video >= 0)
-            tb = ic->streams[video]->time_base;
-        avformat_close_input(&ic);
-        QVERIFY(video >= 0);
-    }
+    QVERIFY(readVideoTimes(file, tb));
     MediaEngine engine;
     Recorder rec(engine);
     TimedPlayback timed(engine);
