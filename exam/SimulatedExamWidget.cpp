@@ -160,9 +160,9 @@ void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types, const std::o
     m_typesRead = true;
     if (told) {
         if (!told->isEmpty())
-            showMessage(*told);
+            tellFailure(*told);
     } else if (!types.complete) {
-        showMessage(typesFailedText());
+        tellFailure(typesFailedText());
     } else if (!types.memosRead) {
         showMessage(memoFailedText());
     }
@@ -305,7 +305,7 @@ void SimulatedExamWidget::countTickedAtLoad()
             // The chapters stay ticked; only their questions are not counted in the totals.
             const QString words = FailureWords::forBox(this, FailureWords::Step::ReadChapterCounts, error);
             if (!words.isEmpty())
-                showMessage(words);
+                tellFailure(words);
             countedAtLoad({});
         });
 }
@@ -397,7 +397,7 @@ void SimulatedExamWidget::countChapter(int cateId, int sign)
             // The totals stay as they are, and the user knows they are short.
             const QString words = FailureWords::forBox(this, FailureWords::Step::ReadChapterCounts, error);
             if (!words.isEmpty())
-                showMessage(words);
+                tellFailure(words);
             m_chapterCounts.erase(serial);
         });
 }
@@ -417,7 +417,20 @@ void SimulatedExamWidget::storeChoice(int cateId, ChapterChoice::State state)
 
 void SimulatedExamWidget::showMessage(const QString &text)
 {
+    m_boxFailures.clear();
     UserNotice::showIn(m_box, {text, nullptr, m_colour});
+}
+
+void SimulatedExamWidget::tellFailure(const QString &words)
+{
+    // The page's reads may fail one after the other while it loads (its types, its counts): a
+    // box still open with such a failure keeps it and tells the next below it, rather than
+    // losing it.
+    if (!m_box || !m_box->isVisible())
+        m_boxFailures.clear();
+    if (!m_boxFailures.contains(words))
+        m_boxFailures.append(words);
+    UserNotice::showIn(m_box, {m_boxFailures.join(QLatin1Char('\n')), nullptr, m_colour});
 }
 
 void SimulatedExamWidget::on_pushButton_startExam_clicked()

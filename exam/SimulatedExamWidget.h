@@ -20,6 +20,7 @@
 #include <QMetaType>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 
@@ -107,6 +108,7 @@ private:
     // Adds (sign 1) or removes (-1) a chapter's questions to the totals.
     void changeTotals(const QMap<int, int> &counts, int sign);
     void showMessage(const QString &text);
+    void tellFailure(const QString &words);
     // Stores a chapter's choice through the bank writer (in click order); a failure is told.
     void storeChoice(int cateId, ChapterChoice::State state);
     // Opens the exam window on the chapters and counts stored.
@@ -125,6 +127,7 @@ private:
     WriteTokens<int> m_countSaves;
     WaitingForm *m_waiting = nullptr;
     QPointer<MyMessageBox> m_box;
+    QStringList m_boxFailures; // the failures the box shows while it stays open (tellFailure)
     QPointer<ComputerExamForm> m_exam;
     QString m_colour;
     QList<QLineEdit *> m_fields;

@@ -754,26 +754,25 @@ private slots:
             Theme::current().useColor(kColour);
             page.show();
             QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
-            // The types' read needs the same column and is told too: look for the count's box
-            // among the boxes shown.
-            // The two reads end in either order: the count's box may come after the page is ready.
+            // The types' read needs the same column and is told too, in the same box: the two
+            // reads end in either order (the count's may come after the page is ready), and the
+            // one told first stays told, in the user's words (the missing column stays in the log).
+            const QString countWords = FailureWords::text(FailureWords::Step::ReadChapterCounts, FailureCause::Unknown);
+            const QString typesWords = FailureWords::text(FailureWords::Step::ReadExamTypes, FailureCause::Unknown);
             QStringList told;
-            QString text;
-            const auto countTold = [&] {
+            const auto bothTold = [&] {
                 told.clear();
                 for (QWidget *w : QApplication::topLevelWidgets()) {
                     if (auto *box = qobject_cast<MyMessageBox *>(w); box && box->isVisible()) {
                         told << ExamFixture::messageOf(box);
-                        if (told.last().startsWith(QStringLiteral("已选章节的题目数量未能读出")))
-                            text = told.last();
+                        const QStringList lines = told.last().split(QLatin1Char('\n'));
+                        if (lines.contains(countWords) && lines.contains(typesWords) && lines.size() == 2)
+                            return true;
                     }
                 }
-                return !text.isEmpty();
+                return false;
             };
-            QTRY_VERIFY_WITH_TIMEOUT(countTold(), 20000);
-            QVERIFY2(!text.isEmpty(), qPrintable(told.join(QStringLiteral(" | "))));
-            // In the user's words: the missing column stays in the log.
-            QCOMPARE(text, FailureWords::text(FailureWords::Step::ReadChapterCounts, FailureCause::Unknown));
+            QTRY_VERIFY2_WITH_TIMEOUT(bothTold(), qPrintable(told.join(QStringLiteral(" | "))), 20000);
             QCOMPARE(page.tickedCount(), 1);
         }
         QVERIFY(db->execSql(QStringLiteral("drop view tCateList")).ok());
