@@ -35,12 +35,20 @@
 #include "widgets/FramelessDialog.h"
 #include "widgets/Theme.h"
 
+namespace {
+// The hint above the status once nothing runs any more: a repair that ended without its end
+// replaced nothing (the live bank is replaced only by its last step).
+const QString kRepairFailedHint = QStringLiteral("提示：数据修复没有完成。\n题库和做题记录没有改动。");
+const QString kRepairDoneHint = QStringLiteral("提示：数据修复已完成。");
+} // namespace
+
 DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::DataRecoveryWidget)
 {
     FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton);
+    m_runningHint = ui->label_tip->text();
     Theme::follow(this, [this] { applySkin(); });
 }
 
@@ -164,6 +172,7 @@ void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
 
 int DataRecoveryWidget::startRecovery()
 {
+    ui->label_tip->setText(m_runningHint);
     setStatus(QStringLiteral("正在获取json."));
     if (m_dataDir.isEmpty())
         m_dataDir = BankReader::dataDir();
@@ -569,6 +578,7 @@ void DataRecoveryWidget::putMergedBankInPlace()
             m_stage = 2;
             m_onScratch = false; // the restore reopened the live bank
             ui->pushButton_startdatarecovery->setText(QStringLiteral("关闭"));
+            ui->label_tip->setText(kRepairDoneHint);
             setStatus(m_rescued.isEmpty() ? QStringLiteral("[数据修复完成]正在删除下载的更新文件.")
                                           : QStringLiteral("[数据修复完成]") + m_rescued);
             qCDebug(lcServices).noquote() << statusText();
@@ -608,6 +618,8 @@ void DataRecoveryWidget::backToReady()
     m_stage = 0;
     m_waiting = Waiting::Nothing;
     ui->pushButton_startdatarecovery->setText(QStringLiteral("重新尝试"));
+    // Nothing runs any more: the hint no longer asks to keep the program open.
+    ui->label_tip->setText(kRepairFailedHint);
     cleanUp(m_onScratch, true);
 }
 

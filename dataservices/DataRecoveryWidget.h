@@ -134,6 +134,7 @@ private:
     QPointer<SelectSubjectsDialog> m_picker; // the catalogue the subject is picked from
     QString m_rescued; // what a repair of a damaged bank rescued (empty for a healthy bank)
     QString m_keptAside; // the copy of a damaged bank kept aside by this attempt
+    QString m_runningHint; // the form's hint while the repair runs
     bool m_pickNext = false; // the subject found was not the bank's: the user picks it next time
     Waiting m_waiting = Waiting::Nothing;
     int m_stage = 0;

@@ -192,6 +192,10 @@ private:
     }
     QString backup() const { return m_program->path("data/ZY/BKDarezedAD.db"); }
     QPushButton *mainButton() const { return m_dialog->findChild<QPushButton *>("pushButton_startdatarecovery"); }
+    // The red hint above the status line.
+    QString hint() const { return m_dialog->findChild<QLabel *>("label_tip")->text(); }
+    static QString runningHint() { return QStringLiteral("提示：数据修复中,请不要关闭程序\n数据修复不会清除做题记录"); }
+    static QString failedHint() { return QStringLiteral("提示：数据修复没有完成。\n题库和做题记录没有改动。"); }
 
 private slots:
     void initTestCase()
@@ -626,13 +630,17 @@ private slots:
         QCOMPARE(mainButton()->text(), QStringLiteral("重新尝试"));
         QCOMPARE(m_dialog->stage(), 0);
         QVERIFY(m_server.requestsTo("/installnew_ZY1.zip").isEmpty());
+        // Ended: the hint says so, never "in progress, do not close" beside the failure.
+        QCOMPARE(hint(), failedHint());
         // Pressed again with the service back: the repair goes on to the download.
         m_server.route("GET", "/mobi/verDb.php", TestHttpServer::Reply::json("{\"downlink\":\"unused\"}"));
         QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", m_server.baseUrl()},
                                         {"WebServices/DownloadHost", m_server.baseUrl()}}));
         mainButton()->click();
+        QCOMPARE(hint(), runningHint());
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo("/installnew_ZY1.zip").size(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_dialog->stage(), 2, 30000);
+        QCOMPARE(hint(), QStringLiteral("提示：数据修复已完成。"));
     }
 
     void failures()
@@ -654,6 +662,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), TestSupport::kWaitGuardMs);
         QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
+        QCOMPARE(hint(), failedHint());
         QCOMPARE(m_dialog->stage(), 0);
         QCOMPARE(finished.size(), 0);
         QVERIFY(!QFile::exists(m_program->path("evil.txt")));
