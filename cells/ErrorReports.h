@@ -16,6 +16,8 @@ struct QuestionErrorReport {
     QuestionOrigin origin = QuestionOrigin::Other;
     int questionId = 0;
     QString questionText;
+    // The widget whose window asked: the form opens centred over that window.
+    QWidget *from = nullptr;
 };
 
 namespace ErrorReports {

@@ -269,5 +269,5 @@ void ScrollAreaCellForm::receiveChangeError(int type, int queid, QString queText
     Q_UNUSED(type)
     const QuestionOrigin origin =
         m_examKind == ExamKind::PredictedPaper ? QuestionOrigin::PredictedPaper : QuestionOrigin::Other;
-    m_errorDialog = ErrorReports::open({origin, queid, queText});
+    m_errorDialog = ErrorReports::open({origin, queid, queText, this});
 }

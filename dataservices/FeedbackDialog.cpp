@@ -66,11 +66,17 @@ FeedbackDialog::~FeedbackDialog()
     delete ui;
 }
 
-FeedbackDialog *FeedbackDialog::openQuestionReport(QuestionOrigin origin, int queId, const QString &queText)
+FeedbackDialog *FeedbackDialog::openQuestionReport(QuestionOrigin origin, int queId, const QString &queText,
+                                                   QWidget *over)
 {
     auto *dialog = new FeedbackDialog(nullptr);
     dialog->setFeedbackType(1);
     dialog->setQuestion(origin, queId, queText);
+    // Placed by the program, as the main window places its dialogs: a window left for the
+    // window manager to place was put where it chose while Qt still took it for the screen's
+    // corner, so the question asked over it (closing with something typed) came up there.
+    if (over)
+        dialog->move(over->window()->frameGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
     dialog->show();
     return dialog;
 }

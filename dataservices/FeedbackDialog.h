@@ -38,8 +38,9 @@ public:
     bool phoneRead() const { return !m_phoneRead.isPending(); }
 
     // An error report on one question (asked for from a predicted-paper exam or elsewhere), a
-    // window of its own in the skin colour, shown.
-    static FeedbackDialog *openQuestionReport(QuestionOrigin origin, int queId, const QString &queText);
+    // window of its own in the skin colour, shown centred over the window of `over` (when given).
+    static FeedbackDialog *openQuestionReport(QuestionOrigin origin, int queId, const QString &queText,
+                                              QWidget *over = nullptr);
 
     // The question asked before what was typed is closed away, and the dialog that asks it
     // (null until asked).

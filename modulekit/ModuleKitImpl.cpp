@@ -79,7 +79,7 @@ public:
     void installErrorReportForm() override
     {
         ErrorReports::setOpener([](const QuestionErrorReport &r) -> QWidget * {
-            return FeedbackDialog::openQuestionReport(r.origin, r.questionId, r.questionText);
+            return FeedbackDialog::openQuestionReport(r.origin, r.questionId, r.questionText, r.from);
         });
     }
 };

@@ -577,7 +577,7 @@ void ChapterPracticePage::receiveQuestionConfigSlot(QString bkname, QString bkco
 
 void ChapterPracticePage::receiveChangeError(int, int queid, QString queText)
 {
-    m_feedback = ErrorReports::open({QuestionOrigin::Other, queid, queText});
+    m_feedback = ErrorReports::open({QuestionOrigin::Other, queid, queText, this});
 }
 
 void ChapterPracticePage::receiveReturnQuestion(PracticeExit exit)

@@ -735,9 +735,11 @@ private slots:
         QVERIFY(!page->leaveQuestion());
     }
 
+    // The report opens centred over the page's window, away from the screen's middle too.
     void errorReportOpensTheDialog()
     {
         QScopedPointer<ChapterPracticePage> page(startPage(SectionPaging));
+        page->move(60, 40);
         page->receiveChangeError(0, 3, QStringLiteral("单选3"));
         FeedbackDialog *report = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -745,6 +747,9 @@ private slots:
                 report = d;
         }
         QVERIFY(report && report->isVisible());
+        const QPoint off = report->frameGeometry().center() - page->frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("report at %1,%2, page at %3,%4")
+                                                             .arg(report->x()).arg(report->y()).arg(page->x()).arg(page->y())));
         report->close();
     }
 

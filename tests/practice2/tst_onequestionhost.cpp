@@ -500,6 +500,32 @@ private slots:
         QVERIFY(!first);
     }
 
+    // The report form opens centred over the window whose error button asked, wherever that
+    // window lies (not where the window manager or the screen's middle would put it).
+    void errorReportOverItsWindow_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::newRow("screen's corner") << QRect(0, 0, 700, 500);
+        QTest::newRow("moved right and down") << QRect(90, 60, 700, 520);
+    }
+    void errorReportOverItsWindow()
+    {
+        QFETCH(QRect, window);
+        ScrollAreaCellForm *h = host();
+        h->setGeometry(window);
+        QVERIFY(QTest::qWaitForWindowExposed(h));
+        h->setQuestion(loadGroup(groupId("single")), 0, CellMode::Practice);
+        qobject_cast<QuestionCellForm *>(h->cell())->on_pushButton_error_clicked();
+        QPointer<FeedbackDialog> report = qobject_cast<FeedbackDialog *>(h->lastErrorDialog());
+        QVERIFY(report && report->isVisible());
+        const QPoint off = report->frameGeometry().center() - h->frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("report at %1,%2 %3x%4, window at %5,%6 %7x%8")
+                                .arg(report->x()).arg(report->y()).arg(report->width()).arg(report->height())
+                                .arg(h->x()).arg(h->y()).arg(h->width()).arg(h->height())));
+        delete report;
+    }
+
     // A program that set no report form: the error button opens nothing (the request is logged).
     void errorReportWithoutAForm()
     {
