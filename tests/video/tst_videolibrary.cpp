@@ -163,6 +163,45 @@ private slots:
             QVERIFY(size > 0 && size <= LibraryScanner::BatchFiles);
     }
 
+    // A walk stopped at its first batch tells no other, and its end still comes after that
+    // batch; a walk whose owner (the library page's scanner) goes at its first batch tells
+    // nothing more, and nothing breaks.
+    void walkStoppedOrGoneAtItsFirstBatch_data()
+    {
+        QTest::addColumn<bool>("ownerGoes");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("owner gone") << true;
+    }
+    void walkStoppedOrGoneAtItsFirstBatch()
+    {
+        QFETCH(bool, ownerGoes);
+        QTemporaryDir dir;
+        for (int i = 0; i < 4 * LibraryScanner::BatchFiles; ++i)
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("v%1.mp4").arg(i, 4, 10, QLatin1Char('0'))), "x"));
+        auto *scanner = new LibraryScanner;
+        QPointer<LibraryScanner> alive(scanner);
+        QStringList told;
+        QObject page;
+        QObject::connect(scanner, &LibraryScanner::sendFindFiles, &page, [&](const QFileInfoList &files, int first) {
+            told << QStringLiteral("batch from %1").arg(files.isEmpty() ? -1 : first);
+            if (told.size() > 1)
+                return;
+            // The walk goes on meanwhile: more batches are on their way.
+            scanner->stop();
+            if (ownerGoes)
+                delete scanner;
+        });
+        QObject::connect(scanner, &LibraryScanner::sendThread, &page, [&](int ret) { told << QStringLiteral("end %1").arg(ret); });
+        scanner->setTask(LibraryScanner::Task::FindFiles, dir.path(), 0);
+        scanner->start();
+        QVERIFY(TestSupport::waitUntil([&] { return told.size() == (ownerGoes ? 1 : 2); }));
+        QVERIFY(TestSupport::nextTurns());
+        const QString firstBatch = QStringLiteral("batch from 0");
+        QCOMPARE(told, ownerGoes ? QStringList{firstBatch} : QStringList({firstBatch, QStringLiteral("end 0")}));
+        QCOMPARE(bool(alive), !ownerGoes);
+        delete alive.data();
+    }
+
     void scanOfAMissingFolderFails()
     {
         LibraryScanner thread;
