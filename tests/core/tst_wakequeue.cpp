@@ -188,9 +188,11 @@ private slots:
                 inbox->post(last);
             }).join();
         }
-        QVERIFY(TestSupport::waitUntil([&] { return ran.size() == 3; }));
+        // (Longer than the nested loop's own guard: a loop that never receives is told below.)
+        const bool allRan = TestSupport::waitUntil([&] { return ran.size() == 3; }, 2 * TestSupport::kWaitGuardMs);
         if (later.joinable())
             later.join();
+        QVERIFY2(allRan, qPrintable(ran.join(QLatin1Char(','))));
         QCOMPARE(ran, QStringList({QStringLiteral("first"), QStringLiteral("middle, in the loop"), QStringLiteral("last, in the loop")}));
     }
 
