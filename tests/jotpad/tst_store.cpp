@@ -882,10 +882,13 @@ void TestStore::answerReachesANestedLoop()
         told << QStringLiteral("%1 %2").arg(r ? r->order : QStringLiteral("failed"), inNested ? "in the loop" : "after it");
         nested.quit();
     };
-    s.storeNote(makeNote("20240301080000001", "first"), this, [&](const NoteResult<StoredNote> &r) {
+    // The asking page, gone first when the test ends: an answer that never came is not told to
+    // what the test leaves behind.
+    QObject page;
+    s.storeNote(makeNote("20240301080000001", "first"), &page, [&](const NoteResult<StoredNote> &r) {
         told << (r ? r->order : QStringLiteral("failed"));
         if (askedInside)
-            s.storeNote(makeNote("20240301080000002", "second"), this, second);
+            s.storeNote(makeNote("20240301080000002", "second"), &page, second);
         QTimer guard;
         connect(&guard, &QTimer::timeout, &nested, &QEventLoop::quit);
         guard.start(TestSupport::kWaitGuardMs);
@@ -894,10 +897,11 @@ void TestStore::answerReachesANestedLoop()
         inNested = false;
     });
     if (!askedInside) {
-        s.storeNote(makeNote("20240301080000002", "second"), this, second);
+        s.storeNote(makeNote("20240301080000002", "second"), &page, second);
         QVERIFY(s.finish(TestSupport::kWaitGuardMs)); // both answers wait for the GUI thread
     }
-    QVERIFY(TestSupport::waitUntil([&told] { return told.size() == 2; }));
+    // (Longer than the nested loop's own guard: a loop that never receives is told below.)
+    QVERIFY(TestSupport::waitUntil([&told] { return told.size() == 2; }, 2 * TestSupport::kWaitGuardMs));
     QCOMPARE(told, QStringList({"1", "2 in the loop"}));
 }
 
