@@ -180,6 +180,7 @@ private slots:
             QVERIFY(writeFile(dir.filePath(QStringLiteral("v%1.mp4").arg(i, 4, 10, QLatin1Char('0'))), "x"));
         auto *scanner = new LibraryScanner;
         QPointer<LibraryScanner> alive(scanner);
+        const auto cleanup = qScopeGuard([&alive] { delete alive.data(); });
         QStringList told;
         QObject page;
         QObject::connect(scanner, &LibraryScanner::sendFindFiles, &page, [&](const QFileInfoList &files, int first) {
@@ -194,12 +195,11 @@ private slots:
         QObject::connect(scanner, &LibraryScanner::sendThread, &page, [&](int ret) { told << QStringLiteral("end %1").arg(ret); });
         scanner->setTask(LibraryScanner::Task::FindFiles, dir.path(), 0);
         scanner->start();
-        QVERIFY(TestSupport::waitUntil([&] { return told.size() == (ownerGoes ? 1 : 2); }));
+        QVERIFY(TestSupport::waitUntil([&] { return ownerGoes ? !told.isEmpty() : told.join(',').contains("end"); }));
         QVERIFY(TestSupport::nextTurns());
         const QString firstBatch = QStringLiteral("batch from 0");
         QCOMPARE(told, ownerGoes ? QStringList{firstBatch} : QStringList({firstBatch, QStringLiteral("end 0")}));
         QCOMPARE(bool(alive), !ownerGoes);
-        delete alive.data();
     }
 
     void scanOfAMissingFolderFails()
