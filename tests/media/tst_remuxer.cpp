@@ -665,6 +665,10 @@ void TestRemuxer::picturesComeBeforeTheOutcome()
         told << (image.isNull() ? QStringLiteral("blank") : QStringLiteral("picture"));
         read << packetsRead;
         offThread = offThread || QThread::currentThread() != thread();
+        // The tool busy with its third picture while the run makes its last one and ends: both
+        // wait for it together.
+        if (byEventLoop && told.size() == 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     });
     connect(&f, &QFFmpeg::runFinished, &tool, [&](const RemuxOutcome &outcome) {
         told << (outcome.written ? QStringLiteral("written") : QStringLiteral("not written"));
