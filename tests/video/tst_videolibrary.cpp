@@ -190,8 +190,11 @@ private slots:
             if (first != files)
                 told << QStringLiteral("batch from %1 after %2 files").arg(first).arg(files);
             files += batch.size();
-            if (first != 0)
+            if (first != 0) {
+                if (page == "stops")
+                    told << QStringLiteral("batch after the stop");
                 return;
+            }
             told << QStringLiteral("first batch");
             // The walk goes on meanwhile: more batches are on their way.
             if (page == "busy") {
