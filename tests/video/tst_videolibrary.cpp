@@ -176,7 +176,7 @@ private slots:
     void walkAtItsFirstBatch()
     {
         QFETCH(QString, page);
-        const int total = 4 * LibraryScanner::BatchFiles;
+        const int total = 4 * LibraryScanner::BatchFiles + 10; // the last batch sent at the end of the walk
         QTemporaryDir dir;
         for (int i = 0; i < total; ++i)
             QVERIFY(writeFile(dir.filePath(QStringLiteral("v%1.mp4").arg(i, 4, 10, QLatin1Char('0'))), "x"));
