@@ -3,6 +3,8 @@
 #include "jotpad/NoteStore.h"
 
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -267,6 +269,8 @@ void TestCellBuilder::endTold()
 {
     QFETCH(bool, builderGoes);
     auto *builder = new MonthCellBuilder;
+    QPointer<MonthCellBuilder> alive(builder);
+    const auto cleanup = qScopeGuard([&alive] { delete alive.data(); });
     QObject calendar;
     QList<int> told;
     bool offThread = false;
@@ -284,10 +288,8 @@ void TestCellBuilder::endTold()
     QVERIFY(TestSupport::nextTurns());
     QCOMPARE(told, builderGoes ? QList<int>() : QList<int>{0});
     QVERIFY(!offThread);
-    if (!builderGoes) {
+    if (!builderGoes)
         QCOMPARE(builder->takeCells().size(), 42);
-        delete builder;
-    }
 }
 
 QTEST_GUILESS_MAIN(TestCellBuilder)
