@@ -3,7 +3,6 @@
 #include "video/playback/LessonScramble.h"
 #include "video/playback/Logging.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QElapsedTimer>
