@@ -2,6 +2,7 @@
 
 #include "jotpad/Logging.h"
 #include "jotpad/NoteStore.h"
+#include "platform/WakeQueue.h"
 
 #include <QDebug>
 #include <QThreadPool>
@@ -44,6 +45,7 @@ void setColors(CellData &cell)
 MonthCellBuilder::MonthCellBuilder(QObject *parent)
     : QObject(parent)
     , m_pool(new QThreadPool(this))
+    , m_told(new WakeQueue(this))
     , m_store(&NoteStore::instance())
 {
     m_pool->setMaxThreadCount(1);
@@ -127,7 +129,9 @@ void MonthCellBuilder::run()
         std::lock_guard<std::mutex> lock(m_lock);
         m_built = std::move(cells); // replaces cells of an earlier run nobody took
     }
-    emit sendThreadOver(ret, reason);
+    // Told on the builder's thread, through its queue (which the race checker follows, as it
+    // does not Qt's); the builder waits for this run before it goes, so its queue is here.
+    m_told->post([this, ret, reason] { emit sendThreadOver(ret, reason); });
 }
 
 int MonthCellBuilder::buildMonthCells(const QDate &date, QVector<CellData> *cells)

@@ -10,6 +10,7 @@
 #include <mutex>
 
 class QThreadPool;
+class WakeQueue;
 
 namespace jotpad {
 
@@ -31,7 +32,7 @@ public:
     void setTask(int task, const QVariant &date);
     // Starts a run of the task set; false (nothing started) while a run has not ended.
     bool start();
-    // True from start() until the run has ended (after its signal).
+    // True from start() until the run has ended (its signal may still be on its way).
     bool isRunning() const { return m_running; }
     // Waits until the run has ended.
     void wait();
@@ -45,10 +46,10 @@ public:
     QVector<CellData> takeCells();
 
 signals:
-    // Once per run that was not stopped, on the run's thread (a receiver on the owner's thread
-    // gets it queued): ret 0 when its cells are ready (takeCells()); ret -1 with the reason for a
-    // refused task. The cells do not travel in the signal: they are handed
-    // over under a lock, which the race checker sees (Qt's event queue it does not).
+    // Once per run that was not stopped, on the builder's thread after the run has ended (when
+    // that thread's event loop delivers it; not once the builder has gone): ret 0 when its cells
+    // are ready (takeCells()); ret -1 with the reason for a refused task. The cells do not
+    // travel in the signal: they are handed over under a lock, which the race checker sees.
     void sendThreadOver(int ret, QString debug);
 
 private:
@@ -59,6 +60,7 @@ private:
     // under Qt's own lock, which the race checker does not see.
     std::mutex m_lock;
     QThreadPool *m_pool;
+    WakeQueue *m_told; // the runs' ends on their way to the builder's thread
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stop{false};
     int m_task = 0;

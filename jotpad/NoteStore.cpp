@@ -1,7 +1,7 @@
 #include "jotpad/NoteStore.h"
 
 #include "jotpad/Logging.h"
-#include "platform/HandedOver.h"
+#include "platform/WakeQueue.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -762,6 +762,7 @@ NoteStore &NoteStore::instance()
 
 NoteStore::NoteStore(QObject *parent)
     : QObject(parent)
+    , m_deliveries(new WakeQueue(this))
     , m_worker(new Worker)
 {
 }
@@ -826,7 +827,9 @@ void NoteStore::ask(NoteOperation operation, const QString &key, Work work, QObj
                 reply->done(std::move(result));
             announce(operation, key, failure);
         };
-        QMetaObject::invokeMethod(this, HandedOver<std::function<void()>>(std::move(delivery)), Qt::QueuedConnection);
+        // To the GUI thread through the store's queue, which the race checker follows; the
+        // store stands until its thread has ended, so its queue is here to post to.
+        m_deliveries->post(std::move(delivery));
     });
 }
 

@@ -49,6 +49,8 @@
 #include <memory>
 #include <optional>
 
+class WakeQueue;
+
 namespace jotpad {
 
 // What storing a note did: its key, and the order number (V5) the note has in the store.
@@ -162,6 +164,9 @@ private:
     void announce(NoteOperation operation, const QString &key, const std::optional<NoteError> &failure);
     void keyNumbersRead(qint64 largest);
 
+    // The results on their way to the GUI thread, in the order the operations ended (a child:
+    // what still waits when the store goes is freed with it, on the GUI thread, untold).
+    WakeQueue *m_deliveries;
     std::unique_ptr<Worker> m_worker;
     QString m_path;
     std::optional<NoteError> m_openFailure;

@@ -1,6 +1,6 @@
 #pragma once
 // Hand-overs between threads that the race checker (tools/run-tsan.sh) can follow. Used by
-// core's BackgroundJob and bank requests, and by Jotpad's note store.
+// core's BackgroundJob (its jobs' start) and by Jotpad's note list (its lists freed on the pool).
 
 #include <atomic>
 #include <utility>

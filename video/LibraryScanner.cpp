@@ -3,19 +3,19 @@
 #include <QDebug>
 #include <QDir>
 #include <QMetaType>
-#include <QPair>
 
 #include <functional>
 #include <memory>
 #include <utility>
 
 #include "core/BackgroundJob.h"
-#include "platform/HandedOver.h"
+#include "platform/WakeQueue.h"
 #include "video/playback/Logging.h"
 
 LibraryScanner::LibraryScanner(QObject *parent)
     : QObject(parent)
     , m_job(new BackgroundJob(this))
+    , m_handOver(new WakeQueue(this))
 {
     qRegisterMetaType<QFileInfo>("QFileInfo");
     qRegisterMetaType<QFileInfoList>("QFileInfoList");
@@ -54,29 +54,29 @@ void LibraryScanner::start()
     if (isRunning())
         return;
     m_stop = false;
-    // The walk gets its own copy of the task; its result comes back to this thread.
+    m_running = true;
+    // The walk gets its own copy of the task; its batches and then its end come back to this
+    // thread on one queue, in the order the walk made them.
     auto walk = std::make_shared<Walk>();
     walk->nameFilters = m_nameFilters;
     walk->number = m_number;
     const Task task = m_task;
     const QString folder = m_folder;
-    m_job->run(
-        this,
-        [this, walk, task, folder](JobControl &) {
-            walk->batchClock.start();
-            const int ret = task == Task::FindFiles ? findFiles(*walk, folder) : 0;
-            sendBatch(*walk);
-            return qMakePair(ret, walk->message);
-        },
-        [this](const QPair<int, QString> &result, const QString &) {
-            m_message = result.second;
-            emit sendThread(result.first, result.second);
+    m_job->run([this, walk, task, folder](JobControl &) {
+        walk->batchClock.start();
+        const int ret = task == Task::FindFiles ? findFiles(*walk, folder) : 0;
+        sendBatch(*walk);
+        m_handOver->post([this, ret, message = walk->message] {
+            m_running = false;
+            m_message = message;
+            emit sendThread(ret, message);
         });
+    });
 }
 
 bool LibraryScanner::isRunning() const
 {
-    return m_job->isBusy();
+    return m_running;
 }
 
 bool LibraryScanner::wait(int msecs)
@@ -88,17 +88,14 @@ void LibraryScanner::sendBatch(Walk &walk)
 {
     if (!walk.batch.isEmpty()) {
         const int first = walk.number - walk.batch.size();
-        // The batch goes to this object's thread as a function the race checker can follow
-        // (a queued signal is handed over under Qt's own locks, which it does not see) and is
-        // told there, unless the walk was stopped meanwhile: a walk stopped at one batch tells
-        // no other. It goes with this object if the object goes first.
-        QMetaObject::invokeMethod(
-            this,
-            HandedOver<std::function<void()>>([this, files = std::exchange(walk.batch, {}), first] {
-                if (!m_stop)
-                    emit sendFindFiles(files, first);
-            }),
-            Qt::QueuedConnection);
+        // The batch goes to this object's thread on the queue of the walk's end (so it comes
+        // before it; the race checker follows that queue, not Qt's) and is told there unless
+        // the walk was stopped meanwhile: a walk stopped at one batch tells no other. It is
+        // freed untold, on this object's thread, if the object goes first.
+        m_handOver->post([this, files = std::exchange(walk.batch, {}), first] {
+            if (!m_stop)
+                emit sendFindFiles(files, first);
+        });
     }
     walk.batchClock.restart();
 }

@@ -26,9 +26,11 @@ struct DirAndFiles {
 };
 
 class BackgroundJob;
+class WakeQueue;
 
-// The walk runs as a job of its own BackgroundJob: its batches come from the walk's thread, its
-// end (sendThread) on this object's thread with the walk's result, after its last batch.
+// The walk runs as a job of its own BackgroundJob: its batches and its end (sendThread, with the
+// walk's result, after its last batch) are handed to this object's thread in the order the walk
+// made them and told there.
 class LibraryScanner : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,7 @@ public:
     // Starts the task (nothing while a walk runs). The stop flag is cleared here, before the
     // thread runs, so a stop asked for right after this call is kept.
     void start();
+    // From start() until the walk's end is told (in sendThread it is over).
     bool isRunning() const;
     // Waits for the walk to end (msecs at most); false when it still runs then.
     bool wait(int msecs = -1);
@@ -87,5 +90,9 @@ private:
     int m_number = 0;
     QString m_message; // written on this object's thread only
     std::atomic<bool> m_stop{false};
+    bool m_running = false; // this object's thread only
     BackgroundJob *m_job;
+    // The walk's batches and end on their way here (a child: what still waits when this object
+    // goes is freed with it, on its thread, untold).
+    WakeQueue *m_handOver;
 };

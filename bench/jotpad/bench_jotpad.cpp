@@ -737,13 +737,19 @@ int main(int argc, char *argv[])
         const double direct = timer.nsecsElapsed() / 1e6 / rounds;
 
         QVector<CellData> received;
+        bool told = false;
         QObject::connect(&builder, &MonthCellBuilder::sendThreadOver, &app,
-                         [&received, &builder](int, QString) { received = builder.takeCells(); },
-                         Qt::DirectConnection);
+                         [&received, &told, &builder](int, QString) {
+                             received = builder.takeCells();
+                             told = true;
+                         });
         timer.restart();
         for (int r = 0; r < rounds; ++r) {
+            told = false;
             builder.setTask(1, QDate(2023, 1 + r % 12, 15));
             builder.start();
+            while (!told)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             builder.wait();
             received.clear();
         }

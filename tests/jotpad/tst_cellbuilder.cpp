@@ -3,7 +3,10 @@
 #include "jotpad/NoteStore.h"
 
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include "SignalLog.h"
 #include "EventWait.h"
@@ -27,6 +30,8 @@ private slots:
     void invalidDateRefused();
     void cellsTakenOnce();
     void untakenCellsGoWithTheBuilder();
+    void endTold_data();
+    void endTold();
 
 private:
     QTemporaryDir m_dir;
@@ -249,6 +254,42 @@ void TestCellBuilder::untakenCellsGoWithTheBuilder()
         QTRY_COMPARE_WITH_TIMEOUT(spy.size(), run, TestSupport::kWaitGuardMs);
         builder.wait();
     }
+}
+
+void TestCellBuilder::endTold_data()
+{
+    QTest::addColumn<bool>("builderGoes");
+    QTest::newRow("to the calendar on its thread") << false;
+    QTest::newRow("not once the builder went") << true;
+}
+
+// A run's end is told on the thread of the calendar that asked, after the run; a builder that
+// went before its run's end was told tells nothing (the calendar would ask it for its cells).
+void TestCellBuilder::endTold()
+{
+    QFETCH(bool, builderGoes);
+    auto *builder = new MonthCellBuilder;
+    QPointer<MonthCellBuilder> alive(builder);
+    const auto cleanup = qScopeGuard([&alive] { delete alive.data(); });
+    QObject calendar;
+    QList<int> told;
+    bool offThread = false;
+    connect(builder, &MonthCellBuilder::sendThreadOver, &calendar, [&](int ret) {
+        told << ret;
+        offThread = offThread || QThread::currentThread() != thread();
+    });
+    builder->setTask(1, QDate(2024, 2, 10));
+    QVERIFY(builder->start());
+    builder->wait(); // the run has ended; its end waits for this thread
+    if (builderGoes)
+        delete builder;
+    else
+        QVERIFY(TestSupport::waitUntil([&told] { return !told.isEmpty(); }));
+    QVERIFY(TestSupport::nextTurns());
+    QCOMPARE(told, builderGoes ? QList<int>() : QList<int>{0});
+    QVERIFY(!offThread);
+    if (!builderGoes)
+        QCOMPARE(builder->takeCells().size(), 42);
 }
 
 QTEST_GUILESS_MAIN(TestCellBuilder)

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <atomic>
 #include <condition_variable>
@@ -186,6 +188,8 @@ private slots:
     void failuresByKind();
     void writesRunInOrderOffTheGuiThread();
     void writeOfAReceiverThatWentIsMade();
+    void answerReachesANestedLoop_data();
+    void answerReachesANestedLoop();
     void newKeysAreUniqueAndAboveStoredOnes_data();
     void newKeysAreUniqueAndAboveStoredOnes();
 
@@ -855,6 +859,50 @@ void TestStore::writeOfAReceiverThatWentIsMade()
     TestSupport::drainEvents();
     QCOMPARE(delivered, 0);
     QCOMPARE(rawRows(path()).value(0).value(3), QString("kept"));
+}
+
+// A handler that waits in a nested event loop (as a message box of a failure does) still gets
+// the store's next answer there: one that was waiting behind it, or one it asked for itself.
+void TestStore::answerReachesANestedLoop_data()
+{
+    QTest::addColumn<bool>("askedInside");
+    QTest::newRow("answer waiting behind the handler") << false;
+    QTest::newRow("answer asked by the handler") << true;
+}
+
+void TestStore::answerReachesANestedLoop()
+{
+    QFETCH(bool, askedInside);
+    QVERIFY(NoteFixture::open(path()));
+    NoteStore &s = NoteStore::instance();
+    QEventLoop nested;
+    bool inNested = false;
+    QStringList told;
+    const auto second = [&](const NoteResult<StoredNote> &r) {
+        told << QStringLiteral("%1 %2").arg(r ? r->order : QStringLiteral("failed"), inNested ? "in the loop" : "after it");
+        nested.quit();
+    };
+    // The asking page, gone first when the test ends: an answer that never came is not told to
+    // what the test leaves behind.
+    QObject page;
+    s.storeNote(makeNote("20240301080000001", "first"), &page, [&](const NoteResult<StoredNote> &r) {
+        told << (r ? r->order : QStringLiteral("failed"));
+        if (askedInside)
+            s.storeNote(makeNote("20240301080000002", "second"), &page, second);
+        QTimer guard;
+        connect(&guard, &QTimer::timeout, &nested, &QEventLoop::quit);
+        guard.start(TestSupport::kWaitGuardMs);
+        inNested = true;
+        nested.exec();
+        inNested = false;
+    });
+    if (!askedInside) {
+        s.storeNote(makeNote("20240301080000002", "second"), &page, second);
+        QVERIFY(s.finish(TestSupport::kWaitGuardMs)); // both answers wait for the GUI thread
+    }
+    // (Longer than the nested loop's own guard: a loop that never receives is told below.)
+    QVERIFY(TestSupport::waitUntil([&told] { return told.size() == 2; }, 2 * TestSupport::kWaitGuardMs));
+    QCOMPARE(told, QStringList({"1", "2 in the loop"}));
 }
 
 // A new note's key: its day and a number above that of every key stored, old keys (the day and

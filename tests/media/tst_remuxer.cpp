@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "EventWait.h"
 #include "FullDisk.h"
 #include "SignalLog.h"
 
@@ -66,6 +67,8 @@ private slots:
     void existingOutputIsOverwritten();
     void stopEndsRunEarly();
     void stopDuringRunTellsStoppedOutcome();
+    void picturesComeBeforeTheOutcome_data();
+    void picturesComeBeforeTheOutcome();
     void objectServesSeveralRuns();
 
 private:
@@ -92,7 +95,7 @@ void TestRemuxer::initTestCase()
 int TestRemuxer::remux(QFFmpeg &f, const QString &in, const QString &out, bool scramble, int *openResult,
                        RemuxOutcome *outcome)
 {
-    SignalLog images(&f, &QFFmpeg::getImage); // emitted on the remuxer's thread
+    SignalLog images(&f, &QFFmpeg::getImage); // emitted on the remuxer's own thread
     SignalLog finished(&f, &QFFmpeg::runFinished);
     f.setInputFileName(in);
     f.setOutput(out, scramble);
@@ -198,7 +201,7 @@ void TestRemuxer::ffprobeReadsScrambledFile()
 void TestRemuxer::previewAndTotal()
 {
     QFFmpeg f(0x80);
-    SignalLog images(&f, &QFFmpeg::getImage); // emitted on the remuxer's thread
+    SignalLog images(&f, &QFFmpeg::getImage); // emitted on the remuxer's own thread
     f.setInputFileName(m_clip);
     f.setOutput(m_dir.filePath("preview.mp4"), true);
     QCOMPARE(f.openInput(), 0);
@@ -240,10 +243,16 @@ void TestRemuxer::previewShowsKeyPicturesNowAndThen()
     connect(&f, &QFFmpeg::getImage, &f, [&](const QImage &image, int packetsRead, int) {
         shown << image;
         read << packetsRead;
-        // The first picture takes its time: the next key picture is due at once after it.
-        if (shown.size() == 1)
+    });
+    // The run takes its time right after its first picture (the first packet, a key picture): the
+    // next key picture is due at once after it.
+    QFFmpeg::RunFaults slowAfterFirst;
+    slowAfterFirst.dropPacket = [](QFFmpeg::StreamKind kind, qint64 index) {
+        if (kind == QFFmpeg::StreamKind::Picture && index == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }, Qt::DirectConnection);
+        return false;
+    };
+    f.setRunFaults(slowAfterFirst);
     RemuxOutcome outcome;
     remux(f, clip, m_dir.filePath("long-preview-out.mp4"), true, nullptr, &outcome);
     QVERIFY2(outcome.written, qPrintable(outcome.failure));
@@ -587,17 +596,21 @@ void TestRemuxer::stopDuringRunTellsStoppedOutcome()
 {
     const QString out = m_dir.filePath("stopped-midway.mp4");
     QFFmpeg f(0x80);
-    std::atomic<int> imagesSeen{0};
+    int imagesSeen = 0;
     std::atomic<bool> secondStartTried{false};
-    connect(&f, &QFFmpeg::getImage, &f, [&] {
-        if (++imagesSeen != 1)
-            return;
-        // On the run's thread, while it writes: the run stands until the test has tried a
-        // second start.
-        while (!secondStartTried)
-            std::this_thread::yield();
-        f.stopRun();
-    }, Qt::DirectConnection);
+    connect(&f, &QFFmpeg::getImage, &f, [&] { ++imagesSeen; });
+    // On the run's thread, while it writes, right after its first picture (the first packet):
+    // the run stands until the test has tried a second start, then is stopped.
+    QFFmpeg::RunFaults stopAfterFirst;
+    stopAfterFirst.dropPacket = [&](QFFmpeg::StreamKind kind, qint64 index) {
+        if (kind == QFFmpeg::StreamKind::Picture && index == 0) {
+            while (!secondStartTried)
+                std::this_thread::yield();
+            f.stopRun();
+        }
+        return false;
+    };
+    f.setRunFaults(stopAfterFirst);
     QEventLoop loop;
     RemuxOutcome outcome;
     int outcomes = 0;
@@ -621,12 +634,78 @@ void TestRemuxer::stopDuringRunTellsStoppedOutcome()
     QVERIFY(!outcome.written);
     QVERIFY(outcome.failure.isEmpty());
     QCOMPARE(f.closeFFmpeg(), 0);
-    QCOMPARE(imagesSeen.load(), 1); // no picture after the stop
+    QCOMPARE(imagesSeen, 1); // no picture after the stop
     QVERIFY(!QFile::exists(out));
     QVERIFY(!QFile::exists(out + ".part"));
     // The same object runs again to the end.
+    f.setRunFaults({});
     QVERIFY(remux(f, m_clip, out, true) > 0);
     QVERIFY(QFile::exists(out));
+}
+
+void TestRemuxer::picturesComeBeforeTheOutcome_data()
+{
+    QTest::addColumn<bool>("byEventLoop");
+    QTest::newRow("told by the event loop") << true;
+    QTest::newRow("told by waitForRun") << false;
+}
+
+// A receiver on the remuxer's thread (the scrambling tool) gets the run's pictures in the order
+// the run made them and then its outcome, last: from its event loop, or all of them by the time
+// waitForRun() returns.
+void TestRemuxer::picturesComeBeforeTheOutcome()
+{
+    QFETCH(bool, byEventLoop);
+    QFFmpeg f(0x80);
+    QObject tool;
+    QStringList told;
+    QList<int> read;
+    bool offThread = false;
+    connect(&f, &QFFmpeg::getImage, &tool, [&](const QImage &image, int packetsRead, int) {
+        told << (image.isNull() ? QStringLiteral("blank") : QStringLiteral("picture"));
+        read << packetsRead;
+        offThread = offThread || QThread::currentThread() != thread();
+        // The tool busy with its third picture while the run makes its last one and ends: both
+        // wait for it together.
+        if (byEventLoop && told.size() == 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    });
+    connect(&f, &QFFmpeg::runFinished, &tool, [&](const RemuxOutcome &outcome) {
+        told << (outcome.written ? QStringLiteral("written") : QStringLiteral("not written"));
+        offThread = offThread || QThread::currentThread() != thread();
+    });
+    // Four key pictures, the run waiting past the preview's interval (200 ms) after each: four
+    // pictures.
+    ClipOptions o;
+    o.seconds = 4;
+    o.gop = 12;
+    o.audio = false;
+    const QString clip = m_dir.filePath("told-in-order.mp4");
+    QVERIFY(makeClip(clip, o));
+    QFFmpeg::RunFaults slowPictures;
+    slowPictures.dropPacket = [](QFFmpeg::StreamKind kind, qint64 index) {
+        if (kind == QFFmpeg::StreamKind::Picture && index % 12 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(210));
+        return false;
+    };
+    f.setRunFaults(slowPictures);
+    f.setInputFileName(clip);
+    f.setOutput(m_dir.filePath("told-in-order-out.mp4"), true);
+    QCOMPARE(f.openInput(), 0);
+    QVERIFY(f.startRun());
+    if (byEventLoop)
+        QVERIFY(TestSupport::waitUntil([&] { return told.contains(QStringLiteral("written")); }));
+    f.waitForRun();
+    const QStringList whenWaited = told;
+    QVERIFY(TestSupport::nextTurns());
+    QCOMPARE(told, whenWaited); // nothing after the outcome
+    f.closeFFmpeg();
+    QVERIFY2(told.size() >= 3, qPrintable(told.join(QLatin1Char(','))));
+    QCOMPARE(told.last(), QStringLiteral("written"));
+    QCOMPARE(told.count(QStringLiteral("picture")), told.size() - 1);
+    for (int i = 1; i < read.size(); ++i)
+        QVERIFY(read.at(i) > read.at(i - 1));
+    QVERIFY(!offThread);
 }
 
 void TestRemuxer::objectServesSeveralRuns()

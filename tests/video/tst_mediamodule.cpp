@@ -102,7 +102,7 @@ private slots:
         QString reason;
         std::unique_ptr<LessonRemuxer> remuxer(MediaModule::createRemuxer(LessonScramble::DefaultByte, nullptr, &reason));
         QVERIFY2(remuxer, qPrintable(reason));
-        // The remuxer's thread emits these: recorded under a lock the test takes as well.
+        // Emitted on this thread, as the run hands them over.
         SignalLog images(remuxer.get(), &LessonRemuxer::getImage);
         SignalLog over(remuxer.get(), &LessonRemuxer::runFinished);
         const QString lesson = m_dir.filePath("lesson.mp4");

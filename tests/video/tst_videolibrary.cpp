@@ -163,6 +163,62 @@ private slots:
             QVERIFY(size > 0 && size <= LibraryScanner::BatchFiles);
     }
 
+    // What the page does at a walk's first batch: busy a while (the walk ends meanwhile), its
+    // end still comes after its last batch, every file once; stopped, it tells no other batch
+    // and its end still comes; gone with its scanner, nothing more is told and nothing breaks.
+    void walkAtItsFirstBatch_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("busy") << "busy";
+        QTest::newRow("stops the walk") << "stops";
+        QTest::newRow("goes with its scanner") << "goes";
+    }
+    void walkAtItsFirstBatch()
+    {
+        QFETCH(QString, page);
+        const int total = 4 * LibraryScanner::BatchFiles + 10; // the last batch sent at the end of the walk
+        QTemporaryDir dir;
+        for (int i = 0; i < total; ++i)
+            QVERIFY(writeFile(dir.filePath(QStringLiteral("v%1.mp4").arg(i, 4, 10, QLatin1Char('0'))), "x"));
+        auto *scanner = new LibraryScanner;
+        QPointer<LibraryScanner> alive(scanner);
+        const auto cleanup = qScopeGuard([&alive] { delete alive.data(); });
+        QStringList told;
+        int files = 0;
+        QObject pageObject;
+        QObject::connect(scanner, &LibraryScanner::sendFindFiles, &pageObject, [&](const QFileInfoList &batch, int first) {
+            if (first != files)
+                told << QStringLiteral("batch from %1 after %2 files").arg(first).arg(files);
+            files += batch.size();
+            if (first != 0) {
+                if (page == "stops")
+                    told << QStringLiteral("batch after the stop");
+                return;
+            }
+            told << QStringLiteral("first batch");
+            // The walk goes on meanwhile: more batches are on their way.
+            if (page == "busy") {
+                QVERIFY(scanner->wait()); // the walk has ended: its last batches and end wait here
+            } else {
+                scanner->stop();
+                if (page == "goes")
+                    delete scanner;
+            }
+        });
+        QObject::connect(scanner, &LibraryScanner::sendThread, &pageObject, [&](int ret) {
+            told << QStringLiteral("end %1 after %2").arg(ret).arg(files == total ? "every file" : "some files");
+        });
+        scanner->setTask(LibraryScanner::Task::FindFiles, dir.path(), 0);
+        scanner->start();
+        QVERIFY(TestSupport::waitUntil([&] { return page == "goes" ? !told.isEmpty() : told.join(',').contains("end"); }));
+        QVERIFY(TestSupport::nextTurns());
+        const QStringList expected = page == "busy" ? QStringList{"first batch", "end 0 after every file"}
+                                   : page == "stops" ? QStringList{"first batch", "end 0 after some files"}
+                                                     : QStringList{"first batch"};
+        QCOMPARE(told, expected);
+        QCOMPARE(bool(alive), page != "goes");
+    }
+
     void scanOfAMissingFolderFails()
     {
         LibraryScanner thread;

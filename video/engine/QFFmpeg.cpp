@@ -1,9 +1,8 @@
 #include "video/engine/QFFmpeg.h"
-#include "platform/HandedOver.h"
+#include "platform/WakeQueue.h"
 #include "video/playback/LessonScramble.h"
 #include "video/playback/Logging.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QElapsedTimer>
@@ -31,7 +30,7 @@ using mediaengine::openingTrouble;
 using mediaengine::sourceFileTroubleText;
 
 QFFmpeg::QFFmpeg(std::uint8_t scrambleByte, QObject *parent)
-    : LessonRemuxer(parent), m_scrambleByte(scrambleByte)
+    : LessonRemuxer(parent), m_scrambleByte(scrambleByte), m_handOver(new WakeQueue(this))
 {
     qRegisterMetaType<RemuxOutcome>("RemuxOutcome");
     avformat_network_init();
@@ -243,13 +242,11 @@ bool QFFmpeg::startRun()
     m_runThread = std::thread([this] {
         const RemuxOutcome outcome = run();
         m_runEnded = true;
-        // The outcome goes to this object's thread in a delivery of its own, as a function the
-        // race checker can follow (a queued signal's argument is handed over under Qt's own
-        // locks, which it does not see), and is told there; waitForRun() tells it at once if it
-        // comes first. This object joins the thread before it goes, so it is here to post to.
-        QMetaObject::invokeMethod(
-            this, HandedOver<std::function<void()>>([this, outcome] { emit runFinished(outcome); }),
-            Qt::QueuedConnection);
+        // The outcome goes to this object's thread after the run's previews, on their queue
+        // (platform/WakeQueue.h, which the race checker follows), and is told there; waitForRun()
+        // tells it at once if it comes first. This object joins the thread before it goes, so
+        // its queue is here to post to.
+        m_handOver->post([this, outcome] { emit runFinished(outcome); });
     });
     return true;
 }
@@ -258,10 +255,10 @@ void QFFmpeg::waitForRun()
 {
     if (m_runThread.joinable())
         m_runThread.join();
-    // The ended run's delivery, still queued: told now, so that runFinished() has been emitted
-    // once this returns (what else the run's thread queued for this object goes before it).
+    // What the ended run handed over and is still waiting (its last previews, its outcome):
+    // told now, in order, so that runFinished() has been emitted once this returns.
     if (QThread::currentThread() == thread())
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        m_handOver->runPosted();
 }
 
 RemuxOutcome QFFmpeg::run()
@@ -431,7 +428,10 @@ bool QFFmpeg::previewKeyPicture(const AVPacket *packet, AVFrame *frame, SwsConte
                 uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
                 int dstLines[4] = {int(image.bytesPerLine()), 0, 0, 0};
                 sws_scale(*scaler, frame->data, frame->linesize, 0, h, dst, dstLines);
-                emit getImage(image, packetsRead, int(m_total & 0xffffffff));
+                // Told on this object's thread, before the run's outcome.
+                m_handOver->post([this, image, packetsRead, total = int(m_total & 0xffffffff)] {
+                    emit getImage(image, packetsRead, total);
+                });
                 shown = true;
             }
             av_frame_unref(frame);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+class WakeQueue;
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVPacket;
@@ -23,10 +24,11 @@ struct AVPacket;
 // run is checked: video/playback/LessonRemuxer.h.
 //
 // Use (GUI thread): set the input name, setOutput(), openInput(), startRun(); the run goes on a
-// std::thread this object owns and joins, emits getImage() there for every picture previewed,
-// writes the trailer, reads the output back and renames it into place itself; its outcome is
-// handed to this object's thread, which emits runFinished() with it (when its event loop
-// delivers it, or in waitForRun(), whichever comes first). closeFFmpeg() joins the run's thread
+// std::thread this object owns and joins, previews a picture now and then, writes the trailer,
+// reads the output back and renames it into place itself. Its previews and then its outcome are
+// handed to this object's thread in the order they were made, which emits getImage() for each
+// picture and runFinished() with the outcome (when its event loop delivers them, or in
+// waitForRun(), whichever comes first). closeFFmpeg() joins the run's thread
 // and closes the input. stopRun() stops a running remux early: its part file is removed. The
 // same object serves any number of runs.
 class QFFmpeg : public LessonRemuxer
@@ -137,4 +139,7 @@ private:
     // startRun(), closeFFmpeg(), the destructor). Set at the run's very end.
     std::thread m_runThread;
     std::atomic<bool> m_runEnded{true};
+    // The run's previews and outcome on their way to this object's thread (a child: what still
+    // waits when this object goes is freed with it, on its thread, untold).
+    WakeQueue *m_handOver;
 };

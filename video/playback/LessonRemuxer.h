@@ -4,9 +4,10 @@
 // when the tool first runs (video/MediaModule.h).
 //
 // Use (GUI thread): set the input name, setOutput(), openInput(), startRun(); the run goes on a
-// thread the remuxer owns and emits getImage() with a picture now and then (a key picture, the
-// first at once, decoded for the preview alone, with the packets read so far); at its end the
-// remuxer emits runFinished() with the outcome as a value, on its own thread; then
+// thread the remuxer owns and previews a picture now and then (a key picture, the first at once,
+// decoded for the preview alone, with the packets read so far), which the remuxer emits by
+// getImage() on its own thread; at the run's end, after its last picture, the remuxer emits
+// runFinished() with the outcome as a value, on its own thread; then
 // closeFFmpeg() closes everything. stopRun() ends a running remux early (nothing is written
 // then; the outcome says it was stopped).
 //
@@ -96,7 +97,9 @@ public:
     static QStringList acceptedNameFilters();
 
 signals:
-    // Emitted on the run's thread: a receiver on another thread gets them queued.
+    // A picture the run previewed, emitted on the remuxer's own thread (the one it lives in), in
+    // the order the run made them and before runFinished(): when that thread's event loop
+    // delivers it, or in waitForRun() if that comes first.
     void getImage(QImage image, int packetsRead, int total);
     // The run's outcome, emitted on the remuxer's own thread (the one it lives in) after the run
     // has ended: when that thread's event loop delivers it, or in waitForRun() if that comes
