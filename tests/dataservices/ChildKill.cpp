@@ -19,11 +19,12 @@ namespace {
 constexpr int kReportMs = 120000;
 } // namespace
 
-bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs)
+bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs, QList<QByteArrayList> *printed)
 {
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     base.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     std::vector<std::unique_ptr<QProcess>> children;
+    std::vector<std::unique_ptr<QByteArrayList>> lines; // each child's, where its reader keeps them
     bool ok = true;
     int running = 0;
     QEventLoop loop;
@@ -51,16 +52,23 @@ bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs
         death->setSingleShot(true);
         QObject::connect(death, &QTimer::timeout, p, [p, kill] { kill(p); });
         const QByteArray after = run.after;
-        QObject::connect(p, &QProcess::readyReadStandardOutput, p, [p, silent, death, after, maxDelayMs] {
+        const int delayMs = run.maxDelayMs >= 0 ? run.maxDelayMs : maxDelayMs;
+        lines.push_back(std::make_unique<QByteArrayList>());
+        QByteArrayList *said = lines.back().get();
+        const auto readLines = [p, silent, death, after, delayMs, said] {
             while (p->canReadLine()) {
-                if (p->readLine().trimmed() == after && silent->isActive()) {
+                const QByteArray line = p->readLine().trimmed();
+                said->append(line);
+                if (line == after && silent->isActive()) {
                     silent->stop();
-                    death->start(QRandomGenerator::global()->bounded(0, std::max(1, maxDelayMs)));
+                    death->start(QRandomGenerator::global()->bounded(0, std::max(1, delayMs)));
                 }
             }
-        });
+        };
+        QObject::connect(p, &QProcess::readyReadStandardOutput, p, readLines);
         QObject::connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop,
-                         [&ok, silent, &running, &loop](int, QProcess::ExitStatus status) {
+                         [&ok, silent, &running, &loop, readLines](int, QProcess::ExitStatus status) {
+            readLines(); // what it printed before its end and was not read yet
             // Ended before it reported, or by itself before its moment to die: it was not
             // killed where the test meant it to be.
             if (silent->isActive() || status != QProcess::CrashExit)
@@ -82,6 +90,11 @@ bool runAndKillEach(const char *variable, const QList<Run> &runs, int maxDelayMs
     }
     if (running > 0)
         loop.exec();
+    if (printed) {
+        printed->clear();
+        for (const auto &said : lines)
+            printed->append(*said);
+    }
     return ok;
 }
 
@@ -97,8 +110,8 @@ void reportReady()
 
 void reportStep(const char *line)
 {
-    std::fputs(line, stdout);
-    std::fputs("\n", stdout);
+    // One call per line: stdio writes it whole while another thread reports too.
+    std::printf("%s\n", line);
     std::fflush(stdout);
 }
 

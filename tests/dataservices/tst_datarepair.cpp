@@ -6,7 +6,9 @@
 // connection on the live bank.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -37,6 +39,7 @@
 #include "TestSupport.h"
 #include "RepairBanks.h"
 #include "ZipFixtures.h"
+#include "core/BankReader.h"
 #include "core/BankWriter.h"
 #include "platform/DurableFile.h"
 #include "core/PublicData.h"
@@ -77,6 +80,9 @@ int repairForever()
     // until it is killed, or its parent has gone.
     QApplication::setQuitOnLastWindowClosed(false);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Each step of a repair on the bank's reader and writer is told as it begins.
+    BankReader::beforeWorkForTests = ChildKill::reportStep;
+    BankWriter::beforeWorkForTests = ChildKill::reportStep;
     std::function<void()> next = [&next] {
         auto *dialog = new DataRecoveryWidget;
         QObject::connect(dialog, &DataRecoveryWidget::sendDataRecovery, dialog, [dialog, &next] {
@@ -117,6 +123,34 @@ private:
     bool m_enabled;
     std::function<void()> m_action;
 };
+
+// The steps of a repair as the bank's reader and writer begin them (the names of their calls,
+// which the child prints as each begins): the subject read (the package's information, its
+// download and unpacking follow it, off the bank), the scratch copy of the live bank, the merge
+// into it (the package's pictures are copied after it), the merged bank put in place with the
+// backup, and the connection put back on the live bank as the dialog closes (the next repair's
+// dialog follows).
+const QByteArrayList kRepairSteps{"subjectRows", "repairCopy", "mergeBanks", "restoreRepair", "afterRepair"};
+
+// The step a child was in when it was killed: the last of them it printed.
+QByteArray stepKilledIn(const QByteArrayList &printed)
+{
+    for (int i = printed.size() - 1; i >= 0; --i) {
+        if (kRepairSteps.contains(printed.at(i)))
+            return printed.at(i);
+    }
+    return QByteArrayLiteral("(before the first step)");
+}
+
+// When each step of a repair in this process began, in ms of the clock.
+QMutex g_stepLock;
+QElapsedTimer g_stepClock;
+QVector<QPair<QByteArray, qint64>> g_stepStarts;
+void noteStepStart(const char *call)
+{
+    QMutexLocker locker(&g_stepLock);
+    g_stepStarts.append({QByteArray(call), g_stepClock.elapsed()});
+}
 
 QString scalar(const QString &statement)
 {
@@ -991,25 +1025,62 @@ private slots:
         QCOMPARE(scalar("select userAnswer from tQue where queId = 2"), QStringLiteral("C"));
     }
 
-    // The repair killed (SIGKILL) at random moments: the live bank opens with the key and holds
-    // the user's answer, before or after the merge. The kills are spread over a few repairs'
-    // time as this machine takes them (measured first); in two of the five lanes they are
-    // counted from the child's word that a repair is through, so that kills after a finished
-    // repair come however busy the machine is. The rounds run five at a time, each lane in a
-    // program folder of its own that its rounds go on with.
+    // The repair killed (SIGKILL) inside each of its steps: the live bank opens with the key and
+    // holds the user's answer, before or after the merge. The child tells each step as it
+    // begins; each lane's kill comes at a random moment of one step, counted from its word,
+    // below the step's length as a repair in this process takes it (measured first), and the
+    // lanes take the steps in turn from round to round. Where a kill landed is the last step the
+    // child told before it died: every step must have been hit. The rounds run five at a time,
+    // each lane in a program folder of its own that its rounds go on with.
     void killedRepair()
     {
         const QByteArray original = readFile(live());
-        QElapsedTimer took;
-        took.start();
+        {
+            QMutexLocker locker(&g_stepLock);
+            g_stepStarts.clear();
+            g_stepClock.start();
+        }
+        BankReader::beforeWorkForTests = noteStepStart;
+        BankWriter::beforeWorkForTests = noteStepStart;
+        auto unhook = qScopeGuard([] {
+            BankReader::beforeWorkForTests = nullptr;
+            BankWriter::beforeWorkForTests = nullptr;
+        });
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
-        const int repairMs = int(took.elapsed());
-        m_dialog->close();
+        m_dialog->close(); // the connection goes back on the live bank
+        QVERIFY(TestSupport::waitUntil([&] { return !m_dialog || !m_dialog->isBusy(); }));
+        const qint64 endMs = g_stepClock.elapsed();
+        unhook.dismiss();
+        BankReader::beforeWorkForTests = nullptr;
+        BankWriter::beforeWorkForTests = nullptr;
         SqliteClass::getSqliteClass()->closeDatabase();
+        QVector<QPair<QByteArray, qint64>> starts;
+        {
+            QMutexLocker locker(&g_stepLock);
+            starts = g_stepStarts;
+        }
+        // Each step lasts until the next one begins (the last until the dialog is done).
+        QMap<QByteArray, int> lengthMs;
+        QStringList told;
+        for (int i = 0; i < starts.size(); ++i) {
+            const QByteArray &call = starts.at(i).first;
+            told << QString::fromLatin1(call);
+            if (!kRepairSteps.contains(call) || lengthMs.contains(call))
+                continue;
+            qint64 next = endMs;
+            for (int j = i + 1; j < starts.size(); ++j) {
+                if (kRepairSteps.contains(starts.at(j).first)) {
+                    next = starts.at(j).second;
+                    break;
+                }
+            }
+            lengthMs.insert(call, int(qMax<qint64>(1, next - starts.at(i).second)));
+        }
+        for (const QByteArray &step : kRepairSteps)
+            QVERIFY2(lengthMs.contains(step), qPrintable("no " + step + " among " + told.join(", ")));
 
-        const int spreadMs = 2 * repairMs;
         QList<ChildKill::Run> runs;
         QStringList lanes;
         for (int i = 0; i < 5; ++i) {
@@ -1018,26 +1089,52 @@ private slots:
             QVERIFY(QDir().mkpath(root + "/data/ZY"));
             QVERIFY(QFile::copy(m_program->path("Config.ini"), root + "/Config.ini"));
             QVERIFY(writeFile(root + "/data/ZY/DarezedAD.db", original));
-            runs << ChildKill::Run{"1", root, i < 3 ? QByteArray("ready") : QByteArray("repaired")};
+            runs << ChildKill::Run{"1", root};
             lanes << root + "/data/ZY";
         }
         QSet<QString> counts;
-        int round = 0;
-        while (round < 20) {
-            QVERIFY(ChildKill::runAndKillEach(kChildVariable, runs, spreadMs));
-            for (const QString &lane : lanes) {
-                QVERIFY2(BankFiles::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(QString::number(round)));
-                QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
-                QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+        QMap<QByteArray, int> landed;
+        int kills = 0;
+        for (int batch = 0; batch < 8; ++batch) {
+            for (int i = 0; i < runs.size(); ++i) {
+                const QByteArray step = kRepairSteps.at((i + batch) % kRepairSteps.size());
+                runs[i].after = step;
+                runs[i].maxDelayMs = lengthMs.value(step);
+            }
+            QList<QByteArrayList> printed;
+            QVERIFY(ChildKill::runAndKillEach(kChildVariable, runs, 0, &printed));
+            QCOMPARE(printed.size(), lanes.size());
+            for (int i = 0; i < lanes.size(); ++i) {
+                const QString &lane = lanes.at(i);
+                const QByteArray in = stepKilledIn(printed.at(i));
+                ++landed[in];
+                ++kills;
+                const QString where = QStringLiteral("lane %1, kill %2, aimed at %3, landed in %4")
+                                          .arg(i)
+                                          .arg(kills)
+                                          .arg(QString::fromLatin1(runs.at(i).after), QString::fromLatin1(in));
+                QVERIFY2(BankFiles::probeBankFile(lane + "/DarezedAD.db", SqliteClass::bankKey()), qPrintable(where));
+                QVERIFY2(SqliteClass::getSqliteClass()->openDatabase(lane, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state
+                             == SqliteClass::OpenState::Opened,
+                         qPrintable(where));
+                const QString answer = scalar("select userAnswer || userStatus from tQue where queId = 1");
+                QVERIFY2(answer == QStringLiteral("B's2"), qPrintable(where + ": the answer is " + answer));
                 const QString count = scalar("select count(*) from tQue");
-                QVERIFY2(count == "5" || count == "8", qPrintable(count));
+                QVERIFY2(count == "5" || count == "8", qPrintable(where + ": questions " + count));
                 counts << count;
                 SqliteClass::getSqliteClass()->closeDatabase();
-                ++round;
             }
         }
-        qDebug() << "repair took" << repairMs << "ms; kills within" << spreadMs << "ms; rounds" << round
-                 << "; question counts after the kills:" << counts;
+        QStringList perStep;
+        for (const QByteArray &step : kRepairSteps)
+            perStep << QStringLiteral("%1 %2 (within %3 ms)")
+                           .arg(QString::fromLatin1(step))
+                           .arg(landed.value(step))
+                           .arg(lengthMs.value(step));
+        qDebug().noquote() << "kills" << kills << "landed per step:" << perStep.join(", ")
+                           << "; question counts after the kills:" << QStringList(counts.values()).join(" ");
+        for (const QByteArray &step : kRepairSteps)
+            QVERIFY2(landed.value(step) > 0, qPrintable("no kill landed in " + step + ": " + perStep.join(", ")));
         QVERIFY(counts.contains("8"));
     }
 

@@ -2,8 +2,10 @@
 // (round trip, refusals of what is no list, replacement in one step), the side panel built from
 // it, and the scrambling tool writing a folder in batch with true success and failure marks.
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QRegularExpression>
@@ -82,13 +84,13 @@ DirAndFiles folder(const QString &name, const QString &path, const QStringList &
     }
     return d;
 }
-// The tool's input folder in the program folder, pointed at by its setting, holding a 3 s clip of
-// 320x240 at 25 pictures a second (well beyond the muxer's buffer) for each name.
-bool toolInputWithClips(VideoFixture::ProgramFolder &program, const QStringList &names)
+// The tool's input folder in the program folder, pointed at by its setting, holding a clip of
+// 320x240 at 25 pictures a second (3 s: well beyond the muxer's buffer) for each name.
+bool toolInputWithClips(VideoFixture::ProgramFolder &program, const QStringList &names, double seconds = 3)
 {
     const QString input = program.path("in");
     MediaFixtures::ClipOptions options;
-    options.seconds = 3;
+    options.seconds = seconds;
     options.width = 320;
     options.height = 240;
     options.fps = 25;
@@ -101,7 +103,37 @@ bool toolInputWithClips(VideoFixture::ProgramFolder &program, const QStringList 
     PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
     return true;
 }
+
+// The container's duration in microseconds, -1 when it cannot be read.
+qint64 mediaDuration(const QString &path)
+{
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return -1;
+    const qint64 duration = avformat_find_stream_info(ic, nullptr) >= 0 ? qint64(ic->duration) : -1;
+    avformat_close_input(&ic);
+    return duration;
+}
+
+// A media file whole: as long as its source, every stream decoding to its end without an error;
+// else why not.
+QString wholeAs(const QString &path, const QString &source)
+{
+    const qint64 written = mediaDuration(path), expected = mediaDuration(source);
+    if (expected < 0)
+        return QStringLiteral("%1 is no finished output: no source has its name").arg(path);
+    if (written != expected)
+        return QStringLiteral("%1 lasts %2 us, its source %3 us").arg(path).arg(written).arg(expected);
+    QString errors;
+    if (!MediaFixtures::runFfmpeg({"-xerror", "-i", path, "-f", "null", "-"}, &errors) || !errors.isEmpty())
+        return QStringLiteral("%1 does not decode to its end: %2").arg(path, errors);
+    return QString();
+}
+
+// When the scrambling tool goes in the middle of a batch.
+enum class Gone { InClicksTurn, FirstPartlyWritten, SecondBegun };
 } // namespace
+Q_DECLARE_METATYPE(Gone)
 
 // Receives the file URLs the desktop would open.
 class UrlCatcher : public QObject
@@ -719,13 +751,35 @@ private slots:
         QVERIFY(TestSupport::waitUntil([&] { return !guard; }));
     }
 
-    // The tool goes while it writes a folder: its run is stopped and joined, nothing of it is
-    // left, and no next file is started for the run's end.
+    // The tool goes while it writes a folder: its run is stopped and joined, and no next file is
+    // started for the run's end. What the output folder keeps is only a file finished before the
+    // tool went, whole (as long as its source and decoding to its end): never a cut one under a
+    // finished name, nor a temporary file. Gone in the click's turn, the tool may have finished
+    // a short clip by then; gone while it shows a long clip partly written, it cuts that run for
+    // certain; gone as it has begun the second of two long clips, the first stays, finished.
+    void toolGoingMidRunLeavesNothing_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<Gone>("gone");
+        QTest::addColumn<QStringList>("mayKeep");  // every file left is one of these
+        QTest::addColumn<QStringList>("mustKeep"); // and these are left
+        QTest::newRow("short clips, gone in the click's turn")
+            << 3.0 << Gone::InClicksTurn << QStringList{"a-clip.mp4"} << QStringList();
+        QTest::newRow("long clips, gone while the first is partly written")
+            << 60.0 << Gone::FirstPartlyWritten << QStringList() << QStringList();
+        QTest::newRow("long clips, gone as the second begins")
+            << 60.0 << Gone::SecondBegun << QStringList{"a-clip.mp4"} << QStringList{"a-clip.mp4"};
+    }
+
     void toolGoingMidRunLeavesNothing()
     {
+        QFETCH(double, seconds);
+        QFETCH(Gone, gone);
+        QFETCH(QStringList, mayKeep);
+        QFETCH(QStringList, mustKeep);
         VideoFixture::ProgramFolder program; // the current folder and the tool's Config.ini
         QVERIFY(program.isValid());
-        QVERIFY(toolInputWithClips(program, {"a-clip.mp4", "b-clip.mp4"}));
+        QVERIFY(toolInputWithClips(program, {"a-clip.mp4", "b-clip.mp4"}, seconds));
         // The module in place first, so that the click starts the run in its own turn.
         bool loaded = false;
         QString reason;
@@ -741,11 +795,37 @@ private slots:
         tool->initVideoDir();
         QVERIFY(TestSupport::waitUntil([&] { return !tool->isListing() && tool->rowCount() == 2; }));
         const QString output = tool->outputFolder();
+        // Written plain, so that a file left can be decoded here to its end.
+        tool->findChild<QCheckBox *>("checkBox_encry")->setChecked(false);
         tool->findChild<QPushButton *>("pushButton_allencry")->click();
         QVERIFY(tool->isRunning());
-        delete tool; // in the click's turn: the run's end has not been told yet
+        const QProgressBar *progress = tool->findChild<QProgressBar *>("progressBar");
+        if (gone == Gone::FirstPartlyWritten) {
+            // The first clip shown partly written (its progress short of its end), its part file
+            // there and no file under its name yet: the tool goes in the middle of its run.
+            QVERIFY(TestSupport::waitUntil([&] {
+                return tool->rowState(0) == FFmpegWidget::Running && progress->value() > 0
+                    && progress->value() < progress->maximum() && QFileInfo::exists(output + "/a-clip.mp4.part");
+            }));
+            QVERIFY(!QFileInfo::exists(output + "/a-clip.mp4"));
+        } else if (gone == Gone::SecondBegun) {
+            // The first told done, and the second started in the same turn.
+            QVERIFY(TestSupport::waitUntil([&] { return tool->rowState(0) == FFmpegWidget::Done; }));
+            QCOMPARE(tool->rowState(1), FFmpegWidget::Running);
+        }
+        delete tool; // in this turn: the end of the run going has not been told yet
 
-        QCOMPARE(QDir(output).entryList(QDir::Files | QDir::Hidden), QStringList());
+        const QStringList left = QDir(output).entryList(QDir::Files | QDir::Hidden);
+        qDebug() << "left in the output folder:" << left;
+        for (const QString &name : left) {
+            // No temporary file, nothing of a run not finished (the second clip's in the
+            // click's turn: it is never started).
+            const QString whole = wholeAs(output + "/" + name, program.path("in/" + name));
+            QVERIFY2(whole.isEmpty(), qPrintable(whole));
+            QVERIFY2(mayKeep.contains(name), qPrintable("left: " + left.join(", ")));
+        }
+        for (const QString &name : mustKeep)
+            QVERIFY2(left.contains(name), qPrintable("left: " + left.join(", ")));
     }
 };
 
