@@ -1,5 +1,6 @@
 // The frameless dialogs on a desktop without a compositor, the frameless panels drawn inside the
-// main window, and what every frameless window of studydesk is to the desktop.
+// main window, and what every window of studydesk and Jotpad set up as one (platform/
+// FramelessWindow) is to the desktop, each widget of it polished once.
 //
 // A window without a compositor has no see-through pixels: what it leaves unpainted shows black.
 // The dialogs are therefore rendered here over black, and what the window's mask lets through
