@@ -39,6 +39,9 @@ const QString kCalculatorsKey = QStringLiteral("Exam/Calculators");
 
 const QString kCountText = QStringLiteral("试题总数：%1题      已答：%2题");
 
+// The answer card's legend: its picture (ic_card_status before hand-in, ic_card_status2 after).
+const QString kLegendStyle = QStringLiteral("border-image: url(:/machine/images/machine/%1.png);");
+
 const QString kMaxStyle = QStringLiteral(
     "QPushButton{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_normal.png);}"
     "QPushButton:hover{border-image: url(:/MenuIcon/images/MenuIcon/zuidahua_hover.png);}");
@@ -54,8 +57,13 @@ ComputerExamForm::ComputerExamForm(QWidget *parent)
     // A frameless window with its own window buttons in the candidate band, which moves it:
     // with or without a window manager it can be closed (Esc too, as the close button asks).
     FramelessDialog::setUp(this, FramelessDialog::Kind::Window,
-                           FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons,
-                           [this] { ui->setupUi(this); });
+                           FramelessDialog::Option::DeleteOnClose | FramelessDialog::Option::MinMaxButtons, [this] {
+                               ui->setupUi(this);
+                               // The card's legend takes its picture once the form has put it in the
+                               // card's scroll area: a sheet of its own while the form moves it there
+                               // would have it polished a second time before its first polish.
+                               ui->label->setStyleSheet(kLegendStyle.arg(QStringLiteral("ic_card_status")));
+                           });
     WindowMove::attach(this, [this](const QPoint &at) { return ui->widget_titleBar->geometry().contains(at); });
     // Opens centred in the screen's room, at most that size: its question and card scroll.
     ScreenRoom::keepInside(this, ScreenRoom::Centre);
@@ -728,7 +736,7 @@ void ComputerExamForm::score()
     // The legend after hand-in names the four.
     const QPixmap legend(QStringLiteral(":/machine/images/machine/ic_card_status2.png"));
     ui->label->setFixedSize(legend.size());
-    ui->label->setStyleSheet(QStringLiteral("border-image: url(:/machine/images/machine/ic_card_status2.png);"));
+    ui->label->setStyleSheet(kLegendStyle.arg(QStringLiteral("ic_card_status2")));
 
     m_scoreDialog = new ExamTipDialog(ExamTipDialog::Kind::Score, nullptr);
     m_scoreDialog->setContent(result.text());

@@ -16,9 +16,11 @@ RadioExamForm::RadioExamForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RadioExamForm)
 {
-    ui->setupUi(this);
-    setWindowFlags(FramelessWindow::flags(FramelessWindow::Type::Dialog,
-                                          FramelessWindow::Hint::StaysOnTop | FramelessWindow::Hint::DesktopFrame));
+    // A small dialog with the desktop's frame (it has no title bar of its own): its flags, then
+    // its form.
+    FramelessWindow::setUp(this, FramelessWindow::Type::Dialog,
+                           FramelessWindow::Hint::StaysOnTop | FramelessWindow::Hint::DesktopFrame,
+                           [this] { ui->setupUi(this); });
     setAttribute(Qt::WA_DeleteOnClose);
     // It has no parent: without a window manager it would open in the screen's corner, away
     // from the check-in screen it answers; centred in the room as that screen is.

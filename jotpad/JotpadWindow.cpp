@@ -20,8 +20,9 @@ namespace jotpad {
 JotpadWindow::JotpadWindow(QWidget *parent)
     : QWidget(parent), ui(new Ui::JotpadWindow), m_move(this)
 {
-    ui->setupUi(this);
-    setWindowFlags(FramelessWindow::flags(FramelessWindow::Type::Window, FramelessWindow::Hint::MinMaxButtons));
+    // Its flags, then its form: each widget of the form polished once.
+    FramelessWindow::setUp(this, FramelessWindow::Type::Window, FramelessWindow::Hint::MinMaxButtons,
+                           [this] { ui->setupUi(this); });
     // Opens centred in the screen's room, at most that size.
     ScreenRoom::keepInside(this, ScreenRoom::Centre);
     ui->widget_title->setAttribute(Qt::WA_StyledBackground, true);

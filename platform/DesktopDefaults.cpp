@@ -6,8 +6,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include <future>
-#include <system_error>
+#include "platform/OnceOnThread.h"
 
 namespace DesktopDefaults {
 
@@ -31,36 +30,28 @@ void apply()
 }
 
 namespace {
-std::future<void> &fontsJob()
+OnceOnThread &fontsJob()
 {
-    static std::future<void> job;
+    static OnceOnThread job;
     return job;
 }
 } // namespace
 
 void prepareFonts()
 {
-    std::future<void> &job = fontsJob();
-    if (job.valid())
-        return;
-    try {
-        job = std::async(std::launch::async, [] {
-            // The library stays loaded (QLibrary unloads only when asked): Qt uses it after.
-            QLibrary fontconfig(QStringLiteral("fontconfig"), 1);
-            using Init = int (*)();
-            if (const auto init = reinterpret_cast<Init>(fontconfig.resolve("FcInit")))
-                init();
-        });
-    } catch (const std::system_error &) {
-        // No thread: the first text measured sets it up.
-    }
+    // Without a thread nothing is done: the first text measured sets it up.
+    fontsJob().start([] {
+        // The library stays loaded (QLibrary unloads only when asked): Qt uses it after.
+        QLibrary fontconfig(QStringLiteral("fontconfig"), 1);
+        using Init = int (*)();
+        if (const auto init = reinterpret_cast<Init>(fontconfig.resolve("FcInit")))
+            init();
+    });
 }
 
 void awaitFonts()
 {
-    std::future<void> &job = fontsJob();
-    if (job.valid())
-        job.wait();
+    fontsJob().wait();
 }
 
 void skipGlIntegration()

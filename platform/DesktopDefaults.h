@@ -22,7 +22,7 @@ void skipGlIntegration();
 // nothing is done and Qt sets it up as before). awaitFonts() waits for that thread, without
 // working, and is called before the first text is measured: the GUI thread then finds the set-up
 // done instead of doing it a second time beside the thread. The process waits for the thread as
-// it ends.
+// it ends (platform/OnceOnThread.h).
 void prepareFonts();
 void awaitFonts();
 }

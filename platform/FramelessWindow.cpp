@@ -1,6 +1,38 @@
 #include "platform/FramelessWindow.h"
 
+#include <QEvent>
+#include <QWidget>
+
+#include "platform/FreshSheets.h"
+
 namespace FramelessWindow {
+
+namespace {
+
+// Has FreshSheets ask for the rules of the window's containers as the window is first polished
+// (before the style polishes it), then goes.
+class FirstPolish : public QObject
+{
+public:
+    explicit FirstPolish(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish && watched == parent()) {
+            FreshSheets::beforeFirstPolish(static_cast<QWidget *>(watched));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 Qt::WindowFlags flags(Type type, Hints hints)
 {
@@ -32,6 +64,19 @@ Qt::WindowFlags flags(Type type, Hints hints)
     else if (!(hints & Hint::DesktopFrame))
         result |= Qt::CustomizeWindowHint; // only the hints given here, none of Qt's defaults
     return result;
+}
+
+void setUp(QWidget *window, Type type, Hints hints, const std::function<void()> &form)
+{
+    // Before the form: on a widget without children the flags polish nothing.
+    window->setWindowFlags(flags(type, hints));
+    if (type == Type::Overlay) {
+        window->setAttribute(Qt::WA_TransparentForMouseEvents);
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    new FirstPolish(window);
+    if (form)
+        form();
 }
 
 } // namespace FramelessWindow

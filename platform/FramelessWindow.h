@@ -1,10 +1,15 @@
 #pragma once
 #include <Qt>
 
+#include <functional>
+
+class QWidget;
+
 // The window flags of a frameless window: what it is to the desktop and which hints it keeps.
-// The one place that chooses them (for the few windows that keep the desktop's frame as well); studydesk's dialogs and panels reach it through
-// widgets/FramelessDialog.h (which adds their look, moving and modality), Jotpad's main window
-// directly.
+// The one place that chooses them (for the few windows that keep the desktop's frame as well),
+// and the one order in which a window is set up with them (setUp). studydesk's dialogs and panels
+// reach it through widgets/FramelessDialog.h (which adds their look, moving and modality), the
+// computer-based exam's choice of title level and Jotpad's main window directly.
 //
 //   Type      window type                      a window when a page is its parent?
 //   Dialog    Qt::Dialog                       yes (without a type it would be drawn inside the page)
@@ -31,6 +36,14 @@ enum class Hint {
 Q_DECLARE_FLAGS(Hints, Hint)
 
 Qt::WindowFlags flags(Type type, Hints hints = Hint::None);
+
+// Sets a window up in the one order: its flags first (on a widget without children they polish
+// nothing; set after the form, they would make it a new window and polish every widget of the
+// form a second time), then its form (its setupUi(), run once here). As the window is first
+// polished, platform/FreshSheets has the sheets set after the form read by that one polish. An
+// Overlay passes the mouse on and is shown without being activated. Call it once in the
+// constructor, in place of setupUi().
+void setUp(QWidget *window, Type type, Hints hints, const std::function<void()> &form);
 
 } // namespace FramelessWindow
 

@@ -5,8 +5,7 @@
 #include <QImageReader>
 #include <QRgb>
 
-#include <future>
-#include <system_error>
+#include "platform/OnceOnThread.h"
 
 namespace DecodedPicture {
 
@@ -36,32 +35,25 @@ void premultiply(QImage &picture)
 }
 
 namespace {
-std::future<void> &readersJob()
+OnceOnThread &readersJob()
 {
-    static std::future<void> job;
+    static OnceOnThread job;
     return job;
 }
 } // namespace
 
 void prepareReaders()
 {
-    std::future<void> &job = readersJob();
-    if (job.valid())
-        return;
-    try {
-        job = std::async(std::launch::async, [] {
-            // A reader told "png" asks every plug-in before it takes its own PNG reader.
-            QBuffer nothing;
-            QImageReader reader(&nothing, "png");
-            reader.canRead();
-        });
-    } catch (const std::system_error &) {
-        return; // no thread: the first picture loads them
-    }
-    qAddPostRoutine([] {
-        if (readersJob().valid())
-            readersJob().wait();
+    // Without a thread nothing is done: the first picture loads them.
+    const bool started = readersJob().start([] {
+        // A reader told "png" asks every plug-in before it takes its own PNG reader.
+        QBuffer nothing;
+        QImageReader reader(&nothing, "png");
+        reader.canRead();
     });
+    // The plug-ins are Qt's: the thread is joined before the application object goes.
+    if (started)
+        qAddPostRoutine([] { readersJob().wait(); });
 }
 
 } // namespace DecodedPicture

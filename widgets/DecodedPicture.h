@@ -27,6 +27,6 @@ void premultiply(QImage &picture);
 // sheet is read so. prepareReaders() has a thread of its own load them, once per process, while
 // the GUI thread goes on making the window; a picture asked for meanwhile waits for the thread
 // (without working). Call on the GUI thread once the application object exists; the application
-// waits for the thread as it ends.
+// waits for the thread as it ends (platform/OnceOnThread.h).
 void prepareReaders();
 }

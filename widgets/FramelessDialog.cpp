@@ -1,42 +1,13 @@
 #include "widgets/FramelessDialog.h"
 
 #include <QDialog>
-#include <QEvent>
 
 #include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessLook.h"
-#include "widgets/FreshSheets.h"
 
 namespace FramelessDialog {
-
-namespace {
-
-// Has FreshSheets ask for the rules of the window's containers as the window is first polished
-// (before the style polishes it), then goes.
-class FirstPolish : public QObject
-{
-public:
-    explicit FirstPolish(QWidget *window)
-        : QObject(window)
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Polish && watched == parent()) {
-            FreshSheets::beforeFirstPolish(static_cast<QWidget *>(watched));
-            watched->removeEventFilter(this);
-            deleteLater();
-        }
-        return false;
-    }
-};
-
-} // namespace
 
 void setUp(QWidget *widget, Kind kind, Options options, const std::function<void()> &form)
 {
@@ -45,17 +16,13 @@ void setUp(QWidget *widget, Kind kind, Options options, const std::function<void
         hints |= FramelessWindow::Hint::StaysOnTop;
     if (options & Option::MinMaxButtons)
         hints |= FramelessWindow::Hint::MinMaxButtons;
-    // Before the form: on a widget without children the flags polish nothing.
-    widget->setWindowFlags(FramelessWindow::flags(kind, hints));
-    if (kind == Kind::Overlay) {
-        widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-        widget->setAttribute(Qt::WA_ShowWithoutActivating);
-    }
-    new FirstPolish(widget);
-    if (options & Option::Artwork)
-        FramelessLook::prepare(widget);
-    if (form)
-        form();
+    // The flags, then the artwork's rule in the window's sheet, then the form.
+    FramelessWindow::setUp(widget, kind, hints, [&] {
+        if (options & Option::Artwork)
+            FramelessLook::prepare(widget);
+        if (form)
+            form();
+    });
     if (options & Option::DeleteOnClose)
         widget->setAttribute(Qt::WA_DeleteOnClose);
     if (options & Option::Artwork)

@@ -16,8 +16,9 @@ class QWidget;
 // The flags come first (and the artwork's rule in the window's style sheet, widgets/FramelessLook),
 // then the form, then what needs the form (the artwork's marks, the moving): flags or a first
 // style sheet given to a window full of widgets polish every widget of the form a second time.
-// As the window is first polished, widgets/FreshSheets has the sheets set after the form (the
-// skin's colours, say) read by that one polish.
+// The flags and the form go through FramelessWindow::setUp (platform/FramelessWindow.h), whose
+// platform/FreshSheets has the sheets set after the form (the skin's colours, say) read by the
+// window's one polish.
 namespace FramelessDialog {
 
 using Kind = FramelessWindow::Type;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -232,6 +233,8 @@ int checkAnswers(const QString &folder, int acknowledged)
 // after each index, acknowledged as its result arrives; once all are built it drops them (after
 // the writer's queue) and builds them again. Answer k goes to question k + 1 as "I<k>".
 const int kIndexQuestions = 6000;
+// How long the results of answers already in the bank may take to come at most.
+const int kResultsBoundMs = 30000;
 
 int runIndexes(const QString &folder)
 {
@@ -245,6 +248,7 @@ int runIndexes(const QString &folder)
     int asked = 0;
     int acknowledged = 0;
     int failed = 0;
+    QEventLoop *waiting = nullptr; // while the round's last answers are awaited
     QObject::connect(&build, &IndexBuild::progress, &page, [&](int, int) {
         if (asked >= kIndexQuestions)
             return;
@@ -259,6 +263,8 @@ int runIndexes(const QString &folder)
                     return;
                 }
                 ack(++acknowledged);
+                if (waiting && acknowledged == asked)
+                    waiting->quit();
             })
             .orElse(&page, [&](const BankError &error) {
                 ++failed;
@@ -267,8 +273,28 @@ int runIndexes(const QString &folder)
             });
     });
     QObject::connect(&build, &IndexBuild::finished, &page, [&] {
+        // Every answer asked so far is in the bank; their results reach this thread as the
+        // program takes them, in turns of its event loop (through the writer's hand-over, not
+        // Qt's posted events), and are acknowledged before the indexes go.
         writer.finish();
-        QCoreApplication::sendPostedEvents();
+        if (acknowledged < asked) {
+            QEventLoop loop;
+            QTimer bound;
+            bound.setSingleShot(true);
+            QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+            bound.start(kResultsBoundMs);
+            waiting = &loop;
+            loop.exec();
+            waiting = nullptr;
+        }
+        if (failed > 0)
+            return;
+        if (acknowledged < asked) {
+            ++failed;
+            result(QStringLiteral("not acknowledged: %1 of %2 answers after %3 ms").arg(asked - acknowledged).arg(asked).arg(kResultsBoundMs));
+            QCoreApplication::exit(1);
+            return;
+        }
         QStringList names;
         {
             BankResult<BankStatement> q = db->run(QStringLiteral("select name from sqlite_master where type='index' and name like 'sd!_%' escape '!'"));

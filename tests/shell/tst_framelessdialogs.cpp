@@ -1,5 +1,6 @@
 // The frameless dialogs on a desktop without a compositor, the frameless panels drawn inside the
-// main window, and what every frameless window of studydesk is to the desktop.
+// main window, and what every window of studydesk and Jotpad set up as one (platform/
+// FramelessWindow) is to the desktop, each widget of it polished once.
 //
 // A window without a compositor has no see-through pixels: what it leaves unpainted shows black.
 // The dialogs are therefore rendered here over black, and what the window's mask lets through
@@ -8,12 +9,15 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStyleFactory>
@@ -35,8 +39,12 @@
 #include "dataservices/DataSynchronizationDialog.h"
 #include "dataservices/FeedbackDialog.h"
 #include "dataservices/SelectSubjectsDialog.h"
+#include "exam/ComputerExamForm.h"
+#include "exam/ComputerExamScreens.h"
 #include "exam/HelpDialog.h"
 #include "exam/QuestionTypeTipDialogs.h"
+#include "jotpad/JotpadWindow.h"
+#include "jotpad/NoteStore.h"
 #include "papers/MyTxtBook.h"
 #include "papers/QtRadioExamForm.h"
 #include "papers/YtRadioExamForm.h"
@@ -108,7 +116,9 @@ QString describe(const QPoint &p, const QColor &c)
     return QStringLiteral("(%1,%2) %3").arg(p.x()).arg(p.y()).arg(c.name());
 }
 
-// Every frameless widget of studydesk but the main window, by name, with its maker.
+// Every window and panel of both programs that its constructor sets up as one (its window type
+// and frame: platform/FramelessWindow.h), but studydesk's main window, by name, with its maker.
+// All of them frameless but RadioExamForm, which keeps the desktop's frame.
 const QHash<QString, std::function<QWidget *(QWidget *)>> &framelessMakers()
 {
     using ExamKind = ExamTipDialog::Kind;
@@ -142,14 +152,75 @@ const QHash<QString, std::function<QWidget *(QWidget *)>> &framelessMakers()
         {"SkinDialog", [](QWidget *p) { return new SkinDialog(p); }},
         {"YtRadioExamForm", [](QWidget *p) { return new YtRadioExamForm(p); }},
         {"ViewReport", [](QWidget *p) { return new ViewReport(p); }},
+        {"ComputerExamForm", [](QWidget *p) { return new ComputerExamForm(p); }},
+        {"RadioExamForm", [](QWidget *p) { return new RadioExamForm(p); }},
+        // Its note store in the test's program folder (the current one).
+        {"JotpadWindow", [](QWidget *p) { return new jotpad::JotpadWindow(p); }},
     };
     return makers;
 }
 
-// Every frameless widget of studydesk but the main window, by name, made with the given parent.
+// A window of the makers' table, by name, made with the given parent.
 QWidget *makeFrameless(const QString &name, QWidget *parent)
 {
     return framelessMakers().value(name)(parent);
+}
+
+// Set up elsewhere than in the makers' table, and why.
+const QHash<QString, QString> &setUpElsewhere()
+{
+    static const QHash<QString, QString> classes{
+        {"MainWidget", "studydesk's main window: made with the whole program by the shell's tests"},
+    };
+    return classes;
+}
+
+// Windows set up by the constructor of a class they derive from, by that class.
+const QHash<QString, QStringList> &setUpByTheirBase()
+{
+    static const QHash<QString, QStringList> classes{
+        {"MessageDialog", {"ChoiceDialog", "MyMessageBox"}},
+    };
+    return classes;
+}
+
+// The classes of the programs' sources (every library folder and Jotpad) whose constructor sets
+// up the widget it makes as a window or panel of its own: FramelessDialog::setUp or setUpModal,
+// FramelessWindow::setUp or a window flag set on it. The class is the constructor's whose
+// definition comes last before the call.
+QStringList classesSetUpAsWindows(const QString &sourceRoot, QStringList *scanned)
+{
+    static const QRegularExpression setUp(QStringLiteral(
+        R"((?:FramelessDialog::setUp(?:Modal)?|FramelessWindow::setUp)\(\s*this\b|(?<![\w>.:])setWindowFlags?\()"));
+    static const QRegularExpression constructor(QStringLiteral(R"(\b(\w+)::\1\s*\()"));
+    static const QStringList notPrograms{"bench", "cmake", "forms", "resources", "tests", "tools"};
+    QStringList classes;
+    const QDir root(sourceRoot);
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (notPrograms.contains(folder) || folder.startsWith(QLatin1String("build")) || folder.startsWith(QLatin1Char('.')))
+            continue;
+        QDirIterator files(root.filePath(folder), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            if (scanned)
+                *scanned << file.fileName();
+            const QString text = QString::fromUtf8(file.readAll());
+            QRegularExpressionMatchIterator calls = setUp.globalMatch(text);
+            while (calls.hasNext()) {
+                const int at = calls.next().capturedStart();
+                QString owner;
+                QRegularExpressionMatchIterator made = constructor.globalMatch(text.left(at));
+                while (made.hasNext())
+                    owner = made.next().captured(1);
+                if (!owner.isEmpty() && !classes.contains(owner))
+                    classes << owner;
+            }
+        }
+    }
+    classes.sort();
+    return classes;
 }
 
 // Counts how often the style polishes each widget. It is the application's style while it lives
@@ -282,11 +353,50 @@ class tst_FramelessDialogs : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ShellFixtures::initShellTest(); }
+    void initTestCase()
+    {
+        ShellFixtures::initShellTest();
+        QVERIFY(m_folder.isValid());
+    }
+    void cleanupTestCase() { jotpad::NoteStore::instance().finish(); }
     void cleanup()
     {
         Compositing::overrideForTests(-1);
         ShellFixtures::cleanUp();
+    }
+
+    // Every window or panel that its constructor sets up as one is made by the makers' table, so
+    // that the tests over every window reach it; a new one is not left out unseen.
+    void everyWindowIsInTheTable()
+    {
+        const QString source = TestSupport::sourceDir();
+        QVERIFY2(!source.isEmpty(), "SD_SOURCE_DIR is not set");
+        QStringList scanned;
+        const QStringList found = classesSetUpAsWindows(source, &scanned);
+        QVERIFY2(scanned.size() > 100, qPrintable(QStringLiteral("%1 sources read").arg(scanned.size())));
+        QSet<QString> inTable;
+        for (const QString &name : framelessMakers().keys())
+            inTable.insert(name.section(QLatin1Char(' '), 0, 0));
+        QStringList missing;
+        for (const QString &name : found) {
+            const QStringList derived = setUpByTheirBase().value(name);
+            const bool made = inTable.contains(name)
+                || (!derived.isEmpty() && std::all_of(derived.cbegin(), derived.cend(), [&inTable](const QString &d) { return inTable.contains(d); }));
+            if (!made && !setUpElsewhere().contains(name))
+                missing << name;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in the makers' table: ") + missing.join(QStringLiteral(", "))));
+        // What the table and the list of the others name is still set up as a window.
+        QStringList gone;
+        for (const QString &name : inTable.values() + setUpElsewhere().keys() + setUpByTheirBase().keys()) {
+            bool setUp = found.contains(name);
+            for (auto base = setUpByTheirBase().cbegin(); base != setUpByTheirBase().cend(); ++base)
+                setUp = setUp || (base.value().contains(name) && found.contains(base.key()));
+            if (!setUp)
+                gone << name;
+        }
+        gone.sort();
+        QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("set up as no window: ") + gone.join(QStringLiteral(", "))));
     }
 
     void withoutCompositorOnlyTheFrameShows_data()
@@ -396,6 +506,7 @@ private slots:
         QTest::addColumn<bool>("onTop");
         QTest::addColumn<bool>("deletes");
         QTest::addColumn<bool>("escapeCloses");
+        QTest::addColumn<bool>("frameless");
         const int dialog = Qt::Dialog;
         const int app = Qt::ApplicationModal;
         const int none = Qt::NonModal;
@@ -407,6 +518,7 @@ private slots:
             bool deletes;
             bool escapeCloses;
             bool escapeClosesWindowOnly = false; // alone, Esc closes it; inside a page it stays
+            bool frameless = true;
         } rows[] = {
             {"ConfigDialog", dialog, app, true, true, true},
             // Esc answers like its close button: the main window decides.
@@ -441,12 +553,17 @@ private slots:
             {"YtRadioExamForm", Qt::Widget, none, true, false, false},
             // As a window of its own (题目详情, 考点阅读) Esc closes it; as a pane of a page it stays.
             {"ViewReport", Qt::Widget, none, false, false, false, true},
+            // Esc is its close button's key: with no answers it closes at once.
+            {"ComputerExamForm", Qt::Window, none, false, true, true},
+            // Keeps the desktop's frame; Esc cancels, as its 取消 does.
+            {"RadioExamForm", dialog, none, true, true, true, false, false},
+            {"JotpadWindow", Qt::Window, none, false, false, false},
         };
         for (const auto &row : rows) {
             for (bool parented : {false, true}) {
                 QTest::addRow("%s, %s", row.name, parented ? "parented" : "alone")
                     << QString::fromLatin1(row.name) << parented << row.type << row.modality << row.onTop << row.deletes
-                    << (row.escapeCloses || (row.escapeClosesWindowOnly && !parented));
+                    << (row.escapeCloses || (row.escapeClosesWindowOnly && !parented)) << row.frameless;
             }
         }
     }
@@ -460,6 +577,7 @@ private slots:
         QFETCH(bool, onTop);
         QFETCH(bool, deletes);
         QFETCH(bool, escapeCloses);
+        QFETCH(bool, frameless);
         QWidget page;
         page.resize(300, 200);
         page.show();
@@ -469,7 +587,7 @@ private slots:
         QVERIFY(widget);
         auto gone = qScopeGuard([&] { delete widget.data(); });
         const Qt::WindowFlags flags = widget->windowFlags();
-        QVERIFY(flags & Qt::FramelessWindowHint);
+        QCOMPARE(bool(flags & Qt::FramelessWindowHint), frameless);
         QCOMPARE(bool(flags & Qt::WindowStaysOnTopHint), onTop);
         QCOMPARE(widget->testAttribute(Qt::WA_DeleteOnClose), deletes);
         const bool panel = type == Qt::Widget;
@@ -485,9 +603,18 @@ private slots:
         if (widget->isWindow())
             QCOMPARE(widget->windowHandle()->modality(), Qt::WindowModality(modality));
 
+        // Esc as the user presses it: in the active window, where a window's shortcuts take it
+        // too. A close button whose key is Esc shows the press before it clicks: the window closes
+        // in a later turn of the event loop.
+        QWidget *window = widget->window();
+        window->activateWindow();
+        QVERIFY(TestSupport::waitUntil([window] { return window->isActiveWindow(); }));
         QTest::keyClick(widget.data(), Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(!widget || !widget->isVisible(), escapeCloses);
+        if (escapeCloses)
+            QVERIFY2(TestSupport::waitUntil([&widget] { return !widget || !widget->isVisible(); }), "still open after Esc");
+        else
+            QVERIFY2(widget && widget->isVisible(), "closed by Esc");
     }
 
     // Nothing typed is dropped without the user's say: in every frameless window, text typed
@@ -500,6 +627,7 @@ private slots:
             {"QuestionConfig/lineEdit", "a setting: closing without 确定 is its cancel"},
             {"SetExamTime/dateEdit", "a setting: closing without 确定 is its cancel"},
             {"MyTxtBook/textEdit", "no page shows the dialog"},
+            {"JotpadWindow/spinBox", "the year the calendar shows"},
         };
         QSet<QString> met;
         int asked = 0;
@@ -907,6 +1035,10 @@ private slots:
         const QPoint inside = painted->mapTo(&window, onButton ? QPoint(2, 2) : QPoint(painted->width() - 4, 4));
         QVERIFY2(SeenColours::alike(seen.pixelColor(inside), later), qPrintable(seen.pixelColor(inside).name()));
     }
+
+private:
+    // The program folder of the test (the current one), where Jotpad keeps its note store.
+    ShellFixtures::ProgramFolder m_folder;
 };
 
 QTEST_MAIN(tst_FramelessDialogs)

@@ -7,9 +7,9 @@
 // children were made (the skin's colour of a bar, say) is then not seen by its first polish: the
 // container paints with the sheet it had when its children were made. A change of window flags
 // after the form hides this, as it re-polishes every widget of the window, a second polish of the
-// whole form. Every frameless window takes its flags before its form, and widgets/FramelessDialog
-// calls beforeFirstPolish() as the window is first polished (its QEvent::Polish), so that the one
-// polish reads every sheet as it is then.
+// whole form. Every frameless window takes its flags before its form, and platform/FramelessWindow
+// (FramelessWindow::setUp) calls beforeFirstPolish() as the window is first polished (its
+// QEvent::Polish), so that the one polish reads every sheet as it is then.
 //
 // GUI thread only.
 

@@ -1,4 +1,4 @@
-#include "widgets/FreshSheets.h"
+#include "platform/FreshSheets.h"
 
 #include <QStyle>
 #include <QWidget>
