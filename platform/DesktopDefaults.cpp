@@ -6,9 +6,6 @@
 #include <QLocale>
 #include <QStringList>
 
-#include <future>
-#include <system_error>
-
 namespace DesktopDefaults {
 
 void installFontSubstitutes()
@@ -30,37 +27,13 @@ void apply()
     installDefaultLocale();
 }
 
-namespace {
-std::future<void> &fontsJob()
+void setUpFonts()
 {
-    static std::future<void> job;
-    return job;
-}
-} // namespace
-
-void prepareFonts()
-{
-    std::future<void> &job = fontsJob();
-    if (job.valid())
-        return;
-    try {
-        job = std::async(std::launch::async, [] {
-            // The library stays loaded (QLibrary unloads only when asked): Qt uses it after.
-            QLibrary fontconfig(QStringLiteral("fontconfig"), 1);
-            using Init = int (*)();
-            if (const auto init = reinterpret_cast<Init>(fontconfig.resolve("FcInit")))
-                init();
-        });
-    } catch (const std::system_error &) {
-        // No thread: the first text measured sets it up.
-    }
-}
-
-void awaitFonts()
-{
-    std::future<void> &job = fontsJob();
-    if (job.valid())
-        job.wait();
+    // The library stays loaded (QLibrary unloads only when asked): Qt uses it after.
+    QLibrary fontconfig(QStringLiteral("fontconfig"), 1);
+    using Init = int (*)();
+    if (const auto init = reinterpret_cast<Init>(fontconfig.resolve("FcInit")))
+        init();
 }
 
 void skipGlIntegration()
