@@ -117,6 +117,12 @@ void MainWidget::readSettings()
 QVector<MainWidget::StartStep> MainWidget::startSteps()
 {
     return {
+        // Fontconfig set up in a turn of its own, before any text is measured: the window's
+        // layout or, without a bank, the subject catalogue's.
+        [] {
+            DesktopDefaults::setUpFonts();
+            return true;
+        },
         [this] {
             m_startUp->setBankFolder(m_dbFolder);
             m_startUp->setSynchronisationOffered(!ui->pushButton_synchronise->isHidden());
@@ -133,11 +139,6 @@ QVector<MainWidget::StartStep> MainWidget::startSteps()
         },
         [this] {
             ensurePolished();
-            return true;
-        },
-        // Fontconfig set up in a turn of its own, before the layout measures the first text.
-        [] {
-            DesktopDefaults::setUpFonts();
             return true;
         },
         [this] {

@@ -684,8 +684,8 @@ private slots:
             served = true;
         });
         if (skin.isEmpty()) {
-            // The first step finds no bank and ends the start with the catalogue: nothing of the
-            // window's start follows (no skin stored, no bank opened, no window).
+            // The step that opens the bank finds none and ends the start with the catalogue:
+            // nothing of the window's start follows (no skin stored, no bank opened, no window).
             QVERIFY(TestSupport::waitUntil([] { return catalogue() != nullptr; }));
             QVERIFY(TestSupport::nextTurns());
             QVERIFY(!w.isVisible());
