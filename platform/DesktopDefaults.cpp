@@ -6,8 +6,6 @@
 #include <QLocale>
 #include <QStringList>
 
-#include "platform/OnceOnThread.h"
-
 namespace DesktopDefaults {
 
 void installFontSubstitutes()
@@ -29,29 +27,13 @@ void apply()
     installDefaultLocale();
 }
 
-namespace {
-OnceOnThread &fontsJob()
+void setUpFonts()
 {
-    static OnceOnThread job;
-    return job;
-}
-} // namespace
-
-void prepareFonts()
-{
-    // Without a thread nothing is done: the first text measured sets it up.
-    fontsJob().start([] {
-        // The library stays loaded (QLibrary unloads only when asked): Qt uses it after.
-        QLibrary fontconfig(QStringLiteral("fontconfig"), 1);
-        using Init = int (*)();
-        if (const auto init = reinterpret_cast<Init>(fontconfig.resolve("FcInit")))
-            init();
-    });
-}
-
-void awaitFonts()
-{
-    fontsJob().wait();
+    // The library stays loaded (QLibrary unloads only when asked): Qt uses it after.
+    QLibrary fontconfig(QStringLiteral("fontconfig"), 1);
+    using Init = int (*)();
+    if (const auto init = reinterpret_cast<Init>(fontconfig.resolve("FcInit")))
+        init();
 }
 
 void skipGlIntegration()

@@ -17,12 +17,10 @@ void apply();
 void skipGlIntegration();
 // Fontconfig's set-up (its configuration files parsed, its font caches loaded: about as much
 // work as the rest of the window's layout) is done by Qt's font database on the GUI thread the
-// first time a text is measured. prepareFonts(), called as the process starts, has a thread of
-// its own do it meanwhile (the library by its name, the one Qt's X platform uses; without it
-// nothing is done and Qt sets it up as before). awaitFonts() waits for that thread, without
-// working, and is called before the first text is measured: the GUI thread then finds the set-up
-// done instead of doing it a second time beside the thread. The process waits for the thread as
-// it ends (platform/OnceOnThread.h).
-void prepareFonts();
-void awaitFonts();
+// first time a text is measured, in the same stretch as that measuring. setUpFonts() does it at
+// once (the library by its name, the one Qt's X platform uses; without it nothing is done and Qt
+// sets it up as before), so that a program can give it a turn of the event loop of its own before
+// its first layout. Done on a thread beside the making of the window it cost the process more CPU
+// than on the GUI thread (both threads ran slower side by side) for the same work.
+void setUpFonts();
 }

@@ -68,6 +68,13 @@ MainWidget::MainWidget(QWidget *parent)
     setMinimumSize(kMinimumSize);
 
     readSettings();
+    // The title bar in the stored skin and the edition's logos before the window's first polish
+    // (the posted polish request of its widgets, served before the first step of the start): set
+    // after it, each sheet polished the whole bar again. The logos that stay hidden decode no
+    // picture.
+    applySkin(m_skin->skin());
+    applyLogos();
+    HoverPictures::deferWhileHidden(ui->widget_user);
     // It opens centred in the screen's room, at most that size: on a 600 px high screen the
     // first size (1078 x 700) gives way to the smallest, which every page fits.
     ScreenRoom::centre(this);
@@ -110,6 +117,12 @@ void MainWidget::readSettings()
 QVector<MainWidget::StartStep> MainWidget::startSteps()
 {
     return {
+        // Fontconfig set up in a turn of its own, before any text is measured: the window's
+        // layout or, without a bank, the subject catalogue's.
+        [] {
+            DesktopDefaults::setUpFonts();
+            return true;
+        },
         [this] {
             m_startUp->setBankFolder(m_dbFolder);
             m_startUp->setSynchronisationOffered(!ui->pushButton_synchronise->isHidden());
@@ -117,11 +130,11 @@ QVector<MainWidget::StartStep> MainWidget::startSteps()
             m_dbFolder = m_startUp->bankFolder();
             return goesOn;
         },
-        // What needs no bank is done while the key of the bank is derived: the skin, the logos,
-        // the style sheets of the whole window and its native window (otherwise made by show()).
+        // What needs no bank is done while the key of the bank is derived: the skin stored (the
+        // title bar has its sheets from the constructor), the style sheets of the whole window
+        // and its native window (otherwise made by show()).
         [this] {
             m_skin->choose(m_skin->skin());
-            applyLogos();
             return true;
         },
         [this] {
@@ -130,9 +143,6 @@ QVector<MainWidget::StartStep> MainWidget::startSteps()
         },
         [this] {
             winId();
-            // The window's layout with its fonts can be worked out now (fontconfig set up by
-            // then on its thread: StudyApplication::prepareProcess).
-            DesktopDefaults::awaitFonts();
             if (layout())
                 layout()->activate();
             return true;

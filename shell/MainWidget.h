@@ -57,10 +57,11 @@ public:
     // Start-up: the window is up afterwards (its home screen is made in the turn after its first
     // paint), or the subject catalogue is open instead.
     void initStartUp();
-    // The same start, each of its steps in a turn of the event loop of its own (the bank's open
-    // begun, the skin, the window's style sheets, its native window and layout, the open taken
-    // over and the window shown), so that none keeps the event loop waiting for the others:
-    // the program's main() starts so, and the window is up once the loop has run them.
+    // The same start, each of its steps in a turn of the event loop of its own (fontconfig set
+    // up, the bank's open begun, the skin, the window's style sheets, its native window and
+    // layout, the open taken over and the window shown), so that none keeps the event loop
+    // waiting for the others: the program's main() starts so, and the window is up once the
+    // loop has run them.
     void startInTurns();
     // The subject catalogue in place of the main window.
     void showSelectSubjectsDialog();

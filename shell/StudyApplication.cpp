@@ -36,8 +36,6 @@ void prepareProcess()
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nsd.*.debug=false"));
     // Local times (every answer time read from the bank) without a zone-file check each.
     LocalZone::pinForRun();
-    // Fontconfig is set up on a thread while the application and the window are made.
-    DesktopDefaults::prepareFonts();
 }
 
 QIcon windowIcon(const QString &fileName)

@@ -7,8 +7,7 @@ class QTranslator;
 
 namespace StudyApplication {
 // Before the application object exists: one device pixel for every window pixel, no OpenGL
-// integration for the X connection (DesktopDefaults::skipGlIntegration), fontconfig set up on
-// a thread (DesktopDefaults::prepareFonts).
+// integration for the X connection (DesktopDefaults::skipGlIntegration).
 void prepareProcess();
 // After it exists: the program folder becomes the current directory (every relative path of
 // the program resolves against it), the desktop defaults and the compiled-in resources are

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFont>
 #include <QMenu>
 #include <QPushButton>
 
@@ -49,10 +50,18 @@ TitleBar::TitleBar(QWidget *window, QWidget *bar)
     } controls[] = {{"pushButton_skin", "换肤"}, {"pushButton_config", "菜单"}, {"pushButton_min", "最小化"},
                     {"pushButton_max", "最大化"}, {"pushButton_exit", "退出"},  {"checkBox_autoSynchronise", nullptr},
                     {"pushButton_synchronise", nullptr}};
+    // The window buttons are pictures of the size their form gives them, with no caption; Qt's
+    // push button measures a stand-in caption in its font for its size hint all the same. In the
+    // font of the bar's captions (the synchronisation box and button), which the first paint
+    // loads anyway, rather than the application's font, which nothing of the first paint shows.
+    QFont captions(QStringLiteral("微软雅黑"), 12);
+    captions.setWeight(QFont::Bold);
     for (const auto &control : controls) {
         auto *widget = window->findChild<QWidget *>(QLatin1String(control.name));
-        if (control.toolTip)
+        if (control.toolTip) {
             widget->setToolTip(QString::fromUtf8(control.toolTip));
+            widget->setFont(captions);
+        }
     }
     // The synchronisation button's white caption is no colour for the tool tip that tells of a
     // failed synchronisation at start: its form's declarations go to the button alone.
@@ -180,10 +189,16 @@ void TitleBar::hideModules(Modules absent)
 void TitleBar::setSkin(const Skin &skin)
 {
     m_color = skin.color;
-    m_bar->setStyleSheet(barStyle(m_color, m_picturesLoaded));
-    m_window->findChild<QWidget *>(QStringLiteral("widget_user"))->setStyleSheet(QStringLiteral("QWidget{border-image:none;}"));
+    // A sheet set again on a polished widget polishes it and everything inside it again, although
+    // nothing changes: the window takes its skin before its first polish and again at its start.
+    const auto setSheet = [](QWidget *widget, const QString &sheet) {
+        if (widget->styleSheet() != sheet)
+            widget->setStyleSheet(sheet);
+    };
+    setSheet(m_bar, barStyle(m_color, m_picturesLoaded));
+    setSheet(m_window->findChild<QWidget *>(QStringLiteral("widget_user")), QStringLiteral("QWidget{border-image:none;}"));
     if (m_menu)
-        m_menu->setStyleSheet(menuStyle(skin.light, skin.color));
+        setSheet(m_menu, menuStyle(skin.light, skin.color));
 }
 
 void TitleBar::setMaximised(bool maximised)

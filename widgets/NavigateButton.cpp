@@ -132,6 +132,15 @@ void NavigateButton::leaveEvent(QEvent *event)
     QPushButton::leaveEvent(event);
 }
 
+QSize NavigateButton::sizeHint() const
+{
+    // The button paints its caption in a font of its own (paintEvent) at the place its size
+    // gives it: a push button's hint measures the caption in the widget's font, which is never
+    // painted, and that measuring loaded the application's default font before the first paint.
+    const QSize least = minimumSize();
+    return least.isEmpty() ? QPushButton::sizeHint() : least;
+}
+
 void NavigateButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -145,7 +154,7 @@ void NavigateButton::paintEvent(QPaintEvent *)
     }
 
     painter.setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
-    QFont font(QStringLiteral("Microsoft Yahei"), 11);
+    QFont font(QStringLiteral("微软雅黑"), 11);
     font.setWeight(75);
     painter.setFont(font);
 

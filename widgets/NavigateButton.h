@@ -37,6 +37,9 @@ public slots:
     void entervaluechange(QVariant value);
     void leavevaluechange(QVariant value);
 
+    // The size its form gives it (its least size); with none, a push button's.
+    QSize sizeHint() const override;
+
 protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;

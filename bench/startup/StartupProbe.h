@@ -9,10 +9,14 @@
 // profiling what comes before it); with SD_SMAPS_FILE set it copies its /proc/self/smaps there
 // when it prints (the resident size of each mapping at that moment); with SD_FIRST_PAINT_PNG set
 // it saves there the window as it has just been painted (after the figures were taken), to compare
-// the first paint of two builds. A program may add figures of
+// the first paint of two builds; with SD_THREADS_FILE set it writes there, as the CPU time is
+// taken, one line per thread still running ("<tid> <name> <cpu-ms>", the main thread first) and
+// one for the threads that ended before ("ended - <cpu-ms>": the process's CPU less theirs), to
+// see which thread's work a first paint waits for. A program may add figures of
 // its own to the line (addFigure: " <name> <value>" after the others).
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QObject>
@@ -22,6 +26,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -65,6 +70,9 @@ protected:
             QTimer::singleShot(0, this, [this, window] {
                 m_firstPaintMs = sinceStart();
                 m_firstPaintCpuMs = processCpuMs();
+                const QString threads = qEnvironmentVariable("SD_THREADS_FILE");
+                if (!threads.isEmpty())
+                    writeThreads(threads, m_firstPaintCpuMs);
                 const QString picture = qEnvironmentVariable("SD_FIRST_PAINT_PNG");
                 if (!picture.isEmpty() && window)
                     window->grab().save(picture);
@@ -98,6 +106,31 @@ private:
                 names.insert(line.mid(slash));
         }
         return names.size();
+    }
+    // Each running thread's CPU time as the scheduler counts it (its first field, in ns).
+    static void writeThreads(const QString &fileName, double processMs)
+    {
+        QFile out(fileName);
+        if (!out.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+        QList<QByteArray> tids;
+        for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            tids.append(tid.toLatin1());
+        std::sort(tids.begin(), tids.end(), [&self](const QByteArray &a, const QByteArray &b) {
+            return (a == self) != (b == self) ? a == self : a.toLongLong() < b.toLongLong();
+        });
+        double running = 0;
+        for (const QByteArray &tid : tids) {
+            QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(QString::fromLatin1(tid)));
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(QString::fromLatin1(tid)));
+            if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+                continue;
+            const double ms = stat.readAll().split(' ').value(0).toDouble() / 1e6;
+            running += ms;
+            out.write(tid + ' ' + comm.readAll().trimmed().replace(' ', '_') + ' ' + QByteArray::number(ms, 'f', 2) + '\n');
+        }
+        out.write("ended - " + QByteArray::number(processMs - running, 'f', 2) + '\n');
     }
     void finish()
     {

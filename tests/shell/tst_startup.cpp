@@ -328,6 +328,18 @@ private slots:
                 visible << QString::number(id);
         }
         QCOMPARE(visible.join(','), shown);
+        // The buttons shown lie side by side from the first, each of the size its form gives it
+        // (the caption below the picture, painted in the button's own font, asks for no more).
+        QWidget *previous = nullptr;
+        for (int id = 0; id < 8; ++id) {
+            if (!buttonShown(w, names[id]))
+                continue;
+            auto *button = w.findChild<NavigateButton *>(names[id]);
+            QCOMPARE(button->size(), QSize(106, 100));
+            if (previous)
+                QCOMPARE(button->x(), previous->x() + previous->width());
+            previous = button;
+        }
         const ModuleSet &set = ModuleSet::current();
         const QString actual = QStringLiteral("%1%2%3%4%5%6")
                                    .arg(int(set.has(Module::Video)))
@@ -672,8 +684,8 @@ private slots:
             served = true;
         });
         if (skin.isEmpty()) {
-            // The first step finds no bank and ends the start with the catalogue: nothing of the
-            // window's start follows (no skin stored, no bank opened, no window).
+            // The step that opens the bank finds none and ends the start with the catalogue:
+            // nothing of the window's start follows (no skin stored, no bank opened, no window).
             QVERIFY(TestSupport::waitUntil([] { return catalogue() != nullptr; }));
             QVERIFY(TestSupport::nextTurns());
             QVERIFY(!w.isVisible());
