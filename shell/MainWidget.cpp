@@ -47,7 +47,8 @@ MainWidget::MainWidget(QWidget *parent)
 {
     // Its flags before its form, and a first polish that reads the sheets set after the form
     // (widgets/FramelessDialog.h).
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::MinMaxButtons,
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window,
+                           FramelessDialog::Option::MinMaxButtons | FramelessDialog::Option::NoSheetPictures,
                            [this] { ui->setupUi(this); });
     m_pages = new ModulePages(this);
     m_home = new HomeOverlay(this, ui->verticalLayout_Main);

@@ -11,6 +11,7 @@
 #include "shell/SkinController.h"
 #include "widgets/DecodedPicture.h"
 #include "widgets/NavigateButton.h"
+#include "widgets/SheetPictures.h"
 
 namespace {
 QString menuStyle(const QString &light, const QString &color)
@@ -152,6 +153,7 @@ void TitleBar::loadPictures()
             buttonOf(module)->init(caption(entry), entry.plate, QString(), stripFile(module), QString());
         buttonOf(module)->setSelected(module == m_selected);
     }
+    SheetPictures::prepare();
     m_bar->setStyleSheet(barStyle(m_color, true));
 }
 
@@ -180,6 +182,8 @@ void TitleBar::hideModules(Modules absent)
 void TitleBar::setSkin(const Skin &skin)
 {
     m_color = skin.color;
+    if (m_picturesLoaded)
+        SheetPictures::prepare();
     m_bar->setStyleSheet(barStyle(m_color, m_picturesLoaded));
     m_window->findChild<QWidget *>(QStringLiteral("widget_user"))->setStyleSheet(QStringLiteral("QWidget{border-image:none;}"));
     if (m_menu)

@@ -8,6 +8,7 @@
 #include "platform/WindowMove.h"
 #include "widgets/FramelessLook.h"
 #include "widgets/FreshSheets.h"
+#include "widgets/SheetPictures.h"
 
 namespace FramelessDialog {
 
@@ -54,6 +55,10 @@ void setUp(QWidget *widget, Kind kind, Options options, const std::function<void
     new FirstPolish(widget);
     if (options & Option::Artwork)
         FramelessLook::prepare(widget);
+    // The form's sheets find their large pictures premultiplied in the pixmap cache: Qt does not
+    // convert them on its thread pool.
+    if (!(options & Option::NoSheetPictures))
+        SheetPictures::prepare();
     if (form)
         form();
     if (options & Option::DeleteOnClose)
