@@ -10,6 +10,7 @@
 #include <QPixmapCache>
 #include <QRunnable>
 #include <QThreadPool>
+#include <QVector>
 
 #include <future>
 #include <utility>
@@ -32,22 +33,30 @@ void appendHex(QString &key, T value)
     }
 }
 
-// A picture decoded and premultiplied on a thread of the global pool, where a conversion Qt
-// makes runs on that thread itself. The job is allocated here, before its hand-over (HandedOver).
+// The pictures decoded and premultiplied one after the other on a thread of the global pool,
+// where a conversion Qt makes runs on that thread itself (one thread: a window being made goes on
+// beside it). The job is allocated here, before its hand-over (HandedOver).
 class Decoding final : public QRunnable
 {
 public:
-    Decoding(const QString &file, std::promise<QImage> result)
-        : m_job(Job{file, std::move(result)})
+    Decoding(const QStringList &files, std::promise<QVector<QImage>> result)
+        : m_job(Job{files, std::move(result)})
     {
     }
     void run() override { m_job(); }
 
 private:
     struct Job {
-        QString file;
-        std::promise<QImage> result;
-        void operator()() { result.set_value(DecodedPicture::read(file)); }
+        QStringList files;
+        std::promise<QVector<QImage>> result;
+        void operator()()
+        {
+            QVector<QImage> pictures;
+            pictures.reserve(files.size());
+            for (const QString &file : qAsConst(files))
+                pictures << DecodedPicture::read(file);
+            result.set_value(std::move(pictures));
+        }
     };
     HandedOver<Job> m_job;
 };
@@ -63,21 +72,13 @@ std::vector<Kept> &kept()
     return pictures;
 }
 
-void decodeAll()
+enum class Decoded { NotStarted, Started, Kept };
+Decoded decoded = Decoded::NotStarted;
+
+std::future<QVector<QImage>> &decoding()
 {
-    std::vector<std::future<QImage>> decoded;
-    decoded.reserve(files().size());
-    for (const QString &file : files()) {
-        std::promise<QImage> result;
-        decoded.push_back(result.get_future());
-        QThreadPool::globalInstance()->start(new Decoding(file, std::move(result)));
-    }
-    for (int i = 0; i < files().size(); ++i) {
-        const QImage picture = decoded[std::size_t(i)].get();
-        // A picture that cannot be read is left to Qt's load (which fails the same way).
-        if (!picture.isNull())
-            kept().push_back({cacheKey(files().at(i)), QPixmap::fromImage(picture)});
-    }
+    static std::future<QVector<QImage>> pictures;
+    return pictures;
 }
 
 } // namespace
@@ -121,12 +122,27 @@ QString cacheKey(const QString &file)
     return key;
 }
 
+void start()
+{
+    if (decoded != Decoded::NotStarted)
+        return;
+    decoded = Decoded::Started;
+    std::promise<QVector<QImage>> result;
+    decoding() = result.get_future();
+    QThreadPool::globalInstance()->start(new Decoding(files(), std::move(result)));
+}
+
 void prepare()
 {
-    static bool decoded = false;
-    if (!decoded) {
-        decoded = true;
-        decodeAll();
+    start();
+    if (decoded == Decoded::Started) {
+        decoded = Decoded::Kept;
+        const QVector<QImage> pictures = decoding().get();
+        for (int i = 0; i < pictures.size(); ++i) {
+            // A picture that cannot be read is left to Qt's load (which fails the same way).
+            if (!pictures.at(i).isNull())
+                kept().push_back({cacheKey(files().at(i)), QPixmap::fromImage(pictures.at(i))});
+        }
     }
     for (const Kept &picture : kept()) {
         QPixmap cached;

@@ -10,12 +10,16 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
 #include "ShellFixtures.h"
+#include "exam/ComputerExamScreens.h"
+#include "practice/InterpretationForm.h"
+#include "shell/AboutApp.h"
 #include "shell/MainWidget.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/HoverPictures.h"
@@ -43,6 +47,27 @@ bool shown(QWidget *window)
     return QTest::qWaitForWindowExposed(window);
 }
 
+// A window whose form names pictures SheetPictures keeps, made as the program makes it (kept
+// when closed).
+QWidget *makeWindow(const QString &name)
+{
+    QWidget *window = nullptr;
+    if (name == "message box")
+        window = new MyMessageBox;
+    else if (name == "confirmation")
+        window = new ChoiceDialog;
+    else if (name == "about")
+        window = new AboutApp;
+    else if (name == "check-in screen")
+        window = new ComputerExamWelcomeDialog;
+    else if (name == "candidate screen")
+        window = new ComputerExamLoginDialog;
+    else
+        window = new InterpretationForm;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    return window;
+}
+
 // A tile as the home screen has it: its picture under the pointer deferred until the pointer
 // comes (widgets/HoverPictures).
 QString tileSheet()
@@ -60,26 +85,46 @@ class tst_SheetPictures : public QObject
 private slots:
     void initTestCase() { ShellFixtures::initShellTest(); }
 
-    // The main window's form names none of the pictures: made first in the program, it starts
-    // no thread of the pool for them (their decoding waits for a window that shows one, after
-    // the main window's first paint). First here, before anything decoded them.
-    void mainWindowDecodesNoPicture()
+    // The main window's form names none of the pictures: it only starts their decoding and is
+    // made without waiting for it. Here the pool's one thread is held by another job while the
+    // window is made, so the pictures cannot be decoded before it is; they are once the thread
+    // is free. First here, before anything decoded them.
+    void mainWindowDoesNotWaitForPictures()
     {
         ShellFixtures::ProgramFolder program;
         QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
-        const QSet<QString> before = poolThreads();
-        MainWidget window;
-        const QSet<QString> started = poolThreads() - before;
-        QVERIFY2(started.isEmpty(), qPrintable(QStringLiteral("%1 thread(s) of the pool started").arg(started.size())));
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore free;
+        QSemaphore holding;
+        pool->start([&free, &holding] {
+            holding.release();
+            free.tryAcquire(1, 60000);
+        });
+        QVERIFY(holding.tryAcquire(1, 60000));
+        const QString tile = SheetPictures::files().first();
+        {
+            MainWidget window;
+            QPixmap cached;
+            QVERIFY(!QPixmapCache::find(SheetPictures::cacheKey(tile), &cached));
+        }
+        free.release();
+        SheetPictures::prepare();
+        pool->setMaxThreadCount(threads);
+        QPixmap cached;
+        QVERIFY(QPixmapCache::find(SheetPictures::cacheKey(tile), &cached));
     }
+
     // Made, shown and painted once the pixmap cache dropped every picture (as it does with
     // pictures unused for a while) and the pool's threads have ended: no thread of the pool
     // starts, so no picture of the window is converted there.
     void windowStartsNoPoolThread_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::newRow("message box") << "message box";
-        QTest::newRow("confirmation") << "confirmation";
+        for (const char *window : {"message box", "confirmation", "about", "check-in screen", "candidate screen",
+                                   "interpretation"})
+            QTest::newRow(window) << window;
         QTest::newRow("tile under the pointer") << "tile";
     }
     void windowStartsNoPoolThread()
@@ -107,11 +152,9 @@ private slots:
             QCOMPARE(tile->styleSheet(), tileSheet());
             painted = tileHost.grab().toImage();
         } else {
-            QScopedPointer<QDialog> dialog(window == "message box" ? static_cast<QDialog *>(new MyMessageBox)
-                                                                   : new ChoiceDialog);
-            dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-            QVERIFY(shown(dialog.data()));
-            painted = dialog->grab().toImage();
+            QScopedPointer<QWidget> made(makeWindow(window));
+            QVERIFY(shown(made.data()));
+            painted = made->grab().toImage();
         }
         QVERIFY(!painted.isNull());
         // (A thread the pool started stays until it has waited 30 s for another job.)
@@ -174,20 +217,28 @@ private slots:
         SheetPictures::prepare();
     }
 
-    // The message box painted with the kept picture and with Qt's own load of it: the same pixels.
-    void messageBoxLooksAsWithQtsLoad()
+    // Windows painted with the kept pictures and with Qt's own loads of them: the same pixels.
+    void windowLooksAsWithQtsLoad_data()
     {
-        const QString artwork = QStringLiteral(":/QMessage/images/QMessage/tianjiabijitankuang.png");
+        QTest::addColumn<QString>("window");
+        for (const char *window : {"message box", "confirmation", "about", "check-in screen", "candidate screen",
+                                   "interpretation"})
+            QTest::newRow(window) << window;
+    }
+    void windowLooksAsWithQtsLoad()
+    {
+        QFETCH(QString, window);
         QImage shots[2];
         for (int i = 0; i < 2; ++i) {
             QPixmapCache::clear();
-            if (i == 1)
-                QVERIFY(!QPixmap(artwork).isNull()); // Qt's load, in the cache before the box
-            MyMessageBox box;
-            box.setAttribute(Qt::WA_DeleteOnClose, false);
-            box.setMessage(QStringLiteral("提醒"));
-            QVERIFY(shown(&box));
-            shots[i] = box.grab().toImage();
+            if (i == 1) {
+                // Qt's loads, in the cache before the window: those are kept there.
+                for (const QString &file : SheetPictures::files())
+                    QVERIFY(!QPixmap(file).isNull());
+            }
+            QScopedPointer<QWidget> made(makeWindow(window));
+            QVERIFY(shown(made.data()));
+            shots[i] = made->grab().toImage();
         }
         QVERIFY(!shots[0].isNull());
         QCOMPARE(shots[0], shots[1]);
