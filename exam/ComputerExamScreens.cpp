@@ -9,6 +9,7 @@
 
 #include "platform/FramelessWindow.h"
 #include "platform/ScreenRoom.h"
+#include "widgets/SheetPictures.h"
 
 // --- title level -----------------------------------------------------------------------------
 
@@ -62,6 +63,8 @@ ComputerExamWelcomeDialog::ComputerExamWelcomeDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ComputerExamWelcomeDialog)
 {
+    // The screen's large pictures, premultiplied already (widgets/SheetPictures.h).
+    SheetPictures::prepare();
     ui->setupUi(this);
     setModal(true);
     setWindowTitle(QStringLiteral("人机对话欢迎"));
@@ -93,6 +96,8 @@ ComputerExamLoginDialog::ComputerExamLoginDialog(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ComputerExamLoginDialog)
 {
+    // The screen's large pictures, premultiplied already (widgets/SheetPictures.h).
+    SheetPictures::prepare();
     ui->setupUi(this);
     setModal(false);
     ScreenRoom::keepInside(this, ScreenRoom::Centre);

@@ -25,6 +25,7 @@
 #include "widgets/DecodedPicture.h"
 #include "widgets/GreyPicture.h"
 #include "widgets/HoverPictures.h"
+#include "widgets/SheetPictures.h"
 #include "widgets/Theme.h"
 
 namespace {
@@ -87,6 +88,8 @@ HomePageUpUi::HomePageUpUi(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::HomePageUpUi)
 {
+    // The tiles' large pictures, premultiplied already (widgets/SheetPictures.h).
+    SheetPictures::prepare();
     ui->setupUi(this);
     // The tiles' hover pictures are decoded when the pointer first comes, not for the first
     // paint (a button shown below polishes its style sheet at once).

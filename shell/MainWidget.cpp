@@ -31,6 +31,7 @@
 #include "shell/TitleBar.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/HoverPictures.h"
+#include "widgets/SheetPictures.h"
 #include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WebLink.h"
@@ -47,8 +48,12 @@ MainWidget::MainWidget(QWidget *parent)
 {
     // Its flags before its form, and a first polish that reads the sheets set after the form
     // (widgets/FramelessDialog.h).
-    FramelessDialog::setUp(this, FramelessDialog::Kind::Window, FramelessDialog::Option::MinMaxButtons,
+    FramelessDialog::setUp(this, FramelessDialog::Kind::Window,
+                           FramelessDialog::Option::MinMaxButtons | FramelessDialog::Option::NoSheetPictures,
                            [this] { ui->setupUi(this); });
+    // The large pictures of the home screen and the dialogs are decoded beside the window's
+    // making and first paint (widgets/SheetPictures.h).
+    SheetPictures::start();
     m_pages = new ModulePages(this);
     m_home = new HomeOverlay(this, ui->verticalLayout_Main);
     m_titleBar = new TitleBar(this, ui->widget_title);

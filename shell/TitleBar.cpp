@@ -12,6 +12,7 @@
 #include "shell/SkinController.h"
 #include "widgets/DecodedPicture.h"
 #include "widgets/NavigateButton.h"
+#include "widgets/SheetPictures.h"
 
 namespace {
 QString menuStyle(const QString &light, const QString &color)
@@ -161,6 +162,7 @@ void TitleBar::loadPictures()
             buttonOf(module)->init(caption(entry), entry.plate, QString(), stripFile(module), QString());
         buttonOf(module)->setSelected(module == m_selected);
     }
+    SheetPictures::prepare();
     m_bar->setStyleSheet(barStyle(m_color, true));
 }
 
@@ -195,6 +197,8 @@ void TitleBar::setSkin(const Skin &skin)
         if (widget->styleSheet() != sheet)
             widget->setStyleSheet(sheet);
     };
+    if (m_picturesLoaded)
+        SheetPictures::prepare();
     setSheet(m_bar, barStyle(m_color, m_picturesLoaded));
     setSheet(m_window->findChild<QWidget *>(QStringLiteral("widget_user")), QStringLiteral("QWidget{border-image:none;}"));
     if (m_menu)

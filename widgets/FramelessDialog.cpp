@@ -6,6 +6,7 @@
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessLook.h"
+#include "widgets/SheetPictures.h"
 
 namespace FramelessDialog {
 
@@ -20,6 +21,10 @@ void setUp(QWidget *widget, Kind kind, Options options, const std::function<void
     FramelessWindow::setUp(widget, kind, hints, [&] {
         if (options & Option::Artwork)
             FramelessLook::prepare(widget);
+        // The form's sheets find their large pictures premultiplied in the pixmap cache: Qt does
+        // not convert them on its thread pool.
+        if (!(options & Option::NoSheetPictures))
+            SheetPictures::prepare();
         if (form)
             form();
     });

@@ -40,6 +40,10 @@ enum class Option {
     Artwork = 0x10,
     // The desktop may minimise and maximise it (its task bar entry): the program's main windows.
     MinMaxButtons = 0x20,
+    // Its form names none of the large pictures of widgets/SheetPictures, so its set-up does not
+    // wait for their decoding: the main window, which only starts it (SheetPictures::start), as
+    // its first paint comes before any of them is shown.
+    NoSheetPictures = 0x40,
 };
 Q_DECLARE_FLAGS(Options, Option)
 

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include "widgets/SheetPictures.h"
+
 namespace HoverPictures {
 
 namespace {
@@ -52,8 +54,10 @@ protected:
             const auto it = m_sheets.find(button);
             if (it != m_sheets.end()) {
                 // Only while the deferred sheet is still the button's own.
-                if (button->styleSheet() == withoutPointerRules(it.value()))
+                if (button->styleSheet() == withoutPointerRules(it.value())) {
+                    SheetPictures::prepare();
                     button->setStyleSheet(it.value());
+                }
                 m_sheets.erase(it);
             }
         }
@@ -85,8 +89,10 @@ protected:
             const auto it = m_sheets.find(widget);
             if (it != m_sheets.end()) {
                 // Only while no other sheet was set meanwhile.
-                if (widget->styleSheet().isEmpty())
+                if (widget->styleSheet().isEmpty()) {
+                    SheetPictures::prepare();
                     widget->setStyleSheet(it.value());
+                }
                 m_sheets.erase(it);
             }
         }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QMenu>
@@ -19,6 +20,7 @@
 
 #include "widgets/NavigateButton.h"
 #include "widgets/PushButton.h"
+#include "widgets/SheetPictures.h"
 #include "EventWait.h"
 #include "SeenColours.h"
 #include "ShellFixtures.h"
@@ -567,6 +569,61 @@ private slots:
         }
         QVERIFY(checked > 30);
         QCOMPARE(missing, QStringList());
+    }
+
+    // Every compiled-in picture a style sheet of a form or a source names that Qt would convert on
+    // its thread pool when it makes the pixmap (straight alpha with pixels not opaque, 128 KiB or
+    // more) is one that widgets/SheetPictures keeps premultiplied.
+    void poolConvertedSheetPicturesKept()
+    {
+        const QString source = TestSupport::sourceDir();
+        QVERIFY(!source.isEmpty());
+        const QRegularExpression named(QStringLiteral("url\\((:/[A-Za-z0-9_/]+\\.(png|jpg|gif))\\)"));
+        QSet<QString> pictures;
+        // The folders of studydesk (not the build folders, the tests' or the benchmarks', nor
+        // Jotpad's, whose pictures are compiled into Jotpad).
+        const QStringList folders = QDir(source).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &folder : folders) {
+            if (folder.startsWith("build") || folder == "tests" || folder == "bench" || folder.startsWith('.')
+                || folder == "jotpad")
+                continue;
+            QDirIterator it(source + "/" + folder, {"*.ui", "*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (path.contains("/jotpad/"))
+                    continue;
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                auto matches = named.globalMatch(QString::fromUtf8(file.readAll()));
+                while (matches.hasNext())
+                    pictures.insert(matches.next().captured(1));
+            }
+        }
+        QVERIFY(pictures.size() > 30);
+        QStringList notKept;
+        int converted = 0;
+        for (const QString &name : qAsConst(pictures)) {
+            const QImage picture(name);
+            QVERIFY2(!picture.isNull(), qPrintable(name));
+            if (picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_RGB32
+                || !picture.hasAlphaChannel() || picture.sizeInBytes() < 2 * 65536)
+                continue;
+            bool opaque = true;
+            const QImage straight = picture.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; opaque && y < straight.height(); ++y) {
+                const auto *row = reinterpret_cast<const QRgb *>(straight.constScanLine(y));
+                for (int x = 0; opaque && x < straight.width(); ++x)
+                    opaque = qAlpha(row[x]) == 255;
+            }
+            if (opaque)
+                continue;
+            ++converted;
+            if (!SheetPictures::files().contains(name))
+                notKept << name;
+        }
+        QVERIFY(converted > 20);
+        notKept.sort();
+        EXPECT_NONE(notKept);
     }
 };
 
