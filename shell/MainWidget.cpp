@@ -51,9 +51,6 @@ MainWidget::MainWidget(QWidget *parent)
     FramelessDialog::setUp(this, FramelessDialog::Kind::Window,
                            FramelessDialog::Option::MinMaxButtons | FramelessDialog::Option::NoSheetPictures,
                            [this] { ui->setupUi(this); });
-    // The large pictures of the home screen and the dialogs are decoded beside the window's
-    // making and first paint (widgets/SheetPictures.h).
-    SheetPictures::start();
     m_pages = new ModulePages(this);
     m_home = new HomeOverlay(this, ui->verticalLayout_Main);
     m_titleBar = new TitleBar(this, ui->widget_title);
@@ -414,6 +411,12 @@ void MainWidget::run(MainCommand command)
 bool MainWidget::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
+    // The large pictures of the home screen and the dialogs are decoded from the turn after the
+    // first paint on (widgets/SheetPictures.h), asked before the home screen that waits for them.
+    if (event->type() == QEvent::Paint && !m_sheetPicturesAsked) {
+        m_sheetPicturesAsked = true;
+        QTimer::singleShot(0, this, [] { SheetPictures::start(); });
+    }
     // The home screen in the turn after the first paint, unless a page came first (it ends the
     // wait, as showHomePage() does: a second paint before that turn then asks for nothing).
     if (event->type() == QEvent::Paint && m_homeAfterPaint) {

@@ -160,6 +160,8 @@ private:
     IndexBuild *m_indexes = nullptr;
     IndexBuildBar *m_indexBar = nullptr;
     bool m_buildIndexesAfterPaint = false;
+    // The large pictures of the style sheets asked for at the first paint (event()).
+    bool m_sheetPicturesAsked = false;
 
     // Navigation state. Choosing the module selected again does nothing until the home screen
     // is made, but for the video module, the one selected at construction.

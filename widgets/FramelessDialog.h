@@ -41,8 +41,8 @@ enum class Option {
     // The desktop may minimise and maximise it (its task bar entry): the program's main windows.
     MinMaxButtons = 0x20,
     // Its form names none of the large pictures of widgets/SheetPictures, so its set-up does not
-    // wait for their decoding: the main window, which only starts it (SheetPictures::start), as
-    // its first paint comes before any of them is shown.
+    // wait for their decoding: the main window, which starts it at its first paint
+    // (SheetPictures::start), as that paint comes before any of them is shown.
     NoSheetPictures = 0x40,
 };
 Q_DECLARE_FLAGS(Options, Option)

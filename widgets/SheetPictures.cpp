@@ -33,9 +33,9 @@ void appendHex(QString &key, T value)
     }
 }
 
-// The pictures decoded and premultiplied one after the other on a thread of the global pool,
-// where a conversion Qt makes runs on that thread itself (one thread: a window being made goes on
-// beside it). The job is allocated here, before its hand-over (HandedOver).
+// A share of the pictures decoded and premultiplied one after the other on a thread of the global
+// pool, where a conversion Qt makes runs on that thread itself. The job is allocated here, before
+// its hand-over (HandedOver).
 class Decoding final : public QRunnable
 {
 public:
@@ -75,11 +75,16 @@ std::vector<Kept> &kept()
 enum class Decoded { NotStarted, Started, Kept };
 Decoded decoded = Decoded::NotStarted;
 
-std::future<QVector<QImage>> &decoding()
+// The shares of files(), in its order.
+std::vector<std::future<QVector<QImage>>> &decoding()
 {
-    static std::future<QVector<QImage>> pictures;
-    return pictures;
+    static std::vector<std::future<QVector<QImage>>> shares;
+    return shares;
 }
+
+// Pictures per job: a few jobs side by side on the pool, so that the first window that needs them
+// (the home screen, in the turn after the main window's first paint) waits a fraction of the whole.
+constexpr int kShare = 8;
 
 } // namespace
 
@@ -127,9 +132,11 @@ void start()
     if (decoded != Decoded::NotStarted)
         return;
     decoded = Decoded::Started;
-    std::promise<QVector<QImage>> result;
-    decoding() = result.get_future();
-    QThreadPool::globalInstance()->start(new Decoding(files(), std::move(result)));
+    for (int first = 0; first < files().size(); first += kShare) {
+        std::promise<QVector<QImage>> result;
+        decoding().push_back(result.get_future());
+        QThreadPool::globalInstance()->start(new Decoding(files().mid(first, kShare), std::move(result)));
+    }
 }
 
 void prepare()
@@ -137,12 +144,17 @@ void prepare()
     start();
     if (decoded == Decoded::Started) {
         decoded = Decoded::Kept;
-        const QVector<QImage> pictures = decoding().get();
-        for (int i = 0; i < pictures.size(); ++i) {
-            // A picture that cannot be read is left to Qt's load (which fails the same way).
-            if (!pictures.at(i).isNull())
-                kept().push_back({cacheKey(files().at(i)), QPixmap::fromImage(pictures.at(i))});
+        int file = 0;
+        for (std::future<QVector<QImage>> &share : decoding()) {
+            const QVector<QImage> pictures = share.get();
+            for (const QImage &picture : pictures) {
+                // A picture that cannot be read is left to Qt's load (which fails the same way).
+                if (!picture.isNull())
+                    kept().push_back({cacheKey(files().at(file)), QPixmap::fromImage(picture)});
+                ++file;
+            }
         }
+        decoding().clear();
     }
     for (const Kept &picture : kept()) {
         QPixmap cached;

@@ -27,8 +27,9 @@
 namespace SheetPictures {
 // The files (":/" names) of the pictures kept.
 const QStringList &files();
-// Starts decoding the pictures on a thread of Qt's global pool, once, without waiting for them:
-// the main window does as it is made, so that the windows after its first paint find them ready.
+// Starts decoding the pictures on threads of Qt's global pool, once, without waiting for them:
+// the main window does at its first paint (not before it: the process's work to its first paint
+// stays what that paint needs), so that the windows after it find them ready or nearly.
 void start();
 // Puts every picture of files() into the pixmap cache where QPixmap::load finds it. The first
 // call starts their decoding where start() did not and waits for it; later calls put back those

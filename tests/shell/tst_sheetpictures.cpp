@@ -85,8 +85,8 @@ class tst_SheetPictures : public QObject
 private slots:
     void initTestCase() { ShellFixtures::initShellTest(); }
 
-    // The main window's form names none of the pictures: it only starts their decoding and is
-    // made without waiting for it. Here the pool's one thread is held by another job while the
+    // The main window's form names none of the pictures: it is made without decoding them or
+    // waiting for them (it starts their decoding at its first paint). Here the pool's one thread is held by another job while the
     // window is made, so the pictures cannot be decoded before it is; they are once the thread
     // is free. First here, before anything decoded them.
     void mainWindowDoesNotWaitForPictures()
