@@ -806,7 +806,8 @@ private slots:
         QCOMPARE(view->currentIndex().row(), 1);
         QSignalSpy shown(p, &FindQuestionWidget::hitShown);
         WindowKeys::click(p, Qt::Key_Return);
-        QVERIFY(shown.wait(10000));
+        // The key's own turns of the event loop may have shown it already (WindowKeys.h).
+        QVERIFY(TestSupport::waitUntil([&shown] { return !shown.isEmpty(); }));
         QVERIFY(p->viewer()->isVisible());
         auto *cell = qobject_cast<QuestionCellForm *>(p->viewer()->cell());
         QVERIFY(cell);
