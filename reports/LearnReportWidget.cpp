@@ -109,15 +109,17 @@ void LearnReportWidget::applySkin()
     ui->tableWidget->setStyleSheet(DialogStyles::tableWidgetStyle(colour));
 }
 
+// The padding keeps the caption clear of the key rule's frame, drawn along the button's edge
+// inside it.
 void LearnReportWidget::setSelected(QPushButton *button, bool selected)
 {
     if (selected)
-        button->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;font: 75 11pt \"微软雅黑\";color: rgb(255, "
-                                             "255, 255);background-color: rgba(%1);border:1px solid  rgba(%1);}")
+        button->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;padding:0px 5px;font: 75 11pt \"微软雅黑\";"
+                                             "color: rgb(255, 255, 255);background-color: rgba(%1);border:1px solid  rgba(%1);}")
                                   .arg(m_skinColor));
     else
-        button->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;font: 75 11pt \"微软雅黑\";border:1px solid  "
-                                             "rgb(120, 120, 120);color: rgb(120, 120, 120);}"));
+        button->setStyleSheet(QStringLiteral("QPushButton{border-radius:5px;padding:0px 5px;font: 75 11pt \"微软雅黑\";"
+                                             "border:1px solid  rgb(120, 120, 120);color: rgb(120, 120, 120);}"));
 }
 
 // The exam kinds (core/Kinds.h), whose learning records store them as their module code.

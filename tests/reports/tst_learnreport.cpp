@@ -5,6 +5,7 @@
 // a picture of the page.
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -35,6 +36,7 @@
 #include "widgets/MyMessageBox.h"
 #include "core/BankReader.h"
 #include "core/Kinds.h"
+#include "platform/FocusFrame.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
 
@@ -271,6 +273,49 @@ private slots:
             back->click();
             QCOMPARE(returns.size(), 1);
             QCOMPARE(returns.first().first().value<ExamKind>(), kind);
+        }
+    }
+
+    // Each button shown keeps its caption clear of the key rule's frame: where the frame lies on
+    // the button (along its edge, inside it), the button without the frame shows its face only,
+    // so the frame covers no part of the caption when the keys come to it.
+    void captionsClearOfTheFocusFrame_data()
+    {
+        QTest::addColumn<ExamKind>("kind");
+        QTest::newRow("computer-based") << ExamKind::ComputerExam;
+        QTest::newRow("predicted") << ExamKind::PredictedPaper;
+        QTest::newRow("circled") << ExamKind::CircledPaper;
+        QTest::newRow("secret") << ExamKind::SecretPaper;
+        QTest::newRow("video") << ExamKind::VideoComputerExam;
+    }
+    void captionsClearOfTheFocusFrame()
+    {
+        QFETCH(ExamKind, kind);
+        LearnReportWidget *page = shownPage();
+        page->setType(kind);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
+        const QStringList shown = visibleButtons(page);
+        QVERIFY(!shown.isEmpty());
+        for (const QString &name : shown) {
+            QPushButton *b = button(page, name.toLatin1().constData());
+            const QImage face = SeenColours::grab(b);
+            QImage frame(face.size(), QImage::Format_ARGB32);
+            frame.fill(Qt::transparent);
+            {
+                QPainter painter(&frame);
+                FocusFrame::paint(&painter, frame.rect());
+            }
+            const QRgb plain = face.pixel(face.width() / 2, 3); // above the caption, inside the border
+            // The rows of the caption; the border's line (the outermost pixel) is the button's own.
+            for (int y = face.height() / 4; y < face.height() * 3 / 4; ++y) {
+                for (int x = 1; x < face.width() - 1; ++x) {
+                    if (qAlpha(frame.pixel(x, y)) == 0)
+                        continue;
+                    QVERIFY2(face.pixel(x, y) == plain,
+                             qPrintable(QStringLiteral("%1 \"%2\" (%3 px wide): its caption lies under the frame at %4,%5")
+                                            .arg(name, b->text()).arg(b->width()).arg(x).arg(y)));
+                }
+            }
         }
     }
 
