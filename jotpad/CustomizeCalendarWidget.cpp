@@ -27,6 +27,11 @@ CustomizeCalendarWidget::CustomizeCalendarWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::CustomizeCalendarWidget)
 {
     ui->setupUi(this);
+    // The form's sample words of a day ("猴", "阴历", …) are no day's: the day's words come with
+    // its month's cells.
+    ui->label_LunarShuXiang->clear();
+    ui->label_MonthDay->clear();
+    ui->label_Other->clear();
     m_startDate = QDate::currentDate();
     m_month = m_startDate.month();
     m_keptDay = m_startDate.day();

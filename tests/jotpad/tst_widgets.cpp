@@ -268,6 +268,7 @@ private slots:
     void cleanup();
 
     void calendarShowsTodayMarked();
+    void noSampleWordsBeforeTheMonth();
     void keptDayClampedToMonth();
     void rapidMonthClicksEndOnButtonMonth();
     void previousFromJanuaryLoadsOnce();
@@ -389,6 +390,25 @@ void TestWidgets::calendarShowsTodayMarked()
     QCOMPARE(child<QLabel>(calendar, "label_MonthDay")->text(), cell->lunarInfo->lunarMonth + cell->lunarInfo->lunarDay);
     QCOMPARE(child<QLabel>(calendar, "label_LunarShuXiang")->text(), cell->lunarInfo->zodiac);
     shot(w.data(), "calendar");
+}
+
+// Before its month's cells are built the calendar shows the month's controls and no day's words
+// (not the form's samples); the chosen day's come with the cells.
+void TestWidgets::noSampleWordsBeforeTheMonth()
+{
+    CustomizeCalendarWidget calendar;
+    calendar.resize(463, 325);
+    calendar.initMonthMenu();
+    calendar.setStartDate(QDate(2026, 12, 16));
+    calendar.initCalendar();
+    calendar.show();
+    for (const char *name : {"label_LunarShuXiang", "label_MonthDay", "label_Other"})
+        QVERIFY2(child<QLabel>(&calendar, name)->text().isEmpty(), qPrintable(child<QLabel>(&calendar, name)->text()));
+    QCOMPARE(child<QPushButton>(&calendar, "pushButton_month")->text(), QString("十二月"));
+    QCOMPARE(child<QSpinBox>(&calendar, "spinBox")->value(), 2026);
+    QTRY_VERIFY_WITH_TIMEOUT(calendar.shownMonth() == 12 && !calendar.isLoading(), TestSupport::kWaitGuardMs);
+    QCOMPARE(child<QLabel>(&calendar, "label_LunarShuXiang")->text(), QString("马"));
+    QVERIFY(!child<QLabel>(&calendar, "label_MonthDay")->text().isEmpty());
 }
 
 void TestWidgets::keptDayClampedToMonth()
