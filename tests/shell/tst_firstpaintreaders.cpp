@@ -94,14 +94,16 @@ private slots:
     void cleanup() { ShellFixtures::cleanUp(); }
 
     // First here: no picture was read before. The main window started as the program starts it
-    // has mapped no image-format plug-in when its first paint is over (the title bar's logo,
-    // buttons, synchronisation box and button painted in it); the first picture read with Qt's
-    // format detection maps them.
+    // (with the work after its first paint waiting) has mapped no image-format plug-in when its
+    // first paint is over (the title bar's logo, buttons, synchronisation box and button painted
+    // in it); the first picture read with Qt's format detection maps them.
     void firstPaintMapsNoImageFormatPlugin()
     {
         ProgramFolder program;
         QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(QFile::copy(qEnvironmentVariable("SD_SOURCE_DIR") + "/shell/kestra.ico", program.path("kestra.ico")));
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        StudyApplication::prepareAfterFirstPaint(program.path("kestra.ico"));
         MainWidget w;
         PluginsAtFirstPaint atPaint(&w);
         w.startInTurns();
