@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <QTimer>
+#include <QWidget>
 #include <QLoggingCategory>
 #include <QTranslator>
 
@@ -20,6 +22,7 @@
 #include "core/LocalZone.h"
 #include "core/PublicIniData.h"
 #include "shell/Logging.h"
+#include "shell/MainWidget.h"
 #include "shell/ModuleKit.h"
 
 namespace StudyApplication {
@@ -64,15 +67,68 @@ QIcon windowIcon(const QString &fileName)
     return icon.isNull() ? QIcon(fileName) : icon;
 }
 
+namespace {
+// Sets the window icon and starts loading the image-format plug-ins, once: in the turn after the
+// main window's first paint, or as another window is first shown before it (a notice, the
+// subject catalogue), before that window is mapped. An application event filter until then.
+class AfterFirstPaint : public QObject
+{
+public:
+    explicit AfterFirstPaint(const QString &iconFile)
+        : m_iconFile(iconFile)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_done || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Show && widget->isWindow() && !qobject_cast<MainWidget *>(widget)) {
+            prepare();
+        } else if (event->type() == QEvent::Paint && qobject_cast<MainWidget *>(widget->window())
+                   && widget->window()->isVisible()) {
+            m_done = true;
+            // The whole window is painted before the event loop takes the next event.
+            QTimer::singleShot(0, this, [this] { prepare(); });
+        }
+        return false;
+    }
+
+private:
+    void prepare()
+    {
+        m_done = true;
+        qApp->removeEventFilter(this);
+        // Its small pictures read with the ico plug-in alone; Qt passes an application icon to
+        // every window that has none of its own, those already shown too.
+        QApplication::setWindowIcon(windowIcon(m_iconFile));
+        // For the pictures read with Qt's format detection from now on (DecodedPicture.h).
+        DecodedPicture::prepareReaders();
+        deleteLater();
+    }
+
+    const QString m_iconFile;
+    bool m_done = false;
+};
+} // namespace
+
+void prepareAfterFirstPaint(const QString &iconFile)
+{
+    auto *watch = new AfterFirstPaint(iconFile);
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
+}
+
 void prepareApplication(QTranslator &translator)
 {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     DesktopDefaults::apply();
     initStudyResources();
     DialogStyles::applyFocusFrame();
-    QApplication::setWindowIcon(windowIcon(QStringLiteral("kestra.ico")));
-    // The image-format plug-ins load on a thread of their own while the window is made.
-    DecodedPicture::prepareReaders();
+    // The window icon and the image-format plug-ins once the main window is painted.
+    prepareAfterFirstPaint(QDir::current().absoluteFilePath(QStringLiteral("kestra.ico")));
     translator.load(QStringLiteral(":/qm/images/qm/qtbase_zh_CN.qm"));
     QCoreApplication::installTranslator(&translator);
     // A setting that cannot be written is told once, on the GUI thread.

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFont>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "shell/Logging.h"
@@ -33,17 +35,39 @@ QString barStyle(const QString &color, bool picture)
              picture ? QStringLiteral("border-image: url(:/images/NavigationLabel/OneNavigation_BK_Normal.png);") : QString());
 }
 
+const QString kSynchroniseIcon = QStringLiteral(":/MainHomePage/images/MainHomePage/sycnchronization_normal.png");
+
 QString caption(const ModulePages::Button &button)
 {
     return QCoreApplication::translate("MainWidget", button.text);
 }
 } // namespace
 
+const QStringList &TitleBar::firstPaintPictures()
+{
+    static const QStringList files{
+        QStringLiteral(":/MainHomePage/images/MainHomePage/LOGO.png"),
+        QStringLiteral(":/MenuIcon/images/MenuIcon/huanfu_normal.png"),
+        QStringLiteral(":/MenuIcon/images/MenuIcon/shezhi_normal.png"),
+        QStringLiteral(":/MenuIcon/images/MenuIcon/zuixiaohua_normal.png"),
+        QStringLiteral(":/MenuIcon/images/MenuIcon/zuidahua_normal.png"),
+        QStringLiteral(":/MenuIcon/images/MenuIcon/mainguanbi_normal.png"),
+        QStringLiteral(":/QuestionCell/images/QuestionCell/checkbox.png"),
+        QStringLiteral(":/QuestionCell/images/QuestionCell/checkboxon.png"),
+        kSynchroniseIcon,
+    };
+    return files;
+}
+
 TitleBar::TitleBar(QWidget *window, QWidget *bar)
     : QObject(window)
     , m_window(window)
     , m_bar(bar)
 {
+    // Before the window's first polish, whose style takes them from the cache. (The box's marks
+    // are border images of the mark's size in its form: a sheet's "image" is read by Qt's
+    // detecting reader, past the cache.)
+    SheetPictures::cacheSmall(firstPaintPictures());
     // Every button of the bar takes Tab (platform/FocusFrame); the window buttons say what they do.
     const struct {
         const char *name;
@@ -66,7 +90,9 @@ TitleBar::TitleBar(QWidget *window, QWidget *bar)
     }
     // The synchronisation button's white caption is no colour for the tool tip that tells of a
     // failed synchronisation at start: its form's declarations go to the button alone.
-    QWidget *sync = window->findChild<QWidget *>(QStringLiteral("pushButton_synchronise"));
+    auto *sync = window->findChild<QPushButton *>(QStringLiteral("pushButton_synchronise"));
+    // Its icon from the cache as well (a form's icon file is read by Qt's detecting reader).
+    sync->setIcon(QIcon(QPixmap(kSynchroniseIcon)));
     sync->setStyleSheet(QStringLiteral("QPushButton{%1}QToolTip{color: rgb(34, 34, 34);background-color: rgb(255, 255, 255);"
                                        "border: 1px solid rgb(200, 200, 200);font: 10pt \"微软雅黑\";}")
                             .arg(sync->styleSheet()));

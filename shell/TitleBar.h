@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <future>
 #include <optional>
@@ -30,6 +31,12 @@ public:
     // bar: the title bar ("widget_title") of window, which holds the buttons.
     TitleBar(QWidget *window, QWidget *bar);
     ~TitleBar() override;
+
+    // The pictures the window's first paint shows in the bar (its logo, the window buttons, the
+    // synchronisation box's marks and button icon): the constructor puts them into the pixmap
+    // cache, read without Qt's format detection (SheetPictures::cacheSmall), so that the window
+    // loads no image-format plug-in before its first paint.
+    static const QStringList &firstPaintPictures();
 
     // The settings menu and the module buttons with captions and plates (once).
     void makeButtons();

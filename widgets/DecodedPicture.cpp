@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QRgb>
 
@@ -9,9 +10,19 @@
 
 namespace DecodedPicture {
 
+QImage load(const QString &file)
+{
+    const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
+    if (format.isEmpty())
+        return QImage(file);
+    QImageReader reader(file, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 QImage read(const QString &file)
 {
-    QImage picture(file);
+    QImage picture = load(file);
     premultiply(picture);
     return picture;
 }

@@ -127,6 +127,20 @@ QString cacheKey(const QString &file)
     return key;
 }
 
+void cacheSmall(const QStringList &files)
+{
+    for (const QString &file : files) {
+        const QString key = cacheKey(file);
+        QPixmap cached;
+        if (QPixmapCache::find(key, &cached))
+            continue;
+        // As QPixmap::load makes a pixmap of the picture it reads (Qt::AutoColor).
+        const QImage picture = DecodedPicture::load(file);
+        if (!picture.isNull())
+            QPixmapCache::insert(key, QPixmap::fromImage(picture));
+    }
+}
+
 void start()
 {
     if (decoded != Decoded::NotStarted)

@@ -37,4 +37,13 @@ void start();
 void prepare();
 // The key under which QPixmap::load looks a file's pixmap up in the pixmap cache.
 QString cacheKey(const QString &file);
+// Puts the pictures of files (small ones: a window's buttons and marks) into the pixmap cache
+// where QPixmap::load finds them, each decoded at once on the calling thread as Qt's load would,
+// but read without Qt's format detection (DecodedPicture::load): the first load of a style
+// sheet's picture otherwise loads every image-format plug-in. For the pictures a window's first
+// paint shows: called before the window is polished, so that the style takes them from the cache.
+// Nothing is kept here: once the style has taken a picture for a rule it keeps it, and a picture
+// the cache dropped by a later polish is read by Qt's load again. A file that cannot be read so
+// is left to Qt's load.
+void cacheSmall(const QStringList &files);
 }

@@ -21,6 +21,7 @@
 #include "practice/InterpretationForm.h"
 #include "shell/AboutApp.h"
 #include "shell/MainWidget.h"
+#include "shell/TitleBar.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/HoverPictures.h"
 #include "widgets/MyMessageBox.h"
@@ -215,6 +216,32 @@ private slots:
         QCOMPARE(kept.hasAlphaChannel(), own.hasAlphaChannel());
         QCOMPARE(kept.toImage(), own.toImage());
         SheetPictures::prepare();
+    }
+
+    // The small pictures of the main window's first paint, put into the cache read without Qt's
+    // format detection: each is the pixmap Qt's own load makes of its file, to the pixel, found
+    // where that load looks; a file that cannot be read is left to Qt's load.
+    void smallPicturesAsQtLoadsThem_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const QString &file : TitleBar::firstPaintPictures())
+            QTest::newRow(qPrintable(file)) << file;
+        QTest::newRow("missing") << QStringLiteral(":/MenuIcon/images/MenuIcon/no_such_picture.png");
+    }
+    void smallPicturesAsQtLoadsThem()
+    {
+        QFETCH(QString, file);
+        QPixmapCache::clear();
+        SheetPictures::cacheSmall({file});
+        QPixmap cached;
+        const bool found = QPixmapCache::find(SheetPictures::cacheKey(file), &cached);
+        QPixmapCache::clear();
+        const QPixmap own(file);
+        QCOMPARE(found, !own.isNull());
+        if (!found)
+            return;
+        QCOMPARE(cached.hasAlphaChannel(), own.hasAlphaChannel());
+        QCOMPARE(cached.toImage(), own.toImage());
     }
 
     // Windows painted with the kept pictures and with Qt's own loads of them: the same pixels.
