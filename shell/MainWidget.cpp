@@ -120,9 +120,11 @@ QVector<MainWidget::StartStep> MainWidget::startSteps()
 {
     return {
         // Fontconfig set up in a turn of its own, before any text is measured: the window's
-        // layout or, without a bank, the subject catalogue's.
-        [] {
+        // layout or, without a bank, the subject catalogue's. The title bar's captions then ask
+        // for their face by its own name.
+        [this] {
             DesktopDefaults::setUpFonts();
+            m_titleBar->nameCaptionFace();
             return true;
         },
         [this] {
