@@ -1,17 +1,22 @@
 #include "platform/DesktopDefaults.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QLibrary>
 #include <QtGlobal>
 #include <QLocale>
 #include <QStringList>
+
+namespace {
+const QString kUiFamily = QStringLiteral("微软雅黑");
+} // namespace
 
 namespace DesktopDefaults {
 
 void installFontSubstitutes()
 {
     const QString cjk = QStringLiteral("WenQuanYi Micro Hei");
-    for (const QString &family : {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft Yahei"),
+    for (const QString &family : {kUiFamily, QStringLiteral("Microsoft Yahei"),
                                   QStringLiteral("Microsoft YaHei")})
         QFont::insertSubstitution(family, cjk);
 }
@@ -34,6 +39,38 @@ void setUpFonts()
     using Init = int (*)();
     if (const auto init = reinterpret_cast<Init>(fontconfig.resolve("FcInit")))
         init();
+}
+
+QString uiFamily()
+{
+    // Decided again only when the substitutes change (tests install them or not).
+    static QStringList decidedFor;
+    static QString decided;
+    const QStringList substitutes = QFont::substitutes(kUiFamily);
+    if (decided.isEmpty() || substitutes != decidedFor) {
+        // Qt matches family names regardless of case (and keeps its substitutes in lower case):
+        // the name as the font database lists it.
+        const QStringList installed = QFontDatabase().families();
+        const auto listed = [&installed](const QString &family) {
+            for (const QString &name : installed) {
+                if (name.compare(family, Qt::CaseInsensitive) == 0)
+                    return name;
+            }
+            return QString();
+        };
+        decided = kUiFamily;
+        if (listed(kUiFamily).isEmpty()) {
+            for (const QString &substitute : substitutes) {
+                const QString name = listed(substitute);
+                if (!name.isEmpty()) {
+                    decided = name;
+                    break;
+                }
+            }
+        }
+        decidedFor = substitutes;
+    }
+    return decided;
 }
 
 void skipGlIntegration()

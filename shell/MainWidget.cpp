@@ -56,7 +56,6 @@ MainWidget::MainWidget(QWidget *parent)
     m_titleBar = new TitleBar(this, ui->widget_title);
     m_sync = new SyncSession(this);
     m_indexes = new IndexBuild(this);
-    m_indexBar = new IndexBuildBar(this, m_indexes);
     // The window moves by its title bar, and anywhere while the home screen is up.
     WindowMove::attach(this, [this](const QPoint &at) {
         return m_home->isMade() || QRect(ui->widget_title->pos(), QSize(width(), ui->widget_title->height())).contains(at);
@@ -120,9 +119,11 @@ QVector<MainWidget::StartStep> MainWidget::startSteps()
 {
     return {
         // Fontconfig set up in a turn of its own, before any text is measured: the window's
-        // layout or, without a bank, the subject catalogue's.
-        [] {
+        // layout or, without a bank, the subject catalogue's. The title bar's captions then ask
+        // for their face by its own name.
+        [this] {
             DesktopDefaults::setUpFonts();
+            m_titleBar->nameCaptionFace();
             return true;
         },
         [this] {
@@ -250,7 +251,7 @@ void MainWidget::connectFlows()
     connect(m_sync, &SyncSession::exitGoesOn, this, &MainWidget::closeWidget);
     connect(m_sync, &SyncSession::repairWanted, this, [this] { m_dialogs->openRepair(true); });
     // A restored or repaired bank may lack the indexes too.
-    connect(&BankReader::instance(), &BankReader::bankReplaced, m_indexes, &IndexBuild::start);
+    connect(&BankReader::instance(), &BankReader::bankReplaced, this, &MainWidget::startIndexBuild);
     // A page met a damaged bank and the user chose 数据修复 (widgets/FailureWords.h).
     connect(&FailureWords::RepairOffer::instance(), &FailureWords::RepairOffer::repairWanted, this,
             [this] { m_dialogs->openRepair(false); });
@@ -267,6 +268,15 @@ void MainWidget::applyLogos()
     ui->label_proxy->setVisible(partnerLogo);
     if (partnerLogo && edition != Edition::PartnerSite)
         ui->label_proxy->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(logo));
+}
+
+void MainWidget::startIndexBuild()
+{
+    // The strip that tells of a build is made with the first build: nothing of it is shown
+    // before the window's first paint.
+    if (!m_indexBar)
+        m_indexBar = new IndexBuildBar(this, m_indexes);
+    m_indexes->start();
 }
 
 void MainWidget::takeOverUpdater()
@@ -429,7 +439,7 @@ bool MainWidget::event(QEvent *event)
     // are asked first).
     if (event->type() == QEvent::Paint && m_buildIndexesAfterPaint) {
         m_buildIndexesAfterPaint = false;
-        QTimer::singleShot(0, m_indexes, &IndexBuild::start);
+        QTimer::singleShot(0, this, &MainWidget::startIndexBuild);
     }
     return handled;
 }

@@ -127,6 +127,9 @@ private:
     void connectStartUp();
     void connectFlows();
     void showHomePage();
+    // Builds the bank's missing indexes (after the first paint, after a restore or repair), with
+    // the strip that tells of it.
+    void startIndexBuild();
     void applySkin(const Skin &skin);
     void applyLogos();
     void clearPageArea();
@@ -156,7 +159,7 @@ private:
     TitleBar *m_titleBar = nullptr;
     SyncSession *m_sync = nullptr;
     // The bank's indexes, built after the first paint (and again after a restore), and the strip
-    // that tells of it.
+    // that tells of it (made with the first build).
     IndexBuild *m_indexes = nullptr;
     IndexBuildBar *m_indexBar = nullptr;
     bool m_buildIndexesAfterPaint = false;

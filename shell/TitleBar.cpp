@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "platform/DesktopDefaults.h"
 #include "shell/Logging.h"
 #include "shell/MainCommands.h"
 #include "shell/ModulePages.h"
@@ -36,6 +37,19 @@ QString barStyle(const QString &color, bool picture)
 }
 
 const QString kSynchroniseIcon = QStringLiteral(":/MainHomePage/images/MainHomePage/sycnchronization_normal.png");
+
+// The synchronisation box and button, which show captions.
+const char *const kCaptioned[] = {"checkBox_autoSynchronise", "pushButton_synchronise"};
+
+// The font their form's sheets gave them, "font: 75 12pt": a style sheet takes a number as a weight
+// of CSS's scale (100 to 900) and divides it by 8 for Qt's, so 75 is weight 9, drawn in the face's
+// regular style.
+QFont captionFont(const QString &family)
+{
+    QFont font(family, 12);
+    font.setWeight(75 / 8);
+    return font;
+}
 
 QString caption(const ModulePages::Button &button)
 {
@@ -73,21 +87,11 @@ TitleBar::TitleBar(QWidget *window, QWidget *bar)
         const char *name;
         const char *toolTip;
     } controls[] = {{"pushButton_skin", "换肤"}, {"pushButton_config", "菜单"}, {"pushButton_min", "最小化"},
-                    {"pushButton_max", "最大化"}, {"pushButton_exit", "退出"},  {"checkBox_autoSynchronise", nullptr},
-                    {"pushButton_synchronise", nullptr}};
-    // The window buttons are pictures of the size their form gives them, with no caption; Qt's
-    // push button measures a stand-in caption in its font for its size hint all the same. In the
-    // font of the bar's captions (the synchronisation box and button), which the first paint
-    // loads anyway, rather than the application's font, which nothing of the first paint shows.
-    QFont captions(QStringLiteral("微软雅黑"), 12);
-    captions.setWeight(QFont::Bold);
-    for (const auto &control : controls) {
-        auto *widget = window->findChild<QWidget *>(QLatin1String(control.name));
-        if (control.toolTip) {
-            widget->setToolTip(QString::fromUtf8(control.toolTip));
-            widget->setFont(captions);
-        }
-    }
+                    {"pushButton_max", "最大化"}, {"pushButton_exit", "退出"}};
+    for (const auto &control : controls)
+        window->findChild<QWidget *>(QLatin1String(control.name))->setToolTip(QString::fromUtf8(control.toolTip));
+    for (const char *name : kCaptioned)
+        window->findChild<QWidget *>(QLatin1String(name))->setFont(captionFont(QStringLiteral("微软雅黑")));
     // The synchronisation button's white caption is no colour for the tool tip that tells of a
     // failed synchronisation at start: its form's declarations go to the button alone.
     auto *sync = window->findChild<QPushButton *>(QStringLiteral("pushButton_synchronise"));
@@ -229,6 +233,13 @@ void TitleBar::setSkin(const Skin &skin)
     setSheet(m_window->findChild<QWidget *>(QStringLiteral("widget_user")), QStringLiteral("QWidget{border-image:none;}"));
     if (m_menu)
         setSheet(m_menu, menuStyle(skin.light, skin.color));
+}
+
+void TitleBar::nameCaptionFace()
+{
+    const QFont font = captionFont(DesktopDefaults::uiFamily());
+    for (const char *name : kCaptioned)
+        m_window->findChild<QWidget *>(QLatin1String(name))->setFont(font);
 }
 
 void TitleBar::setMaximised(bool maximised)

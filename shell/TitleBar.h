@@ -52,6 +52,10 @@ public:
     void hideModules(Modules absent);
     void setSkin(const Skin &skin);
     void setMaximised(bool maximised);
+    // The captions of the synchronisation box and button, 12 pt in the forms' "微软雅黑",
+    // asked for by the name of the face they are drawn in (DesktopDefaults::uiFamily): once the
+    // fonts are set up, before the first paint. Until then they name "微软雅黑", as the form did.
+    void nameCaptionFace();
 
 signals:
     void moduleClicked(ModuleId module);

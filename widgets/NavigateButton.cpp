@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "platform/DesktopDefaults.h"
+
 namespace {
 const int kFrames = 25;
 const int kPlateX = 25;
@@ -154,7 +156,8 @@ void NavigateButton::paintEvent(QPaintEvent *)
     }
 
     painter.setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
-    QFont font(QStringLiteral("微软雅黑"), 11);
+    // The forms' "微软雅黑", by the name of the face it is drawn in (platform/DesktopDefaults.h).
+    QFont font(DesktopDefaults::uiFamily(), 11);
     font.setWeight(75);
     painter.setFont(font);
 

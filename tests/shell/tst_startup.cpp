@@ -2,6 +2,10 @@
 // the module visibility, the disc installation and the updater hand-over.
 
 #include <QCheckBox>
+#include <QFont>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +19,7 @@
 #include <memory>
 
 #include "widgets/Theme.h"
+#include "platform/DesktopDefaults.h"
 #include "core/SettingStore.h"
 #include "core/Account.h"
 #include "core/InstalledEdition.h"
@@ -638,6 +643,85 @@ private slots:
                 wrong << QStringLiteral("(%1,%2) %3").arg(p.x()).arg(p.y()).arg(seen.name());
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // The title bar's captions (the synchronisation box and button) are drawn in the first paint
+    // as their form declared them, "font: 75 12pt \"微软雅黑\"", although the bar asks for that
+    // face by the name it has on this system: the same picture as with the form's declaration
+    // given back to them.
+    void captionsAtTheFirstPaintInTheFormsFont()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data")));
+        MainWidget w;
+        ShellTestTools::FirstPaint first(&w);
+        w.initStartUp();
+        QVERIFY(TestSupport::waitUntil([&first] { return !first.picture.isNull(); }));
+        QWidget *captions = w.findChild<QWidget *>("widget_2");
+        const QRect area(captions->mapTo(&w, QPoint(0, 0)), captions->size());
+        for (const char *name : {"checkBox_autoSynchronise", "pushButton_synchronise"}) {
+            auto *caption = w.findChild<QWidget *>(name);
+            QVERIFY(caption && caption->isVisible());
+            caption->setStyleSheet(caption->styleSheet()
+                                   + QStringLiteral("%1{font: 75 12pt \"微软雅黑\";}").arg(caption->metaObject()->className()));
+        }
+        w.repaint();
+        const QImage declared = w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_ARGB32).copy(area);
+        const QImage painted = first.picture.copy(area);
+        QCOMPARE(painted.size(), declared.size());
+        int differing = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x)
+                differing += painted.pixel(x, y) != declared.pixel(x, y);
+        }
+        QCOMPARE(differing, 0);
+    }
+
+    // A text asked for by the family DesktopDefaults::uiFamily names is drawn as the same text
+    // asked for as "微软雅黑" (the module buttons' captions, the bar's captions), with the
+    // substitutes the program installs and with none.
+    void uiFamilyDrawsAsTheFormsName_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("substitutes");
+        QTest::newRow("module buttons") << 11 << 75 << QStringLiteral("首页题库押题考点阅读更多功能") << true;
+        QTest::newRow("bar captions") << 12 << 9 << QStringLiteral("自动同步数据同步") << true;
+        QTest::newRow("Latin and digits") << 12 << 50 << QStringLiteral("Ab 2026 考点") << true;
+        QTest::newRow("no substitutes") << 11 << 75 << QStringLiteral("首页题库") << false;
+    }
+    void uiFamilyDrawsAsTheFormsName()
+    {
+        QFETCH(int, points);
+        QFETCH(int, weight);
+        QFETCH(QString, text);
+        QFETCH(bool, substitutes);
+        const QString yahei = QStringLiteral("微软雅黑");
+        const QStringList installed = QFont::substitutes(yahei);
+        if (!substitutes)
+            QFont::removeSubstitutions(yahei);
+        const auto drawn = [&](const QString &family) {
+            QImage image(400, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            painter.setPen(Qt::white);
+            QFont font(family, points);
+            font.setWeight(weight);
+            painter.setFont(font);
+            painter.drawText(image.rect(), Qt::AlignCenter, text);
+            return image;
+        };
+        const QString family = DesktopDefaults::uiFamily();
+        const QImage asked = drawn(family);
+        const QImage named = drawn(yahei);
+        QFont::insertSubstitutions(yahei, installed);
+        QVERIFY(asked == named);
+        if (!substitutes)
+            QCOMPARE(family, yahei);
+        else if (!installed.isEmpty() && QFontDatabase().families().contains(installed.first(), Qt::CaseInsensitive))
+            QCOMPARE(family.toLower(), installed.first().toLower());
     }
 
     // The program starts its window in turns of the event loop (startInTurns): what waits in the
