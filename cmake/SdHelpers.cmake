@@ -84,6 +84,10 @@ function(sd_add_layer target folder)
   # that holds state) is defined in a .cpp file, never in a header, since each library binds a
   # header's copy to itself.
   target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic)
+  # The link fails when the library holds such a static variable (cmake/check-header-statics.sh).
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check-header-statics.sh $<TARGET_FILE:${target}>
+    VERBATIM)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${SD_APP_DIR}
     BUILD_RPATH_USE_ORIGIN ON)
