@@ -66,7 +66,7 @@ endfunction()
 # folders of the layers it depends on: its include root is a view in the build tree that links
 # just those folders, so a header of a higher layer does not resolve. It is linked with
 # -Wl,--no-undefined against only the layers it declares (and their libraries), so a call into
-# a layer it does not declare fails its own link, and with -Bsymbolic-functions.
+# a layer it does not declare fails its own link, and with -Bsymbolic.
 function(sd_add_layer target folder)
   cmake_parse_arguments(L "" "" "DEPS;LINK;EXCLUDE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
@@ -75,9 +75,19 @@ function(sd_add_layer target folder)
   endforeach()
   add_library(${target} SHARED ${_src})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SD_UNITY_BATCH})
-  # Calls between the functions of one library are bound when it is linked, not looked up by the
-  # loader at every start (as Qt's own libraries are linked).
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)
+  # What a library defines and uses itself, functions and data, is bound when it is linked, not
+  # looked up by the loader at every start: calls between its functions, and its own vtables,
+  # type infos, meta-objects and the copies of header-defined data it holds (the template classes'
+  # vtables, the inline constants of core/PublicIniData.h), which the loader otherwise looked up
+  # one by one (about 1,150 of the 15,100 symbol lookups of a start of studydesk). The one rule it
+  # brings: what must be one object in the process (a singleton, a function's static variable
+  # that holds state) is defined in a .cpp file, never in a header, since each library binds a
+  # header's copy to itself.
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic)
+  # The link fails when the library holds such a static variable (cmake/check-header-statics.sh).
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/check-header-statics.sh $<TARGET_FILE:${target}>
+    VERBATIM)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${SD_APP_DIR}
     BUILD_RPATH_USE_ORIGIN ON)
