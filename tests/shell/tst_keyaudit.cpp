@@ -50,6 +50,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -897,6 +898,11 @@ QString drawnUnderFrame(QWidget *control)
     const bool frameShown = frame && !frame->isHidden();
     if (frameShown)
         frame->hide();
+    // The style's own focus line around a box's caption (drawn after a move by keys) is no part
+    // of the caption: both grabs are taken without it.
+    QWidget *window = control->window();
+    const bool keyboardFocus = window->testAttribute(Qt::WA_KeyboardFocusChange);
+    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
     const QImage drawn = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
 
     auto *button = qobject_cast<QAbstractButton *>(control);
@@ -923,6 +929,7 @@ QString drawnUnderFrame(QWidget *control)
     }
     if (frameShown)
         frame->show();
+    window->setAttribute(Qt::WA_KeyboardFocusChange, keyboardFocus);
 
     QRect indicator;
     if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control)) {
@@ -1070,6 +1077,7 @@ class tst_KeyAudit : public QObject
     QMap<QString, QString> m_underFrame;      // controls whose caption lies under the frame (window class
                                               // and place -> what, where and in which view)
     QSet<QString> m_clearOfFrame;             // controls looked at (place, caption, size): once each
+    qint64 m_underFrameCheckNs = 0;           // time spent looking under the frame
     bool m_crawled = false;                   // the walk ran (crawlAll), and it could set up both programs
     bool m_crawledWhole = false;
 
@@ -1951,7 +1959,10 @@ class tst_KeyAudit : public QObject
         if (m_underFrame.contains(key) || m_clearOfFrame.contains(seen))
             return;
         m_clearOfFrame.insert(seen);
+        QElapsedTimer spent;
+        spent.start();
         const QString where = drawnUnderFrame(control);
+        m_underFrameCheckNs += spent.nsecsElapsed();
         if (where.isEmpty())
             return;
         m_underFrame.insert(key, QStringLiteral("\"%1\" (%2×%3 px): %4 (%5)")
@@ -3134,10 +3145,16 @@ private slots:
             else
                 offenders << it.key() + QLatin1Char(' ') + it.value();
         }
+        // (A control the walk did not meet, in a walk of one program, is not judged.)
         for (const KnownCaptionUnderFrame &known : kKnownCaptionsUnderFrame) {
-            if (known.window && !m_underFrame.contains(QString::fromLatin1(known.window) + QLatin1Char(' ') + QString::fromUtf8(known.path)))
-                mended << QStringLiteral("%1 %2").arg(QString::fromLatin1(known.window), QString::fromUtf8(known.path));
+            const QString cls = QString::fromLatin1(known.window ? known.window : "");
+            const QString path = QString::fromUtf8(known.path ? known.path : "");
+            if (known.window && m_seenPaths.value(cls).contains(path) && !m_underFrame.contains(cls + QLatin1Char(' ') + path))
+                mended << QStringLiteral("%1 %2").arg(cls, path);
         }
+        qInfo().noquote() << QStringLiteral("looked under the frame of %1 controls in %2 ms")
+                                 .arg(m_clearOfFrame.size())
+                                 .arg(m_underFrameCheckNs / 1000000);
         // (The list in the log: a failure's message is cut at a length.)
         for (const QString &offender : qAsConst(offenders))
             qInfo().noquote() << "under the frame:" << offender;
