@@ -890,8 +890,8 @@ void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QStr
 // grabbed without its caption, picture and labels (the frame hidden in both), and the
 // indicator's place as the control's style lays it out.
 
-// The part of what the control draws that lies under its frame: where, in words ("left 0–3,
-// rows 6–22"), empty where the frame covers its face and border only.
+// The part of what the control draws that lies under its frame: where, in words ("its indicator
+// at x 0–15, y 2–17"), empty where the frame covers its face and border only.
 QString drawnUnderFrame(QWidget *control)
 {
     QWidget *frame = control->findChild<QWidget *>(QStringLiteral("sd_focusFrame"), Qt::FindDirectChildrenOnly);
