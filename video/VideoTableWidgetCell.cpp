@@ -20,11 +20,11 @@
 namespace {
 const char kImages[] = ":/VideoImages/images/VideoImages/";
 const QString kRowStyle = QStringLiteral(
-    "#widget_row{background-color:none;border-bottom:1px solid rgba(230,230,230,255);}QPushButton{border:0px;}"
+    "#widget_row{background-color:none;border-bottom:1px solid rgba(230,230,230,255);}QPushButton{border:0px;padding:0px 5px;}"
     "QLabel{border:0px;font: 75 9pt \"微软雅黑\";}");
 const QString kRowHoverStyle = QStringLiteral(
     "#widget_row{background-color: rgba(230, 230, 230,50);border-bottom:1px solid rgba(230,230,230,255);}"
-    "QPushButton{border-bottom:0px;background-color:transparent;border:0px;}"
+    "QPushButton{border-bottom:0px;background-color:transparent;border:0px;padding:0px 5px;}"
     "QPushButton:hover{border:1px solid rgba(132,132,132,255);background-color: rgba(%1);}"
     "QLabel{border-bottom:0px;font: 75 9pt \"微软雅黑\";background-color:transparent;border:0px;}");
 

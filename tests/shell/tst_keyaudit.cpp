@@ -47,8 +47,10 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,6 +58,7 @@
 #include <QListView>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -65,6 +68,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTabBar>
 #include <QTextEdit>
@@ -877,6 +881,125 @@ void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QStr
         g_previousHandler(type, context, message);
 }
 
+// --- captions clear of the frame --------------------------------------------------------------
+// The frame lies along the inside of the control's edge (platform/FocusFrame.h), so a caption or
+// picture that reaches into those 4 px is cut by it while the keys are on the control. What a
+// control draws besides its face and border: its caption and picture (a button's text and icon,
+// the labels with text or a picture inside a tile or button) and a check or radio box's
+// indicator. Found as the pixels where the control grabbed as it is differs from the control
+// grabbed without its caption, picture and labels (the frame hidden in both), and the
+// indicator's place as the control's style lays it out.
+
+// The part of what the control draws that lies under its frame: where, in words ("its indicator
+// at x 0–15, y 2–17"), empty where the frame covers its face and border only.
+QString drawnUnderFrame(QWidget *control)
+{
+    QWidget *frame = control->findChild<QWidget *>(QStringLiteral("sd_focusFrame"), Qt::FindDirectChildrenOnly);
+    const bool frameShown = frame && !frame->isHidden();
+    if (frameShown)
+        frame->hide();
+    // The style's own focus line around a box's caption (drawn after a move by keys) is no part
+    // of the caption: both grabs are taken without it.
+    QWidget *window = control->window();
+    const bool keyboardFocus = window->testAttribute(Qt::WA_KeyboardFocusChange);
+    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    const QImage drawn = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+    auto *button = qobject_cast<QAbstractButton *>(control);
+    const QString text = button ? button->text() : QString();
+    const QIcon icon = button ? button->icon() : QIcon();
+    if (button) {
+        button->setText(QString());
+        button->setIcon(QIcon());
+    }
+    QList<QWidget *> hidden;
+    for (QLabel *label : control->findChildren<QLabel *>()) {
+        const bool shows = !label->text().isEmpty() || (label->pixmap() && !label->pixmap()->isNull()) || label->movie();
+        if (shows && label->isVisibleTo(control)) {
+            label->hide();
+            hidden << label;
+        }
+    }
+    const QImage face = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (QWidget *label : qAsConst(hidden))
+        label->show();
+    if (button) {
+        button->setIcon(icon);
+        button->setText(text);
+    }
+    if (frameShown)
+        frame->show();
+    window->setAttribute(Qt::WA_KeyboardFocusChange, keyboardFocus);
+
+    QRect indicator;
+    if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = text;
+        option.icon = icon;
+        option.iconSize = button->iconSize();
+        option.state |= button->isChecked() ? QStyle::State_On : QStyle::State_Off;
+        indicator = button->style()->subElementRect(
+            qobject_cast<QCheckBox *>(control) ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option, button);
+    }
+
+    QImage ring(drawn.size(), QImage::Format_ARGB32);
+    ring.fill(Qt::transparent);
+    {
+        QPainter painter(&ring);
+        FocusFrame::paint(&painter, ring.rect());
+    }
+    if (face.size() != drawn.size())
+        return QStringLiteral("its size changed while grabbed");
+    QRect under;
+    QRect underIndicator;
+    for (int y = 0; y < ring.height(); ++y) {
+        const auto *frameLine = reinterpret_cast<const QRgb *>(ring.constScanLine(y));
+        const auto *drawnLine = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+        const auto *faceLine = reinterpret_cast<const QRgb *>(face.constScanLine(y));
+        for (int x = 0; x < ring.width(); ++x) {
+            if (qAlpha(frameLine[x]) == 0)
+                continue;
+            if (drawnLine[x] != faceLine[x])
+                under |= QRect(x, y, 1, 1);
+            else if (indicator.contains(x, y))
+                underIndicator |= QRect(x, y, 1, 1);
+        }
+    }
+    const auto span = [](const QRect &r) {
+        return QStringLiteral("x %1–%2, y %3–%4").arg(r.left()).arg(r.right()).arg(r.top()).arg(r.bottom());
+    };
+    QStringList where;
+    if (!under.isEmpty())
+        where << QStringLiteral("its caption or picture at %1").arg(span(under));
+    if (!underIndicator.isEmpty())
+        where << QStringLiteral("its indicator at %1").arg(span(underIndicator));
+    return where.join(QStringLiteral("; "));
+}
+
+// Controls whose caption lies under the frame that are another's to mend: the audit names them
+// as left, and fails once they are clear (then their entry goes).
+struct KnownCaptionUnderFrame {
+    const char *window; // the window's class
+    const char *path;   // the control's place in it
+    const char *why;
+};
+
+const KnownCaptionUnderFrame kKnownCaptionsUnderFrame[] = {
+    {"MainWidget", "widget/widget_title/widget_2/checkBox_autoSynchronise",
+     "自动同步 of the main window's title bar: its indicator and caption fill the box; the title bar's form is being reworked"},
+    {nullptr, nullptr, nullptr}, // (the end of the table)
+};
+
+const KnownCaptionUnderFrame *knownCaptionUnderFrame(const QString &window, const QString &path)
+{
+    for (const KnownCaptionUnderFrame &known : kKnownCaptionsUnderFrame) {
+        if (known.window && window == QLatin1String(known.window) && path == QString::fromUtf8(known.path))
+            return &known;
+    }
+    return nullptr;
+}
+
 // --- dead ends known today ------------------------------------------------------------------------
 // Faults of the programs the audit meets that are being mended: a row whose faults are all known
 // here is expected to fail (QEXPECT_FAIL), and fails the audit once they are gone (XPASS), so each
@@ -951,6 +1074,12 @@ class tst_KeyAudit : public QObject
     QSet<QString> m_leftByKeys;               // window classes a key closed (Esc, Return on a button)
     QSet<QString> m_leaveTried;               // window classes Esc was pressed in
     QSet<QString> m_namedKeysChecked;         // window classes whose controls' keys were pressed in turn
+    QMap<QString, QString> m_underFrame;      // controls whose caption lies under the frame (window class
+                                              // and place -> what, where and in which view)
+    QSet<QString> m_clearOfFrame;             // controls looked at (place, caption, size): once each
+    qint64 m_underFrameCheckNs = 0;           // time spent looking under the frame
+    bool m_crawled = false;                   // the walk ran (crawlAll), and it could set up both programs
+    bool m_crawledWhole = false;
 
     // Shown order of the windows, to tell the newest, and their classes (empty for tool tips).
     QList<QPointer<QWidget>> m_shown;
@@ -1820,6 +1949,26 @@ class tst_KeyAudit : public QObject
         }
     }
 
+    // A framed control that shows its caption, picture or indicator under the frame is noted
+    // once (the first view it is seen so in).
+    void noteDrawnUnderFrame(QWidget *window, QWidget *control, const StateDef &state)
+    {
+        const QString cls = QString::fromLatin1(window->metaObject()->className());
+        const QString key = cls + QLatin1Char(' ') + pathIn(control, window);
+        const QString seen = QStringLiteral("%1|%2|%3x%4").arg(key, captionOf(control)).arg(control->width()).arg(control->height());
+        if (m_underFrame.contains(key) || m_clearOfFrame.contains(seen))
+            return;
+        m_clearOfFrame.insert(seen);
+        QElapsedTimer spent;
+        spent.start();
+        const QString where = drawnUnderFrame(control);
+        m_underFrameCheckNs += spent.nsecsElapsed();
+        if (where.isEmpty())
+            return;
+        m_underFrame.insert(key, QStringLiteral("\"%1\" (%2×%3 px): %4 (%5)")
+                                     .arg(captionOf(control)).arg(control->width()).arg(control->height()).arg(where, describe(state)));
+    }
+
     // --- the audit of one view --------------------------------------------------------------------
 
     void auditState(const StateDef &state)
@@ -1937,6 +2086,8 @@ class tst_KeyAudit : public QObject
                         qInfo().noquote() << "no frame:" << pathIn(focus, window) << "framed" << FocusFrame::framedControl(window)
                                           << "active" << QApplication::activeWindow();
                     fault(window, focus, QStringLiteral("reached without the focus frame"), state);
+                } else if ((kindOf(focus) == Kind::Button || kindOf(focus) == Kind::Tile) && !PaintedParts::of(focus)) {
+                    noteDrawnUnderFrame(window, focus, state);
                 }
                 if (!inView(focus)) {
                     if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE"))
@@ -2820,6 +2971,70 @@ class tst_KeyAudit : public QObject
         m_queue << StateDef{QStringLiteral("便签"), 1, [this] { return jotMain(); }, {}};
     }
 
+    // The whole walk, once: studydesk's windows, then Jotpad's; false where a program could not
+    // be set up.
+    bool crawlAll()
+    {
+        if (m_crawled)
+            return m_crawledWhole;
+        m_crawled = true;
+        // studydesk, on the demo subject. (SD_KEYAUDIT_ONLY=jotpad leaves it out, to look at
+        // Jotpad alone by hand.)
+        if (qEnvironmentVariable("SD_KEYAUDIT_ONLY") != QLatin1String("jotpad")) {
+            ShellFixtures::resetPublicData();
+            m_program.reset(new ProgramFolder);
+            if (!ShellFixtures::makeDemoProgram(*m_program))
+                return false;
+            if (!deskMain())
+                return false;
+            // The exam's calculator is the program's own window (a calculator of the desktop would
+            // be another program, out of the audit's reach).
+            PublicData::getPublicData()->setConfigValue(QStringLiteral("Exam/Calculators"), QStringLiteral("sd-keyaudit-no-such-calculator"));
+            if (!installLesson())
+                return false;
+            if (!seedRecords())
+                return false;
+            // A word the bank's questions hold, so a search typed has hits.
+            m_word = QStringLiteral("五行");
+            if (DataFixture::scalar(QStringLiteral("select count(*) from tQue where queText like ?"), {QStringLiteral("%五行%")}).toInt() <= 1)
+                return false;
+            queueDesk();
+            crawl();
+            delete m_main.data();
+            closeOthers();
+            ShellFixtures::cleanUp();
+            m_program.reset();
+        }
+
+        // Jotpad, in a folder of its own.
+        if (m_word.isEmpty())
+            m_word = QStringLiteral("五行");
+        Q_INIT_RESOURCE(jotpad_resources);
+        m_jotFolder.reset(new QTemporaryDir);
+        m_previousFolder = QDir::currentPath();
+        QDir::setCurrent(m_jotFolder->path());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_jotFolder->path() + QStringLiteral("/xdg")));
+        queueJotpad();
+        crawl();
+
+        // Every window is left by keys: a dialog by Esc (checked where it was pressed), another
+        // window by Esc or by Return on a framed button that closes it.
+        for (auto it = m_windowKinds.cbegin(); it != m_windowKinds.cend(); ++it) {
+            if (!m_leftByKeys.contains(it.key()) && it.value() != Qt::Dialog)
+                recordFault(it.key(), QStringLiteral("(window)"), Kind::Window,
+                            QStringLiteral("no key leaves it: Esc does nothing and no framed button closes it"), StateDef{});
+        }
+
+        // A known dead end whose control the audit no longer meets goes from the table too.
+        for (const KnownDeadEnd &known : kKnownDeadEnds) {
+            if (known.window && !m_records.contains(QString::fromLatin1(known.window) + QLatin1Char(' ') + QString::fromUtf8(known.path)))
+                recordFault(QString::fromLatin1(known.window), QString::fromUtf8(known.path), Kind::Window,
+                            QStringLiteral("a known dead end not met any more: %1").arg(QString::fromUtf8(known.what)), StateDef{});
+        }
+        m_crawledWhole = true;
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -2870,54 +3085,7 @@ private slots:
         QTest::addColumn<QStringList>("faults");
         QTest::addColumn<QStringList>("states");
 
-        // studydesk, on the demo subject. (SD_KEYAUDIT_ONLY=jotpad leaves it out, to look at
-        // Jotpad alone by hand.)
-        if (qEnvironmentVariable("SD_KEYAUDIT_ONLY") != QLatin1String("jotpad")) {
-            ShellFixtures::resetPublicData();
-            m_program.reset(new ProgramFolder);
-            QVERIFY(ShellFixtures::makeDemoProgram(*m_program));
-            QVERIFY(deskMain());
-            // The exam's calculator is the program's own window (a calculator of the desktop would
-            // be another program, out of the audit's reach).
-            PublicData::getPublicData()->setConfigValue(QStringLiteral("Exam/Calculators"), QStringLiteral("sd-keyaudit-no-such-calculator"));
-            QVERIFY(installLesson());
-            QVERIFY(seedRecords());
-            // A word the bank's questions hold, so a search typed has hits.
-            m_word = QStringLiteral("五行");
-            QVERIFY(DataFixture::scalar(QStringLiteral("select count(*) from tQue where queText like ?"), {QStringLiteral("%五行%")}).toInt() > 1);
-            queueDesk();
-            crawl();
-            delete m_main.data();
-            closeOthers();
-            ShellFixtures::cleanUp();
-            m_program.reset();
-        }
-
-        // Jotpad, in a folder of its own.
-        if (m_word.isEmpty())
-            m_word = QStringLiteral("五行");
-        Q_INIT_RESOURCE(jotpad_resources);
-        m_jotFolder.reset(new QTemporaryDir);
-        m_previousFolder = QDir::currentPath();
-        QDir::setCurrent(m_jotFolder->path());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_jotFolder->path() + QStringLiteral("/xdg")));
-        queueJotpad();
-        crawl();
-
-        // Every window is left by keys: a dialog by Esc (checked where it was pressed), another
-        // window by Esc or by Return on a framed button that closes it.
-        for (auto it = m_windowKinds.cbegin(); it != m_windowKinds.cend(); ++it) {
-            if (!m_leftByKeys.contains(it.key()) && it.value() != Qt::Dialog)
-                recordFault(it.key(), QStringLiteral("(window)"), Kind::Window,
-                            QStringLiteral("no key leaves it: Esc does nothing and no framed button closes it"), StateDef{});
-        }
-
-        // A known dead end whose control the audit no longer meets goes from the table too.
-        for (const KnownDeadEnd &known : kKnownDeadEnds) {
-            if (known.window && !m_records.contains(QString::fromLatin1(known.window) + QLatin1Char(' ') + QString::fromUtf8(known.path)))
-                recordFault(QString::fromLatin1(known.window), QString::fromUtf8(known.path), Kind::Window,
-                            QStringLiteral("a known dead end not met any more: %1").arg(QString::fromUtf8(known.what)), StateDef{});
-        }
+        QVERIFY(crawlAll());
 
         for (const Record &r : qAsConst(m_records)) {
             QTest::newRow(qPrintable(r.window + QLatin1Char(' ') + r.path))
@@ -2950,6 +3118,52 @@ private slots:
             QEXPECT_FAIL("", qPrintable(QStringLiteral("known dead end: ") + deadEnds.join(QStringLiteral("; "))), Continue);
             QVERIFY2(known.isEmpty(), qPrintable(QStringLiteral("%1 %2: %3").arg(kind, path, known.join(QStringLiteral("; ")))));
         }
+    }
+
+    // No caption, picture or indicator of a control the keys reach lies under the frame: over the
+    // whole walk, each control framed by the keys, grabbed without its frame, shows only its face
+    // and border where the frame lies. Every offender is listed at once; those that are another's
+    // to mend stand in kKnownCaptionsUnderFrame and fail this once they are clear.
+    void captionsClearOfTheFrame_data()
+    {
+        // (The walk runs here, as with everyControlByKeys_data, where no function's time limit
+        // applies; it runs once for both.)
+        QTest::addColumn<bool>("walked");
+        QTest::newRow("the whole walk") << crawlAll();
+    }
+    void captionsClearOfTheFrame()
+    {
+        QFETCH(bool, walked);
+        QVERIFY(walked);
+        QStringList offenders;
+        QStringList mended;
+        for (auto it = m_underFrame.cbegin(); it != m_underFrame.cend(); ++it) {
+            const QString cls = it.key().section(QLatin1Char(' '), 0, 0);
+            const QString path = it.key().section(QLatin1Char(' '), 1);
+            if (const KnownCaptionUnderFrame *known = knownCaptionUnderFrame(cls, path))
+                qInfo().noquote() << "left under the frame:" << it.key() << it.value() << "—" << QString::fromUtf8(known->why);
+            else
+                offenders << it.key() + QLatin1Char(' ') + it.value();
+        }
+        // (A control the walk did not meet, in a walk of one program, is not judged.)
+        for (const KnownCaptionUnderFrame &known : kKnownCaptionsUnderFrame) {
+            const QString cls = QString::fromLatin1(known.window ? known.window : "");
+            const QString path = QString::fromUtf8(known.path ? known.path : "");
+            if (known.window && m_seenPaths.value(cls).contains(path) && !m_underFrame.contains(cls + QLatin1Char(' ') + path))
+                mended << QStringLiteral("%1 %2").arg(cls, path);
+        }
+        qInfo().noquote() << QStringLiteral("looked under the frame of %1 controls in %2 ms")
+                                 .arg(m_clearOfFrame.size())
+                                 .arg(m_underFrameCheckNs / 1000000);
+        // (The list in the log: a failure's message is cut at a length.)
+        for (const QString &offender : qAsConst(offenders))
+            qInfo().noquote() << "under the frame:" << offender;
+        QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 controls show their caption, picture or indicator under the frame "
+                                                                "(each listed above): %2")
+                                                     .arg(offenders.size())
+                                                     .arg(offenders.join(QStringLiteral("\n")))));
+        QVERIFY2(mended.isEmpty(), qPrintable(QStringLiteral("clear of the frame now, their entry of kKnownCaptionsUnderFrame goes: ")
+                                              + mended.join(QStringLiteral(", "))));
     }
 };
 
