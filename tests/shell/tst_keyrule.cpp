@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QThread>
+#include <atomic>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,6 +32,7 @@
 
 #include <memory>
 
+#include "core/BankReader.h"
 #include "EventWait.h"
 #include "IndexHold.h"
 #include "SeenColours.h"
@@ -831,8 +834,27 @@ private slots:
     // The error report by keys: Return in the phone box or on a ticked reason submits the report,
     // as 提交 does (here it asks for the number first), and never throws away the typed text
     // (重新输入, which empties it, is no default).
+    void feedbackKeepsWhatIsTypedOnReturn_data()
+    {
+        QTest::addColumn<bool>("pressedBeforeRead");
+        QTest::newRow("the stored number read first") << false;
+        QTest::newRow("pressed before the stored number is read") << true;
+    }
     void feedbackKeepsWhatIsTypedOnReturn()
     {
+        QFETCH(bool, pressedBeforeRead);
+        static std::atomic<bool> holdRead{false};
+        holdRead = pressedBeforeRead;
+        BankReader::beforeWorkForTests = [](const char *call) {
+            if (qstrcmp(call, "userRecords") == 0) {
+                while (holdRead)
+                    QThread::msleep(1);
+            }
+        };
+        const auto release = qScopeGuard([] {
+            holdRead = false;
+            BankReader::beforeWorkForTests = nullptr;
+        });
         QPointer<FeedbackDialog> dialog = new FeedbackDialog;
         dialog->setFeedbackType(1);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -847,14 +869,24 @@ private slots:
             from->setFocus(Qt::OtherFocusReason);
             if (from == reason && !reason->isChecked())
                 WindowKeys::click(dialog.data(), Qt::Key_Space);
+            // The answer comes as a box of its own, modal: at once, or once the stored number has
+            // been read (a press before it is answered then). Closed from its own loop.
             QString told;
-            QTimer::singleShot(0, [&told] { // the question comes as a box of its own
+            QTimer closer;
+            closer.setInterval(5);
+            QObject::connect(&closer, &QTimer::timeout, [&told] {
                 for (MyMessageBox *box : ShellTestTools::topLevels<MyMessageBox>()) {
+                    if (!box->isVisible())
+                        continue;
                     told = box->findChild<QLabel *>(QStringLiteral("label_message")) ? box->findChild<QLabel *>(QStringLiteral("label_message"))->text() : QStringLiteral("?");
                     box->close();
                 }
             });
+            closer.start();
             WindowKeys::click(dialog.data(), Qt::Key_Return);
+            holdRead = false;
+            QVERIFY(TestSupport::waitUntil([&told] { return !told.isEmpty(); }));
+            closer.stop();
             TestSupport::drainEvents();
             QVERIFY2(dialog, "the dialog went");
             QCOMPARE(text->toPlainText(), QStringLiteral("第三个选项有错别字"));
