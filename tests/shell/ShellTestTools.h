@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 #include "platform/ProcessLauncher.h"
 #include "SeenColours.h"
@@ -63,19 +64,20 @@ public:
     void clear();
 };
 
-// The window's first paint as it reached the screen: the window's pixels taken in the turn after
-// the first paint of one of its widgets, before anything else is painted. A paint that reached
-// no screen (a widget rendered into a picture before the window is exposed) does not count: the
-// next one is taken.
-class FirstPaint : public QObject
+// Runs take in the turn after the first paint of one of the window's widgets, before anything
+// else is painted (the filter is installed last, so it sees the paint before the application's
+// own filters do). A take that returns false (what it reads was not there yet) is run again in the
+// turn after the next paint; taken tells that one returned true.
+class AtFirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(QWidget *window)
+    AtFirstPaint(QWidget *window, std::function<bool()> take)
         : m_window(window)
+        , m_take(std::move(take))
     {
         qApp->installEventFilter(this);
     }
-    QImage picture;
+    bool taken = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -84,8 +86,8 @@ protected:
             && static_cast<QWidget *>(watched)->window() == m_window && m_window->isVisible()) {
             qApp->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                picture = m_window->screen()->grabWindow(m_window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
-                if (picture.isNull())
+                taken = m_take();
+                if (!taken)
                     qApp->installEventFilter(this);
             });
         }
@@ -94,6 +96,23 @@ protected:
 
 private:
     QWidget *const m_window;
+    const std::function<bool()> m_take;
+};
+
+// The window's first paint as it reached the screen: the window's pixels taken in the turn after
+// the first paint of one of its widgets. A paint that reached no screen (a widget rendered into a
+// picture before the window is exposed) does not count: the next one is taken.
+class FirstPaint : public AtFirstPaint
+{
+public:
+    explicit FirstPaint(QWidget *window)
+        : AtFirstPaint(window, [this, window] {
+            picture = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+            return !picture.isNull();
+        })
+    {
+    }
+    QImage picture;
 };
 
 // Counts the paint events of one widget.

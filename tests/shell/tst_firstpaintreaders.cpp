@@ -41,38 +41,6 @@ QStringList mappedImagePlugins()
     return plugins;
 }
 
-// The plug-ins mapped when the window's first paint has ended: taken in the turn after the first
-// paint of one of its widgets, before what that paint asked for in the same turn (this filter
-// is the application's last, so it sees the paint first).
-class PluginsAtFirstPaint : public QObject
-{
-public:
-    explicit PluginsAtFirstPaint(QWidget *window)
-        : m_window(window)
-    {
-        qApp->installEventFilter(this);
-    }
-    bool taken = false;
-    QStringList plugins;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->window() == m_window && m_window->isVisible()) {
-            qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                plugins = mappedImagePlugins();
-                taken = true;
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget *const m_window;
-};
-
 QWidget *shownCatalogue()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -105,10 +73,16 @@ private slots:
         QVERIFY(ShellFixtures::makeBank(program.path("data")));
         StudyApplication::prepareAfterFirstPaint(program.path("kestra.ico"));
         MainWidget w;
-        PluginsAtFirstPaint atPaint(&w);
+        // The plug-ins mapped when the window's first paint has ended, before what that paint
+        // asked for in the same turn.
+        QStringList plugins;
+        ShellTestTools::AtFirstPaint atPaint(&w, [&plugins] {
+            plugins = mappedImagePlugins();
+            return true;
+        });
         w.startInTurns();
         QVERIFY(TestSupport::waitUntil([&atPaint] { return atPaint.taken; }));
-        QVERIFY2(atPaint.plugins.isEmpty(), qPrintable(atPaint.plugins.join(QStringLiteral(", "))));
+        QVERIFY2(plugins.isEmpty(), qPrintable(plugins.join(QStringLiteral(", "))));
         // A picture the home screen reads after it, through Qt's detection: the plug-ins this
         // check looks for are there to be mapped.
         QVERIFY(!QImage(QStringLiteral(":/MenuIcon/images/MenuIcon/huanfu_hover.png")).isNull());
