@@ -143,9 +143,12 @@ private slots:
         // which what Qt alone counts stands still for whole (the system's buffers take all of it
         // at once).
         QTest::newRow("upload to a server reading 32 KiB/s") << "slow reader" << kSlowUploadMs / 2 << Failure::None;
-        // 4 s leaves room for a busy machine, while what Qt alone counts stands still for far
-        // longer (a third of the buffers read: tens of seconds).
-        QTest::newRow("upload larger than the socket buffers to a server reading 32 KiB/s") << "large to a slow reader" << 4000
+        // The server's acknowledgements come in steps of what its system frees of the receive
+        // buffer: on loopback 96 KiB (3 s at this pace), the first 128 KiB (4.0 s in 5 of 5
+        // runs of a bare socket pair, which a time-out of 4 s met about one run in ten). 10 s
+        // leaves room for a busy machine, while what Qt alone counts stands still for far longer
+        // (over 30 s with the progress judged by it alone).
+        QTest::newRow("upload larger than the socket buffers to a server reading 32 KiB/s") << "large to a slow reader" << 10000
                                                                                           << Failure::None;
         QTest::newRow("answer long after the upload, coming slowly") << "late answer" << 1000 << Failure::None;
         QTest::newRow("server that stops reading before the end") << "stalled reader" << 1000 << Failure::TimedOut;
