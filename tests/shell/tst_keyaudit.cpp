@@ -832,6 +832,19 @@ struct Effect {
     }
 };
 
+// Where two effects changed the same view differently: the first part of their views that differs.
+QString viewsApart(const Effect &one, const Effect &other)
+{
+    if (one.gone || other.gone || !one.changed || !other.changed || one.before != other.before)
+        return {};
+    const QStringList a = one.after.split(QLatin1Char('|')), b = other.after.split(QLatin1Char('|'));
+    for (int i = 0; i < qMax(a.size(), b.size()); ++i) {
+        if (a.value(i) != b.value(i))
+            return QStringLiteral(" (part %1 of the view: \"%2\" by the key, \"%3\" by the click)").arg(i).arg(a.value(i).left(120), b.value(i).left(120));
+    }
+    return {};
+}
+
 // What the audit found about one control (all its instances in every view it was seen in).
 struct Record {
     QString window;
@@ -2368,7 +2381,8 @@ class tst_KeyAudit : public QObject
                 const Effect &click = byClick.at(i - from);
                 if (!byKey.sameAs(click))
                     recordFault(cls, named.at(i).path, Kind::Button,
-                                QStringLiteral("its key %1, pressed in turn, %2; a click %3").arg(named.at(i).keyName, byKey.text(), click.text()),
+                                QStringLiteral("its key %1, pressed in turn, %2; a click %3%4")
+                                    .arg(named.at(i).keyName, byKey.text(), click.text(), viewsApart(byKey, click)),
                                 state);
                 if (byKey.gone)
                     m_leftByKeys.insert(cls);
