@@ -999,8 +999,6 @@ struct KnownCaptionUnderFrame {
 };
 
 const KnownCaptionUnderFrame kKnownCaptionsUnderFrame[] = {
-    {"MainWidget", "widget/widget_title/widget_2/checkBox_autoSynchronise",
-     "自动同步 of the main window's title bar: its indicator and caption fill the box; the title bar's form is being reworked"},
     {nullptr, nullptr, nullptr}, // (the end of the table)
 };
 
