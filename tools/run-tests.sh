@@ -22,4 +22,10 @@ if [ "$cores" -lt 1 ]; then cores=1; fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSD_SANITIZE=ON -DSD_BUILD_TESTS=ON -DSD_BUILD_BENCH=ON
 cmake --build build-test -j "$((cores + 1))"
 cd build-test
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$((cores * 2))" "$@"
+status=0
+rm -f Testing/Temporary/LastTestsFailed.log
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$((cores * 2))" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  ../tools/failed-tests.sh .
+fi
+exit "$status"
