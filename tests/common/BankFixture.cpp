@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QByteArray>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -11,6 +12,7 @@
 
 #include "BankBuilder.h"
 #include "TestSupport.h"
+#include "core/BankReader.h"
 #include "core/BankWriter.h"
 #include "core/SqliteClass.h"
 
@@ -187,6 +189,42 @@ void WriterGate::open()
     }
     g_gateChanged.notify_all();
     BankWriter::beforeWorkForTests = nullptr;
+}
+
+namespace {
+std::mutex g_holdLock;
+std::condition_variable g_holdChanged;
+const char *g_heldCall = nullptr; // while a hold stands and is not open
+
+void waitWhileHeld(const char *call)
+{
+    std::unique_lock<std::mutex> lock(g_holdLock);
+    g_holdChanged.wait(lock, [call] { return !g_heldCall || qstrcmp(call, g_heldCall) != 0; });
+}
+} // namespace
+
+ReaderHold::ReaderHold(const char *call, bool holding)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_holdLock);
+        g_heldCall = holding ? call : nullptr;
+    }
+    BankReader::beforeWorkForTests = &waitWhileHeld;
+}
+
+ReaderHold::~ReaderHold()
+{
+    open();
+    BankReader::beforeWorkForTests = nullptr;
+}
+
+void ReaderHold::open()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_holdLock);
+        g_heldCall = nullptr;
+    }
+    g_holdChanged.notify_all();
 }
 
 bool settleWrites(int msecs)

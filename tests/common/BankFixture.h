@@ -50,6 +50,20 @@ public:
     void open();
 };
 
+// While it stands, the bank reader's thread waits before each call of the given name (as the
+// bank reader names its calls: "settings", "userRecords"), so that what the call reads comes
+// after what the test does meanwhile; the reader's other calls run. open() or its end lets it go.
+// A hold made open (holding false) holds nothing.
+class ReaderHold
+{
+public:
+    explicit ReaderHold(const char *call, bool holding = true);
+    ~ReaderHold();
+    ReaderHold(const ReaderHold &) = delete;
+    ReaderHold &operator=(const ReaderHold &) = delete;
+    void open();
+};
+
 class TemplateBank
 {
 public:

@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <memory>
 
+#include "BankFixture.h"
 #include "EventWait.h"
 #include "WindowKeys.h"
 #include "platform/FocusFrame.h"
@@ -235,18 +236,7 @@ private slots:
     void searchEndsBeforeTheHistoryIsRead()
     {
         QVERIFY(exec(QStringLiteral("insert into sysConfig (key, value) values (?, ?)"), {kKey, QStringLiteral("脾@肝")}));
-        static std::atomic<bool> holdSettings{true};
-        holdSettings = true;
-        BankReader::beforeWorkForTests = [](const char *call) {
-            if (qstrcmp(call, "settings") == 0) {
-                while (holdSettings)
-                    QThread::msleep(1);
-            }
-        };
-        const auto release = qScopeGuard([] {
-            holdSettings = false;
-            BankReader::beforeWorkForTests = nullptr;
-        });
+        BankFixture::ReaderHold holdSettings("settings");
         m_page.reset(new FindQuestionWidget);
         FindQuestionWidget *p = m_page.get();
         QSignalSpy historyRead(p, &FindQuestionWidget::historyRead);
@@ -257,7 +247,7 @@ private slots:
             QVERIFY(ended.wait(10000));
         QCOMPARE(p->history(), QStringList{"功能"});
         QCOMPARE(storedHistory(), QStringLiteral("脾@肝")); // not written over
-        holdSettings = false;
+        holdSettings.open();
         QVERIFY(historyRead.wait(10000));
         QCOMPARE(p->history(), (QStringList{"功能", "脾", "肝"}));
         QCOMPARE(p->searchBox()->wordList(), (QStringList{"功能", "脾", "肝"}));

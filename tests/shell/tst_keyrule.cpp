@@ -32,7 +32,7 @@
 
 #include <memory>
 
-#include "core/BankReader.h"
+#include "BankFixture.h"
 #include "EventWait.h"
 #include "IndexHold.h"
 #include "SeenColours.h"
@@ -843,18 +843,7 @@ private slots:
     void feedbackKeepsWhatIsTypedOnReturn()
     {
         QFETCH(bool, pressedBeforeRead);
-        static std::atomic<bool> holdRead{false};
-        holdRead = pressedBeforeRead;
-        BankReader::beforeWorkForTests = [](const char *call) {
-            if (qstrcmp(call, "userRecords") == 0) {
-                while (holdRead)
-                    QThread::msleep(1);
-            }
-        };
-        const auto release = qScopeGuard([] {
-            holdRead = false;
-            BankReader::beforeWorkForTests = nullptr;
-        });
+        BankFixture::ReaderHold holdRead("userRecords", pressedBeforeRead);
         QPointer<FeedbackDialog> dialog = new FeedbackDialog;
         dialog->setFeedbackType(1);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -884,7 +873,7 @@ private slots:
             });
             closer.start();
             WindowKeys::click(dialog.data(), Qt::Key_Return);
-            holdRead = false;
+            holdRead.open();
             QVERIFY(TestSupport::waitUntil([&told] { return !told.isEmpty(); }));
             closer.stop();
             TestSupport::drainEvents();
