@@ -1,5 +1,6 @@
 """What the Python benchmark scripts share: their options, the machine's load, the busy loops and
-pinned cores of a busy machine, and the program folder made from a build's demo installation.
+pinned cores of a busy machine, the program folder made from a build's demo installation, and the
+instructions a callgrind profile counted.
 
 A script beside bench/ imports it after putting this folder on its path:
 
@@ -101,3 +102,12 @@ def fresh_bank(source, bank_file):
     for extra in ('-journal', '-wal', '-shm'):
         if os.path.exists(bank_file + extra):
             os.remove(bank_file + extra)
+
+
+def callgrind_total(profile):
+    """The instructions a callgrind profile counted in all (its summary line), 0 where it has none."""
+    with open(profile, errors='replace') as data:
+        for line in data:
+            if line.startswith(('summary:', 'totals:')):
+                return int(line.split()[1])
+    return 0

@@ -119,12 +119,7 @@ try:
             subprocess.run(['valgrind', '--tool=callgrind', '--callgrind-out-file=' + profile,
                             executable(folder, exe, tree)], cwd=folder, env=environment(tree), capture_output=True,
                            timeout=600)
-            total = 0
-            with open(profile, errors='replace') as data:
-                for l in data:
-                    if l.startswith(('summary:', 'totals:')):
-                        total = int(l.split()[1])
-                        break
+            total = benchargs.callgrind_total(profile)
             print('%-18s' % name + ''.join('%16.2f' % (inclusive(profile, f) / 1e6) for _, f in PARTS)
                   + '%16.1f' % (total / 1e6))
 finally:

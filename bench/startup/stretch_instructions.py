@@ -37,13 +37,7 @@ def parts(out):
     rows = []
     for f in glob.glob(out + '*-01'):
         m = re.search(r'\.(\d+)-01$', f)
-        total = 0
-        with open(f, errors='replace') as data:
-            for line in data:
-                if line.startswith(('summary:', 'totals:')):
-                    total = int(line.split()[1])
-                    break
-        rows.append((int(m.group(1)) if m else 10**9, total, f))
+        rows.append((int(m.group(1)) if m else 10**9, benchargs.callgrind_total(f), f))
     return sorted(rows)
 
 
