@@ -106,6 +106,15 @@ std::optional<CellData> cellOf(CustomizeCalendarWidget *calendar, const QDate &d
     return std::nullopt;
 }
 
+// The calendar started on a date as the Jotpad window starts it: its month menu, the date, the
+// date's month built (on the month builder: loading until it is).
+void startOn(CustomizeCalendarWidget &calendar, const QDate &date)
+{
+    calendar.initMonthMenu();
+    calendar.setStartDate(date);
+    calendar.initCalendar();
+}
+
 QModelIndex indexOf(CustomizeCalendarWidget *calendar, const QDate &date)
 {
     QAbstractItemModel *m = calendar->tableView()->model();
@@ -398,9 +407,7 @@ void TestWidgets::noSampleWordsBeforeTheMonth()
 {
     CustomizeCalendarWidget calendar;
     calendar.resize(463, 325);
-    calendar.initMonthMenu();
-    calendar.setStartDate(QDate(2026, 12, 16));
-    calendar.initCalendar();
+    startOn(calendar, QDate(2026, 12, 16));
     calendar.show();
     for (const char *name : {"label_LunarShuXiang", "label_MonthDay", "label_Other"})
         QVERIFY2(child<QLabel>(&calendar, name)->text().isEmpty(), qPrintable(child<QLabel>(&calendar, name)->text()));
@@ -415,9 +422,7 @@ void TestWidgets::keptDayClampedToMonth()
 {
     CustomizeCalendarWidget calendar;
     calendar.resize(463, 325);
-    calendar.initMonthMenu();
-    calendar.setStartDate(QDate(2024, 3, 31));
-    calendar.initCalendar();
+    startOn(calendar, QDate(2024, 3, 31));
     QTRY_VERIFY_WITH_TIMEOUT(calendar.shownMonth() == 3 && !calendar.isLoading(), TestSupport::kWaitGuardMs);
     QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_nextMonth"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(calendar.shownMonth() == 4 && !calendar.isLoading(), TestSupport::kWaitGuardMs);
@@ -434,9 +439,7 @@ void TestWidgets::keptDayClampedToMonth()
 void TestWidgets::rapidMonthClicksEndOnButtonMonth()
 {
     CustomizeCalendarWidget calendar;
-    calendar.initMonthMenu();
-    calendar.setStartDate(QDate(2024, 5, 15));
-    calendar.initCalendar();
+    startOn(calendar, QDate(2024, 5, 15));
     auto *next = child<QPushButton>(&calendar, "pushButton_nextMonth");
     auto *previous = child<QPushButton>(&calendar, "pushButton_previousMonth");
     for (int i = 0; i < 9; ++i)
@@ -455,9 +458,7 @@ void TestWidgets::rapidMonthClicksEndOnButtonMonth()
 void TestWidgets::previousFromJanuaryLoadsOnce()
 {
     CustomizeCalendarWidget calendar;
-    calendar.initMonthMenu();
-    calendar.setStartDate(QDate(2024, 1, 10));
-    calendar.initCalendar();
+    startOn(calendar, QDate(2024, 1, 10));
     QTRY_VERIFY_WITH_TIMEOUT(calendar.shownMonth() == 1 && !calendar.isLoading(), TestSupport::kWaitGuardMs);
     QSignalSpy shown(&calendar, &CustomizeCalendarWidget::sendMonthShown);
     QTest::mouseClick(child<QPushButton>(&calendar, "pushButton_previousMonth"), Qt::LeftButton);
@@ -473,18 +474,14 @@ void TestWidgets::boundsDisableButtons()
 {
     {
         CustomizeCalendarWidget calendar;
-        calendar.initMonthMenu();
-        calendar.setStartDate(QDate(1920, 1, 5));
-        calendar.initCalendar();
+        startOn(calendar, QDate(1920, 1, 5));
         QTRY_VERIFY_WITH_TIMEOUT(!calendar.isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(!child<QPushButton>(&calendar, "pushButton_previousMonth")->isEnabled());
         QVERIFY(child<QPushButton>(&calendar, "pushButton_nextMonth")->isEnabled());
     }
     {
         CustomizeCalendarWidget calendar;
-        calendar.initMonthMenu();
-        calendar.setStartDate(QDate(7999, 12, 5));
-        calendar.initCalendar();
+        startOn(calendar, QDate(7999, 12, 5));
         QTRY_VERIFY_WITH_TIMEOUT(!calendar.isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(!child<QPushButton>(&calendar, "pushButton_nextMonth")->isEnabled());
         QVERIFY(child<QPushButton>(&calendar, "pushButton_previousMonth")->isEnabled());
