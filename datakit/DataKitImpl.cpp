@@ -45,7 +45,7 @@ public:
     QWidget *makeRepair(bool atStart, QObject *context, std::function<void()> repaired) override
     {
         auto *repair = new DataRecoveryWidget;
-        QObject::connect(repair, &DataRecoveryWidget::sendDataRecovery, context, std::move(repaired));
+        QObject::connect(repair, &DataRecoveryWidget::restartChosen, context, std::move(repaired));
         repair->init(atStart);
         return repair;
     }

@@ -39,7 +39,8 @@ namespace {
 // The hint above the status once nothing runs any more: a repair that ended without its end
 // replaced nothing (the live bank is replaced only by its last step).
 const QString kRepairFailedHint = QStringLiteral("提示：数据修复没有完成。\n题库和做题记录没有改动。");
-const QString kRepairDoneHint = QStringLiteral("提示：数据修复已完成。");
+const QString kRepairDoneHint = QStringLiteral("提示：数据修复已完成，请看下面的结果。\n按“重新启动”后，程序在修复后的题库上重新启动。");
+const QString kRestartText = QStringLiteral("重新启动");
 } // namespace
 
 DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
@@ -49,6 +50,7 @@ DataRecoveryWidget::DataRecoveryWidget(QWidget *parent)
     FramelessDialog::setUpModal(this, [this] { ui->setupUi(this); });
     FramelessDialog::closeButton(ui->pushButton);
     m_runningHint = ui->label_tip->text();
+    m_statusHeight = ui->label_text->height();
     Theme::follow(this, [this] { applySkin(); });
 }
 
@@ -100,6 +102,21 @@ QString DataRecoveryWidget::statusText() const
 void DataRecoveryWidget::setStatus(const QString &text)
 {
     ui->label_text->setText(text);
+    fitStatus();
+}
+
+void DataRecoveryWidget::fitStatus()
+{
+    // The form places its parts by hand: what lies below the status line moves down with it.
+    QLabel *status = ui->label_text;
+    const int growth = qMax(0, status->heightForWidth(status->width()) - m_statusHeight);
+    const int by = growth - m_statusGrowth;
+    if (by == 0)
+        return;
+    m_statusGrowth = growth;
+    status->resize(status->width(), m_statusHeight + growth);
+    ui->pushButton_startdatarecovery->move(ui->pushButton_startdatarecovery->pos() + QPoint(0, by));
+    setFixedHeight(height() + by);
 }
 
 QString DataRecoveryWidget::scratchPath() const
@@ -577,7 +594,7 @@ void DataRecoveryWidget::putMergedBankInPlace()
             ui->pushButton_startdatarecovery->setEnabled(true);
             m_stage = 2;
             m_onScratch = false; // the restore reopened the live bank
-            ui->pushButton_startdatarecovery->setText(QStringLiteral("关闭"));
+            ui->pushButton_startdatarecovery->setText(kRestartText);
             ui->label_tip->setText(kRepairDoneHint);
             setStatus(m_rescued.isEmpty() ? QStringLiteral("[数据修复完成]正在删除下载的更新文件.")
                                           : QStringLiteral("[数据修复完成]") + m_rescued);
@@ -637,12 +654,22 @@ void DataRecoveryWidget::closeEvent(QCloseEvent *event)
     }
     cleanUp(true, m_stage != 2);
     QDialog::closeEvent(event);
+    // A finished repair closed: the user has seen its outcome and goes on.
+    if (event->isAccepted() && m_stage == 2 && !m_restartTold) {
+        m_restartTold = true;
+        emit restartChosen();
+    }
 }
 
 void DataRecoveryWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && isWorking())
         return;
+    // Esc on a finished repair goes on as its close button does (QDialog would only hide it).
+    if (event->key() == Qt::Key_Escape && m_stage == 2) {
+        close();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

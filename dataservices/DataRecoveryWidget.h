@@ -13,6 +13,10 @@
 // the user is told how many records were rescued and whether some were lost. The dialog
 // cannot be closed while the merge runs; deleted meanwhile, it waits for the merge and puts the
 // connection back on the live bank.
+//
+// A finished repair stays on screen with its outcome (what was saved, what was lost, where the
+// damaged bank was kept) and the button 重新启动: the user reads it and goes on when they choose,
+// by that button, Return, the close button or Esc (restartChosen). Nothing restarts before.
 
 #include <QDialog>
 #include <QNetworkReply>
@@ -58,7 +62,11 @@ public:
     QString statusText() const;
 
 signals:
+    // The repair has finished: its outcome is shown, the dialog stays.
     void sendDataRecovery();
+    // The user has seen the finished repair's outcome and goes on (once): the program restarts
+    // on the repaired bank.
+    void restartChosen();
 
 private slots:
     void on_pushButton_clicked();
@@ -83,6 +91,8 @@ private:
             || m_restoreStep.isPending();
     }
     void setStatus(const QString &text);
+    // The status line grows (and the dialog with it) until its whole text shows.
+    void fitStatus();
     // Asks the API host which package holds the subject (goods and isn: its sysConfig values).
     int askForPackage(const QString &goods, const QString &isn);
     void backToReady();
@@ -138,4 +148,7 @@ private:
     bool m_pickNext = false; // the subject found was not the bank's: the user picks it next time
     Waiting m_waiting = Waiting::Nothing;
     int m_stage = 0;
+    int m_statusHeight = 0; // the status line's height in the form
+    int m_statusGrowth = 0; // how much it has grown for its text
+    bool m_restartTold = false;
 };

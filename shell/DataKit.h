@@ -49,8 +49,8 @@ public:
     virtual QWidget *makeBackup() = 0;
     // The feedback dialog on its general page.
     virtual QWidget *makeFeedback() = 0;
-    // The data repair; atStart: asked for by the synchronisation at start. repaired: its dialog
-    // says the repair is done.
+    // The data repair; atStart: asked for by the synchronisation at start. repaired: the repair
+    // is done and the user, having read its outcome in the dialog, chose to go on (重新启动).
     virtual QWidget *makeRepair(bool atStart, QObject *context, std::function<void()> repaired) = 0;
 
     // A synchronisation dialog (not shown, not started): outcome with the dialog once it ends,

@@ -1,5 +1,6 @@
 #include "shell/MainDialogs.h"
 
+#include <QEventLoopLocker>
 #include <QWidget>
 
 #include "core/InstalledEdition.h"
@@ -102,6 +103,12 @@ void MainDialogs::openRepair(bool atStart)
         centre(m_repair);
         m_repair->show();
     });
+}
+
+void MainDialogs::holdUntilOpened(std::shared_ptr<QEventLoopLocker> hold)
+{
+    // Served after the requests made before it, in their order.
+    DataKit::load(this, [hold = std::move(hold)](DataKit *, const QString &) mutable { hold.reset(); });
 }
 
 void MainDialogs::openExamDate()

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <QPointer>
 #include <QString>
 
@@ -18,6 +19,7 @@ class AboutApp;
 class ChoiceDialog;
 class DataKit;
 class MyMessageBox;
+class QEventLoopLocker;
 class QWidget;
 class SkinController;
 
@@ -37,6 +39,9 @@ public:
     // atStart: asked for by the synchronisation at start.
     void openRepair(bool atStart);
     void openExamDate();
+    // Keeps hold until the dialogs asked for before it are open (or the data services' failure
+    // told), then lets it go.
+    void holdUntilOpened(std::shared_ptr<QEventLoopLocker> hold);
     // The stored date for the exam-date dialog, when one is open.
     void setExamDate(const QDate &date);
     void openAbout(const QString &version, Edition edition);
@@ -56,7 +61,7 @@ public:
 
 signals:
     void bankChosen(const QString &folder);
-    // The repair is done (its dialog closed).
+    // The repair is done and the user chose to go on from its outcome (its dialog closed).
     void repaired();
     void examDateChosen(const QDate &date);
     void exitConfirmed();

@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoopLocker>
 #include <QFile>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "platform/DesktopDefaults.h"
+#include "platform/SingleInstance.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "shell/ExamDateController.h"
@@ -127,6 +129,9 @@ QVector<MainWidget::StartStep> MainWidget::startSteps()
             return true;
         },
         [this] {
+            // Until the window or the catalogue stands, no window closed meanwhile (the notice
+            // of a bank that did not open) ends the program for want of one.
+            m_startHold = std::make_shared<QEventLoopLocker>();
             m_startUp->setBankFolder(m_dbFolder);
             m_startUp->setSynchronisationOffered(!ui->pushButton_synchronise->isHidden());
             const bool goesOn = m_startUp->begin();
@@ -188,12 +193,14 @@ void MainWidget::connectStartUp()
 {
     StartUpController *startUp = m_startUp;
     connect(startUp, &StartUpController::catalogueWanted, this, &MainWidget::showSelectSubjectsDialog);
-    connect(startUp, &StartUpController::bankFailed, this, [this, startUp](const BankError &failure) {
+    connect(startUp, &StartUpController::bankFailed, this, [this, startUp](const StartUpController::OpenFailure &failure) {
         UserNotice::Notice notice;
-        notice.text = failure.text;
+        notice.text = FailureWords::text(FailureWords::Step::OpenBank, failure.cause);
         notice.centred = true;
+        // The notice is the only window until the catalogue (and 数据修复) stand: its 确定 does
+        // not end the program (the start's hold, m_startHold).
         UserNotice::showAndWait(notice);
-        m_repair->bankFailed(startUp->bankFolder(), failure);
+        m_repair->bankFailed(startUp->bankFolder(), failure.kind());
     });
     connect(startUp, &StartUpController::modulesAbsent, m_titleBar, &TitleBar::hideModules);
     connect(startUp, &StartUpController::bankOpened, this, [this] {
@@ -213,6 +220,7 @@ void MainWidget::connectStartUp()
         // large bank they take seconds, which the window no longer waits for.
         m_buildIndexesAfterPaint = true;
         show();
+        m_startHold.reset();
     });
     connect(startUp, &StartUpController::synchronisationWanted, this,
             [this] { m_sync->open(ui->checkBox_autoSynchronise->isChecked(), true); });
@@ -469,6 +477,10 @@ void MainWidget::closeMainWidget()
 
 void MainWidget::closeWidget()
 {
+    // The program ends with the fade: a later start no longer reaches this copy (there is no
+    // window to bring to the front) and waits for it to end.
+    if (m_instance)
+        m_instance->handOver();
     if (!m_fadeOut) {
         m_fadeOut = new QPropertyAnimation(this, "windowOpacity", this);
         connect(m_fadeOut, &QPropertyAnimation::finished, this, &QWidget::close);
@@ -498,6 +510,7 @@ void MainWidget::on_checkBox_autoSynchronise_clicked()
 
 void MainWidget::setSingleInstance(SingleInstance *instance)
 {
+    m_instance = instance;
     m_restart->setSingleInstance(instance);
 }
 
@@ -530,4 +543,6 @@ void MainWidget::showSelectSubjectsDialog()
     m_dialogs->openCatalogue(false, m_packageUrl);
     if (m_repair->takeOffer())
         m_dialogs->openRepair(false);
+    // The start's hold goes once they are open (or their failure told): a window stands then.
+    m_dialogs->holdUntilOpened(std::move(m_startHold));
 }

@@ -16,6 +16,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/Kinds.h"
@@ -27,6 +28,7 @@
 
 class ExamDateController;
 class IndexBuild;
+class QEventLoopLocker;
 class IndexBuildBar;
 class MainDialogs;
 class ModulePages;
@@ -70,7 +72,8 @@ public:
     // new instance was started (RestartController).
     bool restartApplication();
     // The guard that keeps this the one copy of the program in its folder (main() sets it):
-    // a restart hands it over to the new copy. Without one a restart only starts the new copy.
+    // a restart hands it over to the new copy, the exit stops it answering as the window fades.
+    // Without one a restart only starts the new copy.
     void setSingleInstance(SingleInstance *instance);
     // True while the home overlay is shown (or sliding in).
     bool isHomePageShown() const { return m_home->isShown(); }
@@ -175,7 +178,12 @@ private:
     bool m_homeAfterPaint = false;
     // The steps of a start in turns not run yet.
     QVector<StartStep> m_stepsLeft;
+    // Keeps the program from ending for want of a window while it starts (the notice of a bank
+    // that did not open closed before the catalogue stands): taken as the start looks for the
+    // bank, let go once the window is shown or the catalogue (and 数据修复) are open.
+    std::shared_ptr<QEventLoopLocker> m_startHold;
 
+    SingleInstance *m_instance = nullptr;
     MainDialogs *m_dialogs = nullptr;
     QPointer<SkinDialog> m_skinDialog;
     QPropertyAnimation *m_fadeOut = nullptr;

@@ -7,11 +7,11 @@ RepairController::RepairController(QObject *parent)
 {
 }
 
-void RepairController::bankFailed(const QString &bankFolder, const BankError &failure)
+void RepairController::bankFailed(const QString &bankFolder, BankError::Kind kind)
 {
     // A bank whose first page is damaged does not open at all: 数据修复 is offered at once (the
     // home screen and its tile need an open bank).
-    m_offer = failure.kind() == BankError::Kind::Damaged
+    m_offer = kind == BankError::Kind::Damaged
               && BankFiles::mayBeDamagedBank(bankFolder + QStringLiteral("/DarezedAD.db"));
 }
 

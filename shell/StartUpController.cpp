@@ -19,7 +19,6 @@
 #include "platform/MachineIdentity.h"
 #include "platform/ProgramFiles.h"
 #include "shell/Logging.h"
-#include "widgets/FailureWords.h"
 
 const char *const StartUpController::ProgramVersion = "14.044";
 const char *const StartUpController::DatabaseVersion = "2.010";
@@ -133,7 +132,7 @@ bool StartUpController::begin()
             data->setConfigValue(ConfigKeys::AppModel, QStringLiteral("0"));
             if (blocked.isKnown()) {
                 qCWarning(lcShell).noquote() << "the bank of" << m_folder << "cannot be read:" << FailureCauses::name(blocked.cause);
-                emit bankFailed(BankError{FailureWords::text(FailureWords::Step::OpenBank, blocked), -1});
+                emit bankFailed(OpenFailure{blocked, -1, FailureCauses::name(blocked.cause)});
             }
             emit catalogueWanted();
             return false;
@@ -166,10 +165,9 @@ bool StartUpController::begin()
 StartUpController::Result StartUpController::finish()
 {
     PublicData *data = PublicData::getPublicData();
-    const BankResult<> opened = openBankFiles(m_folder);
-    if (!opened) {
+    if (const std::optional<OpenFailure> failed = openBankFiles(m_folder)) {
         // The bank file stays as it is: the user's records may still be recovered from it.
-        emit bankFailed(opened.bankError());
+        emit bankFailed(*failed);
         emit catalogueWanted();
         return Result::Catalogue;
     }
@@ -257,7 +255,7 @@ void StartUpController::makeWritable(const QString &filePath)
         qCWarning(lcShell) << "修改文件属性失败.";
 }
 
-BankResult<> StartUpController::openBank(const QString &folder)
+std::optional<StartUpController::OpenFailure> StartUpController::openBank(const QString &folder)
 {
     readEditionSettings();
     return openBankFiles(folder);
@@ -287,7 +285,7 @@ void StartUpController::readEditionSettings()
     }
 }
 
-BankResult<> StartUpController::openBankFiles(const QString &folder)
+std::optional<StartUpController::OpenFailure> StartUpController::openBankFiles(const QString &folder)
 {
     PublicData *data = PublicData::getPublicData();
     makeWritable(folder + kBankFile);
@@ -296,9 +294,9 @@ BankResult<> StartUpController::openBankFiles(const QString &folder)
     SqliteClass *db = SqliteClass::getSqliteClass();
     const SqliteClass::OpenResult opened = db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder);
     if (!opened) {
-        // In the user's words with its cause; the open's result code stays for what is offered.
+        // Its cause, which the window words; the open's result code stays for what is offered.
         qCWarning(lcShell).noquote() << "the bank of" << folder << "did not open:" << opened.error;
-        return BankError{FailureWords::text(FailureWords::Step::OpenBank, causeOfOpen(opened, folder + kBankFile)), opened.code};
+        return OpenFailure{causeOfOpen(opened, folder + kBankFile), opened.code, opened.error};
     }
     // Without its question types a page shows a question without its type's name and score.
     const BankResult<> types = db->loadQuestionTypes();
@@ -332,7 +330,7 @@ BankResult<> StartUpController::openBankFiles(const QString &folder)
     const BankResult<QVector<UserRecord>> users = db->answers().loadUserData();
     if (!users)
         qCWarning(lcShell) << users.error();
-    return BankResult<>::success();
+    return std::nullopt;
 }
 
 Modules StartUpController::absentModules(Edition edition, bool *ok)

@@ -9,8 +9,9 @@
 //                                                        or in "./data"
 //   bankOpening(), bankFailed(failure), catalogueWanted() the bank did not open (the file
 //                                                        stays as it is: its records may be
-//                                                        recovered); failure: the words told
-//                                                        and the open's result code
+//                                                        recovered); failure: its cause, which
+//                                                        the window words (FailureWords), and
+//                                                        the open's result code
 //   bankOpening(), modulesAbsent(modules), bankOpened() [, synchronisationWanted()]
 // bankOpening() comes while the key of the bank is derived on the other thread: what needs no
 // bank is done then. The slots connected run before start() goes on (bankFailed may wait for
@@ -20,7 +21,10 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 #include "core/BankResult.h"
+#include "core/FailureCause.h"
 #include "core/Kinds.h"
 #include "core/ModuleSet.h"
 
@@ -30,6 +34,15 @@ class StartUpController : public QObject
 {
     Q_OBJECT
 public:
+    // Why the bank did not open. What the user reads is FailureWords::text(Step::OpenBank,
+    // cause); the open's result code decides what is offered (a damaged bank: 数据修复); the data
+    // layer's own text goes to the log only.
+    struct OpenFailure {
+        FileFailure cause;
+        int code = -1;
+        QString logText;
+        BankError::Kind kind() const { return BankError::kindOf(code); }
+    };
     // What start() ended in.
     enum class Result { Window, Catalogue };
     // How long after start the updater's hand-over waits (the updater may still be running).
@@ -78,8 +91,8 @@ public:
     static void makeWritable(const QString &filePath);
     // Opens the bank of folder and takes its settings into PublicData: the edition's settings of
     // Config.ini, the bank file and Config.ini made writable, the open, the question types and
-    // the bank's sysConfig rows. A failure when it did not open, saying why.
-    static BankResult<> openBank(const QString &folder);
+    // the bank's sysConfig rows. Empty when it opened; else why it did not.
+    static std::optional<OpenFailure> openBank(const QString &folder);
     // The edition's settings of Config.ini (openBank's first step), taken into InstalledEdition
     // and PublicData: read before the window prepares, as they need no bank.
     static void readEditionSettings();
@@ -92,12 +105,12 @@ public:
 
 private:
     // openBank after readEditionSettings.
-    static BankResult<> openBankFiles(const QString &folder);
+    static std::optional<OpenFailure> openBankFiles(const QString &folder);
 
 signals:
     void catalogueWanted();
     void bankOpening();
-    void bankFailed(const BankError &failure);
+    void bankFailed(const StartUpController::OpenFailure &failure);
     void modulesAbsent(Modules absent);
     void bankOpened();
     void synchronisationWanted();

@@ -28,12 +28,12 @@ WelcomeWidget::~WelcomeWidget()
 int WelcomeWidget::init(const QString &folder)
 {
     PublicData *data = PublicData::getPublicData();
-    const BankResult<> opened = StartUpController::openBank(folder);
+    const std::optional<StartUpController::OpenFailure> failed = StartUpController::openBank(folder);
     // The contact text is read before the open, also when it fails.
     m_contactText = InstalledEdition::current().contactText();
     ui->label_ContactUs->setText(m_contactText);
-    if (!opened) {
-        qCWarning(lcShell).noquote() << opened.error();
+    if (failed) {
+        qCWarning(lcShell).noquote() << failed->logText;
         return -1;
     }
 

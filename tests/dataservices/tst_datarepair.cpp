@@ -289,7 +289,7 @@ private slots:
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
         QCOMPARE(m_dialog->stage(), 2);
-        QCOMPARE(mainButton()->text(), QStringLiteral("关闭"));
+        QCOMPARE(mainButton()->text(), QStringLiteral("重新启动"));
         const auto info = m_server.requestsTo("/mobi/verDb.php");
         QCOMPARE(info.size(), 1);
         QCOMPARE(info.first().query.queryItemValue("dir1"), QStringLiteral("ZY"));

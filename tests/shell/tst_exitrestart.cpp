@@ -186,7 +186,7 @@ private slots:
         } else if (caller == "repair") {
             w.run(MainCommand::Repair);
             QVERIFY(topLevels<DataRecoveryWidget>().size() == 1);
-            emit topLevels<DataRecoveryWidget>().first()->sendDataRecovery();
+            emit topLevels<DataRecoveryWidget>().first()->restartChosen();
             QVERIFY(topLevels<DataRecoveryWidget>().isEmpty());
         } else {
             w.showModule(ModuleId::Questions);
@@ -306,7 +306,7 @@ private slots:
         } else if (caller == "repair") {
             w.run(MainCommand::Repair);
             QCOMPARE(topLevels<DataRecoveryWidget>().size(), 1);
-            emit topLevels<DataRecoveryWidget>().first()->sendDataRecovery();
+            emit topLevels<DataRecoveryWidget>().first()->restartChosen();
         } else {
             emit w.findChild<QuestionsMainUI *>()->sendMainWidget();
         }

@@ -299,29 +299,26 @@ private slots:
     }
 
     // The repair offered by itself after a failed open: only for a file of a bank's size and a
-    // failure of a damaged bank (by its result code, whatever its words); once. A finished
-    // repair asks for the restart.
+    // failure of a damaged bank (by its result code); once. A finished repair asks for the
+    // restart.
     void repairOffer_data()
     {
         QTest::addColumn<int>("fileSize"); // -1: no file
-        QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("offered");
-        const QString repairReason = QStringLiteral("题库无法打开，请使用数据修复。");
-        QTest::newRow("whole pages, damaged") << 8192 << repairReason << 11 << true;
-        QTest::newRow("whole pages, not a bank") << 8192 << repairReason << 26 << true;
-        QTest::newRow("whole pages, other failure") << 8192 << repairReason << 14 << false;
-        QTest::newRow("whole pages, held by another program") << 8192 << repairReason << 5 << false;
-        QTest::newRow("whole pages, no code") << 8192 << repairReason << -1 << false;
+        QTest::newRow("whole pages, damaged") << 8192 << 11 << true;
+        QTest::newRow("whole pages, not a bank") << 8192 << 26 << true;
+        QTest::newRow("whole pages, other failure") << 8192 << 14 << false;
+        QTest::newRow("whole pages, held by another program") << 8192 << 5 << false;
+        QTest::newRow("whole pages, no code") << 8192 << -1 << false;
         // A bank cut short in the middle of a page is damaged all the same.
-        QTest::newRow("part of a page") << 1000 << repairReason << 11 << true;
-        QTest::newRow("empty file") << 0 << repairReason << 11 << false;
-        QTest::newRow("no file") << -1 << repairReason << 11 << false;
+        QTest::newRow("part of a page") << 1000 << 11 << true;
+        QTest::newRow("empty file") << 0 << 11 << false;
+        QTest::newRow("no file") << -1 << 11 << false;
     }
     void repairOffer()
     {
         QFETCH(int, fileSize);
-        QFETCH(QString, reason);
         QFETCH(int, code);
         QFETCH(bool, offered);
         ProgramFolder program;
@@ -333,7 +330,7 @@ private slots:
         }
         RepairController repair;
         QSignalSpy restart(&repair, &RepairController::restartWanted);
-        repair.bankFailed(program.path("data"), BankError{reason, code});
+        repair.bankFailed(program.path("data"), BankError::kindOf(code));
         QCOMPARE(repair.takeOffer(), offered);
         QVERIFY(!repair.takeOffer()); // once
         QVERIFY(restart.isEmpty());

@@ -21,6 +21,7 @@
 #include "shell/RepairController.h"
 #include "shell/StartUpController.h"
 #include "shell/SyncFlow.h"
+#include "widgets/FailureWords.h"
 
 using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;
@@ -41,9 +42,10 @@ struct Recorder {
         QObject::connect(&c, &StartUpController::bankOpening, [this] {
             events << "opening";
         });
-        QObject::connect(&c, &StartUpController::bankFailed, [this](const BankError &why) {
+        QObject::connect(&c, &StartUpController::bankFailed, [this](const StartUpController::OpenFailure &why) {
             events << "failed";
-            reason = why.text;
+            // As the main window words it.
+            reason = FailureWords::text(FailureWords::Step::OpenBank, why.cause);
             failureKind = why.kind();
         });
         QObject::connect(&c, &StartUpController::modulesAbsent, [this](Modules absent) {
@@ -235,7 +237,9 @@ private slots:
         StartUpController controller;
         Recorder told(controller);
         QObject::connect(&controller, &StartUpController::bankFailed, &repair,
-                         [&repair, &controller](const BankError &failure) { repair.bankFailed(controller.bankFolder(), failure); });
+                         [&repair, &controller](const StartUpController::OpenFailure &failure) {
+                             repair.bankFailed(controller.bankFolder(), failure.kind());
+                         });
         {
             // The user may not read the file, or not enter its folder.
             std::unique_ptr<TestSupport::FileModes> modes;
