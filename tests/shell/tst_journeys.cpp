@@ -1,8 +1,6 @@
 // Journeys through several windows of studydesk, each whole, up to the window the user acts in
-// next, with the program's own event loop (QApplication::exec, which ends when the last window
-// closes, as the program's does):
-// - a bank that does not open: the notice, 确定 (by Return or by mouse), then the subject
-//   catalogue, with 数据修复 over it where a repair can help;
+// next (a bank that does not open: tst_startjourney, which loads the data services as the
+// program does):
 // - 数据修复 finished: its outcome stays on screen until the user goes on, then the restart;
 // - a second start while the first copy ends (its last index still being built): the second
 //   copy waits for it and comes up with its window (two processes of this program).
@@ -133,124 +131,6 @@ private slots:
     {
         QApplication::setQuitOnLastWindowClosed(false);
         ShellFixtures::cleanUp();
-    }
-
-    // The configured bank does not open: its notice says why in the program's words; after
-    // 确定 (Return or a click) the program goes on to the subject catalogue, with 数据修复 over
-    // it for a damaged bank, and waits there for the user; the bank's file is as it was.
-    void failedOpenEndsInAWindow_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("byMouse");
-        QTest::addColumn<bool>("repairOffered");
-        QTest::addColumn<QString>("cause"); // words of the cause in the notice
-        const QString damaged = QStringLiteral("“数据修复”");
-        const struct {
-            const char *name;
-            const char *kind;
-            bool repair;
-            QString cause;
-        } cases[] = {
-            {"cut in the middle of a page", "cut", true, damaged},
-            {"cut at a page boundary", "cutpage", true, damaged},
-            {"first page spoiled", "firstpage", true, damaged},
-            {"a file the user may not read", "unreadable", false, QStringLiteral("的权限")},
-            {"a link to nothing", "dangling", false, QStringLiteral("是一个链接，它指向的文件不存在")},
-        };
-        for (const auto &c : cases) {
-            for (const bool mouse : {false, true})
-                QTest::addRow("%s, %s", c.name, mouse ? "mouse" : "Return") << QString::fromLatin1(c.kind) << mouse << c.repair << c.cause;
-        }
-    }
-    void failedOpenEndsInAWindow()
-    {
-        QFETCH(QString, kind);
-        QFETCH(bool, byMouse);
-        QFETCH(bool, repairOffered);
-        QFETCH(QString, cause);
-        ProgramFolder program;
-        const QString folder = program.path("data/A");
-        const QString bank = folder + "/DarezedAD.db";
-        QVERIFY(program.writeConfig({{"Data/DBPath", "data/A"}, {"AppModel/IsDataSycnchronization", "0"}}));
-        QVERIFY(QDir().mkpath(folder));
-        if (kind == "dangling") {
-            QVERIFY(QFile::link(folder + "/gone.db", bank));
-        } else {
-            QVERIFY(ShellFixtures::makeBank(folder));
-            QFile file(bank);
-            QVERIFY(file.size() > 4096);
-            if (kind == "cut") {
-                QVERIFY(file.resize(1024 + 300));
-            } else if (kind == "cutpage") {
-                QVERIFY(file.resize(2 * 1024));
-            } else if (kind == "firstpage") {
-                QVERIFY(file.open(QIODevice::ReadWrite));
-                QCOMPARE(file.write(QByteArray(1024, char(0xA5))), qint64(1024));
-            }
-        }
-        const QByteArray before = ShellFixtures::fileBytes(bank);
-        // Another user's bank (as root this process works as another user meanwhile), or one
-        // its owner may not read.
-        std::unique_ptr<TestSupport::FileModes> modes;
-        if (kind == "unreadable") {
-            modes.reset(new TestSupport::FileModes(program.path(), {{bank, ::geteuid() == 0 ? 0600u : 0200u}}));
-            QVERIFY(modes->isValid());
-        }
-
-        // The program's own loop: it ends when its last window closes.
-        QApplication::setQuitOnLastWindowClosed(true);
-        QStringList told;
-        bool answered = false;
-        QString landed;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            // Every notice is read and answered as the user does.
-            for (MyMessageBox *box : topLevels<MyMessageBox>()) {
-                told << box->findChild<QLabel *>("label_message")->text();
-                answered = true;
-                if (byMouse)
-                    QTest::mouseClick(box->findChild<QPushButton *>("pushButton_save"), Qt::LeftButton);
-                else
-                    QTest::keyClick(box, Qt::Key_Return);
-                return;
-            }
-            if (!answered)
-                return;
-            // The window the user acts in next: the catalogue, 数据修复 over it where offered.
-            const QList<SelectSubjectsDialog *> catalogues = topLevels<SelectSubjectsDialog>();
-            const QList<DataRecoveryWidget *> repairs = topLevels<DataRecoveryWidget>();
-            if (catalogues.isEmpty() || (repairOffered && repairs.isEmpty()))
-                return;
-            QWidget *acted = repairOffered ? static_cast<QWidget *>(repairs.first()) : catalogues.first();
-            if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != acted)
-                return;
-            landed = QString::fromLatin1(acted->metaObject()->className());
-            if (repairOffered && !repairs.first()->findChild<QPushButton *>("pushButton_startdatarecovery")->isEnabled())
-                landed += QStringLiteral(" (its button disabled)");
-            QCoreApplication::exit(1);
-        });
-        user.start(20);
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
-        guard.start(TestSupport::kWaitGuardMs);
-
-        MainWidget w;
-        w.startInTurns();
-        const int code = QApplication::exec();
-        user.stop();
-        modes.reset();
-        // 0: the program ended; 2: no window came.
-        QVERIFY2(code == 1, qPrintable(QStringLiteral("the loop ended with %1; told: %2").arg(code).arg(told.join(" | "))));
-        QCOMPARE(landed, QString::fromLatin1(repairOffered ? "DataRecoveryWidget" : "SelectSubjectsDialog"));
-        // The bank's notice (another user's may be told of settings it cannot store too).
-        const QStringList bankNotices = told.filter(QStringLiteral("题库"));
-        QVERIFY2(!bankNotices.isEmpty(), qPrintable(told.join(" | ")));
-        const QString notice = bankNotices.first();
-        QVERIFY2(notice.startsWith(QStringLiteral("题库没有打开：")), qPrintable(notice));
-        QVERIFY2(notice.contains(cause), qPrintable(notice));
-        QVERIFY(!w.isVisible());
-        QCOMPARE(ShellFixtures::fileBytes(bank), before);
     }
 
     // 数据修复 from the main window's menu, finished: its dialog stays with the outcome (the
