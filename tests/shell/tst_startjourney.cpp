@@ -83,11 +83,12 @@ int startMain(int argc, char **argv)
     // Another user's bank of mode 600 (as root this process works as another user), or, for
     // an ordinary user, one its owner may not read.
     std::unique_ptr<TestSupport::FileModes> modes;
-    if (kind == "unreadable") {
+    if (kind == "unreadable")
         modes.reset(new TestSupport::FileModes(program, {{bank, ::geteuid() == 0 ? 0600u : 0200u}}));
-        if (!modes->isValid())
-            return 3;
-    }
+    else if (kind == "closed")
+        modes.reset(new TestSupport::FileModes(program, {{program + "/data/A", 0u}}));
+    if (modes && !modes->isValid())
+        return 3;
     bool answered = false;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
@@ -101,8 +102,17 @@ int startMain(int argc, char **argv)
                 QTest::keyClick(box, Qt::Key_Return);
             return;
         }
-        if (!answered)
+        if (!answered) {
+            // An owner's own bank that it may not read is made readable again (the program's
+            // files are never left read-only): the main window comes.
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && qstrcmp(top->metaObject()->className(), "MainWidget") == 0) {
+                    say(QStringLiteral("landed MainWidget"));
+                    QCoreApplication::exit(1);
+                }
+            }
             return;
+        }
         // The window the user acts in next: the catalogue, 数据修复 over it where offered.
         QWidget *catalogue = shown("SelectSubjectsDialog");
         QWidget *repair = shown("DataRecoveryWidget");
@@ -169,6 +179,7 @@ private slots:
             {"cut at a page boundary", "cutpage", true, damaged},
             {"first page spoiled", "firstpage", true, damaged},
             {"another user's, or one its owner may not read", "unreadable", false, QStringLiteral("的权限")},
+            {"in a folder the user may not enter", "closed", false, QStringLiteral("没有读取")},
             {"a link to nothing", "dangling", false, QStringLiteral("是一个链接，它指向的文件不存在")},
         };
         for (const auto &c : cases) {
@@ -197,6 +208,8 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         if (kind == "dangling") {
             QVERIFY(QFile::link(folder + "/gone.db", bank));
+        } else if (kind == "closed") {
+            QVERIFY(makeBank(folder));
         } else {
             QVERIFY(makeBank(folder));
             QFile file(bank);
@@ -233,6 +246,12 @@ private slots:
             told << line.mid(5);
         // 0: the program ended; 2: no window came.
         QVERIFY2(code == 1, qPrintable(QStringLiteral("the loop ended with %1; told: %2").arg(code).arg(told.join(" | "))));
+        if (kind == "unreadable" && ::geteuid() != 0) {
+            // Only root can give this user another user's bank: its own is read after all.
+            QCOMPARE(landed, QStringLiteral("MainWidget"));
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(" | ")));
+            return;
+        }
         QCOMPARE(landed, QString::fromLatin1(repairOffered ? "DataRecoveryWidget" : "SelectSubjectsDialog"));
         // The bank's notice (another user's may be told of settings it cannot store too).
         const QStringList bankNotices = told.filter(QStringLiteral("题库"));
