@@ -139,13 +139,16 @@ private slots:
     void repairOutcomeStaysUntilTheUserGoesOn_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("Return") << "Return";
-        QTest::newRow("mouse") << "mouse";
-        QTest::newRow("close button") << "close";
+        QTest::addColumn<bool>("damaged"); // the page of the questions spoiled: records rescued
+        QTest::newRow("Return") << "Return" << false;
+        QTest::newRow("mouse") << "mouse" << false;
+        QTest::newRow("close button") << "close" << false;
+        QTest::newRow("damaged bank, Return") << "Return" << true;
     }
     void repairOutcomeStaysUntilTheUserGoesOn()
     {
         QFETCH(QString, how);
+        QFETCH(bool, damaged);
         TestHttpServer server;
         QVERIFY(server.start());
         QTemporaryDir packageDir;
@@ -158,6 +161,21 @@ private slots:
         QVERIFY(program.writeConfig({{"Data/DBPath", "data/ZY"}, {"AppModel/IsDataSycnchronization", "0"}, {"Remove/Type", "2"},
                                      {"WebServices/ApiHost", server.baseUrl()}, {"WebServices/DownloadHost", server.baseUrl()}}));
         QVERIFY(RepairBanks::makeBank(program.path("data/ZY"), 5, true));
+        const QString bank = program.path("data/ZY/DarezedAD.db");
+        if (damaged) {
+            int page = 0;
+            int pageSize = 0;
+            {
+                RepairBanks::OtherConnection reader(bank);
+                page = reader.text("select rootpage from sqlite_master where name = 'tQue'").toInt();
+                pageSize = reader.text("PRAGMA page_size").toInt();
+            }
+            QVERIFY(page > 1 && pageSize >= 512);
+            QFile file(bank);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(page - 1) * pageSize));
+            QCOMPARE(file.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+        }
         ShellTestTools::FakeLauncher launcher;
         MainWidget w;
         QVERIFY(ShellTestTools::startUp(w));
@@ -181,9 +199,14 @@ private slots:
         QVERIFY(repair->isVisible());
         auto *status = repair->findChild<QLabel *>("label_text");
         QVERIFY2(status->text().startsWith(QStringLiteral("[数据修复完成]")), qPrintable(status->text()));
+        if (damaged) // where the damaged bank lies is part of what the user reads
+            QVERIFY2(status->text().contains(QDir::toNativeSeparators(program.path("data/ZY"))), qPrintable(status->text()));
         QVERIFY(status->isVisible());
-        // The whole text shows: the status line is as high as its text needs.
+        // The whole text shows: the status line is as high as its text needs, and the button
+        // below it.
         QVERIFY(status->height() >= status->heightForWidth(status->width()));
+        QVERIFY(status->geometry().bottom() < button->geometry().top());
+        QVERIFY(repair->rect().contains(button->mapTo(repair, button->rect().bottomRight())));
         QVERIFY(repair->findChild<QLabel *>("label_tip")->text().startsWith(QStringLiteral("提示：数据修复已完成")));
         QCOMPARE(button->text(), QStringLiteral("重新启动"));
         QVERIFY(button->isEnabled());
