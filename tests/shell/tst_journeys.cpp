@@ -158,10 +158,12 @@ private slots:
         server.route("GET", "/installnew_ZY1.zip", TestHttpServer::Reply::file(package));
 
         ProgramFolder program;
-        QVERIFY(program.writeConfig({{"Data/DBPath", "data/ZY"}, {"AppModel/IsDataSycnchronization", "0"}, {"Remove/Type", "2"},
+        // A damaged bank deep in the program folder: the place of its damaged copy takes lines.
+        const QString data = damaged ? QStringLiteral("data/第一次安装的题库文件夹名字比较长一些/中医执业医师考试题库/ZY") : QStringLiteral("data/ZY");
+        QVERIFY(program.writeConfig({{"Data/DBPath", data}, {"AppModel/IsDataSycnchronization", "0"}, {"Remove/Type", "2"},
                                      {"WebServices/ApiHost", server.baseUrl()}, {"WebServices/DownloadHost", server.baseUrl()}}));
-        QVERIFY(RepairBanks::makeBank(program.path("data/ZY"), 5, true));
-        const QString bank = program.path("data/ZY/DarezedAD.db");
+        QVERIFY(RepairBanks::makeBank(program.path(data), 5, true));
+        const QString bank = program.path(data + "/DarezedAD.db");
         if (damaged) {
             int page = 0;
             int pageSize = 0;
@@ -200,7 +202,7 @@ private slots:
         auto *status = repair->findChild<QLabel *>("label_text");
         QVERIFY2(status->text().startsWith(QStringLiteral("[数据修复完成]")), qPrintable(status->text()));
         if (damaged) // where the damaged bank lies is part of what the user reads
-            QVERIFY2(status->text().contains(QDir::toNativeSeparators(program.path("data/ZY"))), qPrintable(status->text()));
+            QVERIFY2(status->text().contains(QDir::toNativeSeparators(program.path(data))), qPrintable(status->text()));
         QVERIFY(status->isVisible());
         // The whole text shows: the status line is as high as its text needs, and the button
         // below it.
