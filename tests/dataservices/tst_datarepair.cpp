@@ -674,7 +674,7 @@ private slots:
         QCOMPARE(hint(), runningHint());
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo("/installnew_ZY1.zip").size(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_dialog->stage(), 2, 30000);
-        QCOMPARE(hint(), QStringLiteral("提示：数据修复已完成。"));
+        QCOMPARE(hint(), QStringLiteral("提示：数据修复已完成，请看下面的结果。\n按“重新启动”后，程序在修复后的题库上重新启动。"));
     }
 
     void failures()

@@ -159,7 +159,7 @@ private slots:
 
         ProgramFolder program;
         // A damaged bank deep in the program folder: the place of its damaged copy takes lines.
-        const QString data = damaged ? QStringLiteral("data/第一次安装的题库文件夹名字比较长一些/中医执业医师考试题库/ZY") : QStringLiteral("data/ZY");
+        const QString data = damaged ? QStringLiteral("data/第一次安装的题库文件夹名字比较长一些/中医执业医师考试题库/按照年份和科目分别保存的题库与做题记录/二〇二六年/ZY") : QStringLiteral("data/ZY");
         QVERIFY(program.writeConfig({{"Data/DBPath", data}, {"AppModel/IsDataSycnchronization", "0"}, {"Remove/Type", "2"},
                                      {"WebServices/ApiHost", server.baseUrl()}, {"WebServices/DownloadHost", server.baseUrl()}}));
         QVERIFY(RepairBanks::makeBank(program.path(data), 5, true));
