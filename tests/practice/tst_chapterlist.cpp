@@ -273,9 +273,13 @@ private slots:
         for (ChoiceDialog *question : ShellTestTools::topLevels<ChoiceDialog>())
             question->close();
         QCOMPARE(db->files().restoreBank(backup).result, BankFileResult::Done);
-        QVERIFY(spoilChapterPages());
 
+        // The restored bank is listed, then its pages go bad under the program.
         QScopedPointer<ExamQuestionsWidget> page(makePage());
+        QCOMPARE(page->sectionModel()->getCount(), 3);
+        QVERIFY(spoilChapterPages());
+        auto *tree = page->findChild<NavView *>(QStringLiteral("listView"));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(page->navModel()->index(5)).center());
         auto *note = page->findChild<QLabel *>(QStringLiteral("label_sectionsNotRead"));
         QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading() && note->isVisible(); }));
         const QList<ChoiceDialog *> offers = ShellTestTools::topLevels<ChoiceDialog>();
