@@ -52,6 +52,9 @@ HomePageWidget::HomePageWidget(QWidget *parent)
     ui->stackedWidget->setCurrentIndex(0);
 
     m_edition = editionFromStored(ConfigIni().value(ConfigKeys::LogoType).toInt());
+    // Nothing is said of the user's study before it is read (the form's sample sentence would
+    // say they came yesterday).
+    ui->label_studystate->setText(loadingText());
     showNoCounts();
     applyServiceArea();
     runOneTimeMaintenance();
@@ -223,8 +226,7 @@ int HomePageWidget::initData()
         .orElse(this, [this](const BankError &error) {
             // Not "nothing done yet": the counts are not known. A damaged bank is offered the
             // repair (once).
-            FailureWords::meet(this, FailureWords::Step::ReadCounts, error);
-            showNoCounts();
+            showCountsFailed(FailureWords::meet(this, FailureWords::Step::ReadCounts, error));
         });
 
     releaseRecords();
@@ -260,6 +262,7 @@ void HomePageWidget::showNoCounts()
     ui->progress_right_rate->setValue(0);
     ui->label_yizuoti->clear();
     ui->label_righttext->clear();
+    showCountLabels(true);
     ui->label_total->setText(QStringLiteral("总题量："));
     ui->label_yizuo->setText(QStringLiteral("已做题："));
     ui->label_right->setText(QStringLiteral("正确："));
@@ -267,8 +270,31 @@ void HomePageWidget::showNoCounts()
     ui->label_subjecttive->setText(QStringLiteral("主观题："));
 }
 
+void HomePageWidget::showCountLabels(bool shown)
+{
+    for (QLabel *label : {ui->label_yizuo, ui->label_right, ui->label_error, ui->label_subjecttive})
+        label->setVisible(shown);
+    ui->label_total->setWordWrap(!shown); // the words of a failure take the row's width
+    ui->label_total->setToolTip(QString());
+}
+
+void HomePageWidget::showCountsFailed(const QString &words)
+{
+    // Not "nothing done yet" (zeros), nor counts without a word of why: the failure in their place.
+    showNoCounts();
+    showCountLabels(false);
+    ui->label_total->setText(words);
+    ui->label_total->setToolTip(words);
+}
+
+QString HomePageWidget::loadingText()
+{
+    return QStringLiteral("正在读取学习记录……");
+}
+
 void HomePageWidget::showCounts(const QuestionStateCounts &counts)
 {
+    showCountLabels(true);
     const int total = counts.all;
     const int done = counts.done;
     const int right = counts.right;

@@ -46,6 +46,8 @@ public:
     static QString studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today);
     // The study-state line when the chapters practised last could not be read, and why.
     static QString recentNotReadText(const BankError &error);
+    // What the study-state line says until the user's study is read.
+    static QString loadingText();
     // True while the counts or the continue-learning list load, and while the list's rows are
     // made (a few per turn of the event loop).
     bool isLoading() const { return m_counts.isPending() || m_recent.isPending() || m_listing; }
@@ -82,6 +84,9 @@ private:
     void maintenanceOver();
     void recordMaintenance(const MaintenanceResult &result);
     void showNoCounts();
+    // The counts could not be read: the words of the failure where they stand.
+    void showCountsFailed(const QString &words);
+    void showCountLabels(bool shown);
     void showCounts(const QuestionStateCounts &counts);
     void showStudyState();
     void releaseRecords();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "core/BankResult.h"
@@ -39,6 +40,11 @@ FileFailure denied(int errorNumber, const QString &path, const struct stat &st)
         return {FailureCause::ReadOnlyDisk, shown(path)};
     if (errorNumber != EACCES && errorNumber != EPERM)
         return {FailureCause::Unknown, shown(path)};
+    // A file system mounted read-only refuses a file marked read-only with EACCES before it
+    // says it is read-only itself: no mark taken off helps there.
+    struct statvfs disk;
+    if (::statvfs(encoded(path).constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
+        return {FailureCause::ReadOnlyDisk, shown(path)};
     const bool markedReadOnly = st.st_uid == ::geteuid() ? (st.st_mode & S_IWUSR) == 0 : (st.st_mode & 0222) == 0;
     if (markedReadOnly)
         return {folder ? FailureCause::ReadOnlyFolder : FailureCause::ReadOnlyFile, shown(path)};
@@ -62,6 +68,24 @@ QString closedFolderAbove(const QString &path)
         at = up;
     }
     return closed;
+}
+
+// Where ENOTDIR was met on the way to path: the file that stands where a folder of the way
+// should be (path itself when it is a file asked for as a folder), else an empty text.
+QString fileOnTheWay(const QString &path)
+{
+    QString at = QFileInfo(path).absoluteFilePath();
+    QString found;
+    for (;;) {
+        struct stat st;
+        if (::stat(encoded(at).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            found = at; // below a file nothing can be looked at: there is one at most
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at || up.isEmpty())
+            break;
+        at = up;
+    }
+    return found;
 }
 
 // A link at path (lstat said so): where it leads to nothing or in a circle.
@@ -90,7 +114,7 @@ QString name(FailureCause cause)
 {
     static const char *const names[] = {"Unknown",      "ReadOnlyFile", "ReadOnlyFolder", "NoPermission", "Unreadable",
                                         "ReadOnlyDisk", "DiskFull",     "Damaged",        "WrongKey",     "Held",
-                                        "FolderInPlace", "BrokenLink",  "LinkLoop",       "Missing",      "FolderMissing",
+                                        "FolderInPlace", "FileInPlace", "BrokenLink",  "LinkLoop",       "Missing",      "FolderMissing",
                                         "Changed",      "InUse",        "OtherSubject"};
     const int at = int(cause);
     return at >= 0 && at < int(sizeof(names) / sizeof(names[0])) ? QString::fromLatin1(names[at]) : QString();
@@ -107,13 +131,18 @@ FileFailure ofFolderWrite(const QString &folder)
         }
         if (errno == ELOOP)
             return {FailureCause::LinkLoop, shown(folder)};
+        if (errno == ENOTDIR) {
+            const QString file = fileOnTheWay(folder);
+            if (!file.isEmpty())
+                return {FailureCause::FileInPlace, shown(file)};
+        }
         struct stat ls;
         if (::lstat(name.constData(), &ls) == 0 && S_ISLNK(ls.st_mode))
             return {FailureCause::BrokenLink, shown(folder)};
         return {FailureCause::FolderMissing, shown(folder)};
     }
     if (!S_ISDIR(st.st_mode))
-        return {FailureCause::FolderMissing, shown(folder)};
+        return {FailureCause::FileInPlace, shown(folder)};
     if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) != 0)
         return denied(errno, folder, st);
     return {};
@@ -169,6 +198,11 @@ FileFailure ofRead(const QString &path)
             const QString closed = closedFolderAbove(path);
             return {FailureCause::Unreadable, shown(closed.isEmpty() ? folderOf(path) : closed)};
         }
+        if (errno == ENOTDIR) {
+            const QString file = fileOnTheWay(path);
+            if (!file.isEmpty())
+                return {FailureCause::FileInPlace, shown(file)};
+        }
         return {FailureCause::Missing, shown(path)};
     }
     if (placed.isKnown())
@@ -192,6 +226,10 @@ FileFailure ofErrorNumber(int errorNumber, const QString &path)
         return {FailureCause::LinkLoop, shown(path)};
     case ENOENT:
         return {FailureCause::Missing, shown(path)};
+    case ENOTDIR: {
+        const QString file = fileOnTheWay(path);
+        return file.isEmpty() ? FileFailure{FailureCause::Unknown, shown(path)} : FileFailure{FailureCause::FileInPlace, shown(file)};
+    }
     case EACCES:
     case EPERM: {
         struct stat st;

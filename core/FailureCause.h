@@ -5,8 +5,10 @@
 // database's result code and a look at the file system at that moment; what the user is told
 // of it is worded in one place above the data layer (widgets/FailureWords.h), never here.
 //
-// A read-only file and a file of another user are both refused with EACCES; they are told
-// apart by the file's owner and mode: the owner's own file whose write permission is off, or a
+// A read-only file and a file of another user are both refused with EACCES; so is any file of a
+// file system mounted read-only, which is told as a read-only disk whatever the file's mode (a
+// mark taken off there would not be taken). The others are told apart by the file's owner and
+// mode: the owner's own file whose write permission is off, or a
 // file nobody may write, is a read-only file (the user can take the mark off); a file another
 // user may write but this one may not is a permission of another user's. Folders the same way.
 
@@ -28,6 +30,7 @@ enum class FailureCause {
     WrongKey,       // the bank does not open with the key set (a wrong key, or its first page damaged)
     Held,           // another program holds the bank's lock
     FolderInPlace,  // a folder stands where the file should be
+    FileInPlace,    // a file stands where a folder on the way should be
     BrokenLink,     // a link that leads to nothing
     LinkLoop,       // links that lead in a circle
     Missing,        // not there (removed or moved away)
@@ -56,8 +59,9 @@ QString name(FailureCause cause);
 // disk), else its folder (missing, read-only, another user's, a read-only disk). Unknown when
 // both may be written. Looks at the file system with this process's effective user.
 FileFailure ofWrite(const QString &path);
-// Why files cannot be made in folder now (missing, not a folder, read-only, another user's, a
-// read-only disk, or not to be entered); Unknown when they can.
+// Why files cannot be made in folder now (missing, a file in its place or in the place of a
+// folder on its way, read-only, another user's, a read-only disk, or not to be entered, the
+// outermost closed folder named); Unknown when they can.
 FileFailure ofFolderWrite(const QString &folder);
 // Why the file at path cannot be read now: a folder on the way that may not be entered, missing,
 // a link that leads nowhere or in a circle, a folder in its place, a file this user may not
@@ -65,8 +69,9 @@ FileFailure ofFolderWrite(const QString &folder);
 FileFailure ofRead(const QString &path);
 // The cause of an error number met on path (a file, or the folder a file was to be made in):
 // ENOSPC and EDQUOT a full disk, EROFS a read-only disk, EACCES and EPERM read-only or another
-// user's (by the owner and mode of path), EISDIR a folder in its place, ELOOP a loop, ENOENT
-// missing; Unknown for any other.
+// user's (by the owner and mode of path; a read-only disk where the file system is mounted
+// read-only), EISDIR a folder in its place, ELOOP a loop, ENOENT missing, ENOTDIR the file that
+// stands where a folder on the way should be; Unknown for any other.
 FileFailure ofErrorNumber(int errorNumber, const QString &path);
 // The cause of a failure of the bank's database (BankError::kind decides, the file system says
 // the rest): ReadOnly the bank file (read-only, another user's, a read-only disk); CannotOpen

@@ -18,6 +18,8 @@ std::function<void(const QString &)> &writeFailureHandler()
 
 // Whether this thread's last failed write of a settings file met a full disk.
 thread_local bool t_lastFailureFull = false;
+// The keys whose changes it lost.
+thread_local QStringList t_lastFailureKeys;
 }
 
 ConfigIni::ConfigIni(const QString &fileName)
@@ -38,8 +40,56 @@ void ConfigIni::sync()
         return;
     m_failureReported = true;
     t_lastFailureFull = written.diskFull;
+    t_lastFailureKeys = m_changed;
     if (writeFailureHandler())
         writeFailureHandler()(fileName());
+}
+
+void ConfigIni::setValue(const QString &key, const QVariant &value)
+{
+    // Plain values only (what the file holds as one text): a list or anything else is written.
+    const int type = value.userType();
+    const bool plain = type == QMetaType::QString || type == QMetaType::Int || type == QMetaType::UInt
+        || type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Bool || type == QMetaType::Double;
+    if (plain && contains(key)) {
+        const QVariant stored = QSettings::value(key);
+        if (stored.userType() == QMetaType::QString && stored.toString() == value.toString())
+            return;
+    }
+    if (!m_changed.contains(key))
+        m_changed << key;
+    QSettings::setValue(key, value);
+}
+
+QStringList ConfigIni::failedKeys()
+{
+    return t_lastFailureKeys;
+}
+
+QString ConfigKeys::userSettingName(const QString &key)
+{
+    static const struct {
+        const QString &key;
+        const char *name;
+    } names[] = {
+        {SkinColor, "皮肤"},
+        {SkinImage, "皮肤"},
+        {QuestionColor, "做题背景颜色"},
+        {QuestionButton, "做题按钮样式"},
+        {QuestionFont, "做题字号"},
+        {QuestionCellCount, "每页题数"},
+        {IsChecked, "做题设置"},
+        {ViewReportFontColor, "报告的文字颜色"},
+        {ViewReportBkColor, "报告的背景颜色"},
+        {IsDataSynchronization, "自动同步"},
+        {DBPath, "所选的科目"},
+        {VideoVolume, "视频音量"},
+    };
+    for (const auto &entry : names) {
+        if (entry.key == key)
+            return QString::fromUtf8(entry.name);
+    }
+    return QString();
 }
 
 void ConfigIni::setWriteFailureHandler(std::function<void(const QString &)> handler)

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <functional>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include "core/FailureCause.h"
 
@@ -25,6 +27,9 @@ public:
     // Writes pending changes (a new file renamed over the old) and, when the file was
     // replaced, syncs its folder so the rename survives a power cut.
     void sync();
+    // Sets key to value; a value the file holds already is no change and writes nothing (a
+    // file that cannot be written is not tried again for what it says already).
+    void setValue(const QString &key, const QVariant &value);
 
     // Called with the file's name after a failed write (on the thread that wrote).
     static void setWriteFailureHandler(std::function<void(const QString &fileName)> handler);
@@ -37,9 +42,13 @@ public:
     // folder read-only, another user's, a read-only disk). For the failure handler, on the
     // thread that wrote; widgets/FailureWords.h words it.
     static FileFailure failureCause(const QString &fileName);
+    // The keys whose changes this thread's last failed write of a settings file lost. For the
+    // failure handler, on the thread that wrote.
+    static QStringList failedKeys();
 
 private:
     bool m_failureReported = false;
+    QStringList m_changed; // the keys set to another value since the object was made
 };
 
 // Key paths ("Section/Key") of Config.ini.
@@ -86,6 +95,9 @@ inline const QString PartnerMemberHost = QStringLiteral("WebServices/PartnerMemb
 inline const QString SignKey = QStringLiteral("WebServices/SignKey");
 // Milliseconds a web request may go without receiving data before it fails.
 inline const QString RequestTimeoutMs = QStringLiteral("WebServices/RequestTimeoutMs");
+// The name of a setting the user chooses, as the user knows it ("皮肤"); an empty text for the
+// keys the program keeps for itself (versions, the edition, service addresses, maintenance).
+QString userSettingName(const QString &key);
 } // namespace ConfigKeys
 
 // What an empty (or absent) value means, for the keys whose readers fall back to a value.

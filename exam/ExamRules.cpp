@@ -305,10 +305,10 @@ ExamRules::Move ExamRules::confirmSection(int section)
 QStringList ExamRules::unansweredNumbers() const
 {
     QStringList numbers;
+    // The question on screen is one of them when it is not answered: its answer is in the
+    // paper as soon as it is given.
     for (int s = 0; s < sections().size(); ++s) {
         for (int q = 0; q < questionCount(s); ++q) {
-            if (m_shown && s == m_section && q == m_question)
-                continue; // the question on screen is not listed
             if (!isAnswered(record(s, q)))
                 numbers << number(s, q);
         }

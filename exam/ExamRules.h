@@ -95,7 +95,7 @@ public:
     static bool isAnswered(const QuestionData *record); // null: a question not there
     int answeredCount() const;
     bool hasAnswers() const;
-    // The numbers of the questions not answered, in paper order, except the one on screen.
+    // The numbers of the questions not answered, in paper order, the one on screen among them.
     QStringList unansweredNumbers() const;
     // The submit question with the unanswered numbers.
     QString submitQuestion() const;

@@ -48,9 +48,11 @@ QString reason(const NoteError &error)
 
 QString startText(const NoteError &error)
 {
-    return QStringLiteral("便签文件 NoteBook.db 无法使用（%1）。日历照常可看，但本次写下的便签不会被保存；"
-                          "原文件没有改动。")
-        .arg(reason(error));
+    // "The file was left as it was" only of a note file there is.
+    const QString store = NoteStore::instance().path();
+    const bool fileThere = QFileInfo(store.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("NoteBook.db")) : store).isFile();
+    return QStringLiteral("便签文件 NoteBook.db 无法使用（%1）。日历照常可看，但本次写下的便签不会被保存%2")
+        .arg(reason(error), fileThere ? QStringLiteral("；原文件没有改动。") : QStringLiteral("。"));
 }
 
 QString storeText(const NoteError &error, bool inEditor)

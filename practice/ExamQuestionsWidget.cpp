@@ -5,7 +5,9 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/DelegateCellModel.h"
@@ -65,8 +67,27 @@ ExamQuestionsWidget::ExamQuestionsWidget(QWidget *parent)
     // The sections of a chapter come with a current one, so keys have a section to press also
     // where the list never gets a focus-in event (its window not active).
     // The sections of a chapter that cannot be read: the list stays empty, and the user is told.
-    connect(m_cellModel, &DelegateCellModel::sectionsNotRead, this,
-            [this](const BankError &error) { FailureWords::tell(this, FailureWords::Step::ReadSections, error); });
+    // The panel says why in place of the sections: also where the failure is told no more in a
+    // box (a damaged bank, after the offer of 数据修复 was made).
+    m_notRead = new QLabel(this);
+    m_notRead->setObjectName(QStringLiteral("label_sectionsNotRead"));
+    m_notRead->setWordWrap(true);
+    m_notRead->setAlignment(Qt::AlignCenter);
+    m_notRead->setStyleSheet(QStringLiteral("font: 12pt \"微软雅黑\";color: rgb(122, 122, 122);"));
+    m_notRead->hide();
+    for (QBoxLayout *layout : findChildren<QBoxLayout *>()) {
+        const int at = layout->indexOf(ui->listView_cell);
+        if (at >= 0) {
+            layout->insertWidget(at + 1, m_notRead);
+            break;
+        }
+    }
+    connect(m_cellModel, &DelegateCellModel::sectionsNotRead, this, [this](const BankError &error) {
+        FailureWords::tell(this, FailureWords::Step::ReadSections, error);
+        m_notRead->setText(sectionsNotReadText(error));
+        ui->listView_cell->hide();
+        m_notRead->show();
+    });
     connect(m_cellModel, &DelegateCellModel::sectionsLoaded, this, [this] {
         if (!ui->listView_cell->currentIndex().isValid() && m_cellModel->getCount() > 0)
             ui->listView_cell->selectionModel()->setCurrentIndex(m_cellModel->index(0), QItemSelectionModel::NoUpdate);
@@ -173,6 +194,9 @@ void ExamQuestionsWidget::indexTreeWidget(int id, QString name)
     m_shownChapterId = id;
     m_chapterName = name;
     m_staleRows.clear();
+    // What the panel said of the chapter before is not said of this one.
+    m_notRead->hide();
+    ui->listView_cell->show();
     m_cellModel->loadChildren(id);
 }
 

@@ -17,6 +17,7 @@
 
 class DelegateCellModel;
 class QKeyEvent;
+class QLabel;
 class NavDelegate;
 class NavModel;
 class QuestionCellDelegate;
@@ -89,6 +90,7 @@ private:
     NavModel *m_navModel = nullptr;
     NavDelegate *m_navDelegate = nullptr;
     QuestionCellDelegate *m_cellDelegate = nullptr;
+    QLabel *m_notRead = nullptr; // why the chapter's sections are not listed, in their place
     // Rows opened for practice or cleared since the last refresh.
     QSet<int> m_staleRows;
 };

@@ -177,7 +177,6 @@ void LearnReportWidget::on_pushButton_computerExam_clicked()
     setSelected(ui->pushButton_noni, false);
     setSelected(ui->pushButton_computerExam, true);
     loadHistory(ExamKind::ComputerExam);
-    reportView()->setReportText(QString());
 }
 
 void LearnReportWidget::on_pushButton_noni_clicked()
@@ -211,8 +210,10 @@ void LearnReportWidget::loadHistory(ExamKind code)
 {
     m_currentCode = code;
     // The list empties at once; the kind's records are listed when they arrive. A record of the
-    // list before still being read is not shown any more.
+    // list before still being read is not shown any more, nor is the one shown: its title,
+    // counts and report belong to another list.
     m_report.drop();
+    clearShownRecord();
     clearRecords();
     showRecords();
     m_history = BankReader::instance().learningRecords(code);
@@ -302,11 +303,20 @@ std::optional<QString> LearnReportWidget::scoreLine(const QString &counts)
     // typed. A part the record lacks counts as 0: a record saved before the typed answers were
     // kept apart reads as it always did.
     const QStringList parts = counts.split(QLatin1Char('/'));
+    // Every part there is a count: a part that is no number, a negative one, or counts that
+    // leave fewer than none wrong are damaged, not a record with "错误：-2".
+    for (const QString &part : parts) {
+        bool number = false;
+        if (part.toInt(&number) < 0 || !number)
+            return std::nullopt;
+    }
     const QString total = parts.value(0);
     const QString right = parts.value(1);
     const QString notDone = parts.value(2);
     const int typed = parts.value(3).toInt();
     const int wrong = total.toInt() - right.toInt() - notDone.toInt() - typed;
+    if (wrong < 0)
+        return std::nullopt;
     QString line = countText(QStringLiteral("总题："), total) + QStringLiteral("  ") + countText(QStringLiteral("正确："), right)
         + QStringLiteral("  ") + countText(QStringLiteral("错误："), QString::number(wrong), true) + QLatin1Char(' ')
         + countText(QStringLiteral("未做:"), notDone, true);

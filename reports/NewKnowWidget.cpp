@@ -229,16 +229,18 @@ void NewKnowWidget::classifyQuestion(int position)
         m_monthList << position;
 }
 
-QString NewKnowWidget::notReadText()
+QString NewKnowWidget::readInPartText()
 {
     return QStringLiteral("做题记录没有全部读出，列出的只是已读出的题目。");
 }
 
 void NewKnowWidget::loadFailed(const BankError &error)
 {
-    // A damaged bank is offered the repair instead (once).
-    if (!FailureWords::forBox(this, FailureWords::Step::ReadRecords, error).isEmpty())
-        UserNotice::show({notReadText(), nullptr, Theme::current().color()});
+    // Nothing read: the failure with its cause (nothing is listed as if it were read in part).
+    // Read in part: what is listed. A damaged bank is offered the repair instead (once).
+    const QString words = FailureWords::forBox(this, FailureWords::Step::ReadRecords, error);
+    if (!words.isEmpty())
+        UserNotice::show({m_list->records().isEmpty() ? words : readInPartText(), nullptr, Theme::current().color()});
     if (m_list->records().isEmpty()) {
         // Nothing to show: no period is chosen, no curve drawn.
         ui->widget_cell->hide();

@@ -44,8 +44,9 @@ public:
     // when the time is not readable.
     bool daysSinceAnswer(const QDateTime &time, int *days) const;
     static QString periodButtonStyle(bool selected, int position, const QString &colour);
-    // What the user is told when the answered questions could not all be read.
-    static QString notReadText();
+    // What the user is told when the answered questions were read in part (the ones read are
+    // listed); when none could be read, the failure is told with its cause.
+    static QString readInPartText();
 
     // What the page shows (for the module and tests). The curve tab's chart and legend are
     // brought up to date when the tab is shown, or when asked for here.

@@ -203,6 +203,11 @@ void MainWidget::connectStartUp()
         m_repair->bankFailed(startUp->bankFolder(), failure.kind());
     });
     connect(startUp, &StartUpController::modulesAbsent, m_titleBar, &TitleBar::hideModules);
+    // Told once the window is there: why the home lacks modules (a damaged bank is offered the
+    // repair).
+    connect(startUp, &StartUpController::modulesNotRead, this, [this](const BankError &failure) {
+        FailureWords::tell(this, FailureWords::Step::ReadModules, failure);
+    }, Qt::QueuedConnection);
     connect(startUp, &StartUpController::bankOpened, this, [this] {
         ui->checkBox_autoSynchronise->setChecked(PublicData::getPublicData()->isDataSynchronization);
         // The home screen comes first. The question-bank module stays selected in the

@@ -172,7 +172,11 @@ StartUpController::Result StartUpController::finish()
         return Result::Catalogue;
     }
 
-    emit modulesAbsent(absentModules(InstalledEdition::current().edition()));
+    bool modulesRead = false;
+    BankError modulesFailure;
+    emit modulesAbsent(absentModules(InstalledEdition::current().edition(), &modulesRead, &modulesFailure));
+    if (!modulesRead)
+        emit modulesNotRead(modulesFailure);
     emit bankOpened();
     if (data->isDataSynchronization && m_syncOffered && !data->subjectCode.isEmpty())
         emit synchronisationWanted();
@@ -333,16 +337,18 @@ std::optional<StartUpController::OpenFailure> StartUpController::openBankFiles(c
     return std::nullopt;
 }
 
-Modules StartUpController::absentModules(Edition edition, bool *ok)
+Modules StartUpController::absentModules(Edition edition, bool *ok, BankError *failure)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
     Modules absent;
     if (ok)
         *ok = false;
-    const auto read = [db](const QString &key, QString &value) {
+    const auto read = [db, failure](const QString &key, QString &value) {
         const BankResult<std::optional<SysConfigRow>> row = db->settings().sysConfig(key);
         if (!row) {
             qCWarning(lcShell) << row.error();
+            if (failure)
+                *failure = row.bankError();
             return false;
         }
         if (*row)
@@ -362,6 +368,8 @@ Modules StartUpController::absentModules(Edition edition, bool *ok)
             const BankResult<> corrected = db->settings().updateSysConfig(key, QStringLiteral("Y"));
             if (!corrected.ok()) {
                 qCWarning(lcShell) << corrected.error();
+                if (failure)
+                    *failure = corrected.bankError();
                 return absent;
             }
             if (!read(key, value))

@@ -98,8 +98,9 @@ public:
     static void readEditionSettings();
     // The modules whose buttons go for the bank's sysGoodsHave rows and the edition (circled
     // papers take the place of the predicted papers); ModuleSet::current() is set on the way. A
-    // failed read stops there: ok is then false and the set holds what was decided before it.
-    static Modules absentModules(Edition edition, bool *ok = nullptr);
+    // failed read stops there: ok is then false, failure says why, and the set holds what was
+    // decided before it.
+    static Modules absentModules(Edition edition, bool *ok = nullptr, BankError *failure = nullptr);
     // Puts a new updater ("NewUpdateKestra") in place of the old one; stops the timer of start.
     void takeOverUpdater();
 
@@ -112,6 +113,9 @@ signals:
     void bankOpening();
     void bankFailed(const StartUpController::OpenFailure &failure);
     void modulesAbsent(Modules absent);
+    // The modules the bank offers could not be read (its settings): those not decided are not
+    // shown, and the window tells why.
+    void modulesNotRead(const BankError &failure);
     void bankOpened();
     void synchronisationWanted();
 

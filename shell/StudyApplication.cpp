@@ -131,16 +131,34 @@ void prepareApplication(QTranslator &translator)
     prepareAfterFirstPaint(QDir::current().absoluteFilePath(QStringLiteral("kestra.ico")));
     translator.load(QStringLiteral(":/qm/images/qm/qtbase_zh_CN.qm"));
     QCoreApplication::installTranslator(&translator);
-    // A setting that cannot be written is told once, on the GUI thread.
-    ConfigIni::setWriteFailureHandler([](const QString &fileName) {
-        // Its cause is looked for on the thread that wrote, at once.
-        const QString text = FailureWords::text(FailureWords::Step::SaveSettings, ConfigIni::failureCause(fileName));
-        QMetaObject::invokeMethod(qApp, [text] {
-            UserNotice::showOnce(QStringLiteral("config-write"), nullptr, text);
-        }, Qt::QueuedConnection);
-    });
+    ConfigIni::setWriteFailureHandler(&tellSettingsNotSaved);
     // The cells' error report form is installed by the module library when it is loaded
     // (ModuleKit::get): only its pages have cells.
+}
+
+void tellSettingsNotSaved(const QString &fileName)
+{
+    // Its cause and what was lost are looked for on the thread that wrote, at once.
+    QStringList names;
+    for (const QString &key : ConfigIni::failedKeys()) {
+        const QString name = ConfigKeys::userSettingName(key);
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    const FileFailure cause = ConfigIni::failureCause(fileName);
+    if (names.isEmpty()) {
+        // What the program keeps for itself (versions, its edition, the service addresses) is
+        // set again at the next start: the user chose nothing that is lost, and a program folder
+        // that cannot be written is not told at every start for it.
+        qCWarning(lcShell).noquote() << "settings of the program's own not kept:" << ConfigIni::failedKeys()
+                                     << FailureCauses::name(cause.cause) << cause.place;
+        return;
+    }
+    // A setting the user chose is told once in a run, with its name.
+    const QString text = FailureWords::settingsNotSaved(names, cause);
+    QMetaObject::invokeMethod(qApp, [text] {
+        UserNotice::showOnce(QStringLiteral("config-write"), nullptr, text);
+    }, Qt::QueuedConnection);
 }
 
 void installErrorReportForm()

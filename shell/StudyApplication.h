@@ -27,6 +27,10 @@ void prepareAfterFirstPaint(const QString &iconFile);
 // (cells/ErrorReports.h). The module library installs it when it is loaded (only its pages
 // have cells); this installs it again, loading the library if need be.
 void installErrorReportForm();
+// The handler of a Config.ini that could not be written (ConfigIni::setWriteFailureHandler, set
+// by prepareApplication): the settings the user chose that were not kept are told once in a run,
+// by name and with the cause; what the program keeps for itself is only logged.
+void tellSettingsNotSaved(const QString &fileName);
 // The window icon from the icon file fileName ("kestra.ico" beside the executable): the pictures
 // of at most kIconSideMax pixels a side, the sizes a title bar and a task bar show. The larger
 // ones of the file (a 256-pixel picture) are not decoded; a file with only large pictures gives

@@ -68,6 +68,7 @@ const Row kRows[] = {
     {Step::ReadExamTypes,        "ReadExamTypes",        Kind::Read,  "考试的题型未能读出",             ""},
     {Step::ReadSyncJournal,      "ReadSyncJournal",      Kind::Read,  "需要同步的记录未能读出",         "本次没有上传任何记录。"},
     {Step::ReadSubject,          "ReadSubject",          Kind::Read,  "题库所属的科目未能读出",         ""},
+    {Step::ReadModules,          "ReadModules",          Kind::Read,  "题库的模块设置未能读出，题库等模块暂不显示", ""},
 };
 // clang-format on
 
@@ -137,6 +138,8 @@ QString reason(Kind kind, FailureCause cause, const QString &place)
         return QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
     case FailureCause::FolderInPlace:
         return QStringLiteral("“%1”是一个文件夹，不是%2").arg(at, noun == QStringLiteral("文件夹") ? QStringLiteral("文件") : noun);
+    case FailureCause::FileInPlace:
+        return QStringLiteral("“%1”是一个文件，而这里应是一个文件夹，请把这个文件移走或改名后再试").arg(at);
     case FailureCause::BrokenLink:
         return QStringLiteral("%1“%2”是一个链接，它指向的文件不存在").arg(noun, at);
     case FailureCause::LinkLoop:
@@ -221,26 +224,28 @@ QVector<FailureCause> causesOf(Step step)
     using C = FailureCause;
     // What the bank's database can refuse, and what the file system says of its file.
     const QVector<C> bank{C::Unknown,  C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull,
-                          C::Damaged,  C::Held,         C::Unreadable,     C::Missing,      C::FolderMissing};
+                          C::Damaged,  C::Held,         C::Unreadable,     C::Missing,      C::FolderMissing, C::FileInPlace};
     // What a copy of a bank file meets besides.
     const QVector<C> copy{C::Unknown,  C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull,
-                          C::Damaged,  C::Held,         C::Unreadable,     C::Missing,      C::FolderMissing, C::InUse};
+                          C::Damaged,  C::Held,         C::Unreadable,     C::Missing,      C::FolderMissing, C::FileInPlace,
+                          C::InUse};
     switch (step) {
     case Step::SaveSettings:
-        return {C::Unknown, C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull, C::FolderMissing};
+        return {C::Unknown, C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull, C::FolderMissing,
+                C::FileInPlace};
     case Step::Backup:
         return copy;
     case Step::Restore:
         return copy + QVector<C>{C::Changed, C::FolderInPlace, C::BrokenLink, C::LinkLoop};
     case Step::RepairCheck:
         return {C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::Unreadable, C::ReadOnlyDisk, C::FolderInPlace,
-                C::BrokenLink, C::LinkLoop, C::Missing, C::FolderMissing};
+                C::BrokenLink, C::LinkLoop, C::Missing, C::FolderMissing, C::FileInPlace};
     case Step::RepairPackage:
         return {C::OtherSubject};
     case Step::RepairDownload:
     case Step::RepairUnpack:
     case Step::RepairImages:
-        return {C::Unknown, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull, C::FolderMissing};
+        return {C::Unknown, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull, C::FolderMissing, C::FileInPlace};
     case Step::RepairCopy:
     case Step::RepairRescue:
     case Step::RepairMerge:
@@ -248,12 +253,13 @@ QVector<FailureCause> causesOf(Step step)
     case Step::RepairPutInPlace:
         return copy + QVector<C>{C::Changed};
     case Step::OpenBank:
-        return {C::Unknown, C::Damaged, C::WrongKey, C::Held, C::Unreadable, C::FolderInPlace, C::BrokenLink, C::LinkLoop};
+        return {C::Unknown, C::Damaged, C::WrongKey, C::Held, C::Unreadable, C::FolderInPlace, C::BrokenLink, C::LinkLoop,
+                C::FileInPlace};
     case Step::ReadVideoList:
         return {C::Unknown, C::Damaged, C::Unreadable, C::FolderInPlace};
     case Step::SaveVideoList:
         return {C::Unknown, C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull, C::FolderMissing,
-                C::FolderInPlace};
+                C::FolderInPlace, C::FileInPlace};
     default:
         break;
     }
@@ -277,6 +283,21 @@ QString text(Step step, const FileFailure &failure)
 FileFailure causeOf(const BankError &error)
 {
     return FailureCauses::ofBankError(error, bankFile());
+}
+
+QString settingsNotSaved(const QStringList &names, const FileFailure &failure)
+{
+    const QString general = text(Step::SaveSettings, failure);
+    QStringList quoted;
+    for (const QString &name : names) {
+        const QString one = QStringLiteral("“%1”").arg(name);
+        if (!quoted.contains(one))
+            quoted << one;
+    }
+    if (quoted.isEmpty())
+        return general;
+    // "设置没有保存：…" with the settings named after its first word.
+    return QStringLiteral("设置") + quoted.join(QStringLiteral("、")) + general.mid(2);
 }
 
 QString text(Step step, const BankError &error)

@@ -73,6 +73,7 @@ enum class Step {
     ReadExamTypes,        // the simulated exam's question types
     ReadSyncJournal,      // the journal rows to synchronise
     ReadSubject,          // the subject of the bank (repair, error reports)
+    ReadModules,          // the modules the bank offers, read at start (its settings)
 };
 
 // Every step, in the order above (for the table of what the user can be told).
@@ -87,6 +88,9 @@ QVector<FailureCause> causesOf(Step step);
 // The sentence for a failure of step with cause at place (a file or folder; may be empty).
 QString text(Step step, FailureCause cause, const QString &place = QString());
 QString text(Step step, const FileFailure &failure);
+// Config.ini not written, naming the settings the user chose that were not kept (names from
+// ConfigKeys::userSettingName): "设置“皮肤”没有保存：<why>。".
+QString settingsNotSaved(const QStringList &names, const FileFailure &failure);
 // A failure of the bank's database (a read or write through the bank reader or writer): its cause
 // found by its kind and a look at the bank's file (FailureCauses::ofBankError).
 QString text(Step step, const BankError &error);

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "BankFixture.h"
 #include "BankHomeFixture.h"
 #include "DataFixture.h"
 #include "EventWait.h"
@@ -387,20 +388,55 @@ private slots:
         QCOMPARE(text(&page, "label_right"), QStringLiteral("正确：1"));
     }
 
-    // The counts' read fails: the page logs it and shows the counts without numbers (not the
-    // zeros of an empty bank, which would say nothing was done).
+    // The counts' read fails: the page logs it and says why in the counts' place (not the
+    // zeros of an empty bank, which would say nothing was done, nor counts without numbers and
+    // without a word); read again, the counts come back.
     void countsReadFails()
     {
         Bank bank;
         QVERIFY(DataFixture::exec(QStringLiteral("alter table tQue rename to gone")));
         ShellTestTools::LogCatcher log;
         HomePageWidget page;
+        page.resize(1000, 700);
+        page.show();
         page.initData();
         QVERIFY(loaded(page));
-        QCOMPARE(text(&page, "label_total"), QStringLiteral("总题量："));
-        QCOMPARE(text(&page, "label_yizuo"), QStringLiteral("已做题："));
+        QCOMPARE(text(&page, "label_total"), QStringLiteral("做题数量未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。"));
+        for (const char *name : {"label_yizuo", "label_right", "label_error", "label_subjecttive"})
+            QVERIFY2(!page.findChild<QLabel *>(QString::fromLatin1(name))->isVisible(), name);
         QCOMPARE(text(&page, "label_yizuoti"), QString());
         QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("ReadCounts")));
+        QVERIFY(DataFixture::exec(QStringLiteral("alter table gone rename to tQue")));
+        page.initData();
+        QVERIFY(loaded(page));
+        QCOMPARE(text(&page, "label_total"), QStringLiteral("总题量：11"));
+        QVERIFY(page.findChild<QLabel *>(QStringLiteral("label_error"))->isVisible());
+    }
+
+    // Before the user's study is read (a large bank takes seconds), the page says it is reading,
+    // not the form's sample sentence, and shows no numbers; once read, the study as it is.
+    void nothingSaidBeforeItIsRead()
+    {
+        Bank bank;
+        QVERIFY(BankHomeFixture::addPractisedChapter(1, QDateTime::currentDateTime().addDays(-5)) > 0);
+        BankFixture::ReaderHold hold("recentChapters");
+        BankFixture::ReaderHold holdCounts("questionStateCounts");
+        HomePageWidget page;
+        page.resize(1000, 700);
+        page.show();
+        page.initData();
+        QCoreApplication::processEvents();
+        QVERIFY(page.isLoading());
+        QCOMPARE(text(&page, "label_studystate"), HomePageWidget::loadingText());
+        QCOMPARE(text(&page, "label_studystate"), QStringLiteral("正在读取学习记录……"));
+        QCOMPARE(text(&page, "label_total"), QStringLiteral("总题量："));
+        QCOMPARE(text(&page, "label_error"), QStringLiteral("错误："));
+        hold.open();
+        holdCounts.open();
+        QVERIFY(loaded(page));
+        QCOMPARE(text(&page, "label_studystate"), QStringLiteral("您已经[5]天没来学习，今天要努力了！"));
+        QVERIFY2(text(&page, "label_total").startsWith(QStringLiteral("总题量：")) && text(&page, "label_total") != QStringLiteral("总题量："),
+                 qPrintable(text(&page, "label_total")));
     }
 
     // The chapters practised last cannot be read: the study state says so, not that nothing was

@@ -592,18 +592,18 @@ private slots:
     }
 
     // The submit question and the score over the rules alone: what is unanswered (the question
-    // on screen aside), typed answers counted as answered, and the result states.
+    // on screen among them), typed answers counted as answered, and the result states.
     void submitAndScoreWithoutWindow()
     {
         RulesDriver d({{1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")},
                        {6, QStringLiteral("多选"), {1, 1}, QStringLiteral("AC")}});
-        QCOMPARE(d.rules.submitQuestion(), QStringLiteral("您有[2, 3, 4, 5, 项]没有选择答案.确定要提交试卷吗?"));
+        QCOMPARE(d.rules.submitQuestion(), QStringLiteral("您有[1, 2, 3, 4, 5, 项]没有选择答案.确定要提交试卷吗?"));
         for (const char *token : {"=B", "n", "=C", "n"})
             d.step(token);
         QCOMPARE(d.rules.answeredCount(), 2);
         QVERIFY(d.rules.hasAnswers());
-        QCOMPARE(d.rules.unansweredNumbers(), QStringList({"4", "5"}));
-        QCOMPARE(d.rules.submitQuestion(), QStringLiteral("您有[4, 5, 项]没有选择答案.确定要提交试卷吗?"));
+        QCOMPARE(d.rules.unansweredNumbers(), QStringList({"3", "4", "5"}));
+        QCOMPARE(d.rules.submitQuestion(), QStringLiteral("您有[3, 4, 5, 项]没有选择答案.确定要提交试卷吗?"));
         const ExamRules::Score score = d.rules.submit();
         QVERIFY(d.rules.isSubmitted());
         QCOMPARE(score.text(), QStringLiteral("本次共[5]题\n正确: 1题  错误: 1题  未答: 3题"));
@@ -630,6 +630,8 @@ private slots:
         typed.step(QStringLiteral("t:要点"));
         QCOMPARE(typed.rules.unansweredNumbers(), QStringList({"2"}));
         typed.step(QStringLiteral("n"));
+        // The one question left is the one on screen: it is listed, not asked about as if done.
+        QCOMPARE(typed.rules.submitQuestion(), QStringLiteral("您有[2, 项]没有选择答案.确定要提交试卷吗?"));
         typed.step(QStringLiteral("t:要点"));
         QCOMPARE(typed.rules.submitQuestion(), QStringLiteral("您确定要提交试卷吗?"));
         QCOMPARE(typed.rules.next().action, ExamRules::Move::AskSubmit);
@@ -832,22 +834,24 @@ private slots:
         QTest::addColumn<QString>("action"); // "yes" / "no" (first or second button), "type:text"
         QTest::addColumn<int>("answered");   // counted in "已答" after the action
         QTest::addColumn<CardColour>("leftState"); // the question's button once left
-        QTest::addColumn<QString>("unanswered"); // listed by the submit question (the one shown is not)
+        QTest::addColumn<QString>("unanswered"); // listed by the submit question (the one shown too)
         QTest::addColumn<QString>("score");
         const QString oneRight = QStringLiteral("本次共[2]题\n正确: 1题  错误: 0题  未答: 1题");
         const QString oneWrong = QStringLiteral("本次共[2]题\n正确: 0题  错误: 1题  未答: 1题");
         const QString none = QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 2题");
         const QString oneTyped = QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 1题  主观题: 1题");
-        QTest::newRow("yes/no, right") << 11 << "yes" << 1 << CardColour::Blue << "" << oneRight;
-        QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << CardColour::Blue << "" << oneWrong;
-        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << CardColour::Blue << "" << oneTyped;
+        // The paper is handed in from its second question, on screen and not answered: it is
+        // listed, not passed over as if every question were answered.
+        QTest::newRow("yes/no, right") << 11 << "yes" << 1 << CardColour::Blue << "2, " << oneRight;
+        QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << CardColour::Blue << "2, " << oneWrong;
+        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << CardColour::Blue << "2, " << oneTyped;
         // The score does not judge a typed answer, also one that reads as the answer.
-        QTest::newRow("fill-in-the-blank typed as the answer") << 10 << "type:A" << 1 << CardColour::Blue << "" << oneTyped;
-        QTest::newRow("short answer typed as the answer") << 12 << "type:A" << 1 << CardColour::Blue << "" << oneTyped;
-        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << CardColour::Blue << "" << oneTyped;
-        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << CardColour::Blue << "" << oneTyped;
-        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << CardColour::Blue << "" << oneTyped;
-        QTest::newRow("only blanks typed") << 12 << "type:   " << 0 << CardColour::Grey << "1, " << none;
+        QTest::newRow("fill-in-the-blank typed as the answer") << 10 << "type:A" << 1 << CardColour::Blue << "2, " << oneTyped;
+        QTest::newRow("short answer typed as the answer") << 12 << "type:A" << 1 << CardColour::Blue << "2, " << oneTyped;
+        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << CardColour::Blue << "2, " << oneTyped;
+        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << CardColour::Blue << "2, " << oneTyped;
+        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << CardColour::Blue << "2, " << oneTyped;
+        QTest::newRow("only blanks typed") << 12 << "type:   " << 0 << CardColour::Grey << "1, 2, " << none;
     }
     void answersOfEveryKind()
     {
@@ -1339,8 +1343,8 @@ private slots:
         step(w, QStringLiteral("n"));
         step(w, QStringLiteral("s"));
         QVERIFY(w->submitDialog());
-        // The question on screen is not listed even though it is unanswered.
-        QCOMPARE(w->submitDialog()->contentText(), QStringLiteral("您有[4, 5, 项]没有选择答案.确定要提交试卷吗?"));
+        // The question on screen is listed with the others not answered.
+        QCOMPARE(w->submitDialog()->contentText(), QStringLiteral("您有[3, 4, 5, 项]没有选择答案.确定要提交试卷吗?"));
         w->submitDialog()->clickCancel();
         QVERIFY(!w->isSubmitted());
         step(w, QStringLiteral("s"));
@@ -1670,7 +1674,8 @@ private slots:
 
         const int before = recordCount(ExamKind::ComputerExam);
         step(w, QStringLiteral("s"));
-        QVERIFY(w->submitDialog()->contentText().startsWith(QStringLiteral("您有[8, 9, 10, ")));
+        // The seventh question, on screen and not answered, is listed first.
+        QVERIFY2(w->submitDialog()->contentText().startsWith(QStringLiteral("您有[7, 8, 9, 10, ")), qPrintable(w->submitDialog()->contentText()));
         QVERIFY(w->submitDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-submit-question.png"))));
         step(w, QStringLiteral("ok"));
         QVERIFY(w->scoreDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-score.png"))));

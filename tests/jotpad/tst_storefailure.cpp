@@ -207,6 +207,10 @@ private slots:
                 QVERIFY(NoteStore::instance().openFailure());
                 QCOMPARE(shown.first()->text(), StoreNotice::startText(*NoteStore::instance().openFailure()));
                 QVERIFY2(shown.first()->text().contains(QStringLiteral("（%1）").arg(startReason)), qPrintable(shown.first()->text()));
+                // That the file was left as it was is said only of a note file there is.
+                const bool fileThere = !setup.endsWith("missing") && setup != "folder";
+                QVERIFY2(shown.first()->text().contains(QStringLiteral("原文件没有改动")) == fileThere, qPrintable(shown.first()->text()));
+                QVERIFY(shown.first()->text().endsWith(QStringLiteral("。")));
                 shot(shown.first(), "store-start-" + setup);
                 shown.first()->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

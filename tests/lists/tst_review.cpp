@@ -114,8 +114,8 @@ private slots:
         Practice2Fixture::runDeferredDeletes();
     }
 
-    // The answered questions cannot be read: the user is told, and nothing is shown as if
-    // nothing had been answered.
+    // The answered questions cannot be read: the user is told why, and nothing is shown as if
+    // nothing had been answered, nor as if some had been read.
     void loadFailureTold()
     {
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='3', userTime=? where queId=1"),
@@ -130,7 +130,9 @@ private slots:
                 box->close();
             }
         }
-        QCOMPARE(told, QStringList{NewKnowWidget::notReadText()});
+        QCOMPARE(told, QStringList{QStringLiteral("记录未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。")});
+        QVERIFY(!told.first().contains(QStringLiteral("列出的只是已读出的")));
+        QCOMPARE(p->table()->model()->rowCount(), 0);
         QVERIFY(!p->viewer()->isVisible());
         QVERIFY(exec(QStringLiteral("alter table tQueGone rename to tQue")));
         QVERIFY(load(p));

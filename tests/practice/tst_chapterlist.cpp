@@ -3,6 +3,9 @@
 // handling, clearing and the refresh of every section used since the page was last shown.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,8 +25,12 @@
 #include "practice/QuestionCellDelegate.h"
 #include "core/Records.h"
 #include "ShellFixtures.h"
+#include "core/BankFiles.h"
 #include "core/SqliteClass.h"
+#include "widgets/ChoiceDialog.h"
+#include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
+#include "ShellTestTools.h"
 #include "widgets/Theme.h"
 
 using namespace PracticeFixture;
@@ -67,6 +74,34 @@ private:
         return read;
     }
     QListView *cellList(ExamQuestionsWidget *page) { return page->findChild<QListView *>(QStringLiteral("listView_cell")); }
+
+    // Every page of the chapters' and the questions' tables and their indexes spoiled, as a
+    // disk can; the bank opened again (its first page reads).
+    static bool spoilChapterPages()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QList<int> roots;
+        for (const QString &name : {QStringLiteral("tQue"), QStringLiteral("tCate")}) {
+            const QVariant root = scalar(QStringLiteral("select group_concat(rootpage) from sqlite_master where tbl_name = ? and rootpage > 1"), {name});
+            for (const QString &r : root.toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+                roots << r.toInt();
+        }
+        const int pageSize = scalar(QStringLiteral("PRAGMA page_size")).toInt();
+        if (roots.isEmpty() || pageSize < 512)
+            return false;
+        const QString folder = db->getDataDir();
+        db->closeDatabase();
+        {
+            QFile file(folder + QStringLiteral("/DarezedAD.db"));
+            if (!file.open(QIODevice::ReadWrite))
+                return false;
+            for (int root : roots) {
+                if (!file.seek(qint64(root - 1) * pageSize) || file.write(QByteArray(pageSize, char(0xA5))) != pageSize)
+                    return false;
+            }
+        }
+        return db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state == SqliteClass::OpenState::Opened;
+    }
 
 private slots:
     void initTestCase()
@@ -156,6 +191,103 @@ private slots:
         }
         QCOMPARE(told, QStringList{QStringLiteral("本章的小节未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。")});
         QVERIFY(exec(QStringLiteral("alter table tCateGone rename to tCate")));
+    }
+
+    // A chapter's sections not read: the panel says why in their place, whatever else told it
+    // (a box, the offer of 数据修复 made now, or made before by another page, when nothing more
+    // comes of the damage but the panel's words); a chapter read afterwards lists its sections.
+    void sectionsNotReadSaidInThePanel_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("offeredBefore");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("offerShown");
+        QTest::addColumn<QString>("said");
+        const QString damaged = QStringLiteral("本章的小节未能读出：题库文件已损坏，请使用“数据修复”修复题库。");
+        const QString readError = QStringLiteral("本章的小节未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。");
+        QTest::newRow("a table gone") << "table" << false << readError << false << readError;
+        QTest::newRow("damaged, first met") << "pages" << false << QString() << true << damaged;
+        QTest::newRow("damaged, offered before") << "pages" << true << QString() << false << damaged;
+    }
+    void sectionsNotReadSaidInThePanel()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, offeredBefore);
+        QFETCH(QString, box);
+        QFETCH(bool, offerShown);
+        QFETCH(QString, said);
+        FailureWords::RepairOffer::instance().forget();
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        QCOMPARE(page->sectionModel()->getCount(), 3);
+        auto *note = page->findChild<QLabel *>(QStringLiteral("label_sectionsNotRead"));
+        QVERIFY(note && !note->isVisible());
+        if (offeredBefore) {
+            // Another page met the damage first: the offer was made and declined.
+            QVERIFY(FailureWords::RepairOffer::instance().offer(nullptr, FailureWords::Step::ReadCounts));
+            for (ChoiceDialog *question : ShellTestTools::topLevels<ChoiceDialog>())
+                question->close();
+        }
+        if (damage == QLatin1String("table")) {
+            QVERIFY(exec(QStringLiteral("alter table tCate rename to tCateGone")));
+        } else {
+            QVERIFY(spoilChapterPages());
+        }
+        auto *tree = page->findChild<NavView *>(QStringLiteral("listView"));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(page->navModel()->index(5)).center());
+        QCOMPARE(page->chapterName(), QStringLiteral("第三章"));
+        QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading() && note->isVisible(); }));
+        QCOMPARE(note->text(), said);
+        QVERIFY(!cellList(page.data())->isVisible());
+        QStringList boxes;
+        for (MyMessageBox *shown : ShellTestTools::topLevels<MyMessageBox>()) {
+            boxes << shown->message();
+            shown->close();
+        }
+        QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList{box});
+        int questions = 0;
+        for (ChoiceDialog *question : ShellTestTools::topLevels<ChoiceDialog>()) {
+            ++questions;
+            question->close();
+        }
+        QCOMPARE(questions, offerShown ? 1 : 0);
+        FailureWords::RepairOffer::instance().forget();
+        if (damage == QLatin1String("table")) {
+            QVERIFY(exec(QStringLiteral("alter table tCateGone rename to tCate")));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(page->navModel()->index(1)).center());
+            QVERIFY(sectionsRead(page.data()));
+            QCOMPARE(page->sectionModel()->getCount(), 3);
+            QVERIFY(!note->isVisible());
+            QVERIFY(cellList(page.data())->isVisible());
+        }
+    }
+
+    // The offer of 数据修复 was made for the bank (and declined); a restore puts another bank in
+    // place. Damage met in that bank is offered anew, not passed over as told already.
+    void damageOfARestoredBankOfferedAgain()
+    {
+        FailureWords::RepairOffer::instance().forget();
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        const QString backup = QDir(db->getDataDir()).filePath(QStringLiteral("BKDarezedAD.db"));
+        QCOMPARE(db->files().backupBank(backup).result, BankFileResult::Done);
+        QVERIFY(FailureWords::RepairOffer::instance().offer(nullptr, FailureWords::Step::ReadCounts));
+        for (ChoiceDialog *question : ShellTestTools::topLevels<ChoiceDialog>())
+            question->close();
+        QCOMPARE(db->files().restoreBank(backup).result, BankFileResult::Done);
+
+        // The restored bank is listed, then its pages go bad under the program.
+        QScopedPointer<ExamQuestionsWidget> page(makePage());
+        QCOMPARE(page->sectionModel()->getCount(), 3);
+        QVERIFY(spoilChapterPages());
+        auto *tree = page->findChild<NavView *>(QStringLiteral("listView"));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(page->navModel()->index(5)).center());
+        auto *note = page->findChild<QLabel *>(QStringLiteral("label_sectionsNotRead"));
+        QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading() && note->isVisible(); }));
+        const QList<ChoiceDialog *> offers = ShellTestTools::topLevels<ChoiceDialog>();
+        QCOMPARE(offers.size(), 1);
+        QVERIFY2(offers.first()->message().startsWith(QStringLiteral("本章的小节未能读出：题库文件已损坏")), qPrintable(offers.first()->message()));
+        QCOMPARE(offers.first()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->text(), QStringLiteral("数据修复"));
+        offers.first()->close();
+        FailureWords::RepairOffer::instance().forget();
     }
 
     void sectionsAreReadOffTheWindow()

@@ -373,6 +373,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).isEmpty(), TestSupport::kWaitGuardMs);
     }
 
+    // A record of one list shown, then another list chosen: the title, the counts and the report
+    // of the record shown go with the list they belong to, and what the header shows next is a
+    // record of the list shown.
+    void headerShowsTheRecordOfTheListShown()
+    {
+        LearnReportWidget *page = shownPage();
+        page->setType(ExamKind::ComputerExam);
+        QVERIFY(TestSupport::waitUntil([page] { return !page->isLoading() && table(page)->rowCount() == 4; }));
+        QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table(page)->visualRect(table(page)->model()->index(2, 0)).center());
+        QVERIFY(TestSupport::waitUntil([page] { return text(viewer(page)) == QStringLiteral("三月的报告"); }));
+        QVERIFY(label(page, "label_title").contains(QStringLiteral("2024-03-01 08:00:00")));
+
+        QTest::mouseClick(button(page, "pushButton_noni"), Qt::LeftButton);
+        QVERIFY(TestSupport::waitUntil([page] { return !page->isLoading(); }));
+        QCOMPARE(rowDates(page), QStringList({"2024-04-01 10:00:00"}));
+        QVERIFY2(!label(page, "label_title").contains(QStringLiteral("2024-03-01")), qPrintable(label(page, "label_title")));
+        QVERIFY(label(page, "label_title").contains(QStringLiteral("记录内容")));
+        QCOMPARE(label(page, "label_question"), QString());
+        QVERIFY(text(viewer(page)).isEmpty());
+
+        // A record of this list shown, then back to the first list: again nothing of it stays.
+        QTest::mouseClick(table(page)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table(page)->visualRect(table(page)->model()->index(0, 0)).center());
+        QVERIFY(TestSupport::waitUntil([page] { return text(viewer(page)) == QStringLiteral("考场报告"); }));
+        QVERIFY(label(page, "label_title").contains(QStringLiteral("2024-04-01 10:00:00")));
+        QVERIFY(label(page, "label_question").startsWith(QStringLiteral("总题：50  正确：40")));
+        QTest::mouseClick(button(page, "pushButton_computerExam"), Qt::LeftButton);
+        QVERIFY(TestSupport::waitUntil([page] { return !page->isLoading(); }));
+        QCOMPARE(table(page)->rowCount(), 4);
+        QVERIFY(label(page, "label_title").contains(QStringLiteral("记录内容")));
+        QCOMPARE(label(page, "label_question"), QString());
+        QVERIFY(text(viewer(page)).isEmpty());
+        QVERIFY(noticeTexts().isEmpty());
+    }
+
     // The score line of a record for every form its counts were stored in, as the page shows it:
     // a record saved before the typed answers were kept apart reads as it always did (they are
     // among the wrong ones); one that keeps them shows them as 主观题, apart from the wrong
@@ -513,6 +549,15 @@ private slots:
                                               << QStringLiteral("该学习记录已损坏，无法显示。");
         QTest::newRow("counts empty") << "update ConfigTable set V4 = '' where Key = '20240301080000000'"
                                       << QStringLiteral("该学习记录已损坏，无法显示。");
+        // Counts that would show a negative number of wrong answers, or a count that is none.
+        QTest::newRow("more right than total") << "update ConfigTable set V4 = '10/12/0' where Key = '20240301080000000'"
+                                               << QStringLiteral("该学习记录已损坏，无法显示。");
+        QTest::newRow("negative not done") << "update ConfigTable set V4 = '12/0/-1' where Key = '20240301080000000'"
+                                           << QStringLiteral("该学习记录已损坏，无法显示。");
+        QTest::newRow("typed beyond the rest") << "update ConfigTable set V4 = '9/6/0/5' where Key = '20240301080000000'"
+                                               << QStringLiteral("该学习记录已损坏，无法显示。");
+        QTest::newRow("a count that is no number") << "update ConfigTable set V4 = '12/x/0' where Key = '20240301080000000'"
+                                                   << QStringLiteral("该学习记录已损坏，无法显示。");
     }
 
     void unreadableRecordIsTold()

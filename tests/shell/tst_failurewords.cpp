@@ -11,10 +11,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "EventWait.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "core/FailureCause.h"
+#include "core/PublicIniData.h"
+#include "shell/StudyApplication.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/FailureWords.h"
 #include "widgets/MyMessageBox.h"
@@ -179,6 +187,181 @@ private slots:
         QCOMPARE(FailureCauses::name(FailureCauses::ofRead(bank).cause), FailureCauses::name(FailureCause(cause)));
         if (kind == "folder" || kind == "dangling" || kind == "loop")
             QCOMPARE(FailureCauses::name(FailureCauses::ofWrite(bank).cause), FailureCauses::name(FailureCause(cause)));
+    }
+
+    // Causes made real as a user meets them (the process works as the user "nobody" where it
+    // runs as root, whom modes do not stop): each told as what the user must change, at the place
+    // to change it.
+    void causesOfSetUps_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("look"); // write, read, folder (made in "bank/sub"), errno (EACCES met writing)
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("place"); // under the test's folder
+        QTest::newRow("own read-only file") << "readonly-file" << "write" << int(FailureCause::ReadOnlyFile) << "bank/DarezedAD.db";
+        QTest::newRow("writable file in a read-only folder") << "readonly-folder" << "write" << int(FailureCause::ReadOnlyFolder) << "bank";
+        QTest::newRow("writable file in a read-only folder, refused") << "readonly-folder" << "errno" << int(FailureCause::ReadOnlyFolder) << "bank";
+        QTest::newRow("a file where the folder should be, written") << "file-for-folder" << "write" << int(FailureCause::FileInPlace) << "bank";
+        QTest::newRow("a file where the folder should be, read") << "file-for-folder" << "read" << int(FailureCause::FileInPlace) << "bank";
+        QTest::newRow("a file where the folder should be, a folder made in it") << "file-for-folder" << "folder" << int(FailureCause::FileInPlace) << "bank";
+        QTest::newRow("two closed folders, read") << "two-closed" << "read" << int(FailureCause::Unreadable) << "bank";
+        QTest::newRow("two closed folders, written") << "two-closed" << "write" << int(FailureCause::Unreadable) << "bank";
+        QTest::newRow("two closed folders, a folder made in the inner") << "two-closed" << "folder" << int(FailureCause::Unreadable) << "bank";
+        QTest::newRow("read-only file system, file marked read-only") << "rofs-readonly-file" << "write" << int(FailureCause::ReadOnlyDisk) << "bank/DarezedAD.db";
+        QTest::newRow("read-only file system, file marked read-only, refused") << "rofs-readonly-file" << "errno" << int(FailureCause::ReadOnlyDisk) << "bank/DarezedAD.db";
+        QTest::newRow("read-only file system, writable file") << "rofs-writable-file" << "write" << int(FailureCause::ReadOnlyDisk) << "bank/DarezedAD.db";
+        QTest::newRow("read-only file system, another user's file") << "rofs-others-file" << "write" << int(FailureCause::ReadOnlyDisk) << "bank/DarezedAD.db";
+        QTest::newRow("read-only file system, no file yet") << "rofs-missing" << "write" << int(FailureCause::ReadOnlyDisk) << "bank";
+    }
+    void causesOfSetUps()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, look);
+        QFETCH(int, cause);
+        QFETCH(QString, place);
+        if (::geteuid() != 0)
+            QSKIP("the set-ups need root to make them (another user's file, a read-only mount)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const uid_t nobody = 65534;
+        const QString bankFolder = dir.filePath(QStringLiteral("bank"));
+        const QString bank = bankFolder + QStringLiteral("/DarezedAD.db");
+        const QByteArray folderName = QFile::encodeName(bankFolder);
+        const QByteArray fileName = QFile::encodeName(bank);
+        const auto makeFile = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write("bank") == 4;
+        };
+        bool mounted = false;
+        if (setup == "file-for-folder") {
+            QVERIFY(makeFile(bankFolder)); // "bank" is a file
+        } else if (setup == "two-closed") {
+            QVERIFY(QDir().mkpath(bankFolder + QStringLiteral("/inner")));
+            QVERIFY(makeFile(bankFolder + QStringLiteral("/inner/DarezedAD.db")));
+            QCOMPARE(::chmod(QFile::encodeName(bankFolder + QStringLiteral("/inner")).constData(), 0), 0);
+            QCOMPARE(::chmod(folderName.constData(), 0), 0);
+        } else {
+            QVERIFY(QDir().mkpath(bankFolder));
+            if (setup.startsWith(QLatin1String("rofs"))) {
+                // A file system of its own, mounted read-only, in a mount namespace of this test.
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                    QSKIP("no mount namespace can be made here");
+                QCOMPARE(::mount("tmpfs", folderName.constData(), "tmpfs", 0, "mode=0755"), 0);
+                mounted = true;
+            }
+            if (setup != "rofs-missing")
+                QVERIFY(makeFile(bank));
+            // The user's own folder and file, but another user's file where the row says so.
+            QCOMPARE(::chown(folderName.constData(), nobody, nobody), 0);
+            if (setup != "rofs-missing" && setup != "rofs-others-file")
+                QCOMPARE(::chown(fileName.constData(), nobody, nobody), 0);
+            if (setup.endsWith(QLatin1String("readonly-file")))
+                QCOMPARE(::chmod(fileName.constData(), 0444), 0);
+            if (setup == "rofs-others-file")
+                QCOMPARE(::chmod(fileName.constData(), 0644), 0);
+            if (setup == "readonly-folder")
+                QCOMPARE(::chmod(folderName.constData(), 0555), 0);
+            if (mounted)
+                QCOMPARE(::mount(nullptr, folderName.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+        }
+        const QString target = setup == "two-closed" ? bankFolder + QStringLiteral("/inner/DarezedAD.db") : bank;
+        FileFailure found;
+        {
+            QVERIFY(::setegid(nobody) == 0 && ::seteuid(nobody) == 0);
+            if (look == "write")
+                found = FailureCauses::ofWrite(target);
+            else if (look == "read")
+                found = FailureCauses::ofRead(target);
+            else if (look == "folder")
+                found = FailureCauses::ofFolderWrite(QFileInfo(target).absolutePath() + QStringLiteral("/sub"));
+            else
+                found = FailureCauses::ofErrorNumber(EACCES, target);
+            if (::seteuid(0) != 0 || ::setegid(0) != 0)
+                qFatal("the test cannot become root again");
+        }
+        if (mounted)
+            QCOMPARE(::umount2(folderName.constData(), MNT_DETACH), 0);
+        if (setup == "two-closed") {
+            ::chmod(folderName.constData(), 0755);
+            ::chmod(QFile::encodeName(bankFolder + QStringLiteral("/inner")).constData(), 0755);
+        }
+        if (setup == "readonly-folder")
+            ::chmod(folderName.constData(), 0755);
+        QCOMPARE(FailureCauses::name(found.cause), FailureCauses::name(FailureCause(cause)));
+        QCOMPARE(found.place, QFileInfo(dir.filePath(place)).absoluteFilePath());
+        // And told as such: the cause's words with the place, no advice to take off a mark on a
+        // read-only file system.
+        const QString told = FailureWords::text(Step::SaveSettings, found);
+        QVERIFY2(told.contains(QDir::toNativeSeparators(found.place)), qPrintable(told));
+        if (found.cause == FailureCause::ReadOnlyDisk)
+            QVERIFY2(!told.contains(QStringLiteral("只读属性")), qPrintable(told));
+    }
+
+    // A program folder that cannot be written (the user's own, read-only, as "nobody" where the
+    // test runs as root): a setting that says what the file holds already writes nothing and
+    // tells nothing; what the program keeps for itself is not told at every start; a setting the
+    // user chose is told once in the run, by its name, with the cause.
+    void settingsNotKeptToldOnceByName()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the set-up needs root to make the folder the user's own");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString config = folder + QStringLiteral("/Config.ini");
+        {
+            ConfigIni ini(config);
+            ini.setValue(ConfigKeys::SkinImage, QStringLiteral("blue"));
+            ini.setValue(ConfigKeys::VersionProgram, QStringLiteral("1.0"));
+        }
+        const uid_t nobody = 65534;
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+        QCOMPARE(::chown(QFile::encodeName(config).constData(), nobody, nobody), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        ConfigIni::setWriteFailureHandler(&StudyApplication::tellSettingsNotSaved);
+        const QByteArray before = [&] { QFile f(config); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+        QStringList toldAt;
+        const auto told = [&toldAt](const char *step) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            for (MyMessageBox *box : shownBoxes()) {
+                toldAt << QString::fromLatin1(step) + QStringLiteral(": ") + box->message();
+                box->close();
+            }
+        };
+        QVERIFY(::setegid(nobody) == 0 && ::seteuid(nobody) == 0);
+        {
+            ConfigIni ini(config); // as every start: what is there already
+            ini.setValue(ConfigKeys::SkinImage, QStringLiteral("blue"));
+            ini.setValue(ConfigKeys::VersionProgram, QStringLiteral("1.0"));
+        }
+        told("unchanged");
+        {
+            ConfigIni ini(config); // the program's own: raised at a start
+            ini.setValue(ConfigKeys::VersionProgram, QStringLiteral("2.0"));
+        }
+        told("the program's own");
+        {
+            ConfigIni ini(config); // the user chose another skin
+            ini.setValue(ConfigKeys::SkinImage, QStringLiteral("green"));
+        }
+        told("the user's");
+        {
+            ConfigIni ini(config); // and another
+            ini.setValue(ConfigKeys::SkinImage, QStringLiteral("red"));
+        }
+        told("the user's again");
+        if (::seteuid(0) != 0 || ::setegid(0) != 0)
+            qFatal("the test cannot become root again");
+        ConfigIni::setWriteFailureHandler({});
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        QCOMPARE(toldAt, QStringList{QStringLiteral("the user's: 设置“皮肤”没有保存：文件夹“%1”是只读的，无法在其中写入，请去掉它的只读属性后再试。")
+                                         .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()))});
+        const QByteArray after = [&] { QFile f(config); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+        QCOMPARE(after, before);
     }
 
     // A damaged bank met by two pages: one question, with 数据修复 on its button; choosing it

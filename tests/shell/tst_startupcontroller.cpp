@@ -58,6 +58,11 @@ struct Recorder {
             }
             events << "absent:" + names.join(',');
         });
+        QObject::connect(&c, &StartUpController::modulesNotRead, [this](const BankError &why) {
+            events << "notread";
+            reason = why.text;
+            failureKind = why.kind();
+        });
         QObject::connect(&c, &StartUpController::bankOpened, [this] { events << "opened"; });
         QObject::connect(&c, &StartUpController::synchronisationWanted, [this] { events << "sync"; });
         QObject::connect(&c, &StartUpController::catalogueWanted, [this] { events << "catalogue"; });
@@ -303,6 +308,44 @@ private slots:
         const BankResult<std::optional<SysConfigRow>> row = SqliteClass::getSqliteClass()->settings().sysConfig("sysGoodsHave2");
         QVERIFY2(row && *row, qPrintable(row.error()));
         QCOMPARE((*row)->value, QStringLiteral("Y"));
+    }
+
+    // The bank opens but its settings' page is spoiled: the modules are not read, and the
+    // controller says so (the window tells why the home lacks them) before the bank is opened.
+    void modulesNotReadAreTold()
+    {
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"Logo/Type", "99999"}, {"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysGoodsHave2", "Y"}}));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
+                 SqliteClass::OpenState::Opened);
+        int root = 0;
+        int pageSize = 0;
+        {
+            SqlLock lock(db);
+            BankResult<BankStatement> q = db->run(QStringLiteral("select rootpage from sqlite_master where name = 'sysConfig'"));
+            QVERIFY(q && q->next());
+            root = q->value(0).toInt();
+            BankResult<BankStatement> size = db->run(QStringLiteral("PRAGMA page_size"));
+            QVERIFY(size && size->next());
+            pageSize = size->value(0).toInt();
+        }
+        db->closeDatabase();
+        QVERIFY(root > 1 && pageSize >= 512);
+        {
+            QFile file(program.path("data/DarezedAD.db"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(root - 1) * pageSize));
+            QCOMPARE(file.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+        }
+        InstalledEdition::current().setCode(99999);
+        StartUpController controller;
+        Recorder told(controller);
+        QCOMPARE(controller.start(), StartUpController::Result::Window);
+        QVERIFY2(told.joined().startsWith("opening absent:"), qPrintable(told.joined()));
+        QVERIFY2(told.joined().endsWith(" notread opened"), qPrintable(told.joined()));
+        QCOMPARE(int(told.failureKind), int(BankError::Kind::Damaged));
     }
 
     // The updater's hand-over comes by itself after the delay, or when asked before.

@@ -20,7 +20,7 @@ QString placeOf(Step step, FailureCause cause)
     const QString data = QStringLiteral("〈数据文件夹〉");
     const QString program = QStringLiteral("〈程序文件夹〉");
     const bool folder = cause == FailureCause::ReadOnlyFolder || cause == FailureCause::DiskFull
-        || cause == FailureCause::FolderMissing;
+        || cause == FailureCause::FolderMissing || cause == FailureCause::FileInPlace;
     switch (step) {
     case Step::SaveSettings:
         return folder ? program : program + QStringLiteral("/Config.ini");
