@@ -286,6 +286,7 @@ private slots:
         QTest::newRow("no answer, older file kept") << "silent" << true;
         QTest::newRow("compressed with gzip, with its length, cut at half") << "compressed cut" << false;
         QTest::newRow("compressed with gzip, cut at half, older file kept") << "compressed cut" << true;
+        QTest::newRow("compressed with gzip, ended by the close, cut at half") << "compressed cut, no length" << false;
         QTest::newRow("not gzip as it says") << "not gzip" << false;
         QTest::newRow("a login page") << "login page" << true;
         QTest::newRow("an error page without its type") << "error page" << false;
@@ -307,8 +308,9 @@ private slots:
             reply.dropWithoutReply = true;
         else if (kind == "silent")
             reply = TestHttpServer::Reply::silence();
-        else if (kind == "compressed cut") {
+        else if (kind.startsWith("compressed cut")) {
             reply.contentEncoding = "gzip";
+            reply.closeDelimited = kind.endsWith("no length");
             reply.cutAfter = TestHttpServer::Reply::gzip(reply.body).size() / 2;
         } else if (kind == "not gzip") {
             reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
@@ -334,7 +336,7 @@ private slots:
             QCOMPARE(r.error, QNetworkReply::ContentNotFoundError);
         // In the words every client uses for each.
         WebRequest::Outcome told;
-        if (kind == "cut" || kind == "compressed cut")
+        if (kind == "cut" || kind.startsWith("compressed cut"))
             told = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
         else if (kind == "login page" || kind == "error page")
             told = WebRequest::refused(WebRequest::Refusal::HtmlPage, 200);

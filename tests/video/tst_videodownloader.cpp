@@ -743,20 +743,25 @@ private slots:
     {
         QTest::addColumn<int>("kept");     // bytes of the lesson on disk before
         QTest::addColumn<bool>("cut");     // the compressed body is cut at half
-        QTest::newRow("gzip with a length, whole") << 0 << false;
-        QTest::newRow("gzip with a length, cut at half") << 0 << true;
-        QTest::newRow("gzip, resumed, whole") << 100000 << false;
-        QTest::newRow("gzip, resumed, cut at half") << 100000 << true;
+        QTest::addColumn<bool>("length");  // with its length (else ended by the close)
+        QTest::newRow("gzip with a length, whole") << 0 << false << true;
+        QTest::newRow("gzip with a length, cut at half") << 0 << true << true;
+        QTest::newRow("gzip ended by the close, whole") << 0 << false << false;
+        QTest::newRow("gzip ended by the close, cut at half") << 0 << true << false;
+        QTest::newRow("gzip, resumed, whole") << 100000 << false << true;
+        QTest::newRow("gzip, resumed, cut at half") << 100000 << true << true;
     }
     void compressedLesson()
     {
         QFETCH(int, kept);
         QFETCH(bool, cut);
+        QFETCH(bool, length);
         // Larger than the connection's buffers, and as random as a video: compressed, about as large.
         const QByteArray file = noise(3 * 1024 * 1024, 41);
         const QByteArray packed = TestHttpServer::Reply::gzip(file);
         TestHttpServer::Reply reply = TestHttpServer::Reply::file(file);
         reply.contentEncoding = "gzip";
+        reply.closeDelimited = !length;
         reply.etag = "\"gz1\"";
         if (cut)
             reply.cutAfter = packed.size() / 2;
