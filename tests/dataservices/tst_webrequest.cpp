@@ -304,11 +304,13 @@ private slots:
             base = QStringLiteral("http://127.0.0.1:%1").arg(secure.port());
         }
         // Where time is what the case is about, the time-out is short (or, for the cases that
-        // pass just inside it, kPatience times that); elsewhere a busy machine never reaches it.
+        // pass just inside it, and the trickle, whose byte every third of kTimeoutMs a busy
+        // machine's late timers would turn into a silence of a whole one, kPatience times that);
+        // elsewhere a busy machine never reaches it.
         int timeoutMs = kChainTimeoutMs;
-        if (kind == "silent" || kind == "trickle")
+        if (kind == "silent")
             timeoutMs = kTimeoutMs;
-        else if (kind == "slow" || kind == "late first byte" || kind == "pause")
+        else if (kind == "slow" || kind == "late first byte" || kind == "pause" || kind == "trickle")
             timeoutMs = kPatience * kTimeoutMs;
         QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
                                              {{ConfigKeys::RequestTimeoutMs, QString::number(timeoutMs)}}));
@@ -361,9 +363,9 @@ private slots:
         if (kind == "silent")
             QVERIFY2(took >= kTimeoutMs - 50, qPrintable(QString::number(took)));
         if (kind == "trickle") {
-            // The body would take 28 s: every request ends once it brought too little over one
-            // time-out from its first byte.
-            QVERIFY2(took >= kTimeoutMs - 50 && took < 8000, qPrintable(QString::number(took)));
+            // The body would take 17 s: every request ends once it brought too little over one
+            // time-out from its first byte (never silent for a sixth of one).
+            QVERIFY2(took >= timeoutMs - 50 && took < timeoutMs + 7400, qPrintable(QString::number(took)));
         }
     }
 
