@@ -27,8 +27,12 @@ public:
     bool isSupported() const { return m_supported; }
     // True for a body that is decoded (not identity).
     bool isEncoded() const { return m_encoded; }
-    // The decoded bytes of the next piece of the body; false (and nothing more decoded) once
-    // the body is found not to be of its encoding, or bytes follow its end.
+    // The most of a compressed body given to decode() at once: its decoded bytes (at most about
+    // a thousand times as many) stay a few megabytes however the body was made.
+    static constexpr int kPieceBytes = 4 * 1024;
+    // The decoded bytes of the next piece of the body (of an encoded body at most kPieceBytes);
+    // false (and nothing more decoded) once the body is found not to be of its encoding, or
+    // bytes follow its end.
     bool decode(const QByteArray &piece, QByteArray *out);
     // The encoded body reached its own end (always true for identity).
     bool ended() const { return !m_encoded || m_ended; }

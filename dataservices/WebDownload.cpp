@@ -183,11 +183,15 @@ void WebDownload::httpReadyRead()
         m_reply->readAll();
         return;
     }
-    if (m_refusal)
-        return; // ended: nothing more goes into the file
-    const QByteArray encoded = m_reply->readAll();
     if (!m_decoder)
         m_decoder.reset(new ContentDecoder(m_reply->rawHeader("Content-Encoding")));
+    // A compressed body a piece at a time: what it decodes to is written before the next.
+    while (m_reply && !m_refusal && !m_writeFailed && m_reply->isOpen() && m_reply->bytesAvailable() > 0)
+        writePiece(m_decoder->isEncoded() ? m_reply->read(ContentDecoder::kPieceBytes) : m_reply->readAll());
+}
+
+void WebDownload::writePiece(const QByteArray &encoded)
+{
     QByteArray chunk;
     if (!m_decoder->decode(encoded, &chunk)) {
         // An encoding that cannot be read, or a body that is not of its encoding.

@@ -80,6 +80,8 @@ private:
     // is no redirect or the redirect was refused.
     bool followRedirect(QNetworkReply *reply, bool toFile);
     QNetworkReply *releaseReply();
+    // Decodes a piece of the body and writes it to the file.
+    void writePiece(const QByteArray &encoded);
     // Ends the pending download as an answer that is not the file asked for.
     void refuse(WebRequest::Refusal refusal);
     // Refuses a download whose first bytes (or type) are a web page's; true when it did.

@@ -454,22 +454,26 @@ void LessonDownloader::httpReadyRead(QNetworkReply *reply)
         m_reply->readAll(); // the 416's own page
         return;
     }
-    QByteArray data;
-    if (!m_decoder->decode(m_reply->readAll(), &data)) {
-        qCWarning(lcMedia) << "video download not of its encoding:" << m_reply->rawHeader("Content-Encoding")
-                           << m_url.adjusted(QUrl::RemoveQuery);
-        fail(unreadableMessage());
-        return;
+    // A compressed body a piece at a time: what it decodes to is written before the next.
+    while (m_reply == reply && m_busy && m_reply->isOpen() && m_reply->bytesAvailable() > 0) {
+        QByteArray data;
+        if (!m_decoder->decode(m_decoder->isEncoded() ? m_reply->read(ContentDecoder::kPieceBytes) : m_reply->readAll(), &data)) {
+            qCWarning(lcMedia) << "video download not of its encoding:" << m_reply->rawHeader("Content-Encoding")
+                               << m_url.adjusted(QUrl::RemoveQuery);
+            fail(unreadableMessage());
+            return;
+        }
+        if (data.isEmpty())
+            continue;
+        // The first bytes of a body that begins the file: servers that send an error page as a
+        // 200 without saying so in Content-Type.
+        if (m_offset == 0 && m_taken == 0 && WebRequest::looksLikeWebPage(data)) {
+            fail(webPageMessage());
+            return;
+        }
+        if (!take(data))
+            return;
     }
-    if (data.isEmpty())
-        return;
-    // The first bytes of a body that begins the file: servers that send an error page as a 200
-    // without saying so in Content-Type.
-    if (m_offset == 0 && m_taken == 0 && WebRequest::looksLikeWebPage(data)) {
-        fail(webPageMessage());
-        return;
-    }
-    take(data);
 }
 
 bool LessonDownloader::take(QByteArray data)
