@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include "platform/DurableFile.h"
+#include "dataservices/ContentDecoder.h"
 #include "dataservices/Logging.h"
 #include "dataservices/WebRequest.h"
 
@@ -137,6 +138,9 @@ int WebDownload::downloadFile(QString url, QString folder)
     m_writeFailed = false;
     m_diskFull = false;
     m_url = QUrl(url, QUrl::TolerantMode);
+    m_refusal = false;
+    m_decoder.reset();
+    m_head.clear();
     m_fileName = m_url.fileName(QUrl::FullyDecoded);
 
     QString base = folder;
@@ -179,7 +183,30 @@ void WebDownload::httpReadyRead()
         m_reply->readAll();
         return;
     }
-    const QByteArray chunk = m_reply->readAll();
+    if (!m_decoder)
+        m_decoder.reset(new ContentDecoder(m_reply->rawHeader("Content-Encoding")));
+    // A compressed body a piece at a time: what it decodes to is written before the next.
+    while (m_reply && !m_refusal && !m_writeFailed && m_reply->isOpen() && m_reply->bytesAvailable() > 0)
+        writePiece(m_decoder->isEncoded() ? m_reply->read(ContentDecoder::kPieceBytes) : m_reply->readAll());
+}
+
+void WebDownload::writePiece(const QByteArray &encoded)
+{
+    QByteArray chunk;
+    if (!m_decoder->decode(encoded, &chunk)) {
+        // An encoding that cannot be read, or a body that is not of its encoding.
+        qCWarning(lcServices) << "download not readable in its encoding:" << m_reply->rawHeader("Content-Encoding")
+                              << m_url.adjusted(QUrl::RemoveQuery);
+        refuse(WebRequest::Refusal::Unreadable);
+        return;
+    }
+    if (m_head.size() < kHeadBytes) {
+        // A web page where a file was asked for (a network's login page, an error page sent
+        // as a 200): told as such, not handed on as the file.
+        m_head += chunk.left(kHeadBytes - m_head.size());
+        if (m_head.size() >= kHeadBytes && isWebPage())
+            return;
+    }
     if (!m_writeFailed && !DurableFile::write(*m_file, chunk)) {
         m_writeFailed = true;
         m_diskFull = DurableFile::isDiskFull(DurableFile::lastErrorNumber());
@@ -189,15 +216,43 @@ void WebDownload::httpReadyRead()
     }
 }
 
+bool WebDownload::isWebPage()
+{
+    const QByteArray type = m_reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().trimmed().toLower();
+    if (!WebRequest::looksLikeWebPage(m_head) && !(type.startsWith("text/html") && !m_head.startsWith("PK")))
+        return false;
+    qCWarning(lcServices) << "a web page where a file was asked for:" << m_url.adjusted(QUrl::RemoveQuery);
+    refuse(WebRequest::Refusal::HtmlPage);
+    return true;
+}
+
+void WebDownload::refuse(WebRequest::Refusal refusal)
+{
+    m_refusal = true;
+    m_outcome = WebRequest::refused(refusal, m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    if (!m_reply->isFinished())
+        m_reply->abort(); // finishes the request at once
+}
+
 void WebDownload::httpFinished(QNetworkReply *reply)
 {
     if (!reply || reply != m_reply)
         return;
     if (followRedirect(reply, true))
         return; // a redirect's own body went nowhere (httpReadyRead keeps only a 2xx answer's)
-    if (!m_writeFailed)
+    if (!m_writeFailed && !m_refusal)
         httpReadyRead();
-    m_outcome = WebRequest::outcome(reply);
+    if (!m_writeFailed && !m_refusal && m_head.size() < kHeadBytes && !m_head.isEmpty())
+        isWebPage(); // a short body
+    if (!m_refusal) {
+        m_outcome = WebRequest::outcome(reply);
+        if (m_outcome.ok() && m_decoder && !m_decoder->ended()) {
+            // A compressed body that stopped before its own end: cut off.
+            qCWarning(lcServices) << "compressed download ended before its end:" << m_url.adjusted(QUrl::RemoveQuery);
+            m_outcome = WebRequest::failed(WebRequest::Failure::Interrupted, m_outcome.status);
+            m_outcome.error = QNetworkReply::RemoteHostClosedError;
+        }
+    }
     QNetworkReply::NetworkError error = m_writeFailed ? QNetworkReply::UnknownContentError : errorOf(m_outcome);
     releaseReply();
 

@@ -10,7 +10,10 @@
 // when it is complete, so a failed or abandoned download never leaves a partial file under that
 // name (and an older file of that name stays as it was). Time-out, redirects and the product
 // headers are those of every request of the program (dataservices/WebRequest.h): a JSON answer
-// is read whole (its deadline), a file is a download (its least rate).
+// is read whole (its deadline), a file is a download (its least rate). A file is asked for as
+// its bytes are: one that its server compresses all the same is decoded as it comes, and is
+// whole only at its own end; one that is a web page (a network's login page, an error page sent
+// as a 200) is refused as such, in the words every client uses for it.
 // One request at a time: starting another abandons the pending one without a signal.
 
 #include <QByteArray>
@@ -21,6 +24,9 @@
 
 #include "dataservices/WebRequest.h"
 
+#include <memory>
+
+class ContentDecoder;
 class QNetworkAccessManager;
 class QSaveFile;
 
@@ -74,6 +80,14 @@ private:
     // is no redirect or the redirect was refused.
     bool followRedirect(QNetworkReply *reply, bool toFile);
     QNetworkReply *releaseReply();
+    // Decodes a piece of the body and writes it to the file.
+    void writePiece(const QByteArray &encoded);
+    // Ends the pending download as an answer that is not the file asked for.
+    void refuse(WebRequest::Refusal refusal);
+    // Refuses a download whose first bytes (or type) are a web page's; true when it did.
+    bool isWebPage();
+    // The first bytes of a download's body that tell a web page.
+    static constexpr int kHeadBytes = 64;
 
     QUrl m_url;
     QNetworkAccessManager *m_manager = nullptr;
@@ -86,4 +100,7 @@ private:
     bool m_refusesNonData = true;
     WebRequest::Outcome m_outcome;
     QString m_error;
+    bool m_refusal = false; // the download was ended as not the file (m_outcome says why)
+    std::unique_ptr<ContentDecoder> m_decoder; // the body's encoding, once its first bytes came
+    QByteArray m_head; // the first kHeadBytes of the body, decoded
 };

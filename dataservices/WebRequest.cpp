@@ -514,6 +514,12 @@ QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, Kin
         request.setAttribute(kWindowAttribute, window);
         request.setTransferTimeout(0);
     }
+    // A download is bytes: asked for as they are, so that its length is that of what travels
+    // (Qt would inflate a compressed body and drop its length, and a cut one could not be told
+    // from a whole one). A server that compresses it all the same is decoded by its reader
+    // (dataservices/ContentDecoder.h).
+    if (reading == Reading::Stream && request.rawHeader("Accept-Encoding").isEmpty())
+        request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = nullptr;
     OneShotBody *device = nullptr;
     switch (kind) {
@@ -678,6 +684,8 @@ Outcome ofStatus(int status)
 {
     if (status >= 200 && status <= 299)
         return failed(Failure::None, status);
+    if (status >= 102 && status <= 199)
+        return refused(Refusal::InterimAnswer, status); // Qt took it for the answer
     if (status >= 500)
         return failed(Failure::ServerFault, status);
     if (status == 404 || status == 410)
@@ -722,13 +730,17 @@ namespace {
 // A complete answer whose body came shorter than the length it announced: the connection ended
 // before the rest, and Qt told no error (it finishes a reply whose connection it finds closed
 // as complete now and then, most often after it sent the request a second time on a new
-// connection). A compressed body is counted unpacked: it is not compared.
+// connection). A body that Qt inflated (a request that did not say which encodings it takes)
+// is counted unpacked and its length dropped: it is not compared. One that came as the server
+// encoded it (a download asks for the bytes as they are) is counted as it travelled.
 bool endedShort(QNetworkReply *reply)
 {
     const Watch *watch = watchOf(reply);
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (!watch || !length.isValid() || (!encoding.isEmpty() && encoding != "identity") || watch->received() >= length.toLongLong())
+    const bool inflatedByQt =
+        !encoding.isEmpty() && encoding != "identity" && reply->request().rawHeader("Accept-Encoding").isEmpty();
+    if (!watch || !length.isValid() || inflatedByQt || watch->received() >= length.toLongLong())
         return false;
     qCWarning(lcServices) << "answer ended at" << watch->received() << "of its" << length.toLongLong() << "bytes"
                           << reply->url().adjusted(QUrl::RemoveQuery);
@@ -831,9 +843,10 @@ Outcome outcome(QNetworkReply *reply)
     const Kind kind = Kind(reply->property(kKind).toInt());
     const bool carriesData = reply->property(kKind).isValid() && (kind == UploadKind || kind == GetOnceKind);
     // An upload handed over whole (unless its server was seen not to take all of it), and a
-    // request carrying data whose connection broke after it went out, may have reached the server.
+    // request carrying data whose connection broke after it went out, or that its server
+    // answered with an interim answer, may have reached the server.
     o.delivered = (reply->property(kDelivered).toBool() && !reply->property(kNotTaken).toBool())
-        || (carriesData && o.failure == Failure::ConnectionLost);
+        || (carriesData && (o.failure == Failure::ConnectionLost || o.refusal == Refusal::InterimAnswer));
     if (o.failure == Failure::ServerFault && o.status == 503)
         o.retryAfter = retryAfterOf(reply);
     logFailure(reply, o);
@@ -899,6 +912,8 @@ QString plainReason(const Outcome &outcome)
         return QStringLiteral("服务器返回的内容是空的,请稍后重试.");
     case Refusal::TooLarge:
         return QStringLiteral("服务器返回的数据超过了允许的大小,已停止接收,请联系客服.");
+    case Refusal::InterimAnswer:
+        return QStringLiteral("服务器只回答了正在处理,没有给出结果,请联系客服.");
     }
     return QStringLiteral("服务器返回的内容不正确,请联系客服.");
 }
@@ -919,7 +934,8 @@ bool mayHaveArrived(const Outcome &outcome)
         return outcome.status == 500 || outcome.status == 502 || outcome.status == 504;
     case Failure::BadReply:
         return outcome.refusal == Refusal::HtmlPage || outcome.refusal == Refusal::Unreadable
-            || outcome.refusal == Refusal::Empty || outcome.refusal == Refusal::TooLarge;
+            || outcome.refusal == Refusal::Empty || outcome.refusal == Refusal::TooLarge
+            || outcome.refusal == Refusal::InterimAnswer;
     default:
         return false;
     }

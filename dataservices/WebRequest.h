@@ -40,6 +40,9 @@
 //   finishes a reply cut short there (or on a kept connection) without an error: a complete
 //   answer whose body came shorter than its Content-Length is told as interrupted. (A chunked
 //   body so cut cannot be told from a whole one once Qt has finished it.)
+// - Qt 5 passes over an interim answer 100 only: an interim 102 or 103 ends the request there
+//   as its answer, and the answer that follows is lost with its connection. It is told as
+//   such (Refusal::InterimAnswer); an upload's data may have arrived.
 // - A server certificate that is not trusted (self-signed, out of date by the computer's clock,
 //   an intercepting proxy's) is refused, never ignored, and told as such (CertificateRefused),
 //   not as a missing connection; a connection whose TLS handshake fails otherwise (https to a
@@ -89,6 +92,7 @@ enum class Refusal {
     Unreadable,       // a body the caller cannot read
     Empty,            // a complete answer without a body where one was asked for
     TooLarge,         // a body past the bound of what it carries
+    InterimAnswer,    // an interim answer (102 Processing, 103 Early Hints) taken for the answer: the answer is lost
 };
 
 struct Outcome {

@@ -2,6 +2,7 @@
 
 #include "platform/DurableFile.h"
 #include "core/TextEncoding.h"
+#include "dataservices/ContentDecoder.h"
 #include "dataservices/WebRequest.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"
@@ -21,6 +22,8 @@ const QString kFailed = QStringLiteral("视频下载失败");
 const QString kOtherVersion =
     QStringLiteral("已下载的部分与服务器上的视频文件不一致(文件可能已经更新),不能接着下载,将重新下载整个文件.");
 const QString kLongerThanFile = QStringLiteral("已下载的部分比服务器上的视频文件还长,不能接着下载,将重新下载整个文件.");
+const QString kCompressedRange =
+    QStringLiteral("服务器以压缩的形式发送视频文件,已下载的部分不能接着下载,将重新下载整个文件.");
 
 bool isWebAddress(const QUrl &url)
 {
@@ -54,6 +57,59 @@ qint64 unsatisfiedLength(const QByteArray &header)
 QString webPageMessage()
 {
     return WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, 200), kFailed);
+}
+
+// A body in an encoding that cannot be read here, or not of its encoding.
+QString unreadableMessage()
+{
+    return WebRequest::message(WebRequest::refused(WebRequest::Refusal::Unreadable, 200), kFailed);
+}
+
+quint64 bigEndian(const QByteArray &bytes, int at, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+// True when the file at path is a whole ISO base media file (MP4, the lessons' container) by its
+// own structure: boxes from its start ('ftyp' first) whose sizes cover the file exactly, its
+// movie ('moov') and its media data ('mdat') among them. A file cut anywhere but between two
+// top-level boxes ends inside one; cut between two, it lacks what the boxes after the cut
+// hold (the media data, or the movie that most files put at either end). A box "to the end of
+// the file" (size 0) proves nothing.
+bool wholeByItsBoxes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    qint64 at = 0;
+    bool movie = false, media = false;
+    for (int boxes = 0; at < size; ++boxes) {
+        if (boxes >= 100000 || !file.seek(at))
+            return false;
+        const QByteArray head = file.read(16);
+        if (head.size() < 8)
+            return false;
+        const QByteArray type = head.mid(4, 4);
+        for (const char c : type) {
+            if (c < 0x20 || c > 0x7e)
+                return false;
+        }
+        if (boxes == 0 && type != "ftyp")
+            return false;
+        quint64 length = bigEndian(head, 0, 4);
+        if (length == 1)
+            length = head.size() == 16 ? bigEndian(head, 8, 8) : 0;
+        if (length < 8 || length > quint64(size - at))
+            return false;
+        movie = movie || type == "moov";
+        media = media || type == "mdat";
+        at += qint64(length);
+    }
+    return at == size && movie && media;
 }
 
 qint64 contentLength(const QNetworkReply *reply)
@@ -262,6 +318,7 @@ void LessonDownloader::connectGet(QNetworkReply *reply)
     m_checked = false;
     m_rangeComplete = false;
     m_answered = Validator();
+    m_decoder.reset();
     m_taken = 0;
     // Each handler is told which request spoke: one that is no longer the pending one is ignored.
     connect(reply, &QNetworkReply::finished, this, [this, reply] { httpFinished(reply); });
@@ -285,6 +342,14 @@ bool LessonDownloader::checkAnswer()
         return true; // a redirect Qt refused: the reply's error tells which kind, at its end
     m_checked = true;
     m_answered = validatorOf(reply);
+    // A lesson is asked for as its bytes are; a server that compresses it all the same has it
+    // decoded as it comes (the .part holds the lesson's own bytes).
+    m_decoder.reset(new ContentDecoder(reply->rawHeader("Content-Encoding")));
+    if (status >= 200 && status <= 299 && !m_decoder->isSupported()) {
+        qCWarning(lcMedia) << "video download in an encoding not read:" << reply->rawHeader("Content-Encoding");
+        fail(unreadableMessage());
+        return false;
+    }
     if (m_rangeSent)
         return checkRangeAnswer(status);
     if (status < 200 || status >= 300) {
@@ -296,7 +361,9 @@ bool LessonDownloader::checkAnswer()
         fail(webPageMessage());
         return false;
     }
-    m_expectedTotal = contentLength(reply);
+    // The length of a compressed body is that of what travelled, which the request's own end
+    // judges (dataservices/WebRequest.h); the lesson is whole at the body's own end.
+    m_expectedTotal = m_decoder->isEncoded() ? -1 : contentLength(reply);
     if (m_target == Target::Part) {
         // The first answer of a new .part: its validator is kept before any of the body comes,
         // so a resume can tell whether the server still has the same file.
@@ -332,6 +399,11 @@ bool LessonDownloader::checkRangeAnswer(int status)
         fail(webPageMessage());
         return false;
     }
+    if (status == 206 && m_decoder->isEncoded()) {
+        // A range of the compressed bytes cannot continue the lesson's own bytes.
+        startOver(kCompressedRange);
+        return false;
+    }
     if (status == 206) {
         qint64 first = -1, length = -1;
         if (!parseContentRange(reply->rawHeader("Content-Range"), &first, &length) || first != m_offset) {
@@ -365,16 +437,10 @@ bool LessonDownloader::checkRangeAnswer(int status)
     m_target = Target::Fresh;
     m_offset = 0;
     m_overlap.clear();
-    m_expectedTotal = contentLength(reply);
+    m_expectedTotal = m_decoder->isEncoded() ? -1 : contentLength(reply);
     return true;
 }
 
-bool LessonDownloader::startsLikeHtml()
-{
-    // Servers that send an error page as a 200 without saying so in Content-Type.
-    const QByteArray head = m_reply->peek(64).trimmed().toLower();
-    return head.startsWith("<!doctype html") || head.startsWith("<html");
-}
 
 void LessonDownloader::httpReadyRead(QNetworkReply *reply)
 {
@@ -388,12 +454,26 @@ void LessonDownloader::httpReadyRead(QNetworkReply *reply)
         m_reply->readAll(); // the 416's own page
         return;
     }
-    // The first bytes of a body that begins the file.
-    if (m_offset == 0 && m_taken == 0 && startsLikeHtml()) {
-        fail(webPageMessage());
-        return;
+    // A compressed body a piece at a time: what it decodes to is written before the next.
+    while (m_reply == reply && m_busy && m_reply->isOpen() && m_reply->bytesAvailable() > 0) {
+        QByteArray data;
+        if (!m_decoder->decode(m_decoder->isEncoded() ? m_reply->read(ContentDecoder::kPieceBytes) : m_reply->readAll(), &data)) {
+            qCWarning(lcMedia) << "video download not of its encoding:" << m_reply->rawHeader("Content-Encoding")
+                               << m_url.adjusted(QUrl::RemoveQuery);
+            fail(unreadableMessage());
+            return;
+        }
+        if (data.isEmpty())
+            continue;
+        // The first bytes of a body that begins the file: servers that send an error page as a
+        // 200 without saying so in Content-Type.
+        if (m_offset == 0 && m_taken == 0 && WebRequest::looksLikeWebPage(data)) {
+            fail(webPageMessage());
+            return;
+        }
+        if (!take(data))
+            return;
     }
-    take(m_reply->readAll());
 }
 
 bool LessonDownloader::take(QByteArray data)
@@ -532,10 +612,22 @@ void LessonDownloader::httpFinished(QNetworkReply *reply)
         fail(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Empty, 200), kFailed));
         return;
     }
-    if (m_expectedTotal < 0 && !m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked")) {
-        // No length, and not chunked: the body ended with the connection, as a cut connection
-        // ends it too. Only the protocol's own end (a chunked body's last chunk) or a length
-        // makes it the whole file; what came stays for a resume, whose answer tells the length.
+    const bool encoded = m_decoder && m_decoder->isEncoded();
+    if (encoded && !m_decoder->ended()) {
+        // A compressed body that stopped before its own end: cut off.
+        qCWarning(lcMedia) << "compressed video download ended before its end:" << m_url.adjusted(QUrl::RemoveQuery) << size;
+        WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
+        cut.error = QNetworkReply::RemoteHostClosedError;
+        failNetwork(cut);
+        return;
+    }
+    if (m_expectedTotal < 0 && !encoded && !m_reply->rawHeader("Transfer-Encoding").toLower().contains("chunked")
+        && !wholeByItsBoxes(writtenFile())) {
+        // No length of the file (none announced, or a 206 of a length unknown "*"), not
+        // chunked and not compressed: the body ended with the connection, as a cut connection
+        // ends it too. Only the protocol's own end (a chunked body's last chunk, a compressed
+        // body's), a length or the lesson's own structure makes it the whole file; what came
+        // stays for a resume, whose answer may tell the length.
         qCWarning(lcMedia) << "video download without a length ended with the connection:" << m_url.adjusted(QUrl::RemoveQuery)
                            << size;
         WebRequest::Outcome cut = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
@@ -565,6 +657,13 @@ void LessonDownloader::httpFinished(QNetworkReply *reply)
     }
     m_expectedTotal = m_file.size();
     completeDownload();
+}
+
+QString LessonDownloader::writtenFile()
+{
+    QFile &file = m_target == Target::Fresh ? m_fresh : m_file;
+    file.flush();
+    return file.fileName();
 }
 
 void LessonDownloader::completeDownload()

@@ -17,11 +17,18 @@
 //   bytes and the 206 is of the same file (its Content-Range starts there, its validator, if it
 //   gives one, is the kept one, its length is not shorter than the ".part"): the bytes compared
 //   tell the version where neither the kept validator nor the server's 206 does.
+// - A lesson is asked for as its bytes are ("Accept-Encoding: identity"); a server that
+//   compresses it all the same (gzip, deflate) has it decoded as it comes, so the ".part" holds
+//   the lesson's own bytes, and a 206 of compressed bytes cannot continue it (the download
+//   starts over).
 // - A lesson is whole after a complete body of a known length (its Content-Length, or the
-//   Content-Range of a 206) or a chunked body that ended with its last chunk, or after a 416
-//   whose Content-Range "bytes */L" gives the ".part"'s own length. A body without a length
-//   ends with the connection's close, as a cut one does: it stays in the ".part", told as an
-//   interruption, and the next resume's answer tells the length.
+//   Content-Range of a 206), a chunked body that ended with its last chunk, or a compressed
+//   body that reached its own end (gzip's trailer verified), or after a 416 whose
+//   Content-Range "bytes */L" gives the ".part"'s own length. A body without a length (none
+//   announced, or a 206 of the length "*") ends with the connection's close, as a cut one
+//   does: it is whole only by the lesson's own structure, an MP4 file whose top-level boxes
+//   cover it exactly with its movie and media data; else it stays in the ".part", told as an
+//   interruption, and the next resume's answer may tell the length.
 // - A ".part" of another version (a new validator, bytes that differ, a 206 of another file) or
 //   longer than the file (a 416 of a shorter length) cannot be continued: the download starts
 //   over and sendDownloadRestarted() tells why.
@@ -47,6 +54,10 @@
 #include <QUrl>
 
 #include "dataservices/WebRequest.h"
+
+#include <memory>
+
+class ContentDecoder;
 
 class LessonDownloader : public QObject
 {
@@ -120,7 +131,8 @@ private:
     // started over.
     bool checkAnswer();
     bool checkRangeAnswer(int status);
-    bool startsLikeHtml();
+    // The file the body went to (flushed): the .part, or the whole body beside it.
+    QString writtenFile();
     // Writes what came to where it goes; false when the download was failed or started over.
     bool take(QByteArray data);
     // The whole body replaces the .part (it is longer, or complete).
@@ -157,7 +169,8 @@ private:
     Validator m_answered;   // the validator of the pending GET's answer
     QByteArray m_overlap;   // the .part's last bytes, to be sent again first
     int m_overlapSeen = 0;  // how many of them came and matched
-    qint64 m_taken = 0;     // bytes of the pending GET's body taken so far
+    qint64 m_taken = 0;     // bytes of the pending GET's body taken so far (decoded)
+    std::unique_ptr<ContentDecoder> m_decoder; // the pending answer's encoding, once it came
     qint64 m_expectedTotal = -1;
     bool m_rangeComplete = false; // a 416 whose Content-Range says the .part is the whole file
 };

@@ -15,6 +15,8 @@
 
 #include <condition_variable>
 
+#include <zlib.h>
+
 #include <sys/socket.h>
 
 namespace {
@@ -22,6 +24,8 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
+    case 102: return "Processing";
+    case 103: return "Early Hints";
     case 200: return "OK";
     case 206: return "Partial Content";
     case 301: return "Moved Permanently";
@@ -137,8 +141,19 @@ private:
         }
         if (reply.silent)
             return; // busy for good: nothing more is read or written on this connection
+        if (!reply.interim.isEmpty()) {
+            // An interim answer now, the next (or the answer) a moment later.
+            TestHttpServer::Reply rest = reply;
+            const int status = rest.interim.takeFirst();
+            m_socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n"
+                            + (status == 103 ? QByteArray("Link: </style.css>; rel=preload; as=style\r\n") : QByteArray())
+                            + "\r\n");
+            m_socket->flush();
+            QTimer::singleShot(20, this, [this, request, rest] { answer(request, rest); });
+            return;
+        }
         int status = reply.status;
-        QByteArray body = reply.body;
+        QByteArray body = reply.contentEncoding.isEmpty() ? reply.body : TestHttpServer::Reply::gzip(reply.body);
         QList<QPair<QByteArray, QByteArray>> headers = reply.headers;
         const QByteArray range = request.header("range");
         // If-Range: the range holds only for the same file (its ETag, else its Last-Modified).
@@ -173,7 +188,9 @@ private:
         if (!reply.lastModified.isEmpty() && status != 416)
             headers << qMakePair(QByteArray("Last-Modified"), reply.lastModified);
 
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+        if (!reply.contentEncoding.isEmpty())
+            headers << qMakePair(QByteArray("Content-Encoding"), reply.contentEncoding);
+        QByteArray out = (reply.http10 ? "HTTP/1.0 " : "HTTP/1.1 ") + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
         out += "Content-Type: " + reply.contentType + "\r\n";
         if (reply.chunked)
             out += "Transfer-Encoding: chunked\r\n";
@@ -481,6 +498,22 @@ TestHttpServer::Reply TestHttpServer::Reply::redirect(const QByteArray &location
     Reply r = text(QByteArray(), status);
     r.location = location;
     return r;
+}
+
+QByteArray TestHttpServer::Reply::gzip(const QByteArray &body)
+{
+    z_stream z = {};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&z, uLong(body.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
+    z.avail_in = uInt(body.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(int(z.total_out));
+    deflateEnd(&z);
+    return result == Z_STREAM_END ? out : QByteArray();
 }
 
 TestHttpServer::Reply TestHttpServer::Reply::silence()

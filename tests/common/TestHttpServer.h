@@ -17,7 +17,10 @@
 // dropped unanswered, as a server drops an idle connection just as a request comes (the client
 // sends it again on a new connection). Bytes that are not HTTP (a TLS hello: https to this plain
 // server) get a 400 and the connection's close, as a web server answers them. Its body may go without an announced length: chunked, or
-// ended by closing the connection. With a validator (ETag, Last-Modified) it heeds If-Range:
+// ended by closing the connection (with an HTTP/1.0 status line, as an old server sends it); it
+// may go compressed (Content-Encoding, its ranges and length those of the compressed bytes,
+// whatever the request's Accept-Encoding says, as a server that keeps a file compressed sends
+// it); interim answers (102, 103) may come before the answer. With a validator (ETag, Last-Modified) it heeds If-Range:
 // a Range whose If-Range is not the file's gets the whole body. setReadPace() makes it read
 // what clients send slowly.
 //
@@ -94,12 +97,17 @@ public:
         qint64 fillSize = 0;     // > 0: this many spaces follow the body, made as they are sent
         QByteArray etag;         // sent as ETag with the body (and heeded in If-Range)
         QByteArray lastModified; // sent as Last-Modified with the body (and heeded in If-Range)
+        QByteArray contentEncoding; // "gzip": the body is sent compressed with gzip, this header with it
+        bool http10 = false;     // the status line says HTTP/1.0
+        QList<int> interim;      // interim answers (102, 103) sent before the answer, each a moment apart
 
         static Reply text(const QByteArray &body, int status = 200);
         static Reply json(const QByteArray &body, int status = 200);
         static Reply file(const QByteArray &body); // application/octet-stream
         static Reply redirect(const QByteArray &location, int status = 302);
         static Reply silence(); // a server that takes the request and never answers
+        // body compressed with gzip (as "gzip -c" writes it)
+        static QByteArray gzip(const QByteArray &body);
     };
 
     using Handler = std::function<Reply(const Request &)>;

@@ -630,7 +630,10 @@ private slots:
                              << "数据包下载失败:服务器上没有找到所需的文件,请联系客服.";
         QTest::newRow("500") << QByteArray("<html>Internal Server Error</html>") << 500 << -1
                              << "数据包下载失败:服务器出现故障,请稍后重试.";
-        QTest::newRow("not a zip") << QByteArray("<html></html>") << 200 << -1 << "数据包解压失败";
+        QTest::newRow("not a zip") << QByteArray("not a package at all") << 200 << -1 << "数据包解压失败";
+        // A web page (a network's login page, an error page) where the package was asked for.
+        QTest::newRow("web page") << QByteArray("<html></html>") << 200 << -1
+                                  << "数据包下载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.";
         QTest::newRow("corrupt package bank") << zipBytes({{"DarezedAD.db", noise(8192, 3)}}) << 200 << -1
                                               << "数据包中没有可用的题库.";
         QTest::newRow("hostile entry") << zipBytes({{"../../evil.txt", "x"}}) << 200 << -1 << "数据包解压失败";

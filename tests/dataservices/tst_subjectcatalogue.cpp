@@ -476,8 +476,9 @@ private slots:
         QTest::newRow("404") << QByteArray("not here") << 404
                              << "科目下载失败:服务器上没有找到所需的文件,请联系客服.";
         QTest::newRow("500") << QByteArray() << 500 << "科目下载失败:服务器出现故障,请稍后重试.";
+        // A web page (a network's login page, an error page) where the package was asked for.
         QTest::newRow("HTML body") << QByteArray("<html><body>维护中</body></html>") << 200
-                                   << "科目安装失败:下载的文件不是有效的数据包.";
+                                   << "科目下载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.";
         QTest::newRow("no bank") << zipBytes({{"images/q.png", "png"}, {"readme.txt", "x"}}) << 200
                                  << "科目安装失败:数据包中没有可用的题库.";
         QTest::newRow("bank of another key") << zipBytes({{"DarezedAD.db", bankBytes("another-key-123")}}) << 200

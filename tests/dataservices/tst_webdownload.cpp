@@ -3,6 +3,7 @@
 // final name. (Copying and removing folders: tests/core/tst_fileops.)
 
 #include <QDirIterator>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,18 +183,29 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << "/pkg/installnew_ZYYS.zip" << "installnew_ZYYS.zip";
+        QTest::addColumn<QByteArray>("encoding"); // how the server sends it whatever was asked
+        QTest::newRow("plain") << "/pkg/installnew_ZYYS.zip" << "installnew_ZYYS.zip" << QByteArray();
         QTest::newRow("percent-encoded UTF-8")
-            << "/pkg/installnew_N11_%E5%85%A8%E5%9B%BD_%E5%8F%A3%E8%85%94.zip" << "installnew_N11_全国_口腔.zip";
-        QTest::newRow("encoded slash stays in the folder") << "/pkg/a%2Fb.zip" << "b.zip";
+            << "/pkg/installnew_N11_%E5%85%A8%E5%9B%BD_%E5%8F%A3%E8%85%94.zip" << "installnew_N11_全国_口腔.zip" << QByteArray();
+        QTest::newRow("encoded slash stays in the folder") << "/pkg/a%2Fb.zip" << "b.zip" << QByteArray();
+        QTest::newRow("compressed with gzip, with its length") << "/pkg/installnew_ZYYS.zip" << "installnew_ZYYS.zip"
+                                                               << QByteArray("gzip");
     }
     void wholeFile()
     {
         QFETCH(QString, path);
         QFETCH(QString, name);
-        const QByteArray data = content(512 * 1024);
-        m_server.setFallback([data](const TestHttpServer::Request &) {
+        QFETCH(QByteArray, encoding);
+        QByteArray data = content(512 * 1024);
+        if (!encoding.isEmpty()) {
+            // As random as a package's compressed entries: compressed, about as large.
+            QRandomGenerator random(5);
+            for (char &c : data)
+                c = char(random.generate() & 0xff);
+        }
+        m_server.setFallback([data, encoding](const TestHttpServer::Request &) {
             TestHttpServer::Reply reply = TestHttpServer::Reply::file(data);
+            reply.contentEncoding = encoding;
             reply.chunkSize = 128 * 1024; // a server that streams (progress comes every ~100 ms)
             reply.chunkDelayMs = 120;
             return reply;
@@ -212,8 +224,12 @@ private slots:
         QVERIFY2(r.progress.size() >= 3, qPrintable(QString::number(r.progress.size())));
         for (int i = 1; i < r.progress.size(); ++i)
             QVERIFY(r.progress.at(i).first >= r.progress.at(i - 1).first);
-        QCOMPARE(r.progress.last(), qMakePair(qint64(data.size()), qint64(data.size())));
+        // (A compressed body's progress is that of its compressed bytes.)
+        const qint64 sent = encoding.isEmpty() ? data.size() : TestHttpServer::Reply::gzip(data).size();
+        QCOMPARE(r.progress.last(), qMakePair(sent, sent));
         QCOMPARE(m_server.requests().first().header("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        // The file is asked for as its bytes are.
+        QCOMPARE(m_server.requests().first().header("accept-encoding"), QByteArray("identity"));
         m_server.setFallback(nullptr);
     }
 
@@ -268,6 +284,12 @@ private slots:
         QTest::newRow("redirect to another scheme") << "redirect" << false;
         QTest::newRow("dropped connection") << "drop" << true;
         QTest::newRow("no answer, older file kept") << "silent" << true;
+        QTest::newRow("compressed with gzip, with its length, cut at half") << "compressed cut" << false;
+        QTest::newRow("compressed with gzip, cut at half, older file kept") << "compressed cut" << true;
+        QTest::newRow("compressed with gzip, ended by the close, cut at half") << "compressed cut, no length" << false;
+        QTest::newRow("not gzip as it says") << "not gzip" << false;
+        QTest::newRow("a login page") << "login page" << true;
+        QTest::newRow("an error page without its type") << "error page" << false;
     }
     void failedDownload()
     {
@@ -286,6 +308,20 @@ private slots:
             reply.dropWithoutReply = true;
         else if (kind == "silent")
             reply = TestHttpServer::Reply::silence();
+        else if (kind.startsWith("compressed cut")) {
+            reply.contentEncoding = "gzip";
+            reply.closeDelimited = kind.endsWith("no length");
+            reply.cutAfter = TestHttpServer::Reply::gzip(reply.body).size() / 2;
+        } else if (kind == "not gzip") {
+            reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+        } else if (kind == "login page") {
+            // A hotel's or campus network's login page, larger than the head looked at.
+            reply = TestHttpServer::Reply::text("<!DOCTYPE html>\n<html><head><title>登录</title></head><body>"
+                                                + QByteArray(8000, ' ') + "</body></html>");
+            reply.contentType = "text/html; charset=utf-8";
+        } else if (kind == "error page") {
+            reply = TestHttpServer::Reply::file("  <html><body>维护中</body></html>");
+        }
         m_server.route("GET", "/pkg/ZYYS.zip", reply);
         QTemporaryDir dir;
         if (olderFile)
@@ -298,6 +334,16 @@ private slots:
         QCOMPARE(r.events, QStringList{"error"});
         if (kind == "404")
             QCOMPARE(r.error, QNetworkReply::ContentNotFoundError);
+        // In the words every client uses for each.
+        WebRequest::Outcome told;
+        if (kind == "cut" || kind.startsWith("compressed cut"))
+            told = WebRequest::failed(WebRequest::Failure::Interrupted, 200);
+        else if (kind == "login page" || kind == "error page")
+            told = WebRequest::refused(WebRequest::Refusal::HtmlPage, 200);
+        else if (kind == "not gzip")
+            told = WebRequest::refused(WebRequest::Refusal::Unreadable, 200);
+        if (!told.ok())
+            QCOMPARE(d.userMessage("数据包下载失败"), WebRequest::message(told, "数据包下载失败"));
         QCOMPARE(filesIn(dir.path()), olderFile ? QStringList{"ZYYS.zip"} : QStringList());
         if (olderFile)
             QCOMPARE(read(dir.filePath("ZYYS.zip")), QByteArray("the older package"));

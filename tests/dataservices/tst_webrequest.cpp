@@ -114,6 +114,16 @@ private:
             reply.dropWithoutReply = true;
         } else if (kind == "empty") {
             reply = TestHttpServer::Reply::json(QByteArray());
+        } else if (kind == "login page") {
+            // A hotel's or campus network's login page, in place of every answer.
+            reply = TestHttpServer::Reply::text("<!DOCTYPE html>\n<html><head><title>上网认证</title></head><body>"
+                                                + QByteArray(2000, ' ') + "</body></html>");
+            reply.contentType = "text/html; charset=utf-8";
+        } else if (kind == "102 before the answer" || kind == "103 before the answer") {
+            reply.interim = {kind.left(3).toInt()};
+        } else if (kind == "compressed") {
+            // Compressed whatever was asked (a server that keeps its files so), with the length.
+            reply.contentEncoding = "gzip";
         } else if (kind == "503, retry after") {
             reply = TestHttpServer::Reply::text("busy", 503);
             reply.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("120")));
@@ -233,6 +243,11 @@ private slots:
             {"redirect to ftp", Failure::BadReply, 0, Refusal::RedirectToOther, -1},
             {"redirect to file", Failure::BadReply, 0, Refusal::RedirectToFile, -1},
             {"empty", Failure::BadReply, 200, Refusal::Empty, -1},
+            {"login page", Failure::BadReply, 200, Refusal::HtmlPage, -1},
+            {"compressed", Failure::None, 200, Refusal::Unspecified, -1},
+            // Qt takes an interim answer for the answer; the answer after it is lost.
+            {"102 before the answer", Failure::BadReply, 102, Refusal::InterimAnswer, -1},
+            {"103 before the answer", Failure::BadReply, 103, Refusal::InterimAnswer, -1},
             {"https to a plain port", Failure::SecureConnectionFailed, 0, Refusal::Unspecified, -1},
             {"plain http to a TLS port", Failure::ConnectionLost, 0, Refusal::Unspecified, -1},
         };
@@ -249,11 +264,15 @@ private slots:
                 // synchronisation requests (judged by the synchronisation) take it.
                 if (std::get<0>(k) == "empty" && (client == "package" || client == "synchronisation" || client == "upload"))
                     failure = Failure::None, refusal = Refusal::Unspecified;
+                // A web page is told as one by every client that judges its answer, the package
+                // among them (the file it brings is the page).
+                if (std::get<0>(k) == "login page" && (client == "synchronisation" || client == "upload"))
+                    failure = Failure::None, refusal = Refusal::Unspecified;
                 // The upload's body was handed over whole before any of these failures, and
                 // feedback went out before its connection broke: the server may have them. A GET
                 // that carried no data says nothing of data sent.
-                const bool delivered =
-                    client == "upload" || (client == "feedback" && failure == Failure::ConnectionLost);
+                const bool delivered = client == "upload"
+                    || (client == "feedback" && (failure == Failure::ConnectionLost || refusal == Refusal::InterimAnswer));
                 QTest::addRow("%s, %s", qPrintable(client), qPrintable(std::get<0>(k)))
                     << client << std::get<0>(k) << failure << status << refusal << std::get<4>(k) << delivered;
             }
@@ -285,11 +304,13 @@ private slots:
             base = QStringLiteral("http://127.0.0.1:%1").arg(secure.port());
         }
         // Where time is what the case is about, the time-out is short (or, for the cases that
-        // pass just inside it, kPatience times that); elsewhere a busy machine never reaches it.
+        // pass just inside it, and the trickle, whose byte every third of kTimeoutMs a busy
+        // machine's late timers would turn into a silence of a whole one, kPatience times that);
+        // elsewhere a busy machine never reaches it.
         int timeoutMs = kChainTimeoutMs;
-        if (kind == "silent" || kind == "trickle")
+        if (kind == "silent")
             timeoutMs = kTimeoutMs;
-        else if (kind == "slow" || kind == "late first byte" || kind == "pause")
+        else if (kind == "slow" || kind == "late first byte" || kind == "pause" || kind == "trickle")
             timeoutMs = kPatience * kTimeoutMs;
         QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
                                              {{ConfigKeys::RequestTimeoutMs, QString::number(timeoutMs)}}));
@@ -342,9 +363,9 @@ private slots:
         if (kind == "silent")
             QVERIFY2(took >= kTimeoutMs - 50, qPrintable(QString::number(took)));
         if (kind == "trickle") {
-            // The body would take 28 s: every request ends once it brought too little over one
-            // time-out from its first byte.
-            QVERIFY2(took >= kTimeoutMs - 50 && took < 8000, qPrintable(QString::number(took)));
+            // The body would take 17 s: every request ends once it brought too little over one
+            // time-out from its first byte (never silent for a sixth of one).
+            QVERIFY2(took >= timeoutMs - 50 && took < timeoutMs + 7400, qPrintable(QString::number(took)));
         }
     }
 
@@ -611,6 +632,7 @@ private slots:
         row("unreadable", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容无法读取,请联系客服.", Refusal::Unreadable);
         row("empty", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容是空的,请稍后重试.", Refusal::Empty);
         row("too large", Failure::BadReply, 200, "科目列表加载失败:服务器返回的数据超过了允许的大小,已停止接收,请联系客服.", Refusal::TooLarge);
+        row("interim answer", Failure::BadReply, 102, "科目列表加载失败:服务器只回答了正在处理,没有给出结果,请联系客服.", Refusal::InterimAnswer);
         row("no secure connection", Failure::SecureConnectionFailed, 0,
             "科目列表加载失败:无法与服务器建立加密连接,服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.");
         row("certificate", Failure::CertificateRefused, 0,
@@ -650,6 +672,8 @@ private slots:
                   "科目列表加载失败:服务器返回的是网页而不是所需的文件,发出的数据可能已经送达服务器,网络可能需要先登录.");
         delivered("too large after the upload", Failure::BadReply, 200, Refusal::TooLarge,
                   "科目列表加载失败:服务器返回的数据超过了允许的大小,已停止接收,发出的数据可能已经送达服务器,请联系客服.");
+        delivered("interim answer after the upload", Failure::BadReply, 103, Refusal::InterimAnswer,
+                  "科目列表加载失败:服务器只回答了正在处理,没有给出结果,发出的数据可能已经送达服务器,请联系客服.");
     }
     void messages()
     {
@@ -686,7 +710,7 @@ private slots:
     void wordsWithoutLatinOrStatus_data()
     {
         QTest::addColumn<int>("status");
-        for (const int status : {0, 200, 303, 307, 400, 403, 404, 408, 429, 500, 502, 503, 504})
+        for (const int status : {0, 102, 103, 200, 303, 307, 400, 403, 404, 408, 429, 500, 502, 503, 504})
             QTest::newRow(qPrintable(QString::number(status))) << status;
     }
     void wordsWithoutLatinOrStatus()
@@ -697,7 +721,7 @@ private slots:
         const QRegularExpression counts(QStringLiteral("\\d+ (次|秒|分钟|小时)"));
         QList<WebRequest::Outcome> outcomes{WebRequest::ofStatus(status)};
         for (int f = int(Failure::None); f <= int(Failure::BadReply); ++f) {
-            for (int r = int(Refusal::Unspecified); r <= int(Refusal::TooLarge); ++r) {
+            for (int r = int(Refusal::Unspecified); r <= int(Refusal::InterimAnswer); ++r) {
                 WebRequest::Outcome o = WebRequest::failed(Failure(f), status);
                 o.refusal = Refusal(r);
                 outcomes << o;

@@ -3,6 +3,7 @@
 // lesson file, the length query's time-out, and the file names taken from addresses.
 
 #include <QDirIterator>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +46,32 @@ const QString kLongerThanFile = QStringLiteral("已下载的部分比服务器�
 QByteArray rangeFrom(qint64 partSize)
 {
     return "bytes=" + QByteArray::number(partSize - qMin<qint64>(LessonDownloader::kOverlapBytes, partSize)) + '-';
+}
+
+// An MP4 file of size bytes (size > 2000): its type box, its movie and its media data, top-level
+// boxes that cover it exactly.
+QByteArray mp4(int size)
+{
+    const auto box = [](const QByteArray &type, const QByteArray &payload) {
+        const quint32 length = quint32(payload.size() + 8);
+        QByteArray out;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((length >> shift) & 0xff);
+        return out + type + payload;
+    };
+    const QByteArray ftyp = box("ftyp", QByteArray("isom") + QByteArray(4, '\0') + "isomiso2avc1mp41");
+    const QByteArray moov = box("moov", VideoFixture::content(1000, 3));
+    return ftyp + moov + box("mdat", VideoFixture::content(size - ftyp.size() - moov.size() - 8, 29));
+}
+
+// Bytes as random as a video's (a seeded generator): compressed, about as large.
+QByteArray noise(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char(random.generate() & 0xff);
+    return data;
 }
 
 using VideoFixture::content;
@@ -276,6 +303,12 @@ private slots:
                                                            << "finished";
         QTest::newRow("changed, ETag, If-Range not heeded, 206 without a validator")
             << "ETag" << "other file, If-Range not heeded, no validator" << kOtherVersion << "finished";
+        // Changed inside the .part, away from its end: the bytes asked again are the same, only
+        // the validator of the 206 tells.
+        QTest::newRow("changed inside the part, ETag, If-Range not heeded")
+            << "ETag" << "file changed inside the part, If-Range not heeded" << kOtherVersion << "finished";
+        QTest::newRow("changed inside the part, Last-Modified only, If-Range not heeded")
+            << "Last-Modified" << "file changed inside the part, If-Range not heeded" << kOtherVersion << "finished";
         QTest::newRow("changed, Last-Modified only") << "Last-Modified" << "other file" << kOtherVersion << "finished";
         QTest::newRow("changed, Last-Modified only, If-Range not heeded, 206 without a validator")
             << "Last-Modified" << "other file, If-Range not heeded, no validator" << kOtherVersion << "finished";
@@ -300,7 +333,13 @@ private slots:
         const QString path = "/v/same.mp4";
         const QString part = folder() + "/same.mp4.part";
         const QByteArray first = m_body;              // the file the .part began with
-        const QByteArray second = content(300000, 7); // the file on the server afterwards
+        // the file on the server afterwards: another one, or the same changed inside the .part
+        // (away from the bytes asked again before its end)
+        QByteArray second = content(300000, 7);
+        if (server.startsWith("file changed inside the part")) {
+            second = first;
+            second.replace(40000, 2000, content(2000, 11));
+        }
         const auto withValidator = [&](TestHttpServer::Reply reply, const QByteArray &tag) {
             if (validator == "ETag")
                 reply.etag = "\"" + tag + "\"";
@@ -347,7 +386,7 @@ private slots:
         } else if (server == "other file") {
             expected = second;
             m_server->route("*", path, withValidator(TestHttpServer::Reply::file(second), "two"));
-        } else if (server.startsWith("other file, If-Range not heeded")) {
+        } else if (server.startsWith("other file, If-Range not heeded") || server.startsWith("file changed inside the part")) {
             // A server that sends the range of its own (other) file whatever If-Range says, with
             // its validator or without one.
             expected = second;
@@ -585,22 +624,36 @@ private slots:
     // chunked body's last chunk): one that ends with the connection's close may have been cut
     // there, so it stays a .part, told as an interruption, and the next download's Range answer
     // tells the length and finishes it.
+    // A body that is not an MP4 file (and an MP4 file cut, also between its boxes) is whole
+    // only so; an MP4 file whose boxes cover it exactly is whole by them, from an HTTP/1.0
+    // server that ignores Range too, at the first try.
     void downloadWithoutALengthIsWholeOnlyByItsEnd_data()
     {
-        QTest::addColumn<QString>("framing"); // "chunked" or "closed"
+        QTest::addColumn<QString>("framing"); // "chunked", "closed", or "HTTP/1.0" (closed, Range ignored)
+        QTest::addColumn<bool>("isMp4");      // the file is an MP4 file
         QTest::addColumn<int>("cutAfter");    // -1: the whole body
-        QTest::newRow("chunked, whole") << "chunked" << -1;
-        QTest::newRow("chunked, cut at half") << "chunked" << 150000;
-        QTest::newRow("ended by the close, whole") << "closed" << -1;
-        QTest::newRow("ended by the close, cut at half") << "closed" << 150000;
+        QTest::newRow("chunked, whole") << "chunked" << false << -1;
+        QTest::newRow("chunked, cut at half") << "chunked" << false << 150000;
+        QTest::newRow("ended by the close, whole") << "closed" << false << -1;
+        QTest::newRow("ended by the close, cut at half") << "closed" << false << 150000;
+        QTest::newRow("MP4, ended by the close, whole") << "closed" << true << -1;
+        QTest::newRow("MP4, ended by the close, cut at half") << "closed" << true << 150000;
+        QTest::newRow("MP4, ended by the close, cut before its media data") << "closed" << true << 1040;
+        QTest::newRow("MP4, HTTP/1.0 ignoring Range, whole") << "HTTP/1.0" << true << -1;
+        QTest::newRow("MP4, HTTP/1.0 ignoring Range, cut at half every time") << "HTTP/1.0" << true << 150000;
+        QTest::newRow("HTTP/1.0 ignoring Range, whole") << "HTTP/1.0" << false << -1;
     }
     void downloadWithoutALengthIsWholeOnlyByItsEnd()
     {
         QFETCH(QString, framing);
+        QFETCH(bool, isMp4);
         QFETCH(int, cutAfter);
-        TestHttpServer::Reply reply = TestHttpServer::Reply::file(m_body);
+        const QByteArray file = isMp4 ? mp4(m_body.size()) : m_body;
+        TestHttpServer::Reply reply = TestHttpServer::Reply::file(file);
         reply.chunked = framing == "chunked";
-        reply.closeDelimited = framing == "closed";
+        reply.closeDelimited = framing != "chunked";
+        reply.http10 = framing == "HTTP/1.0";
+        reply.honourRange = framing != "HTTP/1.0";
         reply.cutAfter = cutAfter;
         reply.chunkSize = 16 * 1024; // pieces that come apart, a cut among them
         reply.chunkDelayMs = 5;
@@ -609,24 +662,141 @@ private slots:
         Recorder r(d);
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/nolength.mp4", folder()), 0);
         QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
-        const QByteArray came = cutAfter < 0 ? m_body : m_body.left(cutAfter);
-        if (framing == "chunked" && cutAfter < 0) {
+        const QByteArray came = cutAfter < 0 ? file : file.left(cutAfter);
+        if ((framing == "chunked" || isMp4) && cutAfter < 0) {
             QCOMPARE(r.events, QStringList{"finished"});
-            QCOMPARE(readFile(folder() + "/nolength.mp4"), m_body);
+            QCOMPARE(readFile(folder() + "/nolength.mp4"), file);
+            QCOMPARE(m_server->requestsTo("/v/nolength.mp4").size(), 1);
             return;
         }
         QCOMPARE(r.events, QStringList{"network"});
         QCOMPARE(d.userMessage(), WebRequest::message(WebRequest::failed(WebRequest::Failure::Interrupted, 200), "视频下载失败"));
         QCOMPARE(filesIn(folder()), QStringList{"nolength.mp4.part"});
         QCOMPARE(readFile(folder() + "/nolength.mp4.part"), came);
+        if (framing == "HTTP/1.0") {
+            // The same server again: the whole body again, without a length, as it came.
+            r.events.clear();
+            QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/nolength.mp4", folder()), 0);
+            QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+            QCOMPARE(r.events, QStringList{"network"});
+            QCOMPARE(filesIn(folder()), QStringList{"nolength.mp4.part"});
+            QCOMPARE(readFile(folder() + "/nolength.mp4.part"), came);
+        }
         // The next download asks for the rest: the answer's Content-Range gives the length.
-        m_server->route("GET", "/v/nolength.mp4", TestHttpServer::Reply::file(m_body));
+        m_server->route("GET", "/v/nolength.mp4", TestHttpServer::Reply::file(file));
         r.events.clear();
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/nolength.mp4", folder()), 0);
         QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
         QCOMPARE(r.events, QStringList{"finished"});
-        QCOMPARE(readFile(folder() + "/nolength.mp4"), m_body);
+        QCOMPARE(readFile(folder() + "/nolength.mp4"), file);
         QCOMPARE(filesIn(folder()), QStringList{"nolength.mp4"});
+    }
+
+    // A resume whose 206 gives the file's length as unknown ("*"): the lesson is whole by its
+    // own structure (an MP4 file whose boxes cover it), else it stays a .part.
+    void rangeOfAnUnknownLength_data()
+    {
+        QTest::addColumn<bool>("isMp4");
+        QTest::addColumn<int>("cutAfter"); // bytes of the 206's body sent, -1: all
+        QTest::newRow("MP4, whole") << true << -1;
+        QTest::newRow("MP4, cut") << true << 100000;
+        QTest::newRow("not MP4, whole") << false << -1;
+    }
+    void rangeOfAnUnknownLength()
+    {
+        QFETCH(bool, isMp4);
+        QFETCH(int, cutAfter);
+        const QByteArray file = isMp4 ? mp4(m_body.size()) : m_body;
+        m_server->route("GET", "/v/star.mp4", [&](const TestHttpServer::Request &request) {
+            const QByteArray range = request.header("Range");
+            const int from = range.mid(6, range.indexOf('-') - 6).toInt();
+            TestHttpServer::Reply reply = TestHttpServer::Reply::file(file.mid(from));
+            reply.status = 206;
+            reply.honourRange = false;
+            reply.cutAfter = cutAfter;
+            reply.headers.append({"Content-Range", "bytes " + QByteArray::number(from) + '-' + QByteArray::number(file.size() - 1) + "/*"});
+            return reply;
+        });
+        write(folder() + "/star.mp4.part", file.left(100000));
+        LessonDownloader d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/star.mp4", folder()), 0);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+        if (isMp4 && cutAfter < 0) {
+            QCOMPARE(r.events, QStringList{"finished"});
+            QCOMPARE(readFile(folder() + "/star.mp4"), file);
+            QCOMPARE(filesIn(folder()), QStringList{"star.mp4"});
+            return;
+        }
+        QCOMPARE(r.events, QStringList{"network"});
+        QCOMPARE(d.userMessage(), WebRequest::message(WebRequest::failed(WebRequest::Failure::Interrupted, 200), "视频下载失败"));
+        QCOMPARE(filesIn(folder()), QStringList{"star.mp4.part"});
+        const QByteArray kept = readFile(folder() + "/star.mp4.part");
+        QVERIFY(kept.size() >= 100000 && kept == file.left(kept.size()));
+    }
+
+    // A lesson its server sends compressed (gzip, with the compressed length; asked for as its
+    // bytes are): decoded as it comes, whole at the body's own end; one cut stays a .part of the
+    // lesson's own bytes; a .part is not continued by a range of compressed bytes, the lesson
+    // starts over.
+    void compressedLesson_data()
+    {
+        QTest::addColumn<int>("kept");     // bytes of the lesson on disk before
+        QTest::addColumn<bool>("cut");     // the compressed body is cut at half
+        QTest::addColumn<bool>("length");  // with its length (else ended by the close)
+        QTest::newRow("gzip with a length, whole") << 0 << false << true;
+        QTest::newRow("gzip with a length, cut at half") << 0 << true << true;
+        QTest::newRow("gzip ended by the close, whole") << 0 << false << false;
+        QTest::newRow("gzip ended by the close, cut at half") << 0 << true << false;
+        QTest::newRow("gzip, resumed, whole") << 100000 << false << true;
+        QTest::newRow("gzip, resumed, cut at half") << 100000 << true << true;
+    }
+    void compressedLesson()
+    {
+        QFETCH(int, kept);
+        QFETCH(bool, cut);
+        QFETCH(bool, length);
+        // Larger than the connection's buffers, and as random as a video: compressed, about as large.
+        const QByteArray file = noise(3 * 1024 * 1024, 41);
+        const QByteArray packed = TestHttpServer::Reply::gzip(file);
+        TestHttpServer::Reply reply = TestHttpServer::Reply::file(file);
+        reply.contentEncoding = "gzip";
+        reply.closeDelimited = !length;
+        reply.etag = "\"gz1\"";
+        if (cut)
+            reply.cutAfter = packed.size() / 2;
+        m_server->route("GET", "/v/packed.mp4", reply);
+        if (kept > 0)
+            write(folder() + "/packed.mp4.part", file.left(kept));
+        LessonDownloader d;
+        Recorder r(d);
+        QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/packed.mp4", folder()), 0);
+        QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
+        const auto requests = m_server->requestsTo("/v/packed.mp4");
+        QVERIFY(!requests.isEmpty());
+        for (const TestHttpServer::Request &request : requests)
+            QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
+        if (kept > 0) {
+            QCOMPARE(r.restarts, QStringList{QStringLiteral("服务器以压缩的形式发送视频文件,已下载的部分不能接着下载,将重新下载整个文件.")});
+            QCOMPARE(requests.size(), 2);
+            QVERIFY(requests.at(1).header("Range").isEmpty());
+        } else {
+            QCOMPARE(requests.size(), 1);
+        }
+        if (!cut) {
+            QCOMPARE(r.events, QStringList{"finished"});
+            QCOMPARE(readFile(folder() + "/packed.mp4"), file);
+            QCOMPARE(filesIn(folder()), QStringList{"packed.mp4"});
+            return;
+        }
+        QCOMPARE(r.events, QStringList{"network"});
+        QCOMPARE(d.userMessage(), WebRequest::message(WebRequest::failed(WebRequest::Failure::Interrupted, 200), "视频下载失败"));
+        QCOMPARE(filesIn(folder()), (QStringList{"packed.mp4.part", "packed.mp4.part.validator"}));
+        // The lesson's own bytes, never past what came (a whole body shorter than the .part
+        // leaves the .part as it was).
+        const QByteArray part = readFile(folder() + "/packed.mp4.part");
+        QVERIFY(part.size() >= kept && part.size() < file.size());
+        QVERIFY(part == file.left(part.size()));
     }
 
     // A download whose request met a connection the server had just closed (an idle one kept
