@@ -22,11 +22,19 @@ function(sd_add_test name)
   # unloaded at exit), depending on what the test's last turns loaded and when; our code has no
   # dynamic TLS, so such blocks are not tracked. Static TLS (every library loaded at start) is
   # still scanned.
+  # The suppressions' path is quoted for the sanitizer, which splits its options at spaces and
+  # colons: the source folder may be "/home/a user/My Projects/学习".
+  set(_supp "${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  if(_supp MATCHES "'")
+    set(_supp "\"${_supp}\"")
+  else()
+    set(_supp "'${_supp}'")
+  endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     COST ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:max_free_fill_size=4096:intercept_tls_get_addr=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;SD_SOURCE_DIR=${PROJECT_SOURCE_DIR};SD_BINARY_DIR=${PROJECT_BINARY_DIR};SD_APP_DIR=${SD_APP_DIR};${T_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:max_free_fill_size=4096:intercept_tls_get_addr=0;LSAN_OPTIONS=suppressions=${_supp}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;SD_SOURCE_DIR=${PROJECT_SOURCE_DIR};SD_BINARY_DIR=${PROJECT_BINARY_DIR};SD_APP_DIR=${SD_APP_DIR};${T_ENV}")
 endfunction()
 
 # sd_add_resource_tree(<target> <dir> <name>)

@@ -63,7 +63,7 @@ fi
 logs=$root/build-tsan/tsan-logs
 rm -rf "$logs"
 mkdir -p "$logs"
-export SD_TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$root/tests/tsan.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
+export SD_TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions='$root/tests/tsan.supp' halt_on_error=0 second_deadlock_stack=1 history_size=4"
 
 # Whether the reports written to <log>.<pid> hold one whose later access (the report's first
 # stack) was made in the canary's source file: a report of something else (a hand-over of Qt's
@@ -89,15 +89,15 @@ firstCases=(plain job destroyed vector unrelated qmove durable bankjob wake)
 secondCases=(plain job destroyed vector unrelated qvalue qmove durable bankjob wake)
 missed=0
 for case in "${firstCases[@]}"; do
-  TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$logs/canary.$case.tsan" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
+  TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path='$logs/canary.$case.tsan'" "$canary" "$case" >"$logs/canary.$case.out" 2>&1 || true
   if ! reported "$logs/canary.$case.tsan" tsan_canary.cpp:; then
     echo "The race checker missed the race of tsan_canary $case: its options or suppressions hide our own races."
     missed=$((missed + 1))
   fi
 done
-export SD_TSAN_QT_OPTIONS="suppressions=$root/tests/tsan-qt.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
+export SD_TSAN_QT_OPTIONS="suppressions='$root/tests/tsan-qt.supp' halt_on_error=0 second_deadlock_stack=1 history_size=4"
 for case in "${secondCases[@]}"; do
-  TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$logs/canary-qt.$case.tsan" "$canary" "$case" >"$logs/canary-qt.$case.out" 2>&1 || true
+  TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path='$logs/canary-qt.$case.tsan'" "$canary" "$case" >"$logs/canary-qt.$case.out" 2>&1 || true
   if ! reported "$logs/canary-qt.$case.tsan" tsan_canary.cpp:; then
     echo "The second pass missed the race of tsan_canary $case: tests/tsan-qt.supp hides our own races."
     missed=$((missed + 1))
@@ -116,7 +116,7 @@ props = {p["name"]: p["value"] for p in test.get("properties", [])}
 print(" ".join(["cd", shlex.quote(props.get("WORKING_DIRECTORY", ".")), "&&", "env"]
                + [shlex.quote(e) for e in props.get("ENVIRONMENT", [])]
                + [shlex.quote(a) for a in test["command"]] + ["tsanCanary"]))')
-  (export SD_TSAN_CANARY="$kind" TSAN_OPTIONS="$options log_path=$log"; eval "$command") >"${log%.tsan}.out" 2>&1 || true
+  (export SD_TSAN_CANARY="$kind" TSAN_OPTIONS="$options log_path='$log'"; eval "$command") >"${log%.tsan}.out" 2>&1 || true
   if ! reported "$log" TsanCanary.h:; then
     echo "The race checker missed the $kind canary of $test ($log)."
     return 1
@@ -138,7 +138,7 @@ echo "the canaries of the synchronisation and the report window: $layerCanaries 
 run_one() {
   local name=$1 rep=$2 logs=$3
   local out=$logs/$name.$rep
-  TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path=$out.tsan" ctest --test-dir build-tsan -R "^${name}\$" --output-on-failure >"$out.ctest" 2>&1 || echo failed >"$out.failed"
+  TSAN_OPTIONS="$SD_TSAN_OPTIONS log_path='$out.tsan'" ctest --test-dir build-tsan -R "^${name}\$" --output-on-failure >"$out.ctest" 2>&1 || echo failed >"$out.failed"
 }
 export -f run_one
 for rep in $(seq 1 "$repeat"); do
@@ -167,7 +167,7 @@ for name in "${qtTests[@]}"; do
   failed=0
   for rep in $(seq 1 "$repeat"); do
     out=$logs/qt.$name.$rep
-    TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path=$out.tsan" ctest --test-dir build-tsan -R "^${name}\$" --output-on-failure >"$out.ctest" 2>&1 || failed=$((failed + 1))
+    TSAN_OPTIONS="$SD_TSAN_QT_OPTIONS log_path='$out.tsan'" ctest --test-dir build-tsan -R "^${name}\$" --output-on-failure >"$out.ctest" 2>&1 || failed=$((failed + 1))
     count=$((count + $(cat "$out".tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer:' || true)))
   done
   qtTotal=$((qtTotal + count))

@@ -1108,9 +1108,7 @@ private slots:
         openDialog();
         press("pushButton_databk");
         QVERIFY(waitIdle());
-        const QString folder = TestSupport::binaryDir() + "/screenshots";
-        QDir().mkpath(folder);
-        QVERIFY(m_dialog->grab().save(folder + "/backup_dialog.png"));
+        QVERIFY(m_dialog->grab().save(TestSupport::shotPath("backup_dialog.png")));
     }
 };
 

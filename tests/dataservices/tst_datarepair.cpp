@@ -1143,12 +1143,10 @@ private slots:
 
     void screenshot()
     {
-        const QString folder = TestSupport::binaryDir() + "/screenshots";
-        QDir().mkpath(folder);
-        QVERIFY(m_dialog->grab().save(folder + "/repair_dialog.png"));
+        QVERIFY(m_dialog->grab().save(TestSupport::shotPath("repair_dialog.png")));
         mainButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(m_dialog->stage(), 2, 30000);
-        QVERIFY(m_dialog->grab().save(folder + "/repair_dialog_done.png"));
+        QVERIFY(m_dialog->grab().save(TestSupport::shotPath("repair_dialog_done.png")));
     }
 };
 

@@ -484,7 +484,7 @@ private slots:
         QCOMPARE(q.queryItemValue("conType", QUrl::FullyDecoded), QStringLiteral("1"));
         QCOMPARE(q.queryItemValue("queId", QUrl::FullyDecoded), QStringLiteral("7"));
         QCOMPARE(q.queryItemValue("userTel", QUrl::FullyDecoded), QStringLiteral("13700002222"));
-        d->grab().save(QDir(TestSupport::binaryDir()).filePath("feedback-report.png"));
+        d->grab().save(TestSupport::shotPath("feedback-report.png"));
         delete d.data(); // the ticked reasons would be asked about on closing
     }
 
@@ -498,7 +498,7 @@ private slots:
         // Reasons are not offered for general feedback and are never sent.
         d->findChild<QCheckBox *>("checkBox_answerMismatch")->setChecked(true);
         d->findChild<QTextEdit *>("textEdit")->setPlainText(QStringLiteral("希望增加夜间模式"));
-        d->grab().save(QDir(TestSupport::binaryDir()).filePath("feedback-general.png"));
+        d->grab().save(TestSupport::shotPath("feedback-general.png"));
         QString told;
         closeNextMessage(&told);
         d->findChild<QPushButton *>("pushButton_submit")->click();

@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(d->findChild<QLabel *>("label_loadFailed")->text(), message);
         QCOMPARE(retry->text(), QStringLiteral("重试"));
         if (kind == "silent")
-            d->grab().save(QDir(TestSupport::binaryDir()).filePath("catalogue-no-answer.png"));
+            d->grab().save(TestSupport::shotPath("catalogue-no-answer.png"));
 
         // The service answers again: the retry brings the catalogue.
         QVERIFY(m_program->writeConfig({{"WebServices/ApiHost", m_server.baseUrl()},
@@ -797,14 +797,12 @@ private slots:
         auto *tree = d->findChild<QTreeWidget *>("treeWidget");
         tree->expandAll();
         TestSupport::drainEvents(); // laid out before the picture
-        const QString folder = TestSupport::binaryDir() + "/screenshots";
-        QDir().mkpath(folder);
-        QVERIFY(d->grab().save(folder + "/subject_catalogue.png"));
+        QVERIFY(d->grab().save(TestSupport::shotPath("subject_catalogue.png")));
         d->findChild<SearchLineEdit *>("lineEdit_subject")->setText("内");
         d->on_pushButton_searchsubject_clicked();
         d->findChild<QTabWidget *>("tabWidget")->setCurrentIndex(1);
         TestSupport::drainEvents(); // laid out before the picture
-        QVERIFY(d->grab().save(folder + "/subject_search.png"));
+        QVERIFY(d->grab().save(TestSupport::shotPath("subject_search.png")));
     }
 };
 

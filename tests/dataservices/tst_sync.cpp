@@ -553,7 +553,7 @@ private slots:
         QCOMPARE(label(*d), QStringLiteral("数据同步完成."));
         QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步完成"));
         QCOMPARE(d->findChild<QProgressBar *>("progressBar_sync")->value(), 100);
-        d->grab().save(QDir(TestSupport::binaryDir()).filePath("sync-done.png"));
+        d->grab().save(TestSupport::shotPath("sync-done.png"));
 
         // The download: sysTime 0, the account values, no product headers.
         const auto gets = m_server.requestsTo("/getRec.php");
@@ -661,7 +661,7 @@ private slots:
             QVERIFY(runOnce(*d));
             QCOMPARE(label(*d), QStringLiteral("数据同步完成."));
             if (!picture.isEmpty())
-                d->grab().save(QDir(TestSupport::binaryDir()).filePath(picture));
+                d->grab().save(TestSupport::shotPath(picture));
             delete d;
         };
 
@@ -817,7 +817,7 @@ private slots:
         QCOMPARE(storedState(), before);
         QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, before);
         if (kind == "500" && step == "post")
-            d.grab().save(QDir(TestSupport::binaryDir()).filePath("sync-failed.png"));
+            d.grab().save(TestSupport::shotPath("sync-failed.png"));
 
         // After the failure the next synchronisation sends the same journal rows again.
         ServiceFixture::pointHostsAt(*m_program, m_server.baseUrl());
@@ -1040,7 +1040,7 @@ private slots:
         QVERIFY(button(d, "pushButton_startdatasync")->isHidden());
         QVERIFY(!button(d, "pushButton_cancel")->isHidden());
         QVERIFY(!button(d, "pushButton_datarecovery")->isHidden());
-        d.grab().save(QDir(TestSupport::binaryDir()).filePath("sync-no-subject.png"));
+        d.grab().save(TestSupport::shotPath("sync-no-subject.png"));
         button(d, "pushButton_cancel")->click();
         button(d, "pushButton_datarecovery")->click();
         button(d, "pushButton_exit")->click();
@@ -1076,7 +1076,7 @@ private slots:
         QVERIFY(ServiceFixture::waitUntil([&shown, first] { return shown() > first; }));
         QVERIFY2(shown() < 12, qPrintable(label(d)));
         QVERIFY(d.isBusy());
-        d.grab().save(QDir(TestSupport::binaryDir()).filePath("sync-waiting.png"));
+        d.grab().save(TestSupport::shotPath("sync-waiting.png"));
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
         QTest::keyClick(&d, Qt::Key_Escape);
         QCOMPARE(results.types, QList<SyncOutcome>{SyncOutcome::Finished});

@@ -170,6 +170,9 @@ private slots:
             QVERIFY(f.seek(4096));
             f.write(QByteArray(int(size - 4096), 'x'));
         }
+        // Taken before the rights are set: a user may not read back a file made unreadable.
+        const QByteArray before = contents(path);
+        QVERIFY(before.isEmpty() == (setup.endsWith("missing") || setup == "folder"));
         // The rights, as a user would find them (what the process is stopped by: see OtherUser).
         if (setup == "readonly-file")
             QCOMPARE(::chmod(file.constData(), 0444), 0);
@@ -185,7 +188,6 @@ private slots:
             QCOMPARE(::chmod(folder.constData(), 0755), 0);
         if (setup == "readonly" || setup == "readonly-missing")
             NoteStore::setExtraConnectOptionsForTesting(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        const QByteArray before = contents(path);
         const QStringList entries = QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         // Rows whose rights are to stop the program: as a user they stop (see OtherUser).
         const bool byRights = setup.startsWith("readonly-f") || setup == "unreadable" || setup.startsWith("others");

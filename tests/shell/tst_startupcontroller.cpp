@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <memory>
 #include <QTest>
+
+#include <unistd.h>
 
 #include "core/SettingStore.h"
 #include "ShellFixtures.h"
@@ -69,6 +72,18 @@ struct Recorder {
     }
     QString joined() const { return events.join(' '); }
 };
+
+// A file of another owner that this process may not read, for a test that does not run as root:
+// its own files get their rights back from the start. Empty when the system has none.
+QString unreadableFileOfAnother()
+{
+    for (const QString &path : {QStringLiteral("/etc/shadow"), QStringLiteral("/etc/gshadow"), QStringLiteral("/proc/1/environ")}) {
+        const QFileInfo info(path);
+        if (info.exists() && info.ownerId() != ::geteuid() && ::access(QFile::encodeName(path).constData(), R_OK) != 0)
+            return path;
+    }
+    return QString();
+}
 
 SyncFlow::Step step(SyncFlow::Step::Dialog dialog, SyncFlow::Step::Program program, bool reload = false,
                     bool automaticOff = false, bool toolTip = false)
@@ -220,9 +235,15 @@ private slots:
         } else {
             QVERIFY(program.writeConfig({{"Data/DBPath", "data/A"}}));
             QVERIFY(QDir().mkpath(folder));
-            if (kind == "cut" || kind == "unreadable" || kind == "closed")
+            if (kind == "cut" || (kind == "unreadable" && ::geteuid() == 0) || kind == "closed")
                 QVERIFY(ShellFixtures::makeBank(folder));
-            if (kind == "cut") {
+            if (kind == "unreadable" && ::geteuid() != 0) {
+                // Run by a user: the bank is another owner's file (made unreadable below as root).
+                const QString others = unreadableFileOfAnother();
+                if (others.isEmpty())
+                    QSKIP("no file of another owner that this user may not read");
+                QVERIFY(QFile::link(others, bank));
+            } else if (kind == "cut") {
                 // Cut in the middle of its second page: the schema does not read whole.
                 QFile file(bank);
                 QVERIFY(file.size() > 4096);
@@ -248,7 +269,7 @@ private slots:
         {
             // The user may not read the file, or not enter its folder.
             std::unique_ptr<TestSupport::FileModes> modes;
-            if (kind == "unreadable")
+            if (kind == "unreadable" && ::geteuid() == 0)
                 modes.reset(new TestSupport::FileModes(program.path(), {{bank, 0200}}));
             else if (kind == "closed")
                 modes.reset(new TestSupport::FileModes(program.path(), {{folder, 0}}));

@@ -151,9 +151,7 @@ class TestVideoLibrary : public QObject
 private:
     QString shotFolder() const
     {
-        const QString dir = QString::fromLocal8Bit(qgetenv("SD_BINARY_DIR")) + "/screenshots/video";
-        QDir().mkpath(dir);
-        return dir;
+        return TestSupport::shotFolder();
     }
 
 private slots:

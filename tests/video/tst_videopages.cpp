@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "SeenColours.h"
+#include "TestSupport.h"
 #include "BankFixture.h"
 #include "DataFixture.h"
 #include "EventWait.h"
@@ -62,9 +63,7 @@ private:
 
     QString shotFolder() const
     {
-        const QString dir = QString::fromLocal8Bit(qgetenv("SD_BINARY_DIR")) + "/screenshots/video";
-        QDir().mkpath(dir);
-        return dir;
+        return TestSupport::shotFolder();
     }
     // Lesson 1 downloaded: its file in its folder, state 2 in the bank.
     void installLesson()
