@@ -4,6 +4,7 @@
 
 #include "platform/WakeQueue.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 namespace {
@@ -46,6 +47,62 @@ void ChannelBase::drop()
     freeQueued();
     if (QThread::currentThread() == m_contextThread)
         releaseHandlersWhenIdle();
+}
+
+namespace {
+// The turns of the GUI thread's event loop, counted while some request asks which turn it is:
+// a call posted to the application ends the turn it was posted in.
+quint64 g_turn = 1;
+bool g_turnEndPosted = false;
+
+bool onTheGuiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+quint64 currentTurn()
+{
+    if (!g_turnEndPosted) {
+        g_turnEndPosted = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                ++g_turn;
+                g_turnEndPosted = false;
+            },
+            Qt::QueuedConnection);
+    }
+    return g_turn;
+}
+} // namespace
+
+void ChannelBase::noteHandlersAttached()
+{
+    if (onTheGuiThread())
+        m_handlersTurn = currentTurn();
+}
+
+bool ChannelBase::handlersAttachedThisTurn() const
+{
+    return onTheGuiThread() && m_handlersTurn != 0 && m_handlersTurn == currentTurn();
+}
+
+void ChannelBase::checkGetsHandlers()
+{
+    if (!onTheGuiThread())
+        return;
+    const std::weak_ptr<ChannelBase> weak = shared_from_this();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak] {
+            const std::shared_ptr<ChannelBase> channel = weak.lock();
+            if (!channel || channel->isDropped() || channel->m_handlersTurn != 0)
+                return;
+            qFatal("BankRequest: handlers were attached to the request a token held just before a new "
+                   "request was put in it: they went with the old request and the new one has none. "
+                   "Put the new request in the token first, then attach the handlers.");
+        },
+        Qt::QueuedConnection);
 }
 
 void ChannelBase::checkLetGo()

@@ -112,6 +112,15 @@ public:
     // was not kept, and the handlers would never have run.
     void checkLetGo();
 
+    // GUI thread (builds with assertions): handlers were attached to this request in this turn
+    // of the event loop (they cannot have run yet).
+    void noteHandlersAttached();
+    bool handlersAttachedThisTurn() const;
+    // GUI thread (builds with assertions), as a token puts this request in place of one that was
+    // given handlers in this turn: when this request still has none in the next turn, the
+    // program stops there: the handlers meant for it went with the request it replaced.
+    void checkGetsHandlers();
+
 protected:
     // With the lock held: the GUI thread is asked to deliver when it is not yet asked.
     void scheduleLocked();
@@ -136,6 +145,7 @@ protected:
     mutable std::mutex m_lock;
     std::condition_variable m_workEndedChanged; // with m_lock
     bool m_ended = false; // GUI thread
+    quint64 m_handlersTurn = 0; // GUI thread: the turn handlers were last attached in (0: none)
 
 private:
     // GUI thread: hands over what is queued, for a few milliseconds at most.
@@ -312,6 +322,10 @@ public:
     BankRequest &operator=(BankRequest &&other) noexcept
     {
         if (this != &other) {
+#ifndef QT_NO_DEBUG
+            if (m_channel && other.m_channel && m_channel->handlersAttachedThisTurn())
+                other.m_channel->checkGetsHandlers();
+#endif
             drop();
             m_channel = std::move(other.m_channel);
         }
@@ -333,7 +347,11 @@ public:
     BankRequest &onPart(QObject *receiver, Handler handler) &
     {
         checkHolds("onPart");
+        checkReceiver(receiver, "onPart");
         if (m_channel) {
+#ifndef QT_NO_DEBUG
+            m_channel->noteHandlersAttached();
+#endif
             m_channel->partReceiver = receiver;
             m_channel->onPart = [handler = std::move(handler)](Part &&part) mutable { handler(std::move(part)); };
         }
@@ -344,7 +362,11 @@ public:
     BankRequest &then(QObject *receiver, Handler handler) &
     {
         checkHolds("then");
+        checkReceiver(receiver, "then");
         if (m_channel) {
+#ifndef QT_NO_DEBUG
+            m_channel->noteHandlersAttached();
+#endif
             m_channel->resultReceiver = receiver;
             m_channel->onResult = [handler = std::move(handler)](Result &&result) mutable {
                 handler(std::move(result));
@@ -357,7 +379,11 @@ public:
     BankRequest &orElse(QObject *receiver, Handler handler) &
     {
         checkHolds("orElse");
+        checkReceiver(receiver, "orElse");
         if (m_channel) {
+#ifndef QT_NO_DEBUG
+            m_channel->noteHandlersAttached();
+#endif
             m_channel->failureReceiver = receiver;
             m_channel->onFailure = std::move(handler);
         }
@@ -365,6 +391,13 @@ public:
     }
     // Handlers on a token that nobody keeps: it is dropped at the end of the statement, which
     // ends its request, so they would never run. Keep the token first.
+    // A handler is run for its receiver while that stands: one without a receiver never runs.
+    template <class Handler>
+    BankRequest &onPart(std::nullptr_t, Handler handler) & = delete;
+    template <class Handler>
+    BankRequest &then(std::nullptr_t, Handler handler) & = delete;
+    template <class Handler>
+    BankRequest &orElse(std::nullptr_t, Handler handler) & = delete;
     template <class Handler>
     void onPart(QObject *receiver, Handler handler) && = delete;
     template <class Handler>
@@ -398,6 +431,14 @@ private:
         Q_ASSERT_X(m_channel, where,
                    "handlers attached to a request token that holds no request would never run: "
                    "put the request in the token first");
+        Q_UNUSED(where);
+    }
+    // A handler whose receiver is null (a pointer not yet set) would never run.
+    static void checkReceiver(const QObject *receiver, const char *where)
+    {
+        Q_ASSERT_X(receiver, where,
+                   "a handler without a receiver would never run: name the object it belongs to");
+        Q_UNUSED(receiver);
         Q_UNUSED(where);
     }
 

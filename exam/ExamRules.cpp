@@ -25,6 +25,11 @@ QString ExamRules::unfinishedSectionText(const QString &current, const QString &
     return QStringLiteral("当前题型[%1]还有未答完的题，不能进入[%2]！").arg(current, next);
 }
 
+QString ExamRules::unfinishedLaterSectionText(const QString &between, const QString &next)
+{
+    return QStringLiteral("题型[%1]还有未答完的题，不能进入[%2]！").arg(between, next);
+}
+
 QString ExamRules::multipleChoiceNextText()
 {
     return QStringLiteral("当前题型为多选题，必须选择两个及以上或者不选才能进入下一题。");
@@ -211,8 +216,15 @@ ExamRules::Move ExamRules::enterSection(int index) const
 {
     if (index <= 0 || index >= sections().size())
         return Move();
-    if (!sectionComplete(index - 1))
-        return refuse(unfinishedSectionText(sections().at(index - 1).caption, sections().at(index).caption));
+    // Every section before it is complete: the user's own first (named as the one they are in,
+    // also for a jump over several sections), then any between it and the one jumped to.
+    for (int s = qMin(m_section, index - 1); s < index; ++s) {
+        if (sectionComplete(s))
+            continue;
+        if (s == m_section)
+            return refuse(unfinishedSectionText(sections().at(s).caption, sections().at(index).caption));
+        return refuse(unfinishedLaterSectionText(sections().at(s).caption, sections().at(index).caption));
+    }
     Move move;
     move.action = Move::AskNextSection;
     move.section = index;

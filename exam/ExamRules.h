@@ -106,6 +106,8 @@ public:
 
     // The refusals.
     static QString unfinishedSectionText(const QString &current, const QString &next);
+    // A section after the user's and before the one jumped to holds unanswered questions.
+    static QString unfinishedLaterSectionText(const QString &between, const QString &next);
     static QString multipleChoiceNextText();
     static QString multipleChoicePreviousText();
     static QString noReturnText();

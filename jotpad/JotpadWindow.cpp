@@ -26,6 +26,10 @@ JotpadWindow::JotpadWindow(QWidget *parent)
     // Opens centred in the screen's room, at most that size.
     ScreenRoom::keepInside(this, ScreenRoom::Centre);
     ui->widget_title->setAttribute(Qt::WA_StyledBackground, true);
+    // The title's 便签 is the window's name drawn as a button: no control. A click goes through
+    // it to the title bar (which moves the window) and the keys pass it by.
+    ui->pushButton_about->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui->pushButton_about->setFocusPolicy(Qt::NoFocus);
     JotpadState::instance()->themeColor = JotpadState::stringToColor(QStringLiteral("0,159,168,255"));
     JotpadState::instance()->lightColor = JotpadState::stringToColor(QStringLiteral("236,245,246,255"));
     ui->widget_calendar->initMonthMenu();

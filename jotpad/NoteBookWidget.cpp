@@ -532,7 +532,19 @@ void NoteBookWidget::receiveCheckedButton(int sendtype, QModelIndex index, QPoin
     }
     if (sendtype == 2 || sendtype == 3) {
         m_menuId = id;
-        badgeMenu(sendtype)->popup(ui->listView->viewport()->mapToGlobal(m_mousePoint));
+        // Opens on the note's own entry (else its first), so Return keeps it and the arrows
+        // choose another, as a choice box opens on its entry.
+        QMenu *menu = badgeMenu(sendtype);
+        menu->popup(ui->listView->viewport()->mapToGlobal(m_mousePoint));
+        const std::optional<NoteRecord> note = noteOf(id);
+        const int own = note ? (sendtype == 2 ? note->v6 : note->v4).toInt() : 0;
+        QAction *chosen = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
+        for (QAction *action : menu->actions()) {
+            if (action->data().toInt() == own)
+                chosen = action;
+        }
+        if (chosen)
+            menu->setActiveAction(chosen);
     }
 }
 

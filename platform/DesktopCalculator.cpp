@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include "platform/CalculatorWindow.h"
 #include "platform/FocusFrame.h"
@@ -153,12 +155,33 @@ void DesktopCalculator::open()
     tryNext();
 }
 
+// Where no window manager places it, a new window would open at the screen's corner, over the
+// opener's question: it opens at the right edge of the opener's window, in the middle of its
+// height, inside the screen.
+void DesktopCalculator::placeBesideOpener()
+{
+    auto *opener = qobject_cast<QWidget *>(parent());
+    if (!opener || !m_window)
+        return;
+    const QRect around = opener->window()->geometry();
+    m_window->adjustSize();
+    const QSize size = m_window->size();
+    QPoint at(around.right() - size.width() - 16, around.center().y() - size.height() / 2);
+    if (const QScreen *screen = opener->window()->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() - size.width())));
+        at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() - size.height())));
+    }
+    m_window->move(at);
+}
+
 void DesktopCalculator::tryNext()
 {
     if (m_candidates.isEmpty() || !m_launcher) {
         if (!m_window) {
             m_window = new CalculatorWindow;
             m_window->setAttribute(Qt::WA_DeleteOnClose);
+            placeBesideOpener();
         }
         m_window->show();
         m_window->raise();

@@ -87,6 +87,7 @@ signals:
 
 private:
     void tryNext();
+    void placeBesideOpener();
     void closeAll();
 
     QStringList m_entries;

@@ -810,6 +810,8 @@ private:
         }
         Standing &standing = m_standing[window];
         standing.window = window;
+        if (standing.control != now)
+            standing.previous = standing.control;
         standing.control = now;
         standing.raw = now;
         standing.inRoom = false; // until looked at
@@ -967,17 +969,32 @@ private:
     // along the Tab chain; where no other control of its window takes them, Qt leaves the window
     // with no focus at all, so once the control is enabled again no frame shows, Space reaches
     // nothing and the keys act on no control. The control takes them back when it is enabled
-    // again, unless they went to another control of the window meanwhile.
+    // again, unless they went to another control of the window meanwhile. Where Qt passed them on
+    // to a control that is disabled in its turn (the other button of the same work) and leaves
+    // the window with none, the first of them, the one the user had them on, takes them back.
     void keysBackWhenEnabled(QWidget *widget)
     {
         QWidget *window = widget->window();
         if (widget == window)
             return;
         if (!widget->isEnabled()) {
-            if (!window->focusWidget() && m_standing.value(window).control == widget)
-                widget->setProperty(kKeysWhenEnabled, true);
+            const Standing standing = m_standing.value(window);
+            if (window->focusWidget()) {
+                // Qt passed the keys on from it (its focus moved before this event).
+                const QPointer<QWidget> first = m_disabledWithKeys.value(window);
+                if (standing.previous == widget && standing.control == window->focusWidget() && (!first || first->isEnabled()))
+                    m_disabledWithKeys.insert(window, widget);
+                return;
+            }
+            if (standing.control != widget)
+                return;
+            const QPointer<QWidget> first = m_disabledWithKeys.take(window);
+            QWidget *claimant = first && !first->isEnabled() && first->window() == window ? first.data() : widget;
+            claimant->setProperty(kKeysWhenEnabled, true);
             return;
         }
+        if (m_disabledWithKeys.value(window) == widget)
+            m_disabledWithKeys.remove(window);
         if (!widget->property(kKeysWhenEnabled).isValid())
             return;
         widget->setProperty(kKeysWhenEnabled, QVariant());
@@ -1274,12 +1291,15 @@ private:
     struct Standing {
         QPointer<QWidget> window;
         QPointer<QWidget> control; // the control the keys went to last
+        QPointer<QWidget> previous; // the one they were on before it
         const QWidget *raw = nullptr; // the same, once it is deleted (compared, never used)
         QVector<const QWidget *> before; // the window's Tab chain before it, nearest first (compared only)
         bool inRoom = false; // some of it was in sight when last looked at
         bool whole = false; // all of it was in sight when last looked at
     };
     QHash<const QWidget *, Standing> m_standing; // window -> where its keys stand
+    // window -> the control disabled with its keys that Qt passed them on from, while it stays disabled
+    QHash<const QWidget *, QPointer<QWidget>> m_disabledWithKeys;
     // Windows whose focus was cleared, looked at in the next turn.
     NextTurn<QWidget> m_keysLost{this, [this](QWidget *window) { keysOnFromDeleted(window); }};
     // Windows whose focus moved with a layout, looked at in the next turn.

@@ -191,6 +191,7 @@ void NavigationForm::expand()
     m_expanded = true;
     styleHoverButton();
     m_sliding = true;
+    ui->widget_left->setEnabled(true);
     m_timeLineIn->start();
 }
 
@@ -228,6 +229,13 @@ void NavigationForm::SLOTTimerHoverOut(int value)
     if (value == 3) {
         m_sliding = false;
         x = -160;
+        // Slid out of the window, its buttons leave the Tab chain: Tab from the arrow, the one
+        // part still in view, never lands on a button out of sight (keys still on one go to the
+        // arrow first).
+        QWidget *keys = window()->focusWidget();
+        if (keys && ui->widget_left->isAncestorOf(keys) && ui->pushButton_hover->isVisible())
+            ui->pushButton_hover->setFocus(Qt::OtherFocusReason);
+        ui->widget_left->setEnabled(false);
     } else {
         x = this->x() - m_slideWidth / m_frameCount;
     }

@@ -2,7 +2,7 @@
 // assertions where it happens, saying what went wrong (tests/core/CMakeLists.txt checks what it
 // prints), instead of going on without a word.
 //   typed_misuse failure_of_success|failure_of_value_success|handlers_on_empty_token|
-//                token_in_local_variable
+//                token_in_local_variable|handlers_before_second_request|handler_without_receiver
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -43,6 +43,26 @@ public:
         auto token = examDate(m_reader);
         token.then(this, [](const std::optional<QString> &) { ++g_handled; })
             .orElse(this, [](const BankError &) { ++g_handled; });
+    }
+
+    // Asked a second time: the handlers attached to the member (which holds the first request)
+    // before the new request is put in it.
+    void askAgainBeforeTheRequest()
+    {
+        m_date = examDate(m_reader);
+        m_date.then(this, [](const std::optional<QString> &) { ++g_handled; });
+        QTimer::singleShot(50, this, [this] {
+            m_date.then(this, [](const std::optional<QString> &) { ++g_handled; });
+            m_date = examDate(m_reader);
+        });
+    }
+
+    // A handler whose receiver is a pointer not yet set.
+    void askWithoutReceiver()
+    {
+        QObject *receiver = nullptr;
+        m_date = examDate(m_reader);
+        m_date.then(receiver, [](const std::optional<QString> &) { ++g_handled; });
     }
 
     // The handlers attached to the member before the request is put in it.
@@ -91,11 +111,20 @@ int main(int argc, char **argv)
         page.askBeforeTheRequest();
         return runAWhile(app);
     }
+    if (!std::strcmp(which, "handlers_before_second_request")) {
+        page.askAgainBeforeTheRequest();
+        return runAWhile(app);
+    }
+    if (!std::strcmp(which, "handler_without_receiver")) {
+        page.askWithoutReceiver();
+        return runAWhile(app);
+    }
     if (!std::strcmp(which, "token_in_local_variable")) {
         page.askInLocal();
         return runAWhile(app);
     }
     std::fprintf(stderr, "usage: typed_misuse failure_of_success|failure_of_value_success|"
-                         "handlers_on_empty_token|token_in_local_variable\n");
+                         "handlers_on_empty_token|token_in_local_variable|handlers_before_second_request|"
+                         "handler_without_receiver\n");
     return 2;
 }

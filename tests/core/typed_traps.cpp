@@ -65,6 +65,13 @@ void ask(QObject *page, BankRequest<int> &kept)
     examDays().orElse(page, [](const BankError &) {});
 #elif TRAP == 7
     search().onPart(page, [](int) {});
+#elif TRAP == 11
+    // A handler without a receiver never runs.
+    kept = examDays();
+    kept.then(nullptr, [](int) {});
+#elif TRAP == 12
+    BankRequest<int, int> parts = search();
+    parts.onPart(nullptr, [](int) {});
 #elif TRAP == 8
     // A maintenance run whose result nobody reads: its failure would go untold.
     runMaintenance();

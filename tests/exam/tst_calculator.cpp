@@ -115,6 +115,25 @@ private slots:
             QCOMPARE(fake->starts.size(), expectedStarts.size()); // our window is raised, nothing started
     }
 
+    // Where no window manager places it, the calculator opens at the right edge of the window it
+    // was opened from, inside it and the screen, not at the screen's corner over the question.
+    void opensBesideItsOpener()
+    {
+        QWidget exam;
+        exam.setGeometry(50, 40, 700, 500);
+        exam.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&exam));
+        DesktopCalculator calculator(&exam);
+        calculator.setProgramFinder([](const QString &) { return QString(); });
+        calculator.open();
+        QWidget *window = calculator.ownWindow();
+        QVERIFY(window && window->isVisible());
+        const QRect at = window->geometry();
+        QVERIFY2(exam.geometry().contains(at), qPrintable(QStringLiteral("at %1,%2 %3×%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
+        QVERIFY2(at.left() > exam.geometry().center().x(), qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
+        window->close();
+    }
+
     void settingValue()
     {
         QCOMPARE(DesktopCalculator::programsFromSetting(QString()), DesktopCalculator::defaultPrograms());

@@ -492,6 +492,10 @@ private slots:
         const QString noReturn = QStringLiteral("不可返回上一题型。");
         QTest::newRow("grey button blocks the next section")
             << false << "=B c1.0" << unfinished.arg("单选", "多选") << 0 << 0 << "";
+        QTest::newRow("card click two sections ahead names the section the user is in")
+            << false << "=B c2.0" << unfinished.arg("单选", "案例") << 0 << 0 << "";
+        QTest::newRow("card click two sections ahead names an unanswered one between")
+            << false << "=B n =B n =B c2.0" << QStringLiteral("题型[多选]还有未答完的题，不能进入[案例]！") << 0 << 2 << "";
         QTest::newRow("unanswered question on screen blocks")
             << false << "=B n =B n n" << unfinished.arg("单选", "多选") << 0 << 2 << "";
         QTest::newRow("complete section asks, confirm enters") << false << "S0" << "" << 1 << 0 << "";

@@ -1699,6 +1699,25 @@ void TestWidgets::badgesByKeys()
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), TestSupport::kWaitGuardMs);
             ++menus;
+            // It opens on the note's own entry (its first where the note has none of them), drawn
+            // 3:1 or more apart from the entries beside it, so Return keeps it.
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu->actions().size() >= 2);
+            const QString own = caption.left(caption.size() - 1); // (the badge's caption ends in ▼)
+            QString expected = menu->actions().constFirst()->text();
+            for (QAction *action : menu->actions()) {
+                if (action->text() == own)
+                    expected = own;
+            }
+            QVERIFY2(menu->activeAction(), qPrintable(caption));
+            QCOMPARE(menu->activeAction()->text(), expected);
+            const QImage shot = menu->grab().toImage();
+            const QRect chosen = menu->actionGeometry(menu->activeAction());
+            QAction *other = menu->actions().at(menu->actions().constFirst() == menu->activeAction() ? 1 : 0);
+            const QRect beside = menu->actionGeometry(other);
+            const double apart = SeenColours::contrast(shot.pixelColor(chosen.left() + 3, chosen.center().y()),
+                                                       shot.pixelColor(beside.left() + 3, beside.center().y()));
+            QVERIFY2(apart >= 3.0, qPrintable(QStringLiteral("%1: the chosen entry stands %2:1 apart").arg(caption).arg(apart, 0, 'f', 1)));
             QApplication::activePopupWidget()->close();
             QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), TestSupport::kWaitGuardMs);
         }

@@ -254,6 +254,16 @@ private slots:
                  qPrintable(QStringLiteral("the keys are on %1 at %2,%3, out of sight")
                                 .arg(keys->objectName()).arg(seenAt.x()).arg(seenAt.y())));
         QCOMPARE(keys, static_cast<QWidget *>(host.bar->hoverButton()));
+        // Tab and Shift+Tab from the arrow land on no button slid out of sight.
+        for (const bool back : {false, true}) {
+            QTest::keyClick(host.widget.focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget *now = host.widget.focusWidget();
+            QVERIFY(now);
+            const QRect nowAt(now->mapTo(&host.widget, QPoint(0, 0)), now->size());
+            QVERIFY2(host.widget.rect().intersects(nowAt),
+                     qPrintable(QStringLiteral("Tab put the keys on %1 at %2,%3, out of sight").arg(now->objectName()).arg(nowAt.x()).arg(nowAt.y())));
+            host.bar->hoverButton()->setFocus(Qt::TabFocusReason);
+        }
 
         // A press of the arrow by the keys brings the bar back.
         QTest::keyClick(keys, Qt::Key_Space);

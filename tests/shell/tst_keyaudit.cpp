@@ -18,14 +18,21 @@
 //   - it is reached by Tab (a button also by the arrows from a button of its group reached by Tab),
 //     or it names in its tool tip the key that does what it does; a painted control is made the
 //     one the keys act on by keys;
+//   - a control Tab reaches that no mouse reaches (covered by what lies over it, or outside its
+//     window) is named, not passed over;
 //   - when reached, it shows the focus frame and is scrolled into view;
 //   - Tab leaves it (one that goes through its painted parts on Tab, after its last part);
 //   - a multi-line text box is left by Ctrl+Tab forwards and by Shift+Tab back to where Tab came
 //     from, typing nothing;
-//   - Return on a reached push or tool button emits its clicked signal once, and each key a
-//     button names (its tool tip, "关闭（Esc）", "上一题（←）") does what a click does;
+//   - Return on a reached push or tool button emits its clicked signal once and changes something
+//     a user sees (a framed stop that does nothing is named), and each key a button names (its
+//     tool tip, "关闭（Esc）", "上一题（←）") does what a click does;
+//   - every entry of a menu a press opens is chosen by keys (the arrows to it, Return);
+//   - a reached choice box opens its list by Alt+Down, and Esc closes the list again, leaving
+//     the choice and the window as they were;
 //   - a reached list moves its current row with Down and shows it chosen, and Return on each of
-//     its rows (every row of a short list) opens what a double click of the mouse opens: judged
+//     its rows (every row of a short list; in a tree also its first nodes of every depth, branches
+//     and leaves) opens what a double click of the mouse opens: judged
 //     by what the user sees (a window, or what the window shows), never by the signals the key
 //     rule itself emits;
 //   - a reached tile or painted control answers Return as a click does;
@@ -35,7 +42,11 @@
 //   - a stop of Tab that is no control (a scroll area) does something with the keys: Down or
 //     Up scrolls it, or Return acts;
 //   - Esc closes a dialog (or asks first); another window is left by Esc or by Return on a
-//     framed button.
+//     framed button;
+//   - its name (title) is the program's words, not a form's placeholder ("Dialog");
+//   - every message box or question a press opens (the programs' own and Qt's) opens with the
+//     keys on one of its buttons, and a question naming a loss (a note deleted) on the button
+//     that keeps all.
 // One row per window and control (controls of one kind in one place, the rows of a list say,
 // share a row), and one per window. The presses run in a program folder of their own; the
 // program's ends (the main window's close, a restart) are stopped so that the audit goes on,
@@ -58,6 +69,7 @@
 #include <QListView>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -287,6 +299,72 @@ bool mouseCanUse(const QWidget *w)
     return level->rect().contains(at);
 }
 
+// Whether a button's press can reach anything: a menu of its own, or a receiver of one of the
+// signals of its press. (A press that changed nothing seen, of a button wired to something, may
+// act in another view: the current page's own 首页, a skin already worn, 上一题 on the first.)
+struct SignalPeek : public QObject {
+    int count(const char *signal) const { return receivers(signal); }
+};
+bool wiredToAnything(const QAbstractButton *button)
+{
+    if (const auto *push = qobject_cast<const QPushButton *>(button); push && push->menu())
+        return true;
+    if (const auto *tool = qobject_cast<const QToolButton *>(button); tool && (tool->menu() || tool->defaultAction()))
+        return true;
+    const auto *peek = static_cast<const SignalPeek *>(static_cast<const QObject *>(button));
+    for (const char *signal : {SIGNAL(clicked(bool)), SIGNAL(clicked()), SIGNAL(pressed()), SIGNAL(released()), SIGNAL(toggled(bool))}) {
+        if (peek->count(signal) > 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether what lies over the control lets it be seen: the window shows the same pixels where the
+// control lies with the cover hidden (a clear pane that only takes the mouse's presses).
+bool seenThrough(QWidget *cover, const QWidget *control)
+{
+    QWidget *window = control->window();
+    const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
+    const QImage with = window->grab(place).toImage();
+    cover->hide();
+    const QImage without = window->grab(place).toImage();
+    cover->show();
+    return with == without;
+}
+
+// Why a control that is shown and enabled is out of the mouse's reach as mouseCanUse() sees it:
+// what lies over its middle (its place in the window) and hides it, or that its middle lies
+// outside its window; empty where the mouse reaches it or it is no such control (hidden,
+// disabled, too small to tell, or letting the mouse through), or is seen through what lies over it.
+QString outOfMouseReach(const QWidget *w)
+{
+    if (!w->isVisible() || !w->isEnabled() || w->width() <= 4 || w->height() <= 4 || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+        return QString();
+    QPoint at = w->rect().center();
+    const QWidget *level = w;
+    while (!level->isWindow()) {
+        const QWidget *parent = level->parentWidget();
+        at = level->mapToParent(at);
+        if (parent->rect().contains(at)) {
+            QWidget *hit = parent->childAt(at);
+            if (hit && hit != level && !level->isAncestorOf(hit)) {
+                // (The sibling of the level that holds what was hit is what lies over it.)
+                QWidget *cover = hit;
+                while (cover->parentWidget() && cover->parentWidget() != parent)
+                    cover = cover->parentWidget();
+                if (seenThrough(cover, w))
+                    return QString();
+                return QStringLiteral("covered by %1").arg(pathIn(hit, w->window()));
+            }
+        }
+        level = parent;
+    }
+    if (!level->rect().contains(at))
+        return QStringLiteral("outside its window (its middle at %1,%2 of a window %3×%4)")
+            .arg(at.x()).arg(at.y()).arg(level->width()).arg(level->height());
+    return QString();
+}
+
 // A panel shown inside the window (a chooser drawn over the page: a dialog that is not a
 // window) holds the keys while it is open: its controls are the view's.
 QWidget *openPanel(QWidget *window)
@@ -392,6 +470,8 @@ QString viewState(QWidget *window, bool treeRows = true)
         }
     }
     parts << QString::number(shown);
+    // The window itself: minimised, maximised or full screen, and its size.
+    parts << QStringLiteral("window:%1:%2x%3").arg(int(window->windowState())).arg(window->width()).arg(window->height());
     return parts.join(QLatin1Char('|'));
 }
 
@@ -736,7 +816,7 @@ bool reachPaintedByKeys(QWidget *window, const PaintedControl &control)
     const QPair<QWidget *, QRect> place = control.place();
     if (!place.first || !place.second.isValid())
         return false;
-    const QPoint at = place.first == host ? place.second.center() : place.first->mapTo(host, place.second.center());
+    const QPoint at = place.first == host ? place.second.center() : host->mapFromGlobal(place.first->mapToGlobal(place.second.center()));
     int target = -1;
     for (int i = 0; i < parts->count(); ++i) {
         if (parts->rect(i).contains(at))
@@ -777,6 +857,7 @@ struct Step {
     int index = 0; // among the controls of the window with that path
     Action action = Action::Click;
     int entry = -1; // the menu's entry, the list's row, the key, the painted control's instance
+    QVector<int> node; // in a tree: the rows from its root down to the node clicked (empty: row entry)
     int menuEntry = -1; // the entry of the menu the press opened without a loop of its own (a popup)
     QString text;   // the word typed; the painted control's name
     QString caption;
@@ -1120,6 +1201,13 @@ class tst_KeyAudit : public QObject
     // A press under way: nested event loops it starts (a menu, a modal chooser) are ended from
     // inside; a menu's entry is chosen there when one is asked for.
     bool m_inPress = false;
+    bool m_choosingEntry = false; // a menu's entry is being chosen by keys
+    QStringList m_menuKeyFaults;  // what the keys could not do in the menu of the last press
+    QSet<QString> m_boxesSeen;    // message boxes looked at (class and message)
+    bool m_boxShown = false;      // a message box was shown since this was last cleared
+    QSet<QString> m_answeredByBox; // controls (as m_pressed) whose press showed a message box
+    QList<QPair<QString, QString>> m_boxFaults; // (box class, what) not yet noted against a press
+    int m_boxesLookedAt = 0;
     int m_baseLoopLevel = 0;
     int m_menuEntry = -1;
     QStringList m_menuEntries; // the entries of the last menu a press opened
@@ -1292,31 +1380,131 @@ class tst_KeyAudit : public QObject
     void watchNested()
     {
         // Only inside an event loop the press started (QTest's keys process events themselves).
-        if (!m_inPress || QThread::currentThread()->loopLevel() <= m_baseLoopLevel)
+        if (!m_inPress || QThread::currentThread()->loopLevel() <= m_baseLoopLevel || m_choosingEntry)
             return;
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             m_menuEntries.clear();
-            QList<QAction *> actions;
-            for (QAction *a : menu->actions()) {
-                if (a->isVisible() && !a->isSeparator() && a->isEnabled()) {
-                    actions << a;
-                    m_menuEntries << a->text();
-                }
-            }
+            const QList<QAction *> actions = menuActions(menu);
+            for (QAction *a : actions)
+                m_menuEntries << a->text();
             QAction *chosen = m_menuEntry >= 0 && m_menuEntry < actions.size() ? actions.at(m_menuEntry) : nullptr;
-            if (chosen)
-                menu->setActiveAction(chosen);
-            menu->close();
-            if (chosen)
-                QTimer::singleShot(0, chosen, &QAction::trigger);
+            if (!chosen) {
+                menu->close();
+                return;
+            }
+            // Chosen by keys, from a turn of its own (what the entry opens may run a loop of its
+            // own, which this watch ends from inside).
+            m_choosingEntry = true;
+            const QPointer<QMenu> guardedMenu(menu);
+            const QPointer<QAction> guardedEntry(chosen);
+            QTimer::singleShot(0, this, [this, guardedMenu, guardedEntry] {
+                m_choosingEntry = false;
+                if (guardedMenu && guardedEntry)
+                    chooseByKeys(guardedMenu, guardedEntry);
+            });
             return;
         }
         if (QWidget *modal = QApplication::activeModalWidget()) {
+            lookAtBox(modal);
             m_closedInPress << modal;
             if (isQtOwn(modal))
                 m_notAudited << QString::fromLatin1(modal->metaObject()->className());
             closeWindow(modal);
         }
+    }
+
+    // --- message boxes and questions ------------------------------------------------------------
+    // Every message box or question a press opens (the programs' own and Qt's, in a loop of its
+    // own or not) opens with the keys on one of its buttons, so that Return answers it; and a
+    // question whose yes loses something the user has (a note deleted, the bank replaced) opens
+    // on the button that keeps it, so that one Return loses nothing. Looked at once for each
+    // message, when it is first shown.
+
+    static bool isBox(const QWidget *w) { return qobject_cast<const QMessageBox *>(w) || qobject_cast<const MessageDialog *>(w); }
+
+    static QString boxText(const QWidget *w)
+    {
+        if (const auto *box = qobject_cast<const QMessageBox *>(w))
+            return box->text();
+        if (const auto *box = qobject_cast<const MessageDialog *>(w))
+            return box->message();
+        return QString();
+    }
+
+    // The buttons that answer it (its close button, which names Esc, aside).
+    static QList<QAbstractButton *> answers(QWidget *box)
+    {
+        QList<QAbstractButton *> found;
+        for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
+            if (b->window() == box && b->isVisible() && b->isEnabled() && keyInstead(b).isEmpty())
+                found << b;
+        }
+        return found;
+    }
+
+    // The button that keeps what the user has: a message box's rejecting one, else one that says so.
+    static bool keepsAll(QWidget *box, QAbstractButton *button)
+    {
+        if (auto *message = qobject_cast<QMessageBox *>(box)) {
+            const QMessageBox::ButtonRole role = message->buttonRole(button);
+            if (role == QMessageBox::RejectRole || role == QMessageBox::NoRole)
+                return true;
+            if (role != QMessageBox::InvalidRole)
+                return false;
+        }
+        static const QRegularExpression keeps(QStringLiteral("^(取消|否|不|关闭|返回|保留|不删除|继续做题)$"));
+        return keeps.match(button->text().remove(QLatin1Char(' ')).remove(QLatin1Char('&'))).hasMatch();
+    }
+
+    // A question that names a loss: what its yes throws away cannot be had back.
+    static bool namesALoss(const QString &text)
+    {
+        static const QRegularExpression loss(QStringLiteral("删除|清空|清除|覆盖|替换|丢失|不能恢复|无法恢复|放弃|还原|重置|舍弃|未保存"));
+        return loss.match(text).hasMatch();
+    }
+
+    void lookAtBox(QWidget *box)
+    {
+        if (!box || !isBox(box) || !box->isVisible())
+            return;
+        m_boxShown = true;
+        const QString cls = QString::fromLatin1(box->metaObject()->className());
+        const QString text = boxText(box);
+        if (m_boxesSeen.contains(cls + QLatin1Char('|') + text))
+            return;
+        m_boxesSeen.insert(cls + QLatin1Char('|') + text);
+        ++m_boxesLookedAt;
+        const QList<QAbstractButton *> buttons = answers(box);
+        if (buttons.isEmpty())
+            return;
+        // The button the keys are on; where they are on none, the one Return presses.
+        QAbstractButton *keys = qobject_cast<QAbstractButton *>(box->focusWidget());
+        if (keys && !buttons.contains(keys))
+            keys = nullptr;
+        if (!keys) {
+            for (QAbstractButton *b : buttons) {
+                auto *push = qobject_cast<QPushButton *>(b);
+                if (push && push->isDefault())
+                    keys = b;
+            }
+        }
+        const QString shown = QStringLiteral("\"%1\"").arg(text.left(40));
+        if (!keys) {
+            m_boxFaults << qMakePair(cls, QStringLiteral("%1 opens with the keys on none of its buttons").arg(shown));
+            return;
+        }
+        if (buttons.size() > 1 && namesALoss(text) && !keepsAll(box, keys))
+            m_boxFaults << qMakePair(cls, QStringLiteral("%1 names a loss and opens on %2, not on the button that keeps all").arg(shown, keys->text()));
+    }
+
+    // What the boxes a press opened showed wrong, noted against the press.
+    void noteBoxFaults(const StateDef &state, const Step &step)
+    {
+        StateDef at = state;
+        at.steps << step;
+        for (const auto &boxFault : qAsConst(m_boxFaults))
+            recordFault(boxFault.first, QStringLiteral("(keys)"), Kind::Window, boxFault.second, at);
+        m_boxFaults.clear();
     }
 
     // --- the programs' start --------------------------------------------------------------------
@@ -1571,8 +1759,10 @@ class tst_KeyAudit : public QObject
                 return nullptr;
             }
             const int before = m_shown.size();
+            const QString stepClass = QString::fromLatin1(window->metaObject()->className());
             perform(window, control, step);
             settle();
+            noteMenuKeyFaults(stepClass, step, state);
             QWidget *top = newestWindow();
             // The window the step opened when it was found, where it opened more than one (an exam
             // under its paper's description): the ones over it go, as the user would dismiss them.
@@ -1707,11 +1897,12 @@ class tst_KeyAudit : public QObject
     void perform(QWidget *window, QWidget *control, const Step &step)
     {
         m_closedInPress.clear();
+        m_menuKeyFaults.clear();
         m_menuEntry = step.action == Step::Action::MenuEntry ? step.entry : -1;
         m_inPress = true;
         if (step.action == Step::Action::RowClick) {
             auto *view = qobject_cast<QAbstractItemView *>(control);
-            const QModelIndex index = view ? rowIndex(view, step.entry) : QModelIndex();
+            const QModelIndex index = !view ? QModelIndex() : step.node.isEmpty() ? rowIndex(view, step.entry) : nodeIndex(view, step.node);
             if (index.isValid()) {
                 view->scrollTo(index);
                 const QPoint at = view->visualRect(index).center();
@@ -1741,14 +1932,47 @@ class tst_KeyAudit : public QObject
         if (step.menuEntry >= 0) {
             TestSupport::drainEvents();
             if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                const QList<QAction *> actions = menuActions(menu);
-                QAction *chosen = actions.value(step.menuEntry);
-                menu->close();
+                QAction *chosen = menuActions(menu).value(step.menuEntry);
                 if (chosen)
-                    chosen->trigger();
+                    chooseByKeys(menu, chosen);
+                else
+                    menu->close();
             }
         }
         m_inPress = false;
+    }
+
+    // A menu's entry chosen as a user chooses it by keys: the arrows to it, then Return. Where
+    // the arrows do not come to it or Return leaves the menu open, that is noted (the press goes
+    // on by the entry's action, so the walk goes on).
+    void chooseByKeys(QMenu *menu, QAction *entry)
+    {
+        const QPointer<QMenu> guarded(menu);
+        const int entries = menuActions(menu).size();
+        // (The menu takes the keys once it is shown and active.)
+        TestSupport::waitUntil([guarded] { return !guarded || (guarded->isVisible() && QApplication::activePopupWidget() == guarded); }, 2000);
+        for (const Qt::Key arrow : {Qt::Key_Down, Qt::Key_Up}) {
+            for (int i = 0; i <= entries * 2 && guarded && menu->isVisible() && menu->activeAction() != entry; ++i) {
+                WindowKeys::click(menu, arrow);
+                TestSupport::drainEvents();
+            }
+        }
+        if (!guarded)
+            return;
+        if (menu->activeAction() != entry) {
+            m_menuKeyFaults << QStringLiteral("the arrows do not come to its menu's entry %1 (they rest on %2)")
+                                   .arg(entry->text(), menu->activeAction() ? menu->activeAction()->text() : QStringLiteral("none"));
+        } else {
+            WindowKeys::click(menu, Qt::Key_Return);
+            TestSupport::drainEvents();
+            if (!guarded || !menu->isVisible())
+                return;
+            m_menuKeyFaults << QStringLiteral("Return on its menu's entry %1 does nothing: the menu stays open").arg(entry->text());
+        }
+        const QPointer<QAction> chosen(entry);
+        menu->close();
+        if (chosen)
+            chosen->trigger();
     }
 
     static QList<QAction *> menuActions(QMenu *menu)
@@ -1826,6 +2050,33 @@ class tst_KeyAudit : public QObject
             WindowKeys::click(window, Qt::Key_Return);
     }
 
+    // The node of a tree by its rows from the root down; invalid where the tree has none there.
+    static QModelIndex nodeIndex(QAbstractItemView *view, const QVector<int> &rows)
+    {
+        QAbstractItemModel *model = view->model();
+        QModelIndex at = view->rootIndex();
+        for (int row : rows) {
+            if (!model || row < 0 || row >= model->rowCount(at))
+                return QModelIndex();
+            at = model->index(row, 0, at);
+        }
+        return at;
+    }
+
+    // The nodes of a tree in the order it shows them all expanded, each by its rows from the
+    // root down: the first `limit` of them.
+    static QVector<QVector<int>> treeNodes(QAbstractItemModel *model, const QModelIndex &parent, const QVector<int> &above, int limit)
+    {
+        QVector<QVector<int>> nodes;
+        for (int row = 0; model && row < model->rowCount(parent) && nodes.size() < limit; ++row) {
+            QVector<int> node = above;
+            node << row;
+            nodes << node;
+            nodes << treeNodes(model, model->index(row, 0, parent), node, limit - nodes.size());
+        }
+        return nodes;
+    }
+
     static QModelIndex rowIndex(QAbstractItemView *view, int row)
     {
         QAbstractItemModel *model = view->model();
@@ -1877,6 +2128,7 @@ class tst_KeyAudit : public QObject
         for (QWidget *w : workWindows()) {
             if (before.contains(w) || w == window)
                 continue;
+            lookAtBox(w);
             if (isQtOwn(w)) {
                 m_notAudited << QString::fromLatin1(w->metaObject()->className());
                 continue;
@@ -1890,6 +2142,7 @@ class tst_KeyAudit : public QObject
                 m_queue << next;
             }
         }
+        noteBoxFaults(state, step);
         if (window && window->isVisible() && (newestWindow() == window || !workWindows().contains(newestWindow()))) {
             const QString cls = QString::fromLatin1(window->metaObject()->className());
             QSet<QString> &seen = m_seenPaths[cls];
@@ -1933,6 +2186,15 @@ class tst_KeyAudit : public QObject
         r.path = path;
         r.kind = *kindOf(control);
         return r;
+    }
+
+    // What the keys could not do in a menu the step's press opened: the step's control's.
+    void noteMenuKeyFaults(const QString &cls, const Step &step, const StateDef &state)
+    {
+        for (const QString &what : qAsConst(m_menuKeyFaults))
+            recordFault(cls, step.action == Step::Action::PaintedClick ? step.path + QLatin1Char('/') + step.text : step.path,
+                        step.action == Step::Action::PaintedClick ? Kind::Painted : Kind::Button, what, state);
+        m_menuKeyFaults.clear();
     }
 
     void recordFault(const QString &cls, const QString &path, Kind kind, const QString &what, const StateDef &state)
@@ -2001,6 +2263,11 @@ class tst_KeyAudit : public QObject
         m_expected.insert(describe(state), key);
         const QString cls = QString::fromLatin1(window->metaObject()->className());
         m_windowKinds.insert(cls, window->windowType());
+        // The name the window shows (its title, the task bar's entry) is the program's words, not
+        // a form's placeholder.
+        static const QRegularExpression placeholder(QStringLiteral("^(Dialog|Form|MainWindow|Widget|Frame)$"));
+        if (placeholder.match(window->windowTitle().trimmed()).hasMatch())
+            recordFault(cls, QStringLiteral("(window)"), Kind::Window, QStringLiteral("its window's name is \"%1\"").arg(window->windowTitle()), state);
         for (QWidget *w : controlsOf(window))
             m_seenPaths[cls].insert(controlKey(w, window));
 
@@ -2089,6 +2356,13 @@ class tst_KeyAudit : public QObject
                 qInfo().noquote() << "  walk" << pathIn(focus, window) << focus->isVisible();
             if (!kindOf(focus) && focus->window() == window && focus != window && !stops.contains(focus))
                 stops << focus;
+            // A control the keys reach that no mouse reaches: covered by what lies over it, or
+            // outside its window. The keys act on what the user cannot see.
+            if (kindOf(focus) && focus->window() == window && !mouseCanUse(focus)) {
+                const QString why = outOfMouseReach(focus);
+                if (!why.isEmpty())
+                    fault(window, focus, QStringLiteral("takes Tab but is %1").arg(why), state);
+            }
             if (!order.contains(focus) && kindOf(focus) && focus->window() == window) {
                 order << focus;
                 TestSupport::drainEvents();
@@ -2258,7 +2532,20 @@ class tst_KeyAudit : public QObject
         };
         QVector<PaintedSeen> painted;
         for (const PaintedControl &p : paintedControlsOf(window)) {
-            if (!p.host || !mouseCanUse(p.host) || p.host->window() != window)
+            if (!p.host || p.host->window() != window)
+                continue;
+            // A mouse uses it where a click on it lands (a title bar the mouse passes through to
+            // the grid under it that folds: the grid): what the window holds at that point.
+            bool clickLands = false;
+            if (p.place) {
+                const QPair<QWidget *, QRect> place = p.place();
+                if (place.first && place.first->isVisible() && place.second.isValid()) {
+                    const QPoint at = place.first->mapTo(window, place.second.center());
+                    const QWidget *hit = window->rect().contains(at) ? window->childAt(at) : nullptr;
+                    clickLands = hit && (hit == place.first || place.first->isAncestorOf(hit));
+                }
+            }
+            if (!mouseCanUse(p.host) && !clickLands)
                 continue;
             const QString hostPath = pathIn(p.host, window);
             const int hostIndex = indexOf(window, p.host);
@@ -2289,10 +2576,18 @@ class tst_KeyAudit : public QObject
                 if ((phase == 0 && (c.isList || text)) || (phase == 1 && !c.isList) || (phase == 2 && !text))
                     continue;
                 const QString pressKey = cls + QLatin1Char('|') + c.key + QLatin1Char('|') + c.caption;
-                if (m_pressed.contains(pressKey))
+                // (A button that answered with a message box is pressed again in each new view of
+                // its window: what it answers may hang on what the view shows, "nothing chosen"
+                // in one, the question before a deletion in another.)
+                const QString inThisView = pressKey + QLatin1Char('|') + key;
+                if (m_pressed.contains(pressKey) && (!m_answeredByBox.contains(pressKey) || m_pressed.contains(inThisView)))
                     continue;
                 m_pressed.insert(pressKey);
+                m_pressed.insert(inThisView);
+                m_boxShown = false;
                 press(state, c.path, c.index, c.reached);
+                if (m_boxShown)
+                    m_answeredByBox.insert(pressKey);
             }
         }
         for (const PaintedSeen &p : qAsConst(painted)) {
@@ -2604,6 +2899,47 @@ class tst_KeyAudit : public QObject
             pressText(state, path, index, reached);
         else if (kindOf(control) == Kind::Tile)
             pressTile(state, path, index, reached);
+        else if (kindOf(control) == Kind::Choice)
+            pressChoice(state, path, index, reached);
+    }
+
+    // A choice box the keys reach: Alt+Down opens its list, and Esc closes the list again,
+    // leaving the choice as it was and its window open.
+    void pressChoice(const StateDef &state, const QString &path, int index, bool reached)
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        if (!reached || !reopen(state, path, index, window, control))
+            return;
+        const QPointer<QComboBox> box = qobject_cast<QComboBox *>(control.data());
+        if (!box || box->count() == 0)
+            return;
+        const QString cls = QString::fromLatin1(window->metaObject()->className());
+        box->setFocus(Qt::TabFocusReason);
+        TestSupport::drainEvents();
+        const QString was = box->currentText();
+        WindowKeys::click(window, Qt::Key_Down, Qt::AltModifier);
+        settle();
+        QWidget *list = box ? box->view()->window() : nullptr;
+        if (!box || !list || !list->isVisible()) {
+            if (box)
+                fault(window, box, QStringLiteral("Alt+Down opens no list"), state);
+            return;
+        }
+        WindowKeys::click(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : list, Qt::Key_Escape);
+        settle();
+        if (!window || !window->isVisible()) {
+            recordFault(cls, path, Kind::Choice, QStringLiteral("Esc in its open list closes its window"), state);
+            return;
+        }
+        if (box && box->view()->window()->isVisible())
+            fault(window, box, QStringLiteral("Esc does not close its open list"), state);
+        else if (box && box->currentText() != was)
+            fault(window, box, QStringLiteral("Esc in its open list changes the choice from %1 to %2").arg(was, box->currentText()), state);
+        while (QWidget *popup = QApplication::activePopupWidget()) {
+            popup->close();
+            TestSupport::drainEvents();
+        }
     }
 
     void pressButton(const StateDef &state, const QString &path, int index, bool reached)
@@ -2624,11 +2960,25 @@ class tst_KeyAudit : public QObject
         if (reached && pushed) {
             control->setFocus(Qt::TabFocusReason);
             TestSupport::drainEvents();
+            const bool wired = wiredToAnything(button); // (before the spy's own connection)
             QSignalSpy clicked(button, &QAbstractButton::clicked);
             const Mark was = mark(window);
+            const int outside = outsideEffects();
+            const QImage seen = window->grab().toImage();
             pressInWindow(window, QKeySequence(Qt::Key_Return));
             settle();
-            const bool closed = effectSince(was).gone;
+            const Effect byKey = effectSince(was);
+            const bool closed = byKey.gone;
+            // A stop of the keys that does nothing a user sees: no window opens or closes, the
+            // window shows what it showed (to the pixel: a skin, an alignment), no page or program
+            // is opened outside.
+            if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE") && window && control)
+                qInfo().noquote() << "  Return on" << pathIn(control, window) << "clicked" << clicked.count() << byKey.text()
+                                  << "outside" << (outsideEffects() - outside) << "same pixels" << (window->grab().toImage() == seen)
+                                  << "wired" << wired;
+            if (clicked.count() == 1 && !byKey.any() && outsideEffects() == outside && window && control
+                && window->grab().toImage() == seen && !wired)
+                fault(window, control, QStringLiteral("Return on it (a click) changes nothing a user sees: its press is wired to nothing"), state);
             if (clicked.count() != 1) {
                 if (window && control)
                     fault(window, control, QStringLiteral("Return emits clicked %1 times").arg(clicked.count()), state);
@@ -2654,6 +3004,9 @@ class tst_KeyAudit : public QObject
         discover(state, window, before, step);
         queueMenuEntries(state, window ? QString::fromLatin1(window->metaObject()->className()) : cls, path, step);
     }
+
+    // Pages and programs opened outside the programs (a web page, a calculator of the desktop).
+    int outsideEffects() const { return (m_urls ? m_urls->urls.size() : 0) + (m_launcher ? m_launcher->starts.size() : 0); }
 
     // After a press the keys of the window rest on no control out of sight (one that went with
     // a column sliding out, a page scrolled on).
@@ -2889,15 +3242,45 @@ class tst_KeyAudit : public QObject
         else if (now != was && !shownChosen(view, now))
             recordFault(cls, path, Kind::List, QStringLiteral("Down moves to a row not shown as chosen"), state);
 
-        for (int row = 0; row < opened; ++row) {
+        // The rows opened: the first rows of the list; in a tree besides them its first nodes as
+        // it shows them all expanded, branches and leaves of every depth (a page that shows a
+        // chapter, a section or a leaf).
+        const bool isTree = qobject_cast<QTreeView *>(view.data());
+        QVector<QVector<int>> nodes;
+        for (int row = 0; row < opened; ++row)
+            nodes << QVector<int>{row};
+        if (isTree) {
+            for (const QVector<int> &node : treeNodes(model, view->rootIndex(), {}, kShortList)) {
+                if (!nodes.contains(node))
+                    nodes << node;
+            }
+        }
+        const auto nodeName = [](const QVector<int> &node) {
+            QStringList rows;
+            for (int row : node)
+                rows << QString::number(row + 1);
+            return rows.join(QLatin1Char('.'));
+        };
+        const auto nodeStep = [&rowStep, &nodeName](const QVector<int> &node) {
+            Step nodeStep = rowStep(node.first());
+            if (node.size() > 1) {
+                nodeStep.node = node;
+                nodeStep.caption = QStringLiteral("%1 row %2").arg(nodeStep.caption.section(QStringLiteral(" row "), 0, 0), nodeName(node));
+            }
+            return nodeStep;
+        };
+        for (const QVector<int> &node : qAsConst(nodes)) {
             if (!reopen(state, path, index, window, control))
                 return;
             view = qobject_cast<QAbstractItemView *>(control.data());
             view->setFocus(Qt::TabFocusReason);
             TestSupport::drainEvents();
-            if (!keysToRow(window, view, row)) {
+            const QModelIndex target = nodeIndex(view, node);
+            if (!target.isValid())
+                continue; // (the tree shows other rows now)
+            if (isTree ? !arrowsToIndex(window, view, target) : !keysToRow(window, view, node.first())) {
                 if (window && control)
-                    recordFault(cls, path, Kind::List, QStringLiteral("the arrows do not reach row %1").arg(row + 1), state);
+                    recordFault(cls, path, Kind::List, QStringLiteral("the arrows do not reach row %1").arg(nodeName(node)), state);
                 continue;
             }
             settle();
@@ -2906,7 +3289,9 @@ class tst_KeyAudit : public QObject
             const QList<QPointer<QWidget>> before = guardedWorkWindows();
             // A tree's rows expanded by a double click are expanded by the arrows too: what the
             // page does with the row is what counts.
-            const bool tree = qobject_cast<QTreeView *>(view.data());
+            const bool tree = isTree;
+            const QString row = nodeName(node);
+            const Step clickStep = nodeStep(node);
             const Mark beforeReturn = mark(window, !tree);
             pressInWindow(window, QKeySequence(Qt::Key_Return));
             settle();
@@ -2914,15 +3299,15 @@ class tst_KeyAudit : public QObject
             if (!byKey.any() && window && window->isVisible() && control) {
                 // Nothing happened: a double click of the mouse on the same row, to compare.
                 const Mark beforeClick = mark(window, !tree);
-                perform(window, control, rowStep(row));
+                perform(window, control, clickStep);
                 settle();
                 const Effect byMouse = effectSince(beforeClick);
                 if (byMouse.any())
                     recordFault(cls, path, Kind::List,
-                                QStringLiteral("Return on row %1 opens nothing, a double click %2").arg(row + 1).arg(byMouse.text()), state);
+                                QStringLiteral("Return on row %1 opens nothing, a double click %2").arg(row, byMouse.text()), state);
             }
             if (window)
-                discover(state, window, before, rowStep(row));
+                discover(state, window, before, clickStep);
         }
     }
 
@@ -3110,6 +3495,7 @@ private slots:
         m_notAudited.removeDuplicates();
         qInfo().noquote() << "Qt's own windows seen (not audited):" << m_notAudited.join(QStringLiteral(", "));
         qInfo().noquote() << "main window closes stopped:" << m_endStopper.stopped;
+        qInfo().noquote() << "message boxes and questions looked at:" << m_boxesLookedAt;
     }
 
     void everyControlByKeys()

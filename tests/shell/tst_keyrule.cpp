@@ -997,6 +997,41 @@ private slots:
     }
 
     // Over every skin, each button a round of Tab frames on the home screen, the question bank's
+    // A press that disables its button and the one beside it while its work runs (数据备份 and
+    // 数据还原 while the copy is made): when the work is done the keys are back on the button
+    // pressed, framed, not on the one Qt passed them to on the way, so a second Return does not
+    // open the restore's question.
+    void keysBackToTheButtonPressed_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("active") << true;
+        QTest::newRow("no window active") << false;
+    }
+    void keysBackToTheButtonPressed()
+    {
+        QFETCH(bool, active);
+        ShellFixtures::ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget main;
+        QVERIFY(ShellTestTools::startUp(main));
+        main.hide();
+        ConfigDialog backup;
+        QVERIFY(takeKeys(backup, active));
+        auto *backUp = backup.findChild<QPushButton *>(QStringLiteral("pushButton_databk"));
+        auto *status = backup.findChild<QLabel *>(QStringLiteral("label_text"));
+        QVERIFY(backUp && status);
+        backUp->setFocus(Qt::TabFocusReason);
+        TestSupport::drainEvents();
+        const QString before = status->text();
+        WindowKeys::click(&backup, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([&] { return status->text() != before && backUp->isEnabled(); }));
+        TestSupport::drainEvents();
+        QVERIFY2(status->text().contains(QStringLiteral("备份成功")), qPrintable(status->text()));
+        QWidget *keys = backup.focusWidget();
+        QVERIFY2(keys == backUp, qPrintable(keys ? keys->objectName() : QStringLiteral("none")));
+        QCOMPARE(FocusFrame::framedControl(&backup), static_cast<QWidget *>(backUp));
+    }
+
     // home page and bar, the more-functions page, the backup dialog (数据还原 is orange) and the
     // computer-based exam's candidate screen (重新登录 and 开始考试 are orange): the frame stands
     // 3:1 or more apart from the button and from what lies around it, in the pixels painted.
