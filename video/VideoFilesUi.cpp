@@ -11,6 +11,7 @@
 #include "ui_VideoFilesUi.h"
 #include "widgets/Theme.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
@@ -32,8 +33,13 @@ class LessonSheet : public QWidget
 {
 public:
     std::function<void(int width)> widthChanged;
+    std::function<bool(bool next)> moveFocus;
 
 protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        return (moveFocus && moveFocus(next)) || QWidget::focusNextPrevChild(next);
+    }
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
@@ -160,6 +166,7 @@ void VideoFilesUi::showLessons(int categoryIndex, const QVector<LessonEntry> &le
         for (VideoTableWidgetCell *row : qAsConst(page->rows))
             row->resize(width, row->height());
     };
+    sheet->moveFocus = [this](bool next) { return moveFocusInList(next); };
     page->sheet = sheet;
     ui->verticalLayout_cell->addWidget(sheet);
     sheet->show();
@@ -201,40 +208,70 @@ VideoTableWidgetCell *VideoFilesUi::rowAt(CategoryPage *page, int index)
         m_rowHeight = qMax(1, row->sizeHint().height());
     }
     row->setGeometry(0, index * m_rowHeight, page->sheet->width(), m_rowHeight);
-    placeInTabOrder(page, index, row);
+    row->setProperty("lessonIndex", index);
     page->rows.insert(index, row);
     row->show();
     return row;
 }
 
 namespace {
-// The controls of a row that Tab reaches, in the order of its form.
+// The controls of a row that Tab reaches now, in the order of its form.
 QList<QWidget *> tabControls(VideoTableWidgetCell *row)
 {
     QList<QWidget *> controls;
     for (QWidget *w : row->findChildren<QWidget *>()) {
-        if (w->focusPolicy() & Qt::TabFocus)
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(row) && w->isEnabled())
             controls.append(w);
     }
     return controls;
 }
 } // namespace
 
-void VideoFilesUi::placeInTabOrder(CategoryPage *page, int index, VideoTableWidgetCell *row)
+bool VideoFilesUi::moveFocusInList(bool next)
 {
-    // After the last control of the nearest row made before it, else after the scroll area
-    // itself (a row is made with its controls at the end of the window's order).
-    QWidget *before = ui->scrollArea;
-    auto next = page->rows.lowerBound(index);
-    if (next != page->rows.begin()) {
-        const QList<QWidget *> previous = tabControls(std::prev(next).value());
-        if (!previous.isEmpty())
-            before = previous.last();
+    CategoryPage *page = currentPage();
+    QWidget *focus = QApplication::focusWidget();
+    if (!page || !focus || !page->sheet->isAncestorOf(focus))
+        return false;
+    VideoTableWidgetCell *row = nullptr;
+    for (QWidget *w = focus; w && w != page->sheet && !row; w = w->parentWidget())
+        row = qobject_cast<VideoTableWidgetCell *>(w);
+    if (!row)
+        return false;
+    QWidget *target = nullptr;
+    const QList<QWidget *> own = tabControls(row);
+    int at = -1;
+    for (int i = 0; i < own.size() && at < 0; ++i) {
+        if (own.at(i) == focus || own.at(i)->isAncestorOf(focus))
+            at = i;
     }
-    for (QWidget *control : tabControls(row)) {
-        QWidget::setTabOrder(before, control);
-        before = control;
+    if (at >= 0 && next && at + 1 < own.size())
+        target = own.at(at + 1);
+    else if (at > 0 && !next)
+        target = own.at(at - 1);
+    for (int i = row->property("lessonIndex").toInt() + (next ? 1 : -1); !target && i >= 0 && i < page->lessons.size();
+         i += next ? 1 : -1) {
+        const QList<QWidget *> controls = tabControls(rowAt(page, i));
+        if (!controls.isEmpty())
+            target = next ? controls.first() : controls.last();
     }
+    if (!target) {
+        // Past the list's end: the window's next control outside the list.
+        for (QWidget *w = next ? focus->nextInFocusChain() : focus->previousInFocusChain(); w != focus;
+             w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+            if (!page->sheet->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+                target = w;
+                break;
+            }
+        }
+        if (!target)
+            return false;
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    ui->scrollArea->ensureWidgetVisible(target);
+    return true;
 }
 
 void VideoFilesUi::makeRowsInSight()

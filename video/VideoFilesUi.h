@@ -4,9 +4,10 @@
 // of one row height per lesson in the scroll area; its rows are made as they come into sight
 // (the screen shown and a few rows on either side), so a category of thousands of lessons shows
 // its first screen at once and a scroll makes only the rows it brings in. Rows once made are
-// kept (with their downloads) for the page's life, in the order of their lessons for Tab and
-// Shift+Tab wherever they were made; a row reached by Tab is scrolled into sight, and the rows
-// beside it are made then. A row's play request opens the player window, one at a time; when
+// kept (with their downloads) for the page's life. Tab and Shift+Tab go from lesson to lesson
+// in their order, wherever the rows were made (the list moves the focus itself: the window's
+// order of Tab is a list whose reordering costs its length); a row reached is scrolled into
+// sight, and the rows beside it are made then. A row's play request opens the player window, one at a time; when
 // it closes, the lesson's duration and last played second go back to the row, which stores
 // them. The categories and a category's lessons are read by the bank reader
 // (core/BankReader.h) and shown when they arrive; a read that fails is logged and shows no
@@ -79,8 +80,11 @@ private:
     VideoTableWidgetCell *rowAt(CategoryPage *page, int index);
     // Makes the rows of the current page that are in sight or a few rows from it.
     void makeRowsInSight();
-    // Puts a row just made after the one before it (or first) in the order of Tab.
-    void placeInTabOrder(CategoryPage *page, int index, VideoTableWidgetCell *row);
+    // Tab (next) or Shift+Tab from a control of a row: the row's next control, else the first
+    // control of the next lesson's row (made when it is not yet, and scrolled into sight); past
+    // the list's ends, the window's next control outside it. False when the focus is not in
+    // the list.
+    bool moveFocusInList(bool next);
     void clearShownRows();
     void showCategories(const QVector<LessonCategory> &categories);
     void showLessons(int categoryIndex, const QVector<LessonEntry> &lessons);
