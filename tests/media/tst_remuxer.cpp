@@ -580,6 +580,7 @@ void TestRemuxer::lessonsShorterThanTheirSourceAreTold_data()
     QTest::newRow("MKV, sound ends 4 s before the pictures") << "mkv" << QStringList{"sound 6"} << "" << "";
     QTest::newRow("MP4, sound starts 2 s after the pictures") << "mp4" << QStringList{"sound late 2"} << "" << "";
     QTest::newRow("MKV, sound starts 2 s after the pictures") << "mkv" << QStringList{"sound late 2"} << "" << "";
+    QTest::newRow("MKV, a sound track without a packet") << "mkv" << QStringList{"sound empty"} << "" << "";
 }
 
 // A source that holds less than it declares (cut short with its index whole, an index that lost
@@ -597,7 +598,9 @@ void TestRemuxer::lessonsShorterThanTheirSourceAreTold()
     double soundSeconds = 10;
     QStringList muxing;
     for (const QString &option : shape) {
-        if (option.startsWith("sound late "))
+        if (option == "sound empty")
+            muxing << "-frames:a" << "0";
+        else if (option.startsWith("sound late "))
             args << "-itsoffset" << option.section(' ', 2);
         else if (option.startsWith("sound "))
             soundSeconds = option.section(' ', 1).toDouble();

@@ -409,8 +409,8 @@ bool QFFmpeg::shortStream(int *declaredSeconds, int *writtenSeconds) const
         *writtenSeconds = int(std::max(0.0, copied));
         return true;
     };
-    // Each stream against the length it states itself (a sound track may end before the
-    // pictures, or start after them), the lesson's end against the container's length.
+    // Each stream with packets against the length it states itself (a sound track may end
+    // before the pictures, or start after them), the lesson's end against the container's.
     double lessonEnd = 0;
     for (int kind = 0; kind < 2; ++kind) {
         const int index = kind == 0 ? m_videoIndex : m_audioIndex;
@@ -421,7 +421,9 @@ bool QFFmpeg::shortStream(int *declaredSeconds, int *writtenSeconds) const
             ? 0.0
             : m_copiedEnd[kind] * av_q2d(stream->time_base) - fileStart;
         lessonEnd = std::max(lessonEnd, copied);
-        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        // A stream without a packet is what it is (an empty sound track): the library gives it
+        // the container's length.
+        if (m_copiedEnd[kind] != AV_NOPTS_VALUE && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
             const qint64 start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
             if (isShort((start + stream->duration) * av_q2d(stream->time_base) - fileStart, copied))
                 return true;

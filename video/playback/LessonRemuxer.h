@@ -39,7 +39,8 @@
 // ("无法写入输出文件", "有N个数据包无法写入", ...) only when the disk refused a write of the output.
 // A source that holds less than it declares is not written either: when the packets copied of
 // the picture or the sound end more than half a second (or 1 % of the length) before the length
-// the source states for that stream (its own, else the container's), the tool says so in the
+// the source states for that stream, or the lesson's end before the container's length (a
+// stream without any packet, an empty sound track, is not held to a length), the tool says so in the
 // player's words, "源文件不完整：只有N秒中的前M秒，可能没有下载完" (a file cut short whose index
 // is whole, an index that has lost the stream's later packets).
 // One sound track is written, the first: the player plays one. A source with more says what
