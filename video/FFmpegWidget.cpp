@@ -305,9 +305,11 @@ void FFmpegWidget::receiveOver(const RemuxOutcome &outcome)
     if (ok)
         m_ambiguousPackets += outcome.ambiguousPackets;
     // A full disk is told as everywhere in the program, with the folder that has no room.
-    const QString reason = outcome.diskFull ? DurableFile::diskFullMessage(QFileInfo(m_outputPath).absolutePath())
-        : outcome.failure.isEmpty()         ? QStringLiteral("未能写完")
-                                            : outcome.failure;
+    // A lesson written without part of its source (a second sound track) says what it left out.
+    const QString reason = ok                        ? outcome.note
+        : outcome.diskFull                           ? DurableFile::diskFullMessage(QFileInfo(m_outputPath).absolutePath())
+        : outcome.failure.isEmpty()                  ? QStringLiteral("未能写完")
+                                                     : outcome.failure;
     finishRun(ok, reason);
 }
 
@@ -321,9 +323,10 @@ void FFmpegWidget::finishRun(bool ok, const QString &reason)
         ui->label->setText(QStringLiteral("已停止加密."));
         return;
     }
-    setRowState(m_currentRow, ok ? Done : Failed + QStringLiteral("：") + reason);
+    // reason: why a failed row failed, what a done row left out (empty when nothing).
+    setRowState(m_currentRow, (ok ? Done : Failed) + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
     if (QTableWidgetItem *item = ui->tableWidget->item(m_currentRow, 1))
-        item->setToolTip(ok ? QString() : reason);
+        item->setToolTip(reason);
     if (ok)
         ui->progressBar->setValue(ui->progressBar->maximum());
     // Packets whose start the player cannot restore directly: it tries the other readings, and
@@ -332,7 +335,8 @@ void FFmpegWidget::finishRun(bool ok, const QString &reason)
         ? QStringLiteral("其中%1个数据包的开头无法直接还原,播放时将逐一尝试.").arg(m_ambiguousPackets)
         : QString();
     if (m_run == Run::OneFile) {
-        ui->label->setText(ok ? QStringLiteral("单个视频加密完成.") + ambiguous
+        ui->label->setText(ok ? QStringLiteral("单个视频加密完成") + (reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(reason))
+                                    + QStringLiteral(".") + ambiguous
                               : QStringLiteral("视频加密失败:%1（%2）").arg(rowName(m_currentRow), reason));
         return;
     }

@@ -11,10 +11,43 @@
 #include "ui_VideoFilesUi.h"
 #include "widgets/Theme.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidgetItem>
+
+#include <functional>
+
+namespace {
+// Rows made beyond each edge of the screen, so that Tab and a small scroll find them there.
+constexpr int kRowsBeyondSight = 4;
+// The screen's height taken while the list has none yet (a page not shown so far).
+constexpr int kLeastSightHeight = 480;
+
+// The surface of a category's rows: as high as all its lessons; its rows follow its width.
+class LessonSheet : public QWidget
+{
+public:
+    std::function<void(int width)> widthChanged;
+    std::function<bool(bool next)> moveFocus;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        return (moveFocus && moveFocus(next)) || QWidget::focusNextPrevChild(next);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width() && widthChanged)
+            widthChanged(event->size().width());
+    }
+};
+} // namespace
 
 VideoFilesUi::VideoFilesUi(QWidget *parent)
     : QWidget(parent)
@@ -29,18 +62,23 @@ VideoFilesUi::VideoFilesUi(QWidget *parent)
     m_currentPage = 0;
     ui->checkBox_all->hide();
     ui->pushButton_batchdownload->hide();
+    // A scroll or a new size of the screen brings rows into sight.
+    connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeRowsInSight(); });
+    ui->scrollArea->viewport()->installEventFilter(this);
     Theme::follow(this, [this] { applySkin(); });
 }
 
 VideoFilesUi::~VideoFilesUi()
 {
+    ui->scrollArea->viewport()->removeEventFilter(this);
+    disconnect(ui->scrollArea->verticalScrollBar(), nullptr, this, nullptr);
     // A lesson still open in the player keeps the position reached, like a closed player.
     QPointer<VideoWidget> player = m_player;
     if (player && !m_playerClosed)
         savePlayPositionAndRelease();
     delete player.data();
     for (CategoryPage *page : qAsConst(m_pages)) {
-        qDeleteAll(page->rows); // each row stores its lesson
+        delete page->sheet; // with its rows; each row stores its lesson
         delete page;
     }
     m_pages.clear();
@@ -87,11 +125,9 @@ void VideoFilesUi::showCategories(const QVector<LessonCategory> &categories)
 
 void VideoFilesUi::clearShownRows()
 {
-    while (QLayoutItem *item = ui->verticalLayout_cell->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->close();
-        delete item;
-    }
+    if (CategoryPage *page = currentPage())
+        page->sheet->hide();
+    m_currentPage = -1;
 }
 
 void VideoFilesUi::loadCategory(int categoryIndex)
@@ -103,10 +139,8 @@ void VideoFilesUi::loadCategory(int categoryIndex)
         if (m_pages.at(i)->categoryIndex != categoryIndex)
             continue;
         m_currentPage = i;
-        for (VideoTableWidgetCell *row : qAsConst(m_pages.at(i)->rows)) {
-            ui->verticalLayout_cell->addWidget(row);
-            row->show();
-        }
+        m_pages.at(i)->sheet->show();
+        makeRowsInSight();
         return;
     }
     QTreeWidgetItem *item = ui->treeWidget->topLevelItem(categoryIndex);
@@ -126,36 +160,150 @@ void VideoFilesUi::showLessons(int categoryIndex, const QVector<LessonEntry> &le
 {
     auto *page = new CategoryPage;
     page->categoryIndex = categoryIndex;
-    for (int i = 0; i < lessons.size(); ++i) {
-        const LessonEntry &record = lessons.at(i);
-        auto *lesson = new VideoLessonData;
-        lesson->url = record.url;
-        lesson->dirPath = record.title;
-        lesson->fileName = record.title + QStringLiteral(".mp4");
-        lesson->treeIndex = categoryIndex;
-        lesson->lessonId = record.lessonId;
-        lesson->state = record.state;
-        setStoredCounters(*lesson, record.state, {record.videoSize.toLongLong(), record.playbackProgress.toLongLong()});
-        auto *row = new VideoTableWidgetCell;
-        connect(row, &VideoTableWidgetCell::sendPlayVideo, this,
-                [this, row](int index, int type, const QString &filename) { playOrStop(row, index, type, filename); });
-        row->setLessonData(i, lesson);
-        ui->verticalLayout_cell->addWidget(row);
-        page->rows.append(row);
-    }
+    page->lessons = lessons;
+    auto *sheet = new LessonSheet;
+    sheet->widthChanged = [page](int width) {
+        for (VideoTableWidgetCell *row : qAsConst(page->rows))
+            row->resize(width, row->height());
+    };
+    sheet->moveFocus = [this](bool next) { return moveFocusInList(next); };
+    page->sheet = sheet;
+    ui->verticalLayout_cell->addWidget(sheet);
+    sheet->show();
     m_pages.append(page);
     m_currentPage = m_pages.size() - 1;
+    if (!lessons.isEmpty())
+        rowAt(page, 0); // measures the rows' height
+    sheet->setFixedHeight(int(qMin<qint64>(qint64(m_rowHeight) * lessons.size(), QWIDGETSIZE_MAX)));
+    makeRowsInSight();
     emit rowsShown();
+}
+
+VideoFilesUi::CategoryPage *VideoFilesUi::currentPage() const
+{
+    return m_currentPage >= 0 && m_currentPage < m_pages.size() ? m_pages.at(m_currentPage) : nullptr;
+}
+
+VideoTableWidgetCell *VideoFilesUi::rowAt(CategoryPage *page, int index)
+{
+    if (!page || index < 0 || index >= page->lessons.size())
+        return nullptr;
+    if (VideoTableWidgetCell *made = page->rows.value(index))
+        return made;
+    const LessonEntry &record = page->lessons.at(index);
+    auto *lesson = new VideoLessonData;
+    lesson->url = record.url;
+    lesson->dirPath = record.title;
+    lesson->fileName = record.title + QStringLiteral(".mp4");
+    lesson->treeIndex = page->categoryIndex;
+    lesson->lessonId = record.lessonId;
+    lesson->state = record.state;
+    setStoredCounters(*lesson, record.state, {record.videoSize.toLongLong(), record.playbackProgress.toLongLong()});
+    auto *row = new VideoTableWidgetCell(page->sheet);
+    connect(row, &VideoTableWidgetCell::sendPlayVideo, this,
+            [this, row](int index, int type, const QString &filename) { playOrStop(row, index, type, filename); });
+    row->setLessonData(index, lesson);
+    if (m_rowHeight <= 0) {
+        row->ensurePolished();
+        m_rowHeight = qMax(1, row->sizeHint().height());
+    }
+    row->setGeometry(0, index * m_rowHeight, page->sheet->width(), m_rowHeight);
+    row->setProperty("lessonIndex", index);
+    page->rows.insert(index, row);
+    row->show();
+    return row;
+}
+
+namespace {
+// The controls of a row that Tab reaches now, in the order of its form.
+QList<QWidget *> tabControls(VideoTableWidgetCell *row)
+{
+    QList<QWidget *> controls;
+    for (QWidget *w : row->findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(row) && w->isEnabled())
+            controls.append(w);
+    }
+    return controls;
+}
+} // namespace
+
+bool VideoFilesUi::moveFocusInList(bool next)
+{
+    CategoryPage *page = currentPage();
+    QWidget *focus = QApplication::focusWidget();
+    if (!page || !focus || !page->sheet->isAncestorOf(focus))
+        return false;
+    VideoTableWidgetCell *row = nullptr;
+    for (QWidget *w = focus; w && w != page->sheet && !row; w = w->parentWidget())
+        row = qobject_cast<VideoTableWidgetCell *>(w);
+    if (!row)
+        return false;
+    QWidget *target = nullptr;
+    const QList<QWidget *> own = tabControls(row);
+    int at = -1;
+    for (int i = 0; i < own.size() && at < 0; ++i) {
+        if (own.at(i) == focus || own.at(i)->isAncestorOf(focus))
+            at = i;
+    }
+    if (at >= 0 && next && at + 1 < own.size())
+        target = own.at(at + 1);
+    else if (at > 0 && !next)
+        target = own.at(at - 1);
+    for (int i = row->property("lessonIndex").toInt() + (next ? 1 : -1); !target && i >= 0 && i < page->lessons.size();
+         i += next ? 1 : -1) {
+        const QList<QWidget *> controls = tabControls(rowAt(page, i));
+        if (!controls.isEmpty())
+            target = next ? controls.first() : controls.last();
+    }
+    if (!target) {
+        // Past the list's end: the window's next control outside the list.
+        for (QWidget *w = next ? focus->nextInFocusChain() : focus->previousInFocusChain(); w != focus;
+             w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+            if (!page->sheet->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+                target = w;
+                break;
+            }
+        }
+        if (!target)
+            return false;
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    ui->scrollArea->ensureWidgetVisible(target);
+    return true;
+}
+
+void VideoFilesUi::makeRowsInSight()
+{
+    CategoryPage *page = currentPage();
+    if (!page || page->lessons.isEmpty() || m_rowHeight <= 0)
+        return;
+    const int top = ui->scrollArea->verticalScrollBar()->value() - page->sheet->y();
+    const int height = qMax(ui->scrollArea->viewport()->height(), kLeastSightHeight);
+    const int first = qMax(0, top / m_rowHeight - kRowsBeyondSight);
+    const int last = qMin(page->lessons.size() - 1, (top + height) / m_rowHeight + kRowsBeyondSight);
+    for (int i = first; i <= last; ++i)
+        rowAt(page, i);
+}
+
+bool VideoFilesUi::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize)
+        makeRowsInSight();
+    return QWidget::eventFilter(watched, event);
+}
+
+int VideoFilesUi::lessonCount() const
+{
+    CategoryPage *page = currentPage();
+    return page ? page->lessons.size() : 0;
 }
 
 QList<VideoTableWidgetCell *> VideoFilesUi::shownRows() const
 {
-    QList<VideoTableWidgetCell *> rows;
-    for (int i = 0; i < ui->verticalLayout_cell->count(); ++i) {
-        if (auto *row = qobject_cast<VideoTableWidgetCell *>(ui->verticalLayout_cell->itemAt(i)->widget()))
-            rows.append(row);
-    }
-    return rows;
+    CategoryPage *page = currentPage();
+    return page ? page->rows.values() : QList<VideoTableWidgetCell *>();
 }
 
 void VideoFilesUi::on_treeWidget_clicked(QModelIndex modelindex)
@@ -176,8 +324,8 @@ void VideoFilesUi::playOrStop(VideoTableWidgetCell *row, int index, int type, co
             return;
         }
         // The row that asked (or, without one, the row the index names within its category).
-        if (!row && m_currentPage < m_pages.size() && index >= 0 && index < m_pages.at(m_currentPage)->rows.size())
-            row = m_pages.at(m_currentPage)->rows.at(index);
+        if (!row)
+            row = rowAt(currentPage(), index);
         if (!row)
             return;
         if (!MediaModule::isLoaded()) {

@@ -1,13 +1,20 @@
 #pragma once
 // The lesson list of the video section: the categories of the bank's lesson catalogue on the
-// left, one row per lesson of the chosen category on the right. Rows of every category shown
-// are kept (with their downloads) for the page's life. A row's play request opens the player
-// window, one at a time; when it closes, the lesson's duration and last played second go back
-// to the row, which stores them. The categories and a category's lessons are read by the bank
-// reader (core/BankReader.h) and shown when they arrive; a read that fails is logged and shows
-// no rows.
+// left, one row per lesson of the chosen category on the right. A category's list is a sheet
+// of one row height per lesson in the scroll area; its rows are made as they come into sight
+// (the screen shown and a few rows on either side), so a category of thousands of lessons shows
+// its first screen at once and a scroll makes only the rows it brings in. Rows once made are
+// kept (with their downloads) for the page's life. Tab and Shift+Tab go from lesson to lesson
+// in their order, wherever the rows were made (the list moves the focus itself: the window's
+// order of Tab is a list whose reordering costs its length); a row reached is scrolled into
+// sight, and the rows beside it are made then. A row's play request opens the player window, one at a time; when
+// it closes, the lesson's duration and last played second go back to the row, which stores
+// them. The categories and a category's lessons are read by the bank reader
+// (core/BankReader.h) and shown when they arrive; a read that fails is logged and shows no
+// rows.
 
 #include <QList>
+#include <QMap>
 #include <QModelIndex>
 #include <QPointer>
 #include <QString>
@@ -32,8 +39,10 @@ public:
     void loadCategory(int categoryIndex);
     void savePlayPositionAndRelease();
 
-    // For the section page and the tests.
+    // For the section page and the tests: the rows made so far of the category shown, in the
+    // order of their lessons, and the number of its lessons.
     QList<VideoTableWidgetCell *> shownRows() const;
+    int lessonCount() const;
     VideoWidget *player() const;
     int categoryCount() const;
     int cachedCategoryCount() const { return m_pages.size(); }
@@ -54,13 +63,28 @@ private slots:
     void on_pushButton_batchdownload_clicked();
     void on_checkBox_all_clicked();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
     struct CategoryPage {
-        QList<VideoTableWidgetCell *> rows;
         int categoryIndex = 0;
+        QVector<LessonEntry> lessons;
+        QWidget *sheet = nullptr;                  // one row height per lesson; holds the rows made
+        QMap<int, VideoTableWidgetCell *> rows;    // the rows made, by their lesson's place
     };
+    CategoryPage *currentPage() const;
+    // The row of the lesson at index of the page, made when it is not yet.
+    VideoTableWidgetCell *rowAt(CategoryPage *page, int index);
+    // Makes the rows of the current page that are in sight or a few rows from it.
+    void makeRowsInSight();
+    // Tab (next) or Shift+Tab from a control of a row: the row's next control, else the first
+    // control of the next lesson's row (made when it is not yet, and scrolled into sight); past
+    // the list's ends, the window's next control outside it. False when the focus is not in
+    // the list.
+    bool moveFocusInList(bool next);
     void clearShownRows();
     void showCategories(const QVector<LessonCategory> &categories);
     void showLessons(int categoryIndex, const QVector<LessonEntry> &lessons);
@@ -75,6 +99,7 @@ private:
     QPointer<VideoWidget> m_player;
     QList<CategoryPage *> m_pages;
     int m_currentPage = 0;
+    int m_rowHeight = 0; // of every row, measured on the first one made
     bool m_playing = false;
     QPointer<VideoTableWidgetCell> m_playingRow;
     bool m_playerClosed = false;

@@ -64,6 +64,10 @@ private slots:
     void faultsOnTheWayAreNotToldDone();
     void damagedSourceAndUnwritableOutputAreToldApart_data();
     void damagedSourceAndUnwritableOutputAreToldApart();
+    void lessonsShorterThanTheirSourceAreTold_data();
+    void lessonsShorterThanTheirSourceAreTold();
+    void secondSoundTrackIsToldLeftOut_data();
+    void secondSoundTrackIsToldLeftOut();
     void existingOutputIsOverwritten();
     void stopEndsRunEarly();
     void stopDuringRunTellsStoppedOutcome();
@@ -555,6 +559,164 @@ void TestRemuxer::damagedSourceAndUnwritableOutputAreToldApart()
     QCOMPARE(outcome.failure, failure);
     QVERIFY(!QFile::exists(out));
     QVERIFY(!QFile::exists(out + ".part"));
+}
+
+void TestRemuxer::lessonsShorterThanTheirSourceAreTold_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("shape");  // options of the source's making
+    QTest::addColumn<QString>("fault");      // what is done to it then
+    QTest::addColumn<QString>("failure");    // the reason told (a wildcard pattern), empty: written
+    const QString shorter = QStringLiteral("源文件不完整：只有10秒中的前[0-8]秒，可能没有下载完");
+    const QStringList faststart{"-movflags", "+faststart"};
+    QTest::newRow("faststart MP4 cut at 50 %") << "mp4" << faststart << "cut 0.5" << shorter;
+    QTest::newRow("MKV cut at 1 %") << "mkv" << QStringList() << "cut 0.01" << shorter;
+    QTest::newRow("MKV cut at 30 %") << "mkv" << QStringList() << "cut 0.3" << shorter;
+    QTest::newRow("MP4, sound index lost 9 of 10 entries") << "mp4" << faststart << "sound index" << shorter;
+    // What sources hold on purpose is written.
+    QTest::newRow("whole MP4") << "mp4" << faststart << "" << "";
+    QTest::newRow("whole MKV") << "mkv" << QStringList() << "" << "";
+    QTest::newRow("MP4, sound ends 4 s before the pictures") << "mp4" << QStringList{"sound 6"} << "" << "";
+    QTest::newRow("MKV, sound ends 4 s before the pictures") << "mkv" << QStringList{"sound 6"} << "" << "";
+    QTest::newRow("MP4, sound starts 2 s after the pictures") << "mp4" << QStringList{"sound late 2"} << "" << "";
+    QTest::newRow("MKV, sound starts 2 s after the pictures") << "mkv" << QStringList{"sound late 2"} << "" << "";
+    QTest::newRow("MKV, a sound track without a packet") << "mkv" << QStringList{"sound empty"} << "" << "";
+}
+
+// A source that holds less than it declares (cut short with its index whole, an index that lost
+// a stream's later packets) is not written as a finished lesson: the tool says what the player
+// says of it. Sound that ends early or starts late by design is written.
+void TestRemuxer::lessonsShorterThanTheirSourceAreTold()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, shape);
+    QFETCH(QString, fault);
+    QFETCH(QString, failure);
+    const QString made = m_dir.filePath(QStringLiteral("short-%1-%2.%3")
+                                            .arg(QString::number(qHash(shape.join('|'))), QString(fault).replace(' ', '-'), suffix));
+    QStringList args{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=10"};
+    double soundSeconds = 10;
+    QStringList muxing;
+    for (const QString &option : shape) {
+        if (option == "sound empty")
+            muxing << "-frames:a" << "0";
+        else if (option.startsWith("sound late "))
+            args << "-itsoffset" << option.section(' ', 2);
+        else if (option.startsWith("sound "))
+            soundSeconds = option.section(' ', 1).toDouble();
+        else
+            muxing << option;
+    }
+    args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(soundSeconds)
+         << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-g" << "50"
+         << "-c:a" << "aac" << "-b:a" << "64k" << muxing << made;
+    QVERIFY(runFfmpeg(args));
+    QFile in(made);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray data = in.readAll();
+    in.close();
+    if (fault.startsWith("cut ")) {
+        data.truncate(qMax(1, int(data.size() * fault.section(' ', 1).toDouble())));
+    } else if (fault == "sound index") {
+        // The sample count of the sound's size table (the second track's) cut to a tenth.
+        const int table = data.indexOf("stsz", data.indexOf("stsz") + 4);
+        QVERIFY(table > 0);
+        const int at = table + 12;
+        quint32 count = 0;
+        for (int i = 0; i < 4; ++i)
+            count = (count << 8) | quint8(data.at(at + i));
+        count /= 10;
+        for (int i = 0; i < 4; ++i)
+            data[at + i] = char((count >> (24 - 8 * i)) & 0xff);
+    }
+    const QString source = m_dir.filePath("short-source." + suffix);
+    QFile damaged(source);
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(data);
+    damaged.close();
+
+    const QString out = m_dir.filePath("short-out." + suffix);
+    QFile::remove(out);
+    QFFmpeg f(0x80);
+    RemuxOutcome outcome;
+    QVERIFY(remux(f, source, out, true, nullptr, &outcome) >= 0);
+    if (failure.isEmpty()) {
+        QVERIFY2(outcome.written, qPrintable(outcome.failure));
+        QVERIFY(QFile::exists(out));
+        return;
+    }
+    QVERIFY2(!outcome.written, "written as a finished lesson");
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(failure)).match(outcome.failure).hasMatch(),
+             qPrintable(outcome.failure));
+    QVERIFY(!outcome.diskFull);
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(!QFile::exists(out + ".part"));
+}
+
+void TestRemuxer::secondSoundTrackIsToldLeftOut_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("tracks");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("MP4, one sound track") << "mp4" << 1 << "";
+    QTest::newRow("MP4, two sound tracks") << "mp4" << 2 << QStringLiteral("源文件有2条音轨，只保留了第1条（播放器只播放一条音轨）");
+    QTest::newRow("MKV, three sound tracks") << "mkv" << 3 << QStringLiteral("源文件有3条音轨，只保留了第1条（播放器只播放一条音轨）");
+}
+
+// The player plays one sound track: a source with more is written with its first one, and the
+// tool says what it left out.
+void TestRemuxer::secondSoundTrackIsToldLeftOut()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, tracks);
+    QFETCH(QString, note);
+    const QString source = m_dir.filePath(QStringLiteral("tracks-%1.%2").arg(tracks).arg(suffix));
+    QStringList args{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2"};
+    for (int t = 0; t < tracks; ++t)
+        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=2").arg(440 * (t + 1));
+    args << "-map" << "0:v";
+    for (int t = 0; t < tracks; ++t)
+        args << "-map" << QStringLiteral("%1:a").arg(t + 1);
+    args << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-c:a" << "aac" << "-b:a" << "64k" << source;
+    QVERIFY(runFfmpeg(args));
+    const QString out = m_dir.filePath("tracks-out." + suffix);
+    QFFmpeg f(0x80);
+    RemuxOutcome outcome;
+    QVERIFY(remux(f, source, out, false, nullptr, &outcome) > 0);
+    QVERIFY2(outcome.written, qPrintable(outcome.failure));
+    QCOMPARE(outcome.note, note);
+    // The first track, whole, and no other.
+    auto firstSoundTrack = [](const QString &path, int *tracks) {
+        QList<QByteArray> packets;
+        AVFormatContext *ic = nullptr;
+        if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+            return packets;
+        ic->flags |= AVFMT_FLAG_NOPARSE;
+        int first = -1;
+        *tracks = 0;
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                ++*tracks;
+                if (first < 0)
+                    first = int(i);
+            }
+        }
+        AVPacket *pkt = av_packet_alloc();
+        while (av_read_frame(ic, pkt) >= 0) {
+            if (pkt->stream_index == first)
+                packets << QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size);
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        avformat_close_input(&ic);
+        return packets;
+    };
+    int sourceTracks = 0, writtenTracks = 0;
+    const QList<QByteArray> kept = firstSoundTrack(out, &writtenTracks);
+    QCOMPARE(writtenTracks, 1);
+    QVERIFY(!kept.isEmpty());
+    QVERIFY(kept == firstSoundTrack(source, &sourceTracks));
+    QCOMPARE(sourceTracks, tracks);
 }
 
 void TestRemuxer::existingOutputIsOverwritten()

@@ -718,6 +718,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
     }
 
+    // A source with two sound tracks is written with the first, its row saying what was left
+    // out; a source cut short whose index is whole is not written, its row saying what the
+    // player says of it.
+    void toolSaysWhatItLeftOutAndWhatIsShort()
+    {
+        VideoFixture::ProgramFolder program;
+        QVERIFY(program.isValid());
+        const QString input = program.path("in");
+        QVERIFY(QDir().mkpath(input));
+        QVERIFY(MediaFixtures::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-f", "lavfi", "-i",
+                                          "sine=frequency=440:sample_rate=44100:duration=2", "-f", "lavfi", "-i",
+                                          "sine=frequency=880:sample_rate=44100:duration=2", "-map", "0:v", "-map", "1:a", "-map",
+                                          "2:a", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", input + "/a-two-tracks.mp4"}));
+        const QString whole = program.path("whole.mp4");
+        QVERIFY(MediaFixtures::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
+                                          "sine=frequency=440:sample_rate=44100:duration=10", "-c:v", "libx264", "-preset",
+                                          "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart", whole}));
+        const QByteArray data = readFile(whole);
+        QVERIFY(writeFile(input + "/b-cut.mp4", data.left(data.size() / 2)));
+        PublicData::getPublicData()->setConfigValue("EncryVideoDir", input);
+
+        auto *tool = new FFmpegWidget;
+        QPointer<FFmpegWidget> guard = tool;
+        tool->show();
+        tool->initVideoDir();
+        QTRY_VERIFY_WITH_TIMEOUT(!tool->isListing() && tool->rowCount() == 2, 10000);
+        tool->findChild<QPushButton *>("pushButton_allencry")->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(!tool->isRunning() && tool->rowState(1) != FFmpegWidget::NotDone
+                                      && tool->rowState(1) != FFmpegWidget::Running,
+                                  qPrintable(tool->rowState(0) + " | " + tool->rowState(1) + " | " + tool->statusText()), 60000);
+        QCOMPARE(tool->rowState(0), FFmpegWidget::Done + QStringLiteral("：源文件有2条音轨，只保留了第1条（播放器只播放一条音轨）"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^%1：源文件不完整：只有10秒中的前[0-8]秒，可能没有下载完$").arg(FFmpegWidget::Failed))
+                     .match(tool->rowState(1)).hasMatch(),
+                 qPrintable(tool->rowState(1)));
+        QCOMPARE(QDir(tool->outputFolder()).entryList(QDir::Files), QStringList{"a-two-tracks.mp4"});
+        QVERIFY2(tool->statusText().startsWith(QStringLiteral("批量加密完成,1个文件失败.")), qPrintable(tool->statusText()));
+        tool->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
+    }
+
     // The disk of the output folder fills up while a file is written: the row and the status
     // line say the disk is full, as the program says it everywhere, and nothing is left.
     void toolSaysTheDiskIsFull()

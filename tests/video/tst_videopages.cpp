@@ -2,6 +2,7 @@
 // fixture bank: tabs, the category cache, and a scrambled lesson played, paused, sought and
 // closed, whose position the row stores and the next play starts from.
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -11,10 +12,13 @@
 #include <algorithm>
 #include <QTreeWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 
 #include "SeenColours.h"
+#include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "BankFixture.h"
 #include "DataFixture.h"
@@ -50,6 +54,58 @@ bool lessonsShown(VideoFilesUi &page)
             return false;
     }
     return true;
+}
+
+// The rows the lesson list shows on its screen (a row partly in sight counts), top to bottom.
+QList<VideoTableWidgetCell *> rowsInSight(VideoFilesUi &page)
+{
+    auto *area = page.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    QList<VideoTableWidgetCell *> seen;
+    if (!area)
+        return seen;
+    QWidget *screen = area->viewport();
+    for (VideoTableWidgetCell *row : page.shownRows()) {
+        if (row->isVisible() && QRect(row->mapTo(screen, QPoint(0, 0)), row->size()).intersects(screen->rect()))
+            seen << row;
+    }
+    std::sort(seen.begin(), seen.end(), [screen](VideoTableWidgetCell *a, VideoTableWidgetCell *b) {
+        return a->mapTo(screen, QPoint(0, 0)).y() < b->mapTo(screen, QPoint(0, 0)).y();
+    });
+    return seen;
+}
+
+// The lesson's name as its row shows it ("第一讲.mp4", "第10000讲.mp4").
+QString shownTitle(VideoTableWidgetCell *row)
+{
+    auto *label = row->findChild<QLabel *>(QStringLiteral("label_text"));
+    return label ? label->text() : QString();
+}
+
+// The rows in sight are lessons first, first + 1, ... and fill the screen to its bottom.
+bool showsLessonsFrom(VideoFilesUi &page, int first, const QStringList &titles)
+{
+    const QList<VideoTableWidgetCell *> seen = rowsInSight(page);
+    auto *area = page.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    if (seen.size() < 3 || !area || first < 0)
+        return false;
+    for (int i = 0; i < seen.size(); ++i) {
+        if (first + i >= titles.size() || shownTitle(seen.at(i)) != titles.at(first + i))
+            return false;
+    }
+    QWidget *screen = area->viewport();
+    const QWidget *last = seen.last();
+    return last->mapTo(screen, QPoint(0, last->height())).y() >= screen->height()
+        || first + seen.size() == titles.size();
+}
+
+// The lesson row a control belongs to, or null.
+VideoTableWidgetCell *rowOf(QWidget *control)
+{
+    for (QWidget *w = control; w; w = w->parentWidget()) {
+        if (auto *row = qobject_cast<VideoTableWidgetCell *>(w))
+            return row;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -206,6 +262,109 @@ private slots:
         page.loadCategory(0);
         QCOMPARE(page.shownRows(), first);
         QCOMPARE(page.cachedCategoryCount(), 2);
+    }
+
+    // A category of 10,000 lessons: the list shows its first screen as soon as the lessons are
+    // read, the scroll bar takes it to the last lesson, which downloads by Return, and Tab and
+    // Shift+Tab go from lesson to lesson in their order wherever the list was shown first, each
+    // row they reach in sight.
+    void aCategoryOfTenThousandLessons()
+    {
+        FocusFrame::install();
+        UserNotice::dismissShared(VideoFiles::noticeGroup());
+        TestHttpServer server;
+        QVERIFY(server.start());
+        const QByteArray body = VideoFixture::content(50000);
+        server.route("GET", "/v/10000.mp4", TestHttpServer::Reply::file(body));
+        const int category = DataFixture::scalar("select cateId from vCateList where cateListId = 1").toInt();
+        QVERIFY(DataFixture::exec(
+            "with recursive n(i) as (select 3 union all select i + 1 from n where i < 10000) "
+            "insert into vCateList (cateListId, cateId, title, ord, teacher, duration, url, LocalVideoPath, EndTime) "
+            "select i, ?, '第' || i || '讲', i, '', '', ? || '/v/' || i || '.mp4', '', '' from n",
+            {category, server.baseUrl()}));
+        QStringList titles{QStringLiteral("第一讲.mp4"), QStringLiteral("第二讲.mp4")};
+        for (int i = 3; i <= 10000; ++i)
+            titles << QStringLiteral("第%1讲.mp4").arg(i);
+
+        VideoFilesUi page;
+        page.resize(825, 525);
+        page.show();
+        QVERIFY(lessonsShown(page));
+        QCOMPARE(page.lessonCount(), 10000);
+        QVERIFY(TestSupport::waitUntil([&] { return showsLessonsFrom(page, 0, titles); }));
+        auto *area = page.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        QScrollBar *bar = area->verticalScrollBar();
+        const int perScreen = rowsInSight(page).size();
+        // The scroll bar spans every lesson, one row's height each.
+        const int rowHeight = rowsInSight(page).first()->height();
+        QVERIFY(TestSupport::waitUntil([&] { return bar->maximum() + bar->pageStep() == 10000 * rowHeight; }));
+
+        // The scroll bar drawn to its end: the last lessons, the last one at the bottom.
+        bar->setValue(bar->maximum());
+        QVERIFY(TestSupport::waitUntil([&] {
+            const QList<VideoTableWidgetCell *> seen = rowsInSight(page);
+            return !seen.isEmpty() && shownTitle(seen.last()) == titles.last()
+                && showsLessonsFrom(page, titles.indexOf(shownTitle(seen.first())), titles);
+        }));
+        VideoTableWidgetCell *last = rowsInSight(page).last();
+        QVERIFY(rowsInSight(page).size() >= perScreen - 1);
+        QCOMPARE(last->statusText(), QStringLiteral("您还未下载该视频"));
+
+        // Return on the last lesson's button downloads it into its own folder.
+        QApplication::setActiveWindow(&page);
+        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &page; }));
+        last->findChild<QPushButton *>(QStringLiteral("pushButton_download"))->setFocus(Qt::TabFocusReason);
+        WindowKeys::click(&page, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([&] { return last->statusText() == QStringLiteral("下载已完成"); }));
+        QCOMPARE(VideoFixture::readFile(m_folder->lessonFolder(QStringLiteral("第10000讲")) + "/10000.mp4"), body);
+        QCOMPARE(last->buttonText(), QStringLiteral("播放"));
+
+        // Shift+Tab goes up lesson by lesson, past the screen's top, each row reached in sight.
+        int lesson = 10000;
+        for (int press = 0; press < 3 * 2 * perScreen && lesson > 10000 - 2 * perScreen; ++press) {
+            WindowKeys::click(&page, Qt::Key_Tab, Qt::ShiftModifier);
+            VideoTableWidgetCell *row = rowOf(QApplication::focusWidget());
+            QVERIFY2(row, "the focus left the lessons");
+            const int at = titles.indexOf(shownTitle(row)) + 1;
+            QVERIFY2(at == lesson || at == lesson - 1, qPrintable(shownTitle(row)));
+            lesson = at;
+            QVERIFY(TestSupport::waitUntil([&] { return rowsInSight(page).contains(row); }));
+        }
+        QCOMPARE(lesson, 10000 - 2 * perScreen);
+
+        // The middle of the list shown by the scroll bar after its end: Shift+Tab from its first
+        // lesson in sight goes to the lessons above it, Tab back down, in the lessons' order.
+        bar->setValue(bar->maximum() / 2);
+        QVERIFY(TestSupport::waitUntil([&] {
+            const QList<VideoTableWidgetCell *> seen = rowsInSight(page);
+            return !seen.isEmpty() && titles.indexOf(shownTitle(seen.first())) > 4000;
+        }));
+        VideoTableWidgetCell *top = rowsInSight(page).first();
+        const int middle = titles.indexOf(shownTitle(top)) + 1;
+        top->findChild<QPushButton *>(QStringLiteral("pushButton_download"))->setFocus(Qt::TabFocusReason);
+        lesson = middle;
+        for (int press = 0; press < 3 * perScreen && lesson > middle - perScreen; ++press) {
+            WindowKeys::click(&page, Qt::Key_Tab, Qt::ShiftModifier);
+            VideoTableWidgetCell *row = rowOf(QApplication::focusWidget());
+            QVERIFY2(row, "the focus left the lessons");
+            const int at = titles.indexOf(shownTitle(row)) + 1;
+            QVERIFY2(at == lesson || at == lesson - 1, qPrintable(QStringLiteral("%1 after %2").arg(at).arg(lesson)));
+            lesson = at;
+            QVERIFY(TestSupport::waitUntil([&] { return rowsInSight(page).contains(row); }));
+        }
+        QCOMPARE(lesson, middle - perScreen);
+        for (int press = 0; press < 6 * perScreen && lesson < middle + perScreen; ++press) {
+            WindowKeys::click(&page, Qt::Key_Tab);
+            VideoTableWidgetCell *row = rowOf(QApplication::focusWidget());
+            QVERIFY2(row, "the focus left the lessons");
+            const int at = titles.indexOf(shownTitle(row)) + 1;
+            QVERIFY2(at == lesson || at == lesson + 1, qPrintable(QStringLiteral("%1 after %2").arg(at).arg(lesson)));
+            lesson = at;
+            QVERIFY(TestSupport::waitUntil([&] { return rowsInSight(page).contains(row); }));
+        }
+        QCOMPARE(lesson, middle + perScreen);
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 10000").toString(), QStringLiteral("2"));
     }
 
     // A category chosen while another's lessons are read: only the last one's rows show; a page

@@ -27,6 +27,7 @@ extern "C" {
 
 using mediaengine::SourceTrouble;
 using mediaengine::openingTrouble;
+using mediaengine::shortenedText;
 using mediaengine::sourceFileTroubleText;
 
 QFFmpeg::QFFmpeg(std::uint8_t scrambleByte, QObject *parent)
@@ -156,6 +157,7 @@ int QFFmpeg::openInput()
     avcodec_free_context(&m_videoDecoder);
     avformat_close_input(&m_input);
     m_videoIndex = m_audioIndex = -1;
+    m_soundTracks = 0;
     m_total = 0;
     m_refusal.clear();
     m_opened = false;
@@ -191,6 +193,8 @@ int QFFmpeg::openInput()
             m_videoIndex = int(i);
         else if (type == AVMEDIA_TYPE_AUDIO && m_audioIndex < 0)
             m_audioIndex = int(i);
+        if (type == AVMEDIA_TYPE_AUDIO)
+            ++m_soundTracks;
     }
     if (m_videoIndex < 0) {
         m_refusal = QStringLiteral("文件中没有视频画面");
@@ -269,6 +273,7 @@ RemuxOutcome QFFmpeg::run()
     int packetsRead = 0;
     QElapsedTimer sincePreview; // invalid until the first preview
     m_sourcePackets[0] = m_sourcePackets[1] = 0;
+    m_copiedEnd[0] = m_copiedEnd[1] = AV_NOPTS_VALUE;
     m_failedPackets = 0;
     m_writeError = 0;
     m_sourceTrouble = SourceTrouble::None;
@@ -345,9 +350,13 @@ void QFFmpeg::finishRun(bool stopped, RemuxOutcome *outcome)
     // source's when its data could not be read or copied (damaged, cut short, no packet at all).
     const bool diskRefused = outputFileFailed();
     bool writeFailed = false;
+    int declaredSeconds = 0, writtenSeconds = 0;
     if (!diskRefused && (m_sourceTrouble != SourceTrouble::None || m_sourcePackets[0] + m_sourcePackets[1] == 0)) {
         outcome->failure = sourceFileTroubleText(m_sourceTrouble != SourceTrouble::None ? m_sourceTrouble
                                                                                        : SourceTrouble::Damaged);
+    } else if (!diskRefused && shortStream(&declaredSeconds, &writtenSeconds)) {
+        // Less than the source declares: a lesson that ends early is not a lesson written.
+        outcome->failure = QStringLiteral("源") + shortenedText(declaredSeconds, writtenSeconds);
     } else if (!hadOutput) {
         outcome->failure = QStringLiteral("无法写入输出文件");
         writeFailed = true;
@@ -386,6 +395,42 @@ void QFFmpeg::finishRun(bool stopped, RemuxOutcome *outcome)
         return;
     }
     outcome->written = true;
+    if (m_soundTracks > 1)
+        outcome->note = QStringLiteral("源文件有%1条音轨，只保留了第1条（播放器只播放一条音轨）").arg(m_soundTracks);
+}
+
+bool QFFmpeg::shortStream(int *declaredSeconds, int *writtenSeconds) const
+{
+    const double fileStart = m_input->start_time != AV_NOPTS_VALUE ? m_input->start_time / double(AV_TIME_BASE) : 0.0;
+    auto isShort = [&](double declared, double copied) {
+        if (declared <= 0 || declared - copied <= std::max(0.5, declared * 0.01))
+            return false;
+        *declaredSeconds = int(declared);
+        *writtenSeconds = int(std::max(0.0, copied));
+        return true;
+    };
+    // Each stream with packets against the length it states itself (a sound track may end
+    // before the pictures, or start after them), the lesson's end against the container's.
+    double lessonEnd = 0;
+    for (int kind = 0; kind < 2; ++kind) {
+        const int index = kind == 0 ? m_videoIndex : m_audioIndex;
+        if (index < 0)
+            continue;
+        const AVStream *stream = m_input->streams[index];
+        const double copied = m_copiedEnd[kind] == AV_NOPTS_VALUE
+            ? 0.0
+            : m_copiedEnd[kind] * av_q2d(stream->time_base) - fileStart;
+        lessonEnd = std::max(lessonEnd, copied);
+        // A stream without a packet is what it is (an empty sound track): the library gives it
+        // the container's length.
+        if (m_copiedEnd[kind] != AV_NOPTS_VALUE && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+            const qint64 start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+            if (isShort((start + stream->duration) * av_q2d(stream->time_base) - fileStart, copied))
+                return true;
+        }
+    }
+    return m_input->duration != AV_NOPTS_VALUE && m_input->duration > 0
+        && isShort(m_input->duration / double(AV_TIME_BASE), lessonEnd);
 }
 
 bool QFFmpeg::readBack(qint64 counts[2]) const
@@ -518,6 +563,19 @@ int QFFmpeg::writePacket(AVPacket *packet)
     if (outIndex < 0)
         return -1;
     const AVStream *out = m_output->streams[outIndex];
+    const int kind = packet->stream_index == m_videoIndex ? 0 : 1;
+    const qint64 at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (at != AV_NOPTS_VALUE) {
+        // A sound frame lasts its samples: the demuxer may stretch the last packet it has to the
+        // length the stream declares (an MP4 index that lost its later entries).
+        qint64 lasts = std::max<qint64>(0, packet->duration);
+        const AVCodecParameters *par = in->codecpar;
+        if (kind == 1 && par->frame_size > 0 && par->sample_rate > 0)
+            lasts = std::min<qint64>(lasts, av_rescale_q(par->frame_size, AVRational{1, par->sample_rate}, in->time_base) + 1);
+        const qint64 end = at + lasts;
+        if (m_copiedEnd[kind] == AV_NOPTS_VALUE || end > m_copiedEnd[kind])
+            m_copiedEnd[kind] = end;
+    }
     packet->stream_index = outIndex;
     packet->pts = av_rescale_q_rnd(packet->pts, in->time_base, out->time_base,
                                    AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));

@@ -103,6 +103,9 @@ private:
     // Whether the output's file has had an error of the disk (the muxer refusing what it is given
     // is the source's trouble).
     bool outputFileFailed() const;
+    // The stream (of m_videoIndex, m_audioIndex) whose copied packets end well before the length
+    // the source declares for it, with both lengths in seconds; false when none does.
+    bool shortStream(int *declaredSeconds, int *writtenSeconds) const;
     // Notes a trouble of the source met while running (the first one counts).
     void noteSourceTrouble(mediaengine::SourceTrouble trouble);
     // A packet the muxer refuses for what it is (not for a write of the disk): counted, and the
@@ -130,6 +133,10 @@ private:
     // read from the input, and packets the muxer refused.
     qint64 m_sourcePackets[2] = {0, 0};
     int m_failedPackets = 0;
+    // Where the copied packets of the video and the sound stream end (in their stream's time
+    // base; AV_NOPTS_VALUE until one is copied).
+    qint64 m_copiedEnd[2] = {0, 0};
+    int m_soundTracks = 0; // sound streams of the input (one is copied)
     int m_writeError = 0; // the first error of writing the running output, 0 when none
     // What the running output's source turned out to be (damaged data, the disk refusing it).
     mediaengine::SourceTrouble m_sourceTrouble = mediaengine::SourceTrouble::None;

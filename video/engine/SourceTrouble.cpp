@@ -60,6 +60,11 @@ QString sourceTroubleText(SourceTrouble trouble)
     return QString();
 }
 
+QString shortenedText(int declaredSeconds, int presentSeconds)
+{
+    return QStringLiteral("文件不完整：只有%1秒中的前%2秒，可能没有下载完").arg(declaredSeconds).arg(presentSeconds);
+}
+
 QString sourceFileTroubleText(SourceTrouble trouble)
 {
     if (trouble == SourceTrouble::None)

@@ -24,6 +24,10 @@ SourceTrouble openingTrouble(const QString &fileName, int libraryError);
 // The kind in the user's words (Chinese), for the player's "视频文件无法播放：<name>（…）".
 QString sourceTroubleText(SourceTrouble trouble);
 
+// A lesson that holds less than it declares (cut short, or an index that lost its packets), in
+// the player's words: "文件不完整：只有<declared>秒中的前<present>秒，可能没有下载完".
+QString shortenedText(int declaredSeconds, int presentSeconds);
+
 // The same said of the scrambling tool's source (the row of the file tells its name):
 // "源文件不完整或已损坏（可能没有下载完）", "源文件不是视频文件", ...
 QString sourceFileTroubleText(SourceTrouble trouble);
