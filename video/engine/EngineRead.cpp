@@ -422,6 +422,23 @@ static void restartQueuesAfterSeek(VideoState *is, int64_t target, int flags)
         clockSet(&is->externalClock, target / double(AV_TIME_BASE), 0);
 }
 
+// The stream a seek by time to target goes by: the demuxer's own choice (-1, the pictures)
+// unless the pictures begin after target and the sound before them (a lesson whose pictures
+// start late): by the pictures the demuxer would land on their first key picture and take the
+// sound along to there, and the sound before it would never be heard.
+static int seekStream(const VideoState *is, const AVFormatContext *ic, int64_t target)
+{
+    const int video = is->videoStreamIndex, audio = is->audioStreamIndex;
+    if (video < 0 || audio < 0)
+        return -1;
+    const AVStream *v = ic->streams[video], *a = ic->streams[audio];
+    if (v->start_time == AV_NOPTS_VALUE || a->start_time == AV_NOPTS_VALUE)
+        return -1;
+    const int64_t pictures = av_rescale_q(v->start_time, v->time_base, AV_TIME_BASE_Q);
+    const int64_t sound = av_rescale_q(a->start_time, a->time_base, AV_TIME_BASE_Q);
+    return target < pictures && sound < pictures ? audio : -1;
+}
+
 // Carries out the seek asked last (is->seekPending is set).
 static void carryOutSeek(VideoState *is, AVFormatContext *ic)
 {
@@ -440,7 +457,16 @@ static void carryOutSeek(VideoState *is, AVFormatContext *ic)
     // target. Only where there is none before it, the one after.
     const bool byBytes = flags & AVSEEK_FLAG_BYTE;
     const bool refused = is->seekRefusal && is->seekRefusal(target);
-    int sought = refused ? AVERROR(EPERM) : avformat_seek_file(ic, -1, INT64_MIN, target, byBytes ? INT64_MAX : target, flags);
+    int sought;
+    const int by = byBytes ? -1 : seekStream(is, ic, target);
+    if (refused) {
+        sought = AVERROR(EPERM);
+    } else if (by >= 0) {
+        const int64_t at = av_rescale_q(target, AV_TIME_BASE_Q, ic->streams[by]->time_base);
+        sought = avformat_seek_file(ic, by, INT64_MIN, at, at, flags);
+    } else {
+        sought = avformat_seek_file(ic, -1, INT64_MIN, target, byBytes ? INT64_MAX : target, flags);
+    }
     if (sought < 0 && !byBytes && !refused)
         sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
     if (sought < 0) {
