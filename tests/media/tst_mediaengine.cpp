@@ -2177,7 +2177,7 @@ void TestMediaEngine::positionCountsFromTheStartWithinTheLesson()
 
 // A lesson of one shape (64x48 pictures, a 440 Hz tone for its sound), made with ffmpeg in the
 // container of the path's suffix:
-//  slides         three pictures, at 0 s, 3 s and 6.5 s, each held until the next; sound 0-9 s
+//  slides         three pictures, at 0 s, 3 s and 7 s, each held until the next; sound 0-9 s
 //  late sound     pictures 0-6 s (25 a second); sound from 2 s on
 //  sound gap      pictures 0-6 s; sound 0-1.5 s and 4-6 s, no packet between
 //  late pictures  sound 0-6 s; pictures from 2 s on
@@ -2189,7 +2189,7 @@ static bool makeShapedLesson(const QString &shape, const QString &path)
     QStringList args;
     if (shape == "slides")
         args << "-f" << "lavfi" << "-i" << "testsrc=size=64x48:rate=1:duration=3" << "-f" << "lavfi" << "-i"
-             << tone.arg(9) << "-vf" << "settb=1/1000,setpts='if(eq(N,0),0,if(eq(N,1),3,6.5))/TB'" << "-t" << "9";
+             << tone.arg(9) << "-vf" << "setpts='if(eq(N,0),0,if(eq(N,1),3,7))/TB'" << "-t" << "9";
     else if (shape == "late sound")
         args << "-f" << "lavfi" << "-i" << pictures.arg(6) << "-itsoffset" << "2" << "-f" << "lavfi" << "-i" << tone.arg(4);
     else if (shape == "sound gap")
