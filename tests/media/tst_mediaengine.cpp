@@ -504,6 +504,7 @@ private slots:
     void seekTheDemuxerCannotCarryOutLeavesTheLessonWhereItWas();
     void lessonShapesPlayAsTheirSourceTimesThem_data();
     void lessonShapesPlayAsTheirSourceTimesThem();
+    void picturesFarPastTheSoundsEndPlayOn();
 
 private:
     QTemporaryDir m_dir;
@@ -2496,6 +2497,35 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
                      qPrintable(QStringLiteral("%1: ended after %2 s, the rest is %3 s").arg(where).arg(ended - from).arg(source.length - p.place)));
         }
     }
+}
+
+void TestMediaEngine::picturesFarPastTheSoundsEndPlayOn()
+{
+    // 1 s of sound, 5 s of large pictures (1024x576 stored raw, 0.9 MB each, 10 a second): after
+    // the sound's end the read thread stops at its 15 MB read-ahead with fewer pictures queued
+    // than it reads ahead by count, and no sound packet comes.
+    const QString lesson = m_dir.filePath("large-pictures-short-sound.mkv");
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=1024x576:rate=10:duration=5", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "rawvideo", "-pix_fmt", "yuv420p",
+                       "-c:a", "aac", "-b:a", "64k", "-ac", "1", lesson}));
+    const SourceTimes source = sourceTimes(lesson);
+    QCOMPARE(source.pictures.size(), 50);
+    QVERIFY(QFileInfo(lesson).size() > 2 * mediaengine::MaxQueueBytes);
+    MediaEngine engine;
+    Recorder rec(engine);
+    ShownPictures shown(engine);
+    QElapsedTimer wall;
+    wall.start();
+    QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.ends.count() == 1 || !rec.errors.isEmpty(); }));
+    const double ended = wall.nsecsElapsed() / 1e9;
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+    // Played on by the clock from the sound's end to the last picture, and told so.
+    QVERIFY(!shown.list.isEmpty());
+    QCOMPARE(shown.list.last(), source.pictures.last());
+    QVERIFY2(ended >= 4.5 && ended <= 9.0, qPrintable(QStringLiteral("ended after %1 s").arg(ended)));
+    QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:05/00:00:05"));
 }
 
 QTEST_MAIN(TestMediaEngine)

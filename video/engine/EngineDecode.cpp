@@ -601,12 +601,15 @@ static void updateSampleRing(VideoState *is, const int16_t *samples, int size)
 
 // Whether no sound is to come at the place the sound queue stands: nothing decoded is waiting,
 // no packet either, and the decoder has drained the stream or the read thread has read on far
-// past the sound (more pictures queued than it reads ahead while sound comes along with them).
+// past the sound (more pictures queued than it reads ahead while sound comes along with them,
+// or as many bytes as it reads ahead: large pictures fill that with fewer).
 static bool noSoundComing(VideoState *is)
 {
     const int serial = is->audioPackets.serial;
+    const int queuedBytes = is->audioPackets.byteSize + is->videoPackets.byteSize + is->subtitlePackets.byteSize;
     return is->audioPackets.packetCount == 0 && frameQueueRemaining(&is->sampleQueue) == 0
-        && (is->audioDecoder.finished == serial || is->videoPackets.packetCount > MinFrames);
+        && (is->audioDecoder.finished == serial || is->videoPackets.packetCount > MinFrames
+            || queuedBytes > MaxQueueBytes);
 }
 
 // Whether the frame plays now: it waits, after a gap in the sound, where the sound had stopped
