@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <functional>
 
 extern "C" {
@@ -973,6 +974,11 @@ void TestMediaEngine::unplayableFilesStopWithMessage_data()
     QTest::newRow("truncated lesson") << "truncated" << QStringLiteral("文件不完整或已损坏（可能没有下载完）");
     // Its index first: the container says 4 s, the data ends after about half of them.
     QTest::newRow("cut short") << "cut" << QStringLiteral("文件不完整：只有4秒中的前");
+    // An MP4 whose index is there but zeroed: the container describes no stream.
+    QTest::newRow("zeroed index") << "zeroed" << QStringLiteral("文件不完整或已损坏（可能没有下载完）");
+    // The sound's index points past the file's end but for its last packet: the reading ends at
+    // the first sound packet (it "ended" at once, without a word).
+    QTest::newRow("unreadable sound") << "sound index" << QStringLiteral("文件不完整或已损坏（可能没有下载完）");
     // A lesson read with another constant than it was scrambled with.
     QTest::newRow("other constant") << "constant" << QStringLiteral("视频内容无法解码");
     // The same, told after a bound of packets without a picture (long before its end).
@@ -1016,6 +1022,39 @@ void TestMediaEngine::unplayableFilesStopWithMessage()
             QFile lesson(whole);
             QVERIFY(lesson.open(QIODevice::ReadOnly));
             content = lesson.read(lesson.size() / 2);
+        } else if (kind == "zeroed" || kind == "sound index") {
+            ClipOptions o;
+            o.seconds = 6;
+            o.width = 64;
+            o.height = 48;
+            const QString clip = m_dir.filePath("index-last-" + QString(kind).replace(' ', '-') + ".mp4");
+            QVERIFY(makeClip(clip, o));
+            QFile lesson(clip);
+            QVERIFY(lesson.open(QIODevice::ReadOnly));
+            content = lesson.readAll();
+            // The top-level boxes: the index (moov) is the last one.
+            int moov = -1;
+            for (int at = 0; at + 8 <= content.size();) {
+                const quint32 size = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(content.constData() + at));
+                if (content.mid(at + 4, 4) == "moov")
+                    moov = at;
+                if (size < 8)
+                    break;
+                at += int(size);
+            }
+            QVERIFY(moov > 0);
+            if (kind == "zeroed") {
+                content.replace(moov + 8, content.size() - moov - 8, QByteArray(content.size() - moov - 8, '\0'));
+            } else {
+                // The chunk offsets of the second track (the sound: the clip's pictures come
+                // first) past the file's end, all but the last (whose data is there).
+                const int stco = content.indexOf("stco", content.indexOf("stco", moov) + 4) - 4;
+                QVERIFY(stco > moov);
+                const quint32 entries = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(content.constData() + stco + 12));
+                QVERIFY(entries > 10);
+                for (quint32 e = 0; e + 1 < entries; ++e)
+                    qToBigEndian<quint32>(0xffffff00u - e, reinterpret_cast<uchar *>(content.data() + stco + 16 + 4 * e));
+            }
         }
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));

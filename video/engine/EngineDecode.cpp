@@ -343,8 +343,9 @@ int videoDecodeThread(void *arg)
             passedSerial = is->videoDecoder.packetSerial;
             continue;
         }
-        if (got && passed->buf[0] && passedSerial == is->videoDecoder.packetSerial && !std::isnan(pts)
-            && !beforeThePlaceSought(&is->videoDecoder, pts - 0.002)) {
+        const StreamDecoder *vd = &is->videoDecoder;
+        if (got && passed->buf[0] && passedSerial == vd->packetSerial && !std::isnan(pts) && vd->packetSerial == vd->skipSerial
+            && pts > vd->skipBefore + 1e-6) {
             // This picture starts after the place sought: the one before it is on screen there.
             const double passedPts = passed->pts == AV_NOPTS_VALUE ? NAN : passed->pts * av_q2d(tb);
             if (queuePicture(is, passed, passedPts, duration, passed->pkt_pos, passedSerial) < 0)
