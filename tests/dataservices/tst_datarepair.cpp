@@ -6,6 +6,7 @@
 // connection on the live bank.
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMutex>
@@ -150,6 +151,11 @@ void noteStepStart(const char *call)
 {
     QMutexLocker locker(&g_stepLock);
     g_stepStarts.append({QByteArray(call), g_stepClock.elapsed()});
+}
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 QString scalar(const QString &statement)
@@ -300,7 +306,8 @@ private slots:
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
         QCOMPARE(scalar("select value from sysConfig where key = 'FindTextTagList'"), QStringLiteral("肝@肾"));
-        QCOMPARE(readFile(backup()), readFile(live()));
+        // The backup is the user's last 数据备份, byte for byte: a repair never replaces it.
+        QCOMPARE(sha256(readFile(backup())), sha256(m_userBank));
         QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
         QVERIFY(!QFile::exists(m_program->path("DataRecovery")));
         QVERIFY(!QFile::exists(live() + ".repair"));
@@ -429,6 +436,8 @@ private slots:
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
         QVERIFY(db->settings().setSysConfig("FindTextTagList", "肝@肾").ok());
+        // An answer since the backup: in the answers' table and in its journal.
+        QVERIFY(db->answers().saveAnswer(3, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         const int page = scalar("select rootpage from sqlite_master where name = 'tQue'").toInt();
         const int pageSize = scalar("PRAGMA page_size").toInt();
         QVERIFY(page > 1 && pageSize >= 512);
@@ -451,8 +460,12 @@ private slots:
         QCOMPARE(kept.size(), 1);
         const QString keptAt = m_program->path("data/ZY/" + kept.first());
         QCOMPARE(readFile(keptAt), damaged);
+        // The answers' table does not read: the answer since the backup comes from the journal,
+        // the older one from the user's backup beside the bank, the setting and the journal's
+        // row from the bank itself, each counted where it came from.
         QCOMPARE(m_dialog->statusText(),
-                 QStringLiteral("[数据修复完成]题库文件已损坏，已救回1条学习记录，部分记录无法读出已丢失；损坏的题库另存为%1.")
+                 QStringLiteral("[数据修复完成]题库文件已损坏，已救回4条学习记录（损坏的题库中2条，做题记录中1条，数据备份中1条），"
+                                "部分记录无法读出已丢失；损坏的题库另存为%1.")
                      .arg(QDir::toNativeSeparators(keptAt)));
         {
             const BankResult<> checked = BankFiles::checkBankFile(live(), SqliteClass::bankKey());
@@ -461,14 +474,10 @@ private slots:
         QVERIFY(db->isOpen());
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("select value from sysConfig where key = 'FindTextTagList'"), QStringLiteral("肝@肾"));
-        // The repaired bank is the backup too (the live one has since got its indexes).
-        {
-            const BankResult<> checked = BankFiles::checkBankFile(backup(), SqliteClass::bankKey());
-            QVERIFY2(checked, qPrintable(checked.error()));
-        }
-        const BankResult<QString> tags = BankFiles::bankSettingOf(backup(), SqliteClass::bankKey(), "FindTextTagList");
-        QVERIFY2(tags, qPrintable(tags.error()));
-        QCOMPARE(*tags, QStringLiteral("肝@肾"));
+        QCOMPARE(scalar("select group_concat(queId || ':' || userAnswer || userStatus) from tQue where userStatus <> '0'"),
+                 QStringLiteral("1:B's2,3:C%1").arg(toStored(AnswerState::Wrong)));
+        // The backup is the user's last 数据备份, byte for byte.
+        QCOMPARE(sha256(readFile(backup())), sha256(m_userBank));
         QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
         QVERIFY(!QFile::exists(live() + ".repair"));
     }
@@ -523,6 +532,7 @@ private slots:
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("PRAGMA integrity_check"), QStringLiteral("ok"));
         QVERIFY(!QFile::exists(live() + ".repair"));
+        QCOMPARE(sha256(readFile(backup())), sha256(m_userBank));
     }
 
     // A damaged bank that cannot say its subject is repaired all the same: its settings' page
@@ -866,8 +876,7 @@ private slots:
         QCOMPARE(scalar("select count(*) from tQue"), repaired ? QStringLiteral("8") : QStringLiteral("5"));
         QCOMPARE(scalar("select userNote from tQue where queId = 2"), QStringLiteral("other"));
         QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
-        if (!repaired)
-            QCOMPARE(readFile(backup()), backupBefore);
+        QCOMPARE(sha256(readFile(backup())), sha256(backupBefore));
         QVERIFY(!QFile::exists(live() + ".repair"));
         QVERIFY(!QFile::exists(live() + ".restore"));
     }
