@@ -205,7 +205,9 @@ int DataRecoveryWidget::startRecovery()
         .then(this, [this](const SubjectRows &rows) {
             // A bank that does not open, or does not say its subject, is repaired all the same:
             // the subject is found where else it is known.
-            if (!rows.bankOpen || (rows.goods.isEmpty() && m_subjectCode.isEmpty())) {
+            // The goods and ISN the package information asks by are found there too when
+            // the subject's code was known at start.
+            if (!rows.bankOpen || rows.goods.isEmpty()) {
                 findSubjectElsewhere();
                 return;
             }

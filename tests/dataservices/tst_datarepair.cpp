@@ -47,6 +47,7 @@
 #include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataRecoveryWidget.h"
+#include "widgets/ChoiceDialog.h"
 #include "dataservices/SelectSubjectCell.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "ShellTestTools.h"
@@ -192,7 +193,7 @@ private:
         QDir().mkpath(data);
         const QString bank = data + "/DarezedAD.db";
         QFile::remove(m_program->path("data/ZY/BKDarezedAD.db"));
-        if (!writeFile(bank, m_userBank) || (knows == "backup" && !writeFile(data + "/BKDarezedAD.db", m_userBank)))
+        if (!writeFile(bank, m_userBank) || (knows.startsWith("backup") && !writeFile(data + "/BKDarezedAD.db", m_userBank)))
             return QByteArray();
         QMap<QString, QString> config{{"WebServices/ApiHost", m_server.baseUrl()}, {"WebServices/DownloadHost", m_server.baseUrl()}};
         if (knows == "config")
@@ -334,20 +335,33 @@ private slots:
     void packageOfAnotherSubjectRefused_data()
     {
         QTest::addColumn<QString>("damage"); // of the user's bank: "", "answers", "settings"
-        QTest::newRow("a healthy bank") << "";
-        QTest::newRow("a damaged bank") << "answers";
-        QTest::newRow("a bank whose settings do not read") << "settings";
+        QTest::addColumn<QString>("package"); // statements that make the package another subject's
+        QTest::addColumn<bool>("backup");     // the user's backup beside the bank
+        const QString otherIds = "update tQue set queId = queId + 1000";
+        const QString otherTexts = "update tQue set queText = '另一科目' || queText";
+        QTest::newRow("a healthy bank") << "" << otherIds << true;
+        QTest::newRow("a damaged bank") << "answers" << otherIds << true;
+        QTest::newRow("a bank whose settings do not read") << "settings" << otherIds << true;
+        // Nothing but the questions can tell: the same ids, other texts.
+        QTest::newRow("settings unreadable, no backup, the same ids") << "settings" << otherTexts << false;
+        // The backup tells (its ISN), whatever the questions say.
+        QTest::newRow("settings unreadable, the backup tells") << "settings" << "" << true;
     }
     void packageOfAnotherSubjectRefused()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, package);
+        QFETCH(bool, backup);
         QTemporaryDir dir;
         QVERIFY(makeBank(dir.path(), 8, false));
         {
             OtherConnection other(dir.filePath("DarezedAD.db"));
             QCOMPARE(other.exec("update sysConfig set value = '[XY_S]' where key = 'sysTypeISN'"), SQLITE_OK);
-            QCOMPARE(other.exec("update tQue set queId = queId + 1000"), SQLITE_OK);
+            if (!package.isEmpty())
+                QCOMPARE(other.exec(package), SQLITE_OK);
         }
+        if (!backup)
+            QVERIFY(QFile::remove(this->backup()));
         m_server.route("GET", "/installnew_ZY1.zip",
                        TestHttpServer::Reply::file(zipBytes({{"DarezedAD.db", readFile(dir.filePath("DarezedAD.db"))}})));
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -367,7 +381,7 @@ private slots:
         }
         db->closeDatabase();
         const QByteArray liveBefore = readFile(live());
-        const QByteArray backupBefore = readFile(backup());
+        const QByteArray backupBefore = readFile(this->backup());
         QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
                  SqliteClass::OpenState::Opened);
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
@@ -383,7 +397,7 @@ private slots:
         QVERIFY(QDir(m_program->path("data/ZY")).entryList({"DarezedAD-damaged-*.db"}).isEmpty());
         db->closeDatabase();
         QCOMPARE(readFile(live()), liveBefore);
-        QCOMPARE(readFile(backup()), backupBefore);
+        QCOMPARE(readFile(this->backup()), backupBefore);
         QVERIFY(!QFile::exists(live() + ".repair"));
         // The next attempt: the subject is the user's to pick.
         QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
@@ -553,6 +567,12 @@ private slots:
         // A long folder name that only contains the catalogue's prefix makes up no subject.
         QTest::newRow("settings unreadable, a long folder name, picked") << "settings" << "data/ZY_my_installnew_ZY1_copy_2026"
                                                                         << "nothing";
+        // The subject's code was known at start (read before the damage): goods and ISN still
+        // come from the backup.
+        QTest::newRow("settings unreadable, the code known at start, the backup knows the rest")
+            << "settings" << "data/ZY" << "backup, code at start";
+        QTest::newRow("first page damaged, the code known at start, the backup knows the rest")
+            << "first page" << "data/ZY" << "backup, code at start";
         QTest::newRow("first page damaged, Config.ini knows") << "first page" << "data" << "config";
         QTest::newRow("first page damaged, the folder knows") << "first page" << "data/installnew_ZY1" << "folder";
         QTest::newRow("first page damaged, picked from the catalogue") << "first page" << "data/ZYYS" << "nothing";
@@ -564,6 +584,8 @@ private slots:
         QFETCH(QString, knows);
         const QByteArray damaged = damageBankIn(folder, damage, knows);
         QVERIFY(!damaged.isEmpty());
+        if (knows.endsWith("code at start"))
+            PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         if (knows == "nothing") {
@@ -590,8 +612,8 @@ private slots:
         QCOMPARE(m_server.requestsTo("/installnew_ZY1.zip").size(), 1);
         const auto info = m_server.requestsTo("/mobi/verDb.php");
         QCOMPARE(info.size(), 1);
-        QCOMPARE(info.first().query.queryItemValue("dir1"), knows == "backup" ? QStringLiteral("ZY") : QString());
-        QCOMPARE(info.first().query.queryItemValue("dir2"), knows == "backup" ? QStringLiteral("ZY_S") : QString());
+        QCOMPARE(info.first().query.queryItemValue("dir1"), knows.startsWith("backup") ? QStringLiteral("ZY") : QString());
+        QCOMPARE(info.first().query.queryItemValue("dir2"), knows.startsWith("backup") ? QStringLiteral("ZY_S") : QString());
         const QString data = m_program->path(folder);
         const QStringList kept = QDir(data).entryList({"DarezedAD-damaged-*.db"});
         QCOMPARE(kept.size(), 1);
@@ -603,6 +625,58 @@ private slots:
         QCOMPARE(db->getDataDir(), data);
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("select value from sysConfig where key = 'sysTypeGoods'"), QStringLiteral("ZY"));
+    }
+
+    // Where nothing tells the bank's subject but its questions' ids (its settings do not read,
+    // no backup, its questions' texts empty), the user is asked before the bank is replaced:
+    // 继续修复 repairs, 取消 ends the attempt with the bank as it was.
+    void subjectAskedWhereOnlyIdsTell_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("继续修复") << true;
+        QTest::newRow("取消") << false;
+    }
+    void subjectAskedWhereOnlyIdsTell()
+    {
+        QFETCH(bool, goOn);
+        QByteArray damaged = damageBankIn(QStringLiteral("data/installnew_ZY1"), QStringLiteral("settings"), QStringLiteral("folder"));
+        QVERIFY(!damaged.isEmpty());
+        const QString bank = m_program->path("data/installnew_ZY1/DarezedAD.db");
+        {
+            OtherConnection other(bank);
+            QCOMPARE(other.exec("update tQue set queText = NULL"), SQLITE_OK);
+        }
+        damaged = readFile(bank);
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        ChoiceDialog *question = nullptr;
+        QVERIFY2(TestSupport::waitUntil([&] {
+                     question = m_dialog->findChild<ChoiceDialog *>();
+                     return question && question->isVisible();
+                 }),
+                 qPrintable(m_dialog->statusText()));
+        const QString asked = question->findChild<QLabel *>("label_message")->text();
+        QVERIFY2(asked.contains(QStringLiteral("只核对了做过的题目编号")), qPrintable(asked));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("无法核对题库所属的科目，请确认是否用下载的数据包修复."));
+        // Nothing replaced while the question waits, and the repair cannot be closed.
+        QCOMPARE(readFile(bank), damaged);
+        QVERIFY(m_dialog->isBusy());
+        question->findChild<QPushButton *>(goOn ? "pushButton_save" : "pushButton_cancel")->click();
+        if (goOn) {
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+            QCOMPARE(m_dialog->stage(), 2);
+            QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
+            QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), TestSupport::kWaitGuardMs);
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("没有确认数据包的科目，修复没有完成，题库没有改变.")),
+                 qPrintable(m_dialog->statusText()));
+        QCOMPARE(finished.size(), 0);
+        SqliteClass::getSqliteClass()->closeDatabase();
+        QCOMPARE(readFile(bank), damaged);
+        QVERIFY(!QFile::exists(bank + ".repair"));
     }
 
     // The catalogue closed without a subject picked: told, nothing fetched, the bank as it was.
