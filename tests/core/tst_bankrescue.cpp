@@ -287,10 +287,12 @@ private slots:
         if (backup != "none") {
             QVERIFY(writeFile(backupPath, m_user));
             if (backup == "older") {
-                // Made before the last answers, the long note, two learning records and the
-                // last journal rows.
+                // Made before the last answers (and the first ones answered again since), the
+                // long note, two learning records and the last journal rows.
                 QVERIFY(execOn(backupPath, "update tQue set userStatus = '0', userAnswer = NULL, userTime = NULL, userNote = NULL, "
                                            "userFav = '0' where queId > 120;"
+                                           "update tQue set userAnswer = 'old' || queId, userTime = '2026-04-01 08:00:00' "
+                                           "where queId <= 120;"
                                            "delete from tQueLog where lsh > 120;"
                                            "delete from ConfigTable where Key in ('20260501080002', '20260501080003')"));
             } else if (backup == "other subject") {
