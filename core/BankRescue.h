@@ -20,7 +20,10 @@ namespace BankRescue {
 
 struct Outcome {
     BankFileResult result = BankFileResult::Failed;
-    qint64 rescued = 0;    // the user's records carried into the new bank
+    qint64 rescued = 0;    // the user's records carried into the new bank, from any source:
+    qint64 fromBank = 0;   //   as the damaged bank gave them
+    qint64 fromJournal = 0; //  the questions whose answer, note or favourite its journal gave
+    qint64 fromBackup = 0; //   as the user's backup held them
     bool someLost = false; // some records could not be read (or be written) and are lost
     bool schemaUnreadable = false; // nothing of the bank could be read, not even its tables
     QString keptAt;        // the copy of the damaged bank, once it was made
@@ -34,21 +37,36 @@ struct Outcome {
 QString asideName(const QString &bank);
 
 // Copies the damaged bank aside (asideName), then writes target: a copy of the package's bank
-// with every record of the user that can be read from the damaged one. The bank itself is not
-// changed; target is a scratch file the caller puts in place (BankFiles::restoreBank with the
-// outcome's state). Any thread; uses connections of its own, never the program's.
-Outcome rescue(const QString &bank, const QString &packageBank, const QString &target);
+// with every record of the user that can be read from the damaged one, and of what it does not
+// give (a question's row that does not read, a table of the user's that does not read whole)
+// what its journal (tQueLog: the last answer, note and favourite of a question) and the user's
+// backup at backup (when given, readable and of the package's subject) still hold; what the
+// damaged bank gave is never overridden, and a later answer of the backup is not replaced by an
+// older one of the journal. Neither the bank nor the backup is changed; target is a scratch file
+// the caller puts in place (BankFiles::restoreBank with the outcome's state). Any thread; uses
+// connections of its own, never the program's.
+Outcome rescue(const QString &bank, const QString &packageBank, const QString &target,
+               const QString &backup = QString());
 
-// Whether the bank at bank belongs to the subject of the package's bank: their subject codes
-// (sysConfig "sysKeMu"), else their subject ISNs ("sysTypeISN"), where both banks say it; where
-// they do not (a damaged page of the settings), the questions the user answered, by id: the
-// bank belongs when at least half of them are in the package. Unknown when it belongs (or
-// nothing tells), OtherSubject (the bank) when it does not. Both files are read on read-only
-// connections of their own. Any thread.
-FileFailure checkSubject(const QString &bank, const QString &packageBank);
+// Whether the bank at bank belongs to the subject of the package's bank, decided by the first
+// source that tells it:
+//   1. the bank's subject code (sysConfig "sysKeMu"), else its subject ISN ("sysTypeISN"),
+//      against the package's, where both say it;
+//   2. where the bank's settings do not read, those of the user's backup at backup (if given);
+//   3. the bank's folder "installnew_<code>" (where the catalogue installed it) against the
+//      package's code;
+//   4. the questions the user kept (answered, favourites, notes): fewer than half of their ids
+//      in the package, or, where their texts read, fewer than half with the package's text of
+//      the same id, is another subject.
+// Unknown when it belongs (or nothing tells), OtherSubject (the bank) when it does not. Where
+// the user's questions read but only their ids could be compared, *undecided is set (when
+// given): the caller asks the user before anything is replaced. Every file is read on a read-only connection of its own.
+// Any thread.
+FileFailure checkSubject(const QString &bank, const QString &packageBank, const QString &backup = QString(),
+                         bool *undecided = nullptr);
 
-// What the user is told of a rescue that was Done: how many records were rescued, whether some
-// were lost, and where the damaged bank was kept.
+// What the user is told of a rescue that was Done: how many records were rescued and from
+// where, whether some were lost, and where the damaged bank was kept.
 QString describe(const Outcome &outcome);
 
 } // namespace BankRescue

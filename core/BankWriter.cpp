@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <condition_variable>
@@ -327,7 +328,16 @@ BankRequest<BankFileOutcome> BankWriter::restoreBank(const QString &backup)
 {
     return submit<BankFileOutcome, NoParts>("restoreBank", [backup](BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
         // The bank replaced is kept aside: what was recorded since the backup stays with it.
-        const QString live = writerBank()->getDataDir() + QStringLiteral("/DarezedAD.db");
+        const QString live = QFileInfo(writerBank()->getDataDir() + QStringLiteral("/DarezedAD.db")).absoluteFilePath();
+        // A backup of another subject (copied in from another subject's folder) would put the
+        // user's records of one subject in place of another's: refused, nothing replaced.
+        // What tells it: the settings of both, the folder, the questions the backup's user kept.
+        const FileFailure subject = BankRescue::checkSubject(backup, live);
+        if (subject.isKnown()) {
+            channel.finish(BankFileOutcome::failed(BankFileResult::Failed,
+                                                   QStringLiteral("restoreBank: the backup is of another subject than the bank"), subject));
+            return;
+        }
         channel.finish(writerBank()->files().restoreBank(backup, nullptr, BankFiles::asideName(live, QStringLiteral("replaced"))));
     });
 }
@@ -338,8 +348,11 @@ BankRequest<RepairCopy> BankWriter::repairCopy(const QString &liveBank, const QS
                                                          BankRequestDetail::Channel<RepairCopy, NoParts> &channel) {
         RepairCopy copy;
         // A bank of another subject is not repaired with this package: the user's answers
-        // would land on other questions by their ids.
-        const FileFailure subject = BankRescue::checkSubject(liveBank, packageBank);
+        // would land on other questions by their ids. Where the bank cannot say its subject,
+        // the backup beside it, its folder or its questions tell; where none can, the user is
+        // asked before the repaired bank goes in place.
+        const QString backup = QFileInfo(liveBank).absolutePath() + QStringLiteral("/BKDarezedAD.db");
+        const FileFailure subject = BankRescue::checkSubject(liveBank, packageBank, backup, &copy.subjectUndecided);
         if (subject.isKnown()) {
             copy.copy = BankFileOutcome::failed(BankFileResult::Failed,
                                                 QStringLiteral("repairCopy: the bank is of another subject than the package"), subject);
@@ -358,7 +371,8 @@ BankRequest<RepairCopy> BankWriter::repairCopy(const QString &liveBank, const QS
         }
         // A damaged bank cannot be merged: what can still be read of the user's records goes
         // into the package's bank instead, and the damaged file is kept aside.
-        const BankRescue::Outcome outcome = BankRescue::rescue(liveBank, packageBank, scratch);
+        // Its journal and the user's backup beside it give what it no longer does.
+        const BankRescue::Outcome outcome = BankRescue::rescue(liveBank, packageBank, scratch, backup);
         copy.rescue = true;
         copy.keptAt = outcome.keptAt;
         copy.copy = BankFileOutcome::failed(outcome.result, outcome.error, outcome.why);
@@ -381,19 +395,15 @@ BankRequest<int, MergeStep> BankWriter::mergeBanks(const QString &scratch, const
     });
 }
 
-BankRequest<BankFileOutcome> BankWriter::restoreRepair(const QString &scratch, const BankState &copied,
-                                                       const QString &backup)
+BankRequest<BankFileOutcome> BankWriter::restoreRepair(const QString &scratch, const BankState &copied)
 {
-    return submit<BankFileOutcome, NoParts>("restoreRepair", [scratch, copied, backup](
+    return submit<BankFileOutcome, NoParts>("restoreRepair", [scratch, copied](
                                                                   BankRequestDetail::Channel<BankFileOutcome, NoParts> &channel) {
         BankFileOutcome restored = writerBank()->files().restoreBank(scratch, &copied);
         if (!restored) {
             channel.finish(std::move(restored));
             return;
         }
-        const BankFileOutcome backedUp = BankFiles::copyBankReplacing(scratch, backup);
-        if (!backedUp)
-            qCWarning(lcCore).noquote() << "repair: backup not replaced:" << backedUp.error;
         QFile::remove(scratch);
         QFile::remove(scratch + QStringLiteral("-journal"));
         channel.finish(std::move(restored));

@@ -133,6 +133,9 @@ struct RepairCopy
     bool rescue = false;
     QString rescued;
     QString keptAt; // the copy of the damaged bank kept aside, once it was made (a rescue)
+    // Nothing could tell the bank's subject but the ids of its questions (or nothing at all):
+    // the user confirms the package's subject before the repaired bank goes in place.
+    bool subjectUndecided = false;
 };
 
 class BankWriter : public QObject
@@ -231,10 +234,9 @@ public:
     BankRequest<int, MergeStep> mergeBanks(const QString &scratch, const QString &package);
     // Puts the merged scratch copy in place of the live bank, refused unless the live bank is
     // in the state the copy was taken from (BankFiles::restoreBank, which reopens the live
-    // bank); then the copy becomes the backup at backup (a failure of that only logged) and
-    // the scratch files go.
-    BankRequest<BankFileOutcome> restoreRepair(const QString &scratch, const BankState &copied,
-                                               const QString &backup);
+    // bank); then the scratch files go. The user's backup (BKDarezedAD.db) is never touched:
+    // only 数据备份 replaces it, and it may hold records the damaged bank lost.
+    BankRequest<BankFileOutcome> restoreRepair(const QString &scratch, const BankState &copied);
     // After a repair: the connection back on the bank of folder (when not empty; failures
     // logged), then the scratch copy and its journal removed (when not empty). The open's
     // result (SqliteClass::openDatabase; Opened when no folder was given).

@@ -59,7 +59,8 @@ QString ConfigDialog::statusText() const
 
 QString ConfigDialog::backupPath() const
 {
-    return BankReader::dataDir() + QStringLiteral("/BKDarezedAD.db");
+    // One form in every text: the full path.
+    return QFileInfo(BankReader::dataDir() + QStringLiteral("/BKDarezedAD.db")).absoluteFilePath();
 }
 
 QString ConfigDialog::fileTimeText(const QString &path, bool created)

@@ -30,6 +30,7 @@
 #include "dataservices/WebDownload.h"
 #include "dataservices/SafeUnzip.h"
 #include "dataservices/SubjectPackage.h"
+#include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FailureWords.h"
 #include "widgets/FramelessDialog.h"
@@ -208,18 +209,22 @@ int DataRecoveryWidget::startRecovery()
         m_pickNext = false;
         m_subjectCode.clear();
         m_pickedPackage.clear();
+        m_pickedName.clear();
         pickSubject();
         return 0;
     }
     m_subjectCode = PublicData::getPublicData()->subjectCode;
     m_pickedPackage.clear();
+    m_pickedName.clear();
     ui->pushButton_startdatarecovery->setEnabled(false);
     m_subjectRead = BankReader::instance().subjectRows();
     m_subjectRead
         .then(this, [this](const SubjectRows &rows) {
             // A bank that does not open, or does not say its subject, is repaired all the same:
             // the subject is found where else it is known.
-            if (!rows.bankOpen || (rows.goods.isEmpty() && m_subjectCode.isEmpty())) {
+            // The goods and ISN the package information asks by are found there too when
+            // the subject's code was known at start.
+            if (!rows.bankOpen || rows.goods.isEmpty()) {
                 findSubjectElsewhere();
                 return;
             }
@@ -289,6 +294,7 @@ void DataRecoveryWidget::pickSubject()
     m_picker = new SelectSubjectsDialog;
     connect(m_picker, &SelectSubjectsDialog::subjectPicked, this, [this](const QString &packageUrl, const QString &name) {
         m_pickedPackage = packageUrl;
+        m_pickedName = name;
         m_subjectCode = InstalledSubjects::codeOfPackage(SubjectPackage::packageName(packageUrl));
         qCDebug(lcServices).noquote() << "repair: subject picked:" << name << packageUrl;
         setStatus(QStringLiteral("正在获取json."));
@@ -493,16 +499,57 @@ void DataRecoveryWidget::copyLiveBank(const QString &packageBank, const QString 
             m_copiedState = copy.copy.copied;
             m_rescued = copy.rescued;
             m_keptAside = copy.keptAt;
-            if (!m_rescued.isEmpty()) {
-                finishRepair();
+            const auto goOn = [this] {
+                if (!m_rescued.isEmpty())
+                    finishRepair();
+                else
+                    startMerge();
+            };
+            // Nothing could tell the bank's subject but its questions' ids: the user says
+            // whether the package is the bank's before anything is replaced.
+            if (copy.subjectUndecided) {
+                confirmSubject(goOn);
                 return;
             }
-            startMerge();
+            goOn();
         })
         .orElse(this, [this](const BankError &error) {
             qCWarning(lcServices).noquote() << "repair: the copy did not run:" << error.text;
             repairFailed(FailureWords::text(FailureWords::Step::RepairCopy, FailureCause::Unknown, scratchPath()));
         });
+}
+
+void DataRecoveryWidget::confirmSubject(const std::function<void()> &goOn)
+{
+    const QString subject = m_pickedName.isEmpty() ? QStringLiteral("下载的数据包") : QStringLiteral("“%1”").arg(m_pickedName);
+    setStatus(QStringLiteral("无法核对题库所属的科目，请确认是否用%1修复.").arg(subject));
+    delete m_subjectQuestion;
+    m_subjectQuestion = new ChoiceDialog(this);
+    m_subjectQuestion->setButtonColor(Theme::current().color());
+    m_subjectQuestion->setTitle(QStringLiteral("提示"));
+    m_subjectQuestion->setMessage(
+        QStringLiteral("题库和备份都不能说明它属于哪个科目，只核对了做过的题目编号。用%1修复时，如果科目不对，"
+                       "做题记录、笔记和收藏会放到别的题目上。确定用它修复吗？")
+            .arg(subject));
+    m_subjectQuestion->setOkText(QStringLiteral("继续修复"));
+    // 继续修复 replaces the bank: Return keeps it.
+    m_subjectQuestion->setOpensOnCancel(true);
+    auto answered = std::make_shared<bool>(false);
+    connect(m_subjectQuestion, &ChoiceDialog::sendOk, this, [this, answered, goOn] {
+        *answered = true;
+        m_subjectQuestion->deleteLater();
+        goOn();
+    });
+    connect(m_subjectQuestion, &QDialog::rejected, this, [this, answered] {
+        if (*answered)
+            return;
+        *answered = true;
+        m_subjectQuestion->deleteLater();
+        // The subject stays the user's to pick at the next attempt.
+        m_pickNext = true;
+        repairFailed(QStringLiteral("没有确认数据包的科目，修复没有完成，题库没有改变."));
+    });
+    m_subjectQuestion->show();
 }
 
 void DataRecoveryWidget::startMerge()
@@ -580,10 +627,10 @@ void DataRecoveryWidget::finishRepair()
 
 void DataRecoveryWidget::putMergedBankInPlace()
 {
-    // The merged bank replaces the live one in one rename, then becomes the backup; refused
-    // when the live bank was changed after the scratch copy was taken.
-    m_restoreStep = BankWriter::instance().restoreRepair(scratchPath(), m_copiedState,
-                                                         m_dataDir + QStringLiteral("/BKDarezedAD.db"));
+    // The merged bank replaces the live one in one rename; refused when the live bank was
+    // changed after the scratch copy was taken. The backup stays what the user's last backup
+    // made.
+    m_restoreStep = BankWriter::instance().restoreRepair(scratchPath(), m_copiedState);
     m_restoreStep
         .then(this, [this](const BankFileOutcome &restored) {
             if (restored.result != BankFileResult::Done) {

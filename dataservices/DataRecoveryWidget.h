@@ -4,7 +4,8 @@
 // bank into a scratch copy of the user's bank (the bank writer's mergeBanks; every step that
 // holds the bank runs on the writer, in order with the program's writes), copies the
 // package's pictures into the data folder and only then puts the merged bank in place over
-// "DarezedAD.db" by a rename, then as the backup "BKDarezedAD.db". The merged bank goes in place only while the
+// "DarezedAD.db" by a rename; the user's backup "BKDarezedAD.db" is never written (only
+// 数据备份 replaces it). The merged bank goes in place only while the
 // live bank is in the state the scratch copy was taken from: a change another program commits
 // meanwhile refuses the repair (it is never thrown away). A failure at any step leaves the live
 // bank and the backup as they were and offers a retry. A bank that fails its integrity check
@@ -31,6 +32,7 @@
 #include "core/SqliteClass.h"
 #include "widgets/FailureWords.h"
 
+class ChoiceDialog;
 class SelectSubjectsDialog;
 class WebDownload;
 
@@ -88,7 +90,7 @@ private:
     bool isWorking() const
     {
         return m_jobs->isBusy() || m_merging || m_subjectRead.isPending() || m_bankStep.isPending()
-            || m_restoreStep.isPending();
+            || m_restoreStep.isPending() || !m_subjectQuestion.isNull();
     }
     void setStatus(const QString &text);
     // The status line grows (and the dialog with it) until its whole text shows.
@@ -105,6 +107,9 @@ private:
     void runJob(const std::function<QString()> &work, const std::function<void(const QString &)> &done);
     // The scratch copy of the live bank (or the rescue of a damaged one) on the bank's writer.
     void copyLiveBank(const QString &packageBank, const QString &scratch);
+    // Asks whether the package is of the bank's subject (nothing else could tell); goOn on
+    // 继续修复, else the attempt ends with nothing replaced.
+    void confirmSubject(const std::function<void()> &goOn);
     void startMerge();
     void showMergeStep(const MergeStep &step);
     // The merge has ended, either way: the dialog may be closed again.
@@ -142,6 +147,8 @@ private:
     QString m_subjectCode; // the subject's code (sysKeMu): its package is "installnew_<code>.zip"
     QString m_pickedPackage; // the package of the subject the user picked, where nothing knew it
     QPointer<SelectSubjectsDialog> m_picker; // the catalogue the subject is picked from
+    QString m_pickedName; // the name of the subject the user picked
+    QPointer<ChoiceDialog> m_subjectQuestion; // whether the package is the bank's subject
     QString m_rescued; // what a repair of a damaged bank rescued (empty for a healthy bank)
     QString m_keptAside; // the copy of a damaged bank kept aside by this attempt
     QString m_runningHint; // the form's hint while the repair runs

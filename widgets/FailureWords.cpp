@@ -153,6 +153,8 @@ QString reason(Kind kind, FailureCause cause, const QString &place)
     case FailureCause::InUse:
         return QStringLiteral("另一个备份或还原正在进行，请稍后再试");
     case FailureCause::OtherSubject:
+        if (noun == QStringLiteral("备份文件"))
+            return QStringLiteral("备份文件“%1”是另一个科目的题库，与现在的题库不符，不能用来还原").arg(at);
         return QStringLiteral("数据包是另一个科目的题库，与要修复的题库不符，请在科目列表中选择这个题库所属的科目");
     case FailureCause::Unknown:
         break;
@@ -236,7 +238,7 @@ QVector<FailureCause> causesOf(Step step)
     case Step::Backup:
         return copy;
     case Step::Restore:
-        return copy + QVector<C>{C::Changed, C::FolderInPlace, C::BrokenLink, C::LinkLoop};
+        return copy + QVector<C>{C::Changed, C::FolderInPlace, C::BrokenLink, C::LinkLoop, C::OtherSubject};
     case Step::RepairCheck:
         return {C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::Unreadable, C::ReadOnlyDisk, C::FolderInPlace,
                 C::BrokenLink, C::LinkLoop, C::Missing, C::FolderMissing, C::FileInPlace};

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -52,9 +53,11 @@ bool buildBank(const QString &folder, bool user)
                                      "userFav = case when queId % 3 = 0 then '1' else '0' end"))
         && b.exec(QStringLiteral("update tQue set userNote = ? where queId = ?"),
                   {QString(3000, QChar(0x808E)), kLongNote});
+    // The journal row of each of the first answers, as the program writes it with the answer.
     for (int i = 1; ok && i <= kJournal; ++i)
-        ok = b.exec(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userTime) values (?, 'answer', '2', ?, ?)"),
-                    {i, QStringLiteral("B%1").arg(i), QStringLiteral("2026-05-01 08:00:%1:000").arg(i % 60, 2, 10, QChar('0'))});
+        ok = b.exec(QStringLiteral("insert into tQueLog (queId, type, userStatus, userAnswer, userTime) values (?, '001', ?, ?, ?)"),
+                    {i, i % 2 == 0 ? QStringLiteral("3") : QStringLiteral("2"), QStringLiteral("B%1").arg(i),
+                     QStringLiteral("2026-05-01 08:00:00")});
     ok = ok && b.exec(QStringLiteral("insert into ConfigTable (Key, V1, V5) values ('ExamTime', '2026-09-01', '')"));
     for (int i = 1; ok && i <= 3; ++i)
         ok = b.exec(QStringLiteral("insert into ConfigTable (Key, V1, V2, V3, V4, V5) values (?, '章节练习', ?, '<p>报告</p>', '10/7/0', ?)"),
@@ -62,7 +65,8 @@ bool buildBank(const QString &folder, bool user)
     ok = ok && b.addConfig(QStringLiteral("sysDataSynchronization"), QStringLiteral("[{\"tableName\":\"tQueLog\",\"id\":150}]"))
         && b.addConfig(QStringLiteral("FindTextTagList"), QStringLiteral("肝@肾"))
         && b.setUser(QStringLiteral("13800000000"), QStringLiteral("110101199001010011"))
-        && b.exec(QStringLiteral("CREATE INDEX sd_tQue_userStatus ON tQue (userStatus, IsDel)"));
+        && b.exec(QStringLiteral("CREATE INDEX sd_tQue_userStatus ON tQue (userStatus, IsDel)"))
+        && b.exec(QStringLiteral("CREATE INDEX sd_ConfigTable_V2 ON ConfigTable (V2, V5)"));
     return ok && b.finish();
 }
 
@@ -250,23 +254,52 @@ private slots:
         QCOMPARE(m_all.count(), kQuestions + kJournal + 4 + 1 + 2);
     }
 
+    // One page of the user's bank overwritten, and the user's backup beside it (none, the bank
+    // as it was before the damage, an older one, one of another subject): the repaired bank
+    // holds, row by row, every record that any source still holds: what the damaged bank gives
+    // as it gives it; of a question it does not give, the backup's values with the journal's
+    // answer over them; of the journal and the learning records that do not read whole, the
+    // backup's rows it lacks. The counts told are by source; a loss is told where rows did not
+    // read; the backup is not changed.
     void rescuesWhatCanBeRead_data()
     {
         QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("backup"); // "none", "as before", "older", "other subject"
         QTest::addColumn<bool>("lost");
-        QTest::newRow("a leaf page of the answers") << "answers leaf" << true;
-        QTest::newRow("an index page") << "index" << false;
-        QTest::newRow("an overflow page of a long note") << "overflow" << true;
-        QTest::newRow("a leaf page of the journal") << "journal leaf" << true;
-        QTest::newRow("the schema's first page") << "schema" << true;
+        for (const char *backup : {"none", "as before", "older", "other subject"}) {
+            QTest::addRow("a leaf page of the answers, backup %s", backup) << "answers leaf" << backup << true;
+            QTest::addRow("an index page, backup %s", backup) << "index" << backup << false;
+            QTest::addRow("an overflow page of a long note, backup %s", backup) << "overflow" << backup << true;
+            QTest::addRow("a leaf page of the journal, backup %s", backup) << "journal leaf" << backup << true;
+            QTest::addRow("the learning records' page, backup %s", backup) << "learning" << backup << true;
+            QTest::addRow("the schema's first page, backup %s", backup) << "schema" << backup << true;
+        }
     }
     void rescuesWhatCanBeRead()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, backup);
         QFETCH(bool, lost);
         QTemporaryDir dir;
         const QString live = dir.filePath("DarezedAD.db");
         QVERIFY(writeFile(live, m_user));
+        const QString backupPath = dir.filePath("BKDarezedAD.db");
+        if (backup != "none") {
+            QVERIFY(writeFile(backupPath, m_user));
+            if (backup == "older") {
+                // Made before the last answers (and the first ones answered again since), the
+                // long note, two learning records and the last journal rows.
+                QVERIFY(execOn(backupPath, "update tQue set userStatus = '0', userAnswer = NULL, userTime = NULL, userNote = NULL, "
+                                           "userFav = '0' where queId > 120;"
+                                           "update tQue set userAnswer = 'old' || queId, userTime = '2026-04-01 08:00:00' "
+                                           "where queId <= 120;"
+                                           "delete from tQueLog where lsh > 120;"
+                                           "delete from ConfigTable where Key in ('20260501080002', '20260501080003')"));
+            } else if (backup == "other subject") {
+                QVERIFY(execOn(backupPath, "update sysConfig set value = '[XY_S]' where key = 'sysTypeISN'"));
+            }
+        }
+        const QByteArray backupBytes = readFile(backupPath);
 
         int page = 1;
         int pageSize = 0;
@@ -296,6 +329,12 @@ private slots:
                     return !b.reads(QStringLiteral("select userNote from tQue where queId = %1").arg(kLongNote))
                         && b.reads("select count(rowid) from tQue not indexed") && b.reads(others);
                 });
+            } else if (damage == "learning") {
+                // The only page of the learning records' table.
+                Bank b(live);
+                QList<QStringList> rows;
+                QVERIFY(b.rows("select rootpage from sqlite_master where name = 'ConfigTable'", &rows));
+                page = rows.value(0).value(0).section(':', 1).toInt();
             }
             QVERIFY2(page > 0, "no page of that kind found");
         }
@@ -309,73 +348,185 @@ private slots:
         const QByteArray damaged = readFile(live);
         QVERIFY(!BankFiles::checkBankFile(live, SqliteClass::bankKey()));
 
-        // What the damaged bank still gives, asked row by row.
+        // What the damaged bank still gives, asked row by row, and the questions of the journal
+        // rows that still read.
         Records readable;
+        QSet<qint64> journalled;
         {
             Bank b(live);
             readable = recordsOf(b, m_queIds, m_rowids);
+            for (qint64 lsh : m_rowids.value("tQueLog")) {
+                QList<QStringList> row;
+                if (b.rows("select queId from tQueLog where rowid = ?", &row, lsh, true) && !row.isEmpty())
+                    journalled.insert(row.first().first().section(':', 1).toLongLong());
+            }
         }
         QCOMPARE(readable.count() < m_all.count(), lost);
+        // What the backup holds (none where it is of another subject: it is not used).
+        Records kept;
+        if (backup == "as before" || backup == "older") {
+            Bank b(backupPath);
+            kept = recordsOf(b, m_queIds, m_rowids);
+        }
 
         const QString target = dir.filePath("DarezedAD.db.repair");
-        const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, target);
+        const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, target, backupPath);
         QCOMPARE(outcome.result, BankFileResult::Done);
-        QCOMPARE(outcome.someLost, lost);
         QCOMPARE(outcome.schemaUnreadable, damage == "schema");
-        QCOMPARE(outcome.rescued, qint64(readable.count()));
+        QCOMPARE(outcome.fromBank, qint64(readable.count()));
+        QCOMPARE(outcome.rescued, outcome.fromBank + outcome.fromJournal + outcome.fromBackup);
         QVERIFY(outcome.state.isValid());
 
-        // The damaged file stays, and a copy of it is kept aside.
+        // The damaged file and the backup stay as they were, and a copy of the bank is kept aside.
         QCOMPARE(readFile(live), damaged);
+        QCOMPARE(readFile(backupPath), backupBytes);
         QCOMPARE(QFileInfo(outcome.keptAt).absolutePath(), QFileInfo(live).absolutePath());
         QCOMPARE(readFile(outcome.keptAt), damaged);
         QVERIFY(!QFile::exists(outcome.keptAt + ".part"));
 
-        // The new bank is whole and holds every record that could be read.
+        // The new bank is whole.
         {
             const BankResult<> checked = BankFiles::checkBankFile(target, SqliteClass::bankKey());
             QVERIFY2(checked, qPrintable(checked.error()));
         }
         Bank repaired(target);
-        for (auto it = readable.answers.cbegin(); it != readable.answers.cend(); ++it) {
+        Bank package(m_package);
+        // Each question, row by row: the damaged bank's values; else the backup's with the
+        // journal's answer over them; else the package's.
+        qint64 filled = 0;
+        for (qint64 id : qAsConst(m_queIds)) {
+            QStringList expected;
+            bool fromOther = false;
+            if (readable.answers.contains(id)) {
+                expected = readable.answers.value(id);
+            } else {
+                const QStringList inBackup = kept.answers.value(id);
+                const bool backupSet = !inBackup.isEmpty() && inBackup.at(0) != "3:0";
+                if (backupSet) {
+                    expected = inBackup;
+                } else {
+                    QList<QStringList> row;
+                    package.rows(QStringLiteral("select %1 from tQue where queId = ?").arg(kUserColumns), &row, id, true);
+                    expected = row.value(0);
+                }
+                // The journal's answer goes onto a question the new bank holds.
+                if (journalled.contains(id) && !expected.isEmpty()) {
+                    for (int i = 0; i < 3; ++i)
+                        expected[i] = m_all.answers.value(id).at(i);
+                }
+                fromOther = backupSet || (journalled.contains(id) && !expected.isEmpty());
+            }
+            filled += fromOther ? 1 : 0;
             QList<QStringList> row;
-            QVERIFY(repaired.rows(QStringLiteral("select %1, IsDel from tQue where queId = ?").arg(kUserColumns), &row, it.key(), true));
+            QVERIFY(repaired.rows(QStringLiteral("select %1 from tQue where queId = ?").arg(kUserColumns), &row, id, true));
+            if (expected.isEmpty()) { // 7: not in the package, its row not read from anywhere
+                QCOMPARE(row.size(), 0);
+                continue;
+            }
             QCOMPARE(row.size(), 1);
-            QCOMPARE(row.first().mid(0, 5), it.value());
-            QCOMPARE(row.first().at(5), QStringLiteral("3:%1").arg(it.key() == 7 ? 1 : 0)); // 7: not in the package
+            QVERIFY2(row.first() == expected, qPrintable(QStringLiteral("question %1: %2, not %3")
+                                                            .arg(id).arg(row.first().join(' '), expected.join(' '))));
         }
         QList<QStringList> rows;
-        QVERIFY(repaired.rows("select count(*) from tQue where userStatus != '0'", &rows));
-        QCOMPARE(rows.first().first(), QStringLiteral("1:%1").arg(readable.answers.size()));
+        QVERIFY(repaired.rows("select IsDel from tQue where queId = 7", &rows));
+        QCOMPARE(rows.value(0), rows.isEmpty() ? QStringList() : QStringList{"3:1"}); // not in the package: kept, deleted
         auto table = [&](const QString &sql) {
             QList<QStringList> all;
             repaired.rows(sql, &all);
             return all;
         };
-        QCOMPARE(table("select * from tQueLog order by rowid"), readable.journal);
-        QCOMPARE(table("select * from ConfigTable order by rowid"), readable.learning);
+        // A table of the user's rows: what the damaged bank gives; where some did not read, the
+        // backup's rows it lacks (by the key in column key), in the order of their rowid.
+        auto merged = [](const QList<QStringList> &own, const QList<QStringList> &backupRows, bool whole, int key) {
+            QList<QStringList> all = own;
+            if (whole)
+                return all;
+            QSet<QString> keys;
+            for (const QStringList &row : own)
+                keys.insert(row.at(key));
+            for (const QStringList &row : backupRows) {
+                if (!keys.contains(row.at(key)))
+                    all << row;
+            }
+            return all;
+        };
+        const QList<QStringList> journal = merged(readable.journal, kept.journal, readable.journal.size() == m_all.journal.size(), 0);
+        QList<QStringList> journalSorted = journal;
+        std::sort(journalSorted.begin(), journalSorted.end(),
+                  [](const QStringList &a, const QStringList &b) { return a.first().section(':', 1).toLongLong() < b.first().section(':', 1).toLongLong(); });
+        QCOMPARE(table("select * from tQueLog order by rowid"), journalSorted);
+        const QList<QStringList> learning = merged(readable.learning, kept.learning, readable.learning.size() == m_all.learning.size(), 0);
+        QCOMPARE(table("select * from ConfigTable order by rowid"), learning);
         QCOMPARE(table("select * from sysConfig where key in ('sysDataSynchronization', 'FindTextTagList') order by rowid"),
-                 readable.settings);
-        if (!readable.registered.isEmpty())
-            QCOMPARE(table("select * from sysRegInfo order by rowid"), readable.registered);
+                 merged(readable.settings, kept.settings, readable.settings.size() == m_all.settings.size(), 1));
+        if (!readable.registered.isEmpty() || !kept.registered.isEmpty())
+            QCOMPARE(table("select * from sysRegInfo order by rowid"), readable.registered.isEmpty() ? kept.registered : readable.registered);
         else
             QCOMPARE(table("select count(*) from sysRegInfo"), (QList<QStringList>{{"1:1"}}));
+        // The counts by source: every record taken from elsewhere is counted once.
+        const qint64 fromTables = (journal.size() - readable.journal.size()) + (learning.size() - readable.learning.size())
+            + (readable.registered.isEmpty() ? kept.registered.size() : 0)
+            + (readable.settings.size() == m_all.settings.size() ? 0 : kept.settings.size() - readable.settings.size());
+        QCOMPARE(outcome.fromJournal + outcome.fromBackup, filled + fromTables);
         // The package's content itself.
-        QCOMPARE(table("select count(*) from tQue"), (QList<QStringList>{{QStringLiteral("1:%1").arg(kQuestions + 4 + (readable.answers.contains(7) ? 1 : 0))}}));
         QCOMPARE(table("select value from sysConfig where key = 'sysTypeGoods'"), (QList<QStringList>{{"3:ZY"}}));
         // The journal's serials go on above the damaged bank's.
-        if (!readable.journal.isEmpty())
-            QCOMPARE(table("select seq >= 200 from sqlite_sequence where name = 'tQueLog'"), (QList<QStringList>{{"1:1"}}));
+        if (!journal.isEmpty())
+            QCOMPARE(table("select seq >= 200 or seq >= (select max(lsh) from tQueLog) from sqlite_sequence where name = 'tQueLog'"),
+                     (QList<QStringList>{{"1:1"}}));
 
-        // What the user is told.
+        // What the user is told: the counts, by source where others than the bank gave some;
+        // a loss where rows did not read.
+        QCOMPARE(outcome.someLost, lost);
         const QString told = BankRescue::describe(outcome);
         QVERIFY2(told.contains(QDir::toNativeSeparators(outcome.keptAt)), qPrintable(told));
-        if (damage == "schema")
+        if (damage == "schema" && outcome.rescued == 0)
             QVERIFY2(told.contains(QStringLiteral("没有能读出的学习记录")), qPrintable(told));
+        else if (damage == "schema")
+            QVERIFY2(told.contains(QStringLiteral("已从数据备份救回%1条").arg(outcome.rescued)), qPrintable(told));
         else
-            QVERIFY2(told.contains(QStringLiteral("已救回%1条").arg(readable.count())) || told.contains(QStringLiteral("已救回全部%1条").arg(readable.count())),
+            QVERIFY2(told.contains(QStringLiteral("已救回%1条").arg(outcome.rescued)) || told.contains(QStringLiteral("已救回全部%1条").arg(outcome.rescued)),
                      qPrintable(told));
+        if (outcome.fromJournal > 0)
+            QVERIFY2(told.contains(QStringLiteral("做题记录中%1条").arg(outcome.fromJournal)), qPrintable(told));
+        if (outcome.fromBackup > 0 && damage != "schema")
+            QVERIFY2(told.contains(QStringLiteral("数据备份中%1条").arg(outcome.fromBackup)), qPrintable(told));
         QCOMPARE(told.contains(QStringLiteral("部分记录无法读出已丢失")), lost && damage != "schema");
+    }
+
+    // A table the user left empty whose only page is overwritten lost nothing (its index still
+    // counts no row): all the records are told rescued, none lost.
+    void emptyTableDamagedLosesNothing()
+    {
+        QTemporaryDir dir;
+        const QString live = dir.filePath("DarezedAD.db");
+        QVERIFY(writeFile(live, m_user));
+        QVERIFY(execOn(live, "delete from ConfigTable"));
+        int page = 0;
+        int pageSize = 0;
+        {
+            Bank bank(live);
+            QList<QStringList> rows;
+            QVERIFY(bank.rows("select rootpage from sqlite_master where name = 'ConfigTable'", &rows));
+            page = rows.value(0).value(0).section(':', 1).toInt();
+            rows.clear();
+            QVERIFY(bank.rows("PRAGMA page_size", &rows));
+            pageSize = rows.value(0).value(0).section(':', 1).toInt();
+        }
+        QVERIFY(page > 1 && pageSize >= 512);
+        {
+            QFile f(live);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * pageSize));
+            QCOMPARE(f.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+        }
+        QVERIFY(!BankFiles::checkBankFile(live, SqliteClass::bankKey()));
+        const BankRescue::Outcome outcome = BankRescue::rescue(live, m_package, dir.filePath("DarezedAD.db.repair"));
+        QCOMPARE(outcome.result, BankFileResult::Done);
+        QCOMPARE(outcome.rescued, qint64(m_all.count() - m_all.learning.size()));
+        QVERIFY(!outcome.someLost);
+        QCOMPARE(BankRescue::describe(outcome), QStringLiteral("题库文件已损坏，已救回全部%1条学习记录；损坏的题库另存为%2.")
+                                                    .arg(outcome.rescued)
+                                                    .arg(QDir::toNativeSeparators(outcome.keptAt)));
     }
 
     // A disk that fills up during the rescue: told as a full disk with the folder, the bank as
@@ -564,34 +715,62 @@ private slots:
     }
 
     // A bank belongs to the package of its own subject; one of another subject is told apart by
-    // its subject keys, or, where its settings do not read, by the questions answered.
+    // its subject keys; where its settings do not read, by its backup's, else by the questions
+    // the user kept (answered, favourites, notes only): their ids and their texts. Where only
+    // the ids can be compared the check is undecided (the user is asked).
     void subjectOfTheBank_data()
     {
-        QTest::addColumn<QString>("package"); // "same", "other ISN", "other questions"
+        QTest::addColumn<QString>("user");    // statements on the user's bank
+        QTest::addColumn<QString>("package"); // statements on a copy of the package
+        QTest::addColumn<QString>("backup");  // statements on a backup beside the bank ("-": none)
         QTest::addColumn<bool>("settingsDamaged");
         QTest::addColumn<bool>("belongs");
-        QTest::newRow("the same subject") << "same" << false << true;
-        QTest::newRow("another subject's ISN") << "other ISN" << false << false;
-        QTest::newRow("settings unreadable, the same questions") << "same" << true << true;
-        QTest::newRow("settings unreadable, other questions") << "other questions" << true << false;
+        QTest::addColumn<bool>("undecided");
+        const QString otherIsn = "update sysConfig set value = '[XY_S]' where key = 'sysTypeISN';";
+        const QString otherTexts = "update tQue set queText = '另一科目' || queText;";
+        const QString onlyFavourites = "update tQue set userStatus = '0', userAnswer = NULL, userTime = NULL, userNote = NULL;";
+        const QString onlyNotes = "update tQue set userStatus = '0', userAnswer = NULL, userTime = NULL, userFav = '0';";
+        QTest::newRow("the same subject") << "" << "" << "-" << false << true << false;
+        QTest::newRow("another subject's ISN") << "" << otherIsn << "-" << false << false << false;
+        QTest::newRow("settings unreadable, the same questions") << "" << "" << "-" << true << true << false;
+        QTest::newRow("settings unreadable, other questions") << "" << otherIsn + "update tQue set queId = queId + 10000" << "-"
+                                                               << true << false << false;
+        QTest::newRow("settings unreadable, fewer than half of the answered ids")
+            << "" << otherIsn + "update tQue set queId = queId + 10000 where queId > 100" << "-" << true << false << false;
+        QTest::newRow("settings unreadable, the same ids with other texts") << "" << otherIsn + otherTexts << "-" << true << false << false;
+        QTest::newRow("settings unreadable, only favourites kept, other texts") << onlyFavourites << otherIsn + otherTexts << "-"
+                                                                                << true << false << false;
+        QTest::newRow("settings unreadable, only notes kept, other texts") << onlyNotes << otherIsn + otherTexts << "-" << true
+                                                                           << false << false;
+        QTest::newRow("settings unreadable, the backup of another subject") << "" << "" << otherIsn << true << false << false;
+        QTest::newRow("settings unreadable, the backup of the subject") << "" << "" << "" << true << true << false;
+        QTest::newRow("settings unreadable, only the ids compare") << "update tQue set queText = NULL" << otherIsn << "-" << true
+                                                                   << true << true;
     }
     void subjectOfTheBank()
     {
+        QFETCH(QString, user);
         QFETCH(QString, package);
+        QFETCH(QString, backup);
         QFETCH(bool, settingsDamaged);
         QFETCH(bool, belongs);
+        QFETCH(bool, undecided);
         QTemporaryDir dir;
         const QString live = dir.filePath("DarezedAD.db");
         QVERIFY(writeFile(live, m_user));
+        if (!user.isEmpty())
+            QVERIFY(execOn(live, user));
         QString packageBank = m_package;
-        if (package != "same") {
+        if (!package.isEmpty()) {
             packageBank = dir.filePath("package.db");
             QVERIFY(writeFile(packageBank, readFile(m_package)));
-            if (package == "other ISN")
-                QVERIFY(execOn(packageBank, "update sysConfig set value = '[XY_S]' where key = 'sysTypeISN'"));
-            else
-                QVERIFY(execOn(packageBank, "update sysConfig set value = '[XY_S]' where key = 'sysTypeISN';"
-                                            "update tQue set queId = queId + 10000"));
+            QVERIFY(execOn(packageBank, package));
+        }
+        const QString backupPath = dir.filePath("BKDarezedAD.db");
+        if (backup != "-") {
+            QVERIFY(writeFile(backupPath, m_user));
+            if (!backup.isEmpty())
+                QVERIFY(execOn(backupPath, backup));
         }
         if (settingsDamaged) {
             int page = 0;
@@ -610,9 +789,11 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(qint64(page - 1) * pageSize));
             QCOMPARE(file.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
         }
-        const FileFailure checked = BankRescue::checkSubject(live, packageBank);
+        bool unsure = !undecided;
+        const FileFailure checked = BankRescue::checkSubject(live, packageBank, backup == "-" ? QString() : backupPath, &unsure);
         QCOMPARE(FailureCauses::name(checked.cause),
                  FailureCauses::name(belongs ? FailureCause::Unknown : FailureCause::OtherSubject));
+        QCOMPARE(unsure, undecided);
     }
 
     // Two rescues in one second keep both damaged copies.

@@ -39,6 +39,7 @@
 #include "ZipFixtures.h"
 #include "core/BankFiles.h"
 #include "core/BankWriter.h"
+#include "core/SettingStore.h"
 #include "platform/DurableFile.h"
 #include "core/SqliteClass.h"
 #include "dataservices/ConfigDialog.h"
@@ -423,6 +424,46 @@ private slots:
         // The restored bank is written to as usual.
         QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
         QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
+    }
+
+    // A backup of another subject (copied in from another subject's folder) is not put in
+    // place: told with its reason and the backup's full path, the bank as it was, nothing kept
+    // aside. Told apart by the subject's settings of both, or, where the backup does not say its
+    // subject, by the questions its user kept (the same id, another text).
+    void backupOfAnotherSubjectRefused_data()
+    {
+        QTest::addColumn<QString>("backupSays"); // statements on the backup, a copy of the bank
+        QTest::newRow("its ISN another") << "update sysConfig set value = '[XY_S]' where key = 'sysTypeISN'";
+        QTest::newRow("no subject said, its answered question another")
+            << "delete from sysConfig where key = 'sysTypeISN'; update tQue set queText = '另一科目的题', userStatus = '2', userAnswer = 'A'";
+    }
+    void backupOfAnotherSubjectRefused()
+    {
+        QFETCH(QString, backupSays);
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->settings().setSysConfig("sysTypeISN", "[ZY_S]").ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        db->closeDatabase();
+        QVERIFY(QFile::copy(live(), backup()));
+        {
+            RepairBanks::OtherConnection other(backup());
+            for (const QString &statement : backupSays.split(';'))
+                QCOMPARE(other.exec(statement), SQLITE_OK);
+        }
+        const QByteArray liveBefore = readFile(live());
+        const QByteArray backupBefore = readFile(backup());
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        openDialog();
+        askFor("restore");
+        QVERIFY(waitIdle());
+        QCOMPARE(m_dialog->statusText(),
+                 QStringLiteral("还原失败：备份文件“%1”是另一个科目的题库，与现在的题库不符，不能用来还原。题库没有改变。")
+                     .arg(QDir::toNativeSeparators(QFileInfo(backup()).absoluteFilePath())));
+        QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
+        QVERIFY(QDir(m_data).entryList({"DarezedAD-replaced-*.db"}).isEmpty());
+        db->closeDatabase();
+        QCOMPARE(readFile(live()), liveBefore);
+        QCOMPARE(readFile(backup()), backupBefore);
     }
 
     // A restore is one of the bank writer's turns: an answer asked before it is written (in the

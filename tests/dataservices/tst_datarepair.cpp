@@ -6,6 +6,7 @@
 // connection on the live bank.
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMutex>
@@ -46,6 +47,7 @@
 #include "core/BankFiles.h"
 #include "core/SqliteClass.h"
 #include "dataservices/DataRecoveryWidget.h"
+#include "widgets/ChoiceDialog.h"
 #include "dataservices/SelectSubjectCell.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "ShellTestTools.h"
@@ -152,6 +154,11 @@ void noteStepStart(const char *call)
     g_stepStarts.append({QByteArray(call), g_stepClock.elapsed()});
 }
 
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
 QString scalar(const QString &statement)
 {
     SqliteClass *db = SqliteClass::getSqliteClass();
@@ -186,7 +193,7 @@ private:
         QDir().mkpath(data);
         const QString bank = data + "/DarezedAD.db";
         QFile::remove(m_program->path("data/ZY/BKDarezedAD.db"));
-        if (!writeFile(bank, m_userBank) || (knows == "backup" && !writeFile(data + "/BKDarezedAD.db", m_userBank)))
+        if (!writeFile(bank, m_userBank) || (knows.startsWith("backup") && !writeFile(data + "/BKDarezedAD.db", m_userBank)))
             return QByteArray();
         QMap<QString, QString> config{{"WebServices/ApiHost", m_server.baseUrl()}, {"WebServices/DownloadHost", m_server.baseUrl()}};
         if (knows == "config")
@@ -300,7 +307,8 @@ private slots:
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
         QCOMPARE(scalar("select value from sysConfig where key = 'FindTextTagList'"), QStringLiteral("肝@肾"));
-        QCOMPARE(readFile(backup()), readFile(live()));
+        // The backup is the user's last 数据备份, byte for byte: a repair never replaces it.
+        QCOMPARE(sha256(readFile(backup())), sha256(m_userBank));
         QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
         QVERIFY(!QFile::exists(m_program->path("DataRecovery")));
         QVERIFY(!QFile::exists(live() + ".repair"));
@@ -327,20 +335,33 @@ private slots:
     void packageOfAnotherSubjectRefused_data()
     {
         QTest::addColumn<QString>("damage"); // of the user's bank: "", "answers", "settings"
-        QTest::newRow("a healthy bank") << "";
-        QTest::newRow("a damaged bank") << "answers";
-        QTest::newRow("a bank whose settings do not read") << "settings";
+        QTest::addColumn<QString>("package"); // statements that make the package another subject's
+        QTest::addColumn<bool>("backup");     // the user's backup beside the bank
+        const QString otherIds = "update tQue set queId = queId + 1000";
+        const QString otherTexts = "update tQue set queText = '另一科目' || queText";
+        QTest::newRow("a healthy bank") << "" << otherIds << true;
+        QTest::newRow("a damaged bank") << "answers" << otherIds << true;
+        QTest::newRow("a bank whose settings do not read") << "settings" << otherIds << true;
+        // Nothing but the questions can tell: the same ids, other texts.
+        QTest::newRow("settings unreadable, no backup, the same ids") << "settings" << otherTexts << false;
+        // The backup tells (its ISN), whatever the questions say.
+        QTest::newRow("settings unreadable, the backup tells") << "settings" << "" << true;
     }
     void packageOfAnotherSubjectRefused()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, package);
+        QFETCH(bool, backup);
         QTemporaryDir dir;
         QVERIFY(makeBank(dir.path(), 8, false));
         {
             OtherConnection other(dir.filePath("DarezedAD.db"));
             QCOMPARE(other.exec("update sysConfig set value = '[XY_S]' where key = 'sysTypeISN'"), SQLITE_OK);
-            QCOMPARE(other.exec("update tQue set queId = queId + 1000"), SQLITE_OK);
+            if (!package.isEmpty())
+                QCOMPARE(other.exec(package), SQLITE_OK);
         }
+        if (!backup)
+            QVERIFY(QFile::remove(this->backup()));
         m_server.route("GET", "/installnew_ZY1.zip",
                        TestHttpServer::Reply::file(zipBytes({{"DarezedAD.db", readFile(dir.filePath("DarezedAD.db"))}})));
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -360,7 +381,7 @@ private slots:
         }
         db->closeDatabase();
         const QByteArray liveBefore = readFile(live());
-        const QByteArray backupBefore = readFile(backup());
+        const QByteArray backupBefore = readFile(this->backup());
         QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
                  SqliteClass::OpenState::Opened);
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
@@ -376,7 +397,7 @@ private slots:
         QVERIFY(QDir(m_program->path("data/ZY")).entryList({"DarezedAD-damaged-*.db"}).isEmpty());
         db->closeDatabase();
         QCOMPARE(readFile(live()), liveBefore);
-        QCOMPARE(readFile(backup()), backupBefore);
+        QCOMPARE(readFile(this->backup()), backupBefore);
         QVERIFY(!QFile::exists(live() + ".repair"));
         // The next attempt: the subject is the user's to pick.
         QCOMPARE(db->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
@@ -429,6 +450,8 @@ private slots:
     {
         SqliteClass *db = SqliteClass::getSqliteClass();
         QVERIFY(db->settings().setSysConfig("FindTextTagList", "肝@肾").ok());
+        // An answer since the backup: in the answers' table and in its journal.
+        QVERIFY(db->answers().saveAnswer(3, QStringLiteral("C"), AnswerState::Wrong, journalCode(JournalKind::Answer)).ok());
         const int page = scalar("select rootpage from sqlite_master where name = 'tQue'").toInt();
         const int pageSize = scalar("PRAGMA page_size").toInt();
         QVERIFY(page > 1 && pageSize >= 512);
@@ -451,8 +474,12 @@ private slots:
         QCOMPARE(kept.size(), 1);
         const QString keptAt = m_program->path("data/ZY/" + kept.first());
         QCOMPARE(readFile(keptAt), damaged);
+        // The answers' table does not read: the answer since the backup comes from the journal,
+        // the older one from the user's backup beside the bank, the setting and the journal's
+        // row from the bank itself, each counted where it came from.
         QCOMPARE(m_dialog->statusText(),
-                 QStringLiteral("[数据修复完成]题库文件已损坏，已救回1条学习记录，部分记录无法读出已丢失；损坏的题库另存为%1.")
+                 QStringLiteral("[数据修复完成]题库文件已损坏，已救回4条学习记录（损坏的题库中2条，做题记录中1条，数据备份中1条），"
+                                "部分记录无法读出已丢失；损坏的题库另存为%1.")
                      .arg(QDir::toNativeSeparators(keptAt)));
         {
             const BankResult<> checked = BankFiles::checkBankFile(live(), SqliteClass::bankKey());
@@ -461,14 +488,10 @@ private slots:
         QVERIFY(db->isOpen());
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("select value from sysConfig where key = 'FindTextTagList'"), QStringLiteral("肝@肾"));
-        // The repaired bank is the backup too (the live one has since got its indexes).
-        {
-            const BankResult<> checked = BankFiles::checkBankFile(backup(), SqliteClass::bankKey());
-            QVERIFY2(checked, qPrintable(checked.error()));
-        }
-        const BankResult<QString> tags = BankFiles::bankSettingOf(backup(), SqliteClass::bankKey(), "FindTextTagList");
-        QVERIFY2(tags, qPrintable(tags.error()));
-        QCOMPARE(*tags, QStringLiteral("肝@肾"));
+        QCOMPARE(scalar("select group_concat(queId || ':' || userAnswer || userStatus) from tQue where userStatus <> '0'"),
+                 QStringLiteral("1:B's2,3:C%1").arg(toStored(AnswerState::Wrong)));
+        // The backup is the user's last 数据备份, byte for byte.
+        QCOMPARE(sha256(readFile(backup())), sha256(m_userBank));
         QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
         QVERIFY(!QFile::exists(live() + ".repair"));
     }
@@ -523,6 +546,7 @@ private slots:
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("PRAGMA integrity_check"), QStringLiteral("ok"));
         QVERIFY(!QFile::exists(live() + ".repair"));
+        QCOMPARE(sha256(readFile(backup())), sha256(m_userBank));
     }
 
     // A damaged bank that cannot say its subject is repaired all the same: its settings' page
@@ -543,6 +567,12 @@ private slots:
         // A long folder name that only contains the catalogue's prefix makes up no subject.
         QTest::newRow("settings unreadable, a long folder name, picked") << "settings" << "data/ZY_my_installnew_ZY1_copy_2026"
                                                                         << "nothing";
+        // The subject's code was known at start (read before the damage): goods and ISN still
+        // come from the backup.
+        QTest::newRow("settings unreadable, the code known at start, the backup knows the rest")
+            << "settings" << "data/ZY" << "backup, code at start";
+        QTest::newRow("first page damaged, the code known at start, the backup knows the rest")
+            << "first page" << "data/ZY" << "backup, code at start";
         QTest::newRow("first page damaged, Config.ini knows") << "first page" << "data" << "config";
         QTest::newRow("first page damaged, the folder knows") << "first page" << "data/installnew_ZY1" << "folder";
         QTest::newRow("first page damaged, picked from the catalogue") << "first page" << "data/ZYYS" << "nothing";
@@ -554,6 +584,8 @@ private slots:
         QFETCH(QString, knows);
         const QByteArray damaged = damageBankIn(folder, damage, knows);
         QVERIFY(!damaged.isEmpty());
+        if (knows.endsWith("code at start"))
+            PublicData::getPublicData()->subjectCode = QStringLiteral("ZY1");
         QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
         mainButton()->click();
         if (knows == "nothing") {
@@ -580,8 +612,8 @@ private slots:
         QCOMPARE(m_server.requestsTo("/installnew_ZY1.zip").size(), 1);
         const auto info = m_server.requestsTo("/mobi/verDb.php");
         QCOMPARE(info.size(), 1);
-        QCOMPARE(info.first().query.queryItemValue("dir1"), knows == "backup" ? QStringLiteral("ZY") : QString());
-        QCOMPARE(info.first().query.queryItemValue("dir2"), knows == "backup" ? QStringLiteral("ZY_S") : QString());
+        QCOMPARE(info.first().query.queryItemValue("dir1"), knows.startsWith("backup") ? QStringLiteral("ZY") : QString());
+        QCOMPARE(info.first().query.queryItemValue("dir2"), knows.startsWith("backup") ? QStringLiteral("ZY_S") : QString());
         const QString data = m_program->path(folder);
         const QStringList kept = QDir(data).entryList({"DarezedAD-damaged-*.db"});
         QCOMPARE(kept.size(), 1);
@@ -593,6 +625,58 @@ private slots:
         QCOMPARE(db->getDataDir(), data);
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("select value from sysConfig where key = 'sysTypeGoods'"), QStringLiteral("ZY"));
+    }
+
+    // Where nothing tells the bank's subject but its questions' ids (its settings do not read,
+    // no backup, its questions' texts empty), the user is asked before the bank is replaced:
+    // 继续修复 repairs, 取消 ends the attempt with the bank as it was.
+    void subjectAskedWhereOnlyIdsTell_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("继续修复") << true;
+        QTest::newRow("取消") << false;
+    }
+    void subjectAskedWhereOnlyIdsTell()
+    {
+        QFETCH(bool, goOn);
+        QByteArray damaged = damageBankIn(QStringLiteral("data/installnew_ZY1"), QStringLiteral("settings"), QStringLiteral("folder"));
+        QVERIFY(!damaged.isEmpty());
+        const QString bank = m_program->path("data/installnew_ZY1/DarezedAD.db");
+        {
+            OtherConnection other(bank);
+            QCOMPARE(other.exec("update tQue set queText = NULL"), SQLITE_OK);
+        }
+        damaged = readFile(bank);
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        ChoiceDialog *question = nullptr;
+        QVERIFY2(TestSupport::waitUntil([&] {
+                     question = m_dialog->findChild<ChoiceDialog *>();
+                     return question && question->isVisible();
+                 }),
+                 qPrintable(m_dialog->statusText()));
+        const QString asked = question->findChild<QLabel *>("label_message")->text();
+        QVERIFY2(asked.contains(QStringLiteral("只核对了做过的题目编号")), qPrintable(asked));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("无法核对题库所属的科目，请确认是否用下载的数据包修复."));
+        // Nothing replaced while the question waits, and the repair cannot be closed.
+        QCOMPARE(readFile(bank), damaged);
+        QVERIFY(m_dialog->isBusy());
+        question->findChild<QPushButton *>(goOn ? "pushButton_save" : "pushButton_cancel")->click();
+        if (goOn) {
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+            QCOMPARE(m_dialog->stage(), 2);
+            QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
+            QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), TestSupport::kWaitGuardMs);
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("没有确认数据包的科目，修复没有完成，题库没有改变.")),
+                 qPrintable(m_dialog->statusText()));
+        QCOMPARE(finished.size(), 0);
+        SqliteClass::getSqliteClass()->closeDatabase();
+        QCOMPARE(readFile(bank), damaged);
+        QVERIFY(!QFile::exists(bank + ".repair"));
     }
 
     // The catalogue closed without a subject picked: told, nothing fetched, the bank as it was.
@@ -869,8 +953,7 @@ private slots:
         QCOMPARE(scalar("select count(*) from tQue"), repaired ? QStringLiteral("8") : QStringLiteral("5"));
         QCOMPARE(scalar("select userNote from tQue where queId = 2"), QStringLiteral("other"));
         QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
-        if (!repaired)
-            QCOMPARE(readFile(backup()), backupBefore);
+        QCOMPARE(sha256(readFile(backup())), sha256(backupBefore));
         QVERIFY(!QFile::exists(live() + ".repair"));
         QVERIFY(!QFile::exists(live() + ".restore"));
     }
