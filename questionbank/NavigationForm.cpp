@@ -191,7 +191,6 @@ void NavigationForm::expand()
     m_expanded = true;
     styleHoverButton();
     m_sliding = true;
-    ui->widget_left->setEnabled(true);
     m_timeLineIn->start();
 }
 
@@ -211,6 +210,7 @@ void NavigationForm::collapse()
 
 void NavigationForm::SLOTTimerHoverIn(int value)
 {
+    takeTabAgain();
     int x;
     if (value == 3) {
         m_sliding = false;
@@ -235,13 +235,35 @@ void NavigationForm::SLOTTimerHoverOut(int value)
         QWidget *keys = window()->focusWidget();
         if (keys && ui->widget_left->isAncestorOf(keys) && ui->pushButton_hover->isVisible())
             ui->pushButton_hover->setFocus(Qt::OtherFocusReason);
-        ui->widget_left->setEnabled(false);
+        leaveTabChain();
     } else {
         x = this->x() - m_slideWidth / m_frameCount;
     }
     move(x, 0);
     qCDebug(lcQuestionBank) << "hoverOut:" << x << value;
     emit sendHoverOut(x, value);
+}
+
+void NavigationForm::leaveTabChain()
+{
+    // Out of Tab's way only: the buttons stay enabled, so the pages that choose one by code (the
+    // home page's chapter practice, say) still reach it while the column is out of sight.
+    const QList<QWidget *> children = ui->widget_left->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            m_tabTaken.append({w, w->focusPolicy()});
+            w->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+}
+
+void NavigationForm::takeTabAgain()
+{
+    for (const TabTaken &t : qAsConst(m_tabTaken)) {
+        if (t.widget)
+            t.widget->setFocusPolicy(t.policy);
+    }
+    m_tabTaken.clear();
 }
 
 void NavigationForm::on_pushButton_hover_clicked()

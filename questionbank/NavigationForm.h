@@ -93,4 +93,13 @@ private:
     bool m_sliding = false;
     bool m_buttonsReady = false;
     bool m_keepArrow = false;
+    // The controls of the column taken out of the Tab chain while it is slid out, with the
+    // focus policy each gets back when it slides in.
+    struct TabTaken {
+        QPointer<QWidget> widget;
+        Qt::FocusPolicy policy;
+    };
+    QList<TabTaken> m_tabTaken;
+    void leaveTabChain();
+    void takeTabAgain();
 };
