@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -143,9 +144,14 @@ int startMain(int argc, char **argv)
             say(QStringLiteral("the main window is shown"));
         say(QStringLiteral("code %1").arg(code));
         // The windows of their own (the notices, the data services' dialogs) before the window.
+        // Deleting one may delete others of the list (a dialog its popups), so each is held
+        // by a guard and asked whether it still stands before it is looked at.
+        QList<QPointer<QWidget>> tops;
         for (QWidget *top : QApplication::topLevelWidgets())
-            if (top != &w && !top->parentWidget())
-                delete top;
+            tops << top;
+        for (const QPointer<QWidget> &top : tops)
+            if (top && top != &w && !top->parentWidget())
+                delete top.data();
     }
     SqliteClass::getSqliteClass()->closeDatabase();
     return 0;
