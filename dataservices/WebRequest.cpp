@@ -6,6 +6,7 @@
 #include <QHostInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QPair>
 #include <QPointer>
 #include <QSslError>
@@ -520,22 +521,39 @@ QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, Kin
     // (dataservices/ContentDecoder.h).
     if (reading == Reading::Stream && request.rawHeader("Accept-Encoding").isEmpty())
         request.setRawHeader("Accept-Encoding", "identity");
+    // A request carrying data goes on a connection of its own (a manager of its own, whose
+    // finished() is the caller's manager's), never on one kept from an earlier answer: a server
+    // may close a kept connection just as the request comes, as many do a moment after a
+    // redirect without saying so, and leave it unread; Qt would send it again on a new
+    // connection, which it may not (it cannot tell that case from a server that took the request
+    // and then closed), and the request would fail as one that may have arrived. On a connection
+    // of its own, a close before any byte of the answer means what it says.
+    QNetworkAccessManager *via = &manager;
+    if (kind != GetKind) {
+        via = new QNetworkAccessManager(&manager); // its replies go with the caller's manager too
+        via->setProxy(manager.proxy());
+        via->setStrictTransportSecurityEnabled(manager.isStrictTransportSecurityEnabled());
+        QObject::connect(via, &QNetworkAccessManager::finished, &manager,
+                         [&manager](QNetworkReply *finished) { emit manager.finished(finished); });
+    }
     QNetworkReply *reply = nullptr;
     OneShotBody *device = nullptr;
     switch (kind) {
     case UploadKind:
         // Qt would resend the body itself on a broken connection.
         device = new OneShotBody(body);
-        reply = manager.post(request, device);
+        reply = via->post(request, device);
         break;
     case GetOnceKind:
         device = new OneShotBody(QByteArray(), true);
-        reply = manager.sendCustomRequest(request, "GET", device);
+        reply = via->sendCustomRequest(request, "GET", device);
         break;
     case GetKind:
         reply = manager.get(request);
         break;
     }
+    if (via != &manager)
+        QObject::connect(reply, &QObject::destroyed, via, &QObject::deleteLater); // with its reply
     if (device) {
         device->setParent(reply); // read by Qt until the reply has finished
         device->setReply(reply);

@@ -35,7 +35,9 @@
 //   request (it would go on as a GET without its body). Every refused redirect fails as a reply
 //   that is not what was asked for, each kind (Refusal) with its own words.
 // - An upload, and a GET carrying data (getOnce), is never sent twice by Qt: a connection that
-//   breaks after it went out is told as such (the data may have arrived). Qt sends a plain GET
+//   breaks after it went out is told as such (the data may have arrived). It goes on a
+//   connection of its own, never on one kept from an earlier answer, which its server may close
+//   as the request comes, unread (a moment after a redirect, say). Qt sends a plain GET
 //   whose connection broke before its answer again on a new connection, and now and then
 //   finishes a reply cut short there (or on a kept connection) without an error: a complete
 //   answer whose body came shorter than its Content-Length is told as interrupted. (A chunked

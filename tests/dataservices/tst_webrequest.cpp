@@ -517,6 +517,64 @@ private slots:
         QCOMPARE(failures, 0);
     }
 
+    // A server that closes its connection once it answered, without saying so: the next hop
+    // may go on that connection before the client learns of the close, and the server never
+    // reads it. Each row runs many times in a real event loop (it is a race): every run is
+    // taken where the redirect leads, asked there once with what the first asked.
+    void redirectThenClose_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("closeAfterMs"); // the close comes this long after the redirect
+        for (const QString &client : kClients) {
+            for (const int status : {307, 302}) {
+                if (client == "upload" && status == 302)
+                    continue; // refused before any hop (redirectHops)
+                for (const int closeAfterMs : {0, 100})
+                    QTest::addRow("%s, %d, closed after %d ms", qPrintable(client), status, closeAfterMs)
+                        << client << status << closeAfterMs;
+            }
+        }
+    }
+    void redirectThenClose()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, status);
+        QFETCH(int, closeAfterMs);
+        constexpr int kRounds = 15;
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl(),
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(kChainTimeoutMs)}}));
+        const QByteArray lesson = QByteArray(3000, 'v') + kAnswer;
+        const bool isLesson = client.startsWith("lesson");
+        m_server.route("*", firstPath(client), [=](const TestHttpServer::Request &r) {
+            TestHttpServer::Reply reply = TestHttpServer::Reply::redirect(hop(1, r), status);
+            reply.closeAfterMs = closeAfterMs;
+            return reply;
+        });
+        m_server.route("*", "/hop/1", isLesson ? TestHttpServer::Reply::file(lesson) : TestHttpServer::Reply::json(kAnswer));
+        QStringList failed;
+        for (int round = 0; round < kRounds; ++round) {
+            m_server.clearRequests();
+            QTemporaryDir folder;
+            const QString files = folder.path() + QStringLiteral("/files");
+            const Ending end = run(client, m_server.baseUrl(), files, lesson);
+            QVERIFY2(end.over, "the request did not end");
+            const QList<TestHttpServer::Request> hops = m_server.requestsTo("/hop/1");
+            QString why;
+            const bool asked = hops.size() == 1
+                && sameAsFirst(m_server.requestsTo(firstPath(client)) + hops, &why);
+            bool kept = true;
+            if (isLesson) {
+                QFile file(files + QStringLiteral("/r.mp4"));
+                kept = file.open(QIODevice::ReadOnly) && file.readAll() == lesson;
+            }
+            if (!end.done || !asked || !kept)
+                failed << QStringLiteral("round %1: %2, %3 hops %4%5").arg(round).arg(end.message).arg(hops.size())
+                              .arg(why, kept ? QString() : QStringLiteral(", the lesson not kept"));
+        }
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join('\n')));
+    }
+
     // Over TLS: a redirect that stays on https is followed; one down to plain http is refused
     // before anything is asked there.
     void redirectFromHttps_data()
