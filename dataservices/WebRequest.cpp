@@ -406,8 +406,12 @@ private:
                 samplePeer();
             const qint64 now = m_clock.elapsed();
             if (m_handedAt >= 0 && !m_answered) {
-                if (m_peerSeen && m_awaitFrom < 0 && m_peerWaiting == 0)
-                    awaitAnswer(kAnswerWaitTimeouts * m_window);
+                if (m_peerSeen && m_awaitFrom < 0 && m_peerWaiting == 0) {
+                    // A server seen to read slower than its system takes the body still reads
+                    // what its system took last, at its own pace, before it answers.
+                    awaitAnswer(m_heldLong ? qMax(kAnswerWaitTimeouts * m_window, kHeldSilenceMs)
+                                           : kAnswerWaitTimeouts * m_window);
+                }
                 if (m_awaitFrom >= 0) {
                     // The server has (or, unseen, may be reading) the whole body: its answer is
                     // waited for, and no rate is judged meanwhile (nothing moves).
@@ -419,8 +423,16 @@ private:
                     return;
                 }
             }
-            if (now - m_lastMovedAt >= m_window) {
-                qCWarning(lcServices) << "nothing moved for" << now - m_lastMovedAt << "ms"
+            // While the server's system holds bytes of the body it has not acknowledged, its
+            // acknowledgements come in steps of what it frees of its receive buffer, whatever
+            // the time-out: on loopback about 93 KiB, 12 to 16 s apart for a server reading
+            // 8 KiB/s. Nothing has moved only when no step came for kHeldSilenceMs then.
+            const bool held = m_peerSeen && m_peerWaiting > 0 && !m_answered;
+            const qint64 silence = now - m_lastMovedAt;
+            if (held && silence >= m_window)
+                m_heldLong = true;
+            if (silence >= (held ? qMax(m_window, kHeldSilenceMs) : m_window)) {
+                qCWarning(lcServices) << "nothing moved for" << silence << "ms"
                                       << m_reply->url().adjusted(QUrl::RemoveQuery);
                 endUpload(kSilent);
                 return;
@@ -490,6 +502,7 @@ private:
     qint64 m_takenAtPeer = 0;  // and the server's
     qint64 m_peerTaken = 0;
     qint64 m_peerWaiting = 0;  // sent and not acknowledged yet
+    bool m_heldLong = false;   // the server's system held bytes unacknowledged for a time-out or more
     qint64 m_awaitFrom = -1;   // when the wait for the answer began
     qint64 m_awaitLimit = 0;
     QVector<QPair<QPointer<QObject>, std::function<void(qint64)>>> m_awaiting;

@@ -201,6 +201,8 @@ private slots:
         QTest::newRow("set") << "5000" << 5000;
         QTest::newRow("not a number") << "soon" << 30000;
         QTest::newRow("too small") << "0" << 30000;
+        QTest::newRow("the least") << "100" << 100;
+        QTest::newRow("below the least") << "99" << 30000;
         QTest::newRow("too large") << "86400000" << 30000;
     }
     void timeoutSetting()
