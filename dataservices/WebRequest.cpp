@@ -104,14 +104,20 @@ int retryAfterOf(const QNetworkReply *reply)
     return left > 0 ? int(qMin<qint64>(left, 7 * 24 * 3600)) : -1;
 }
 
-// "30 秒", "5 分钟", "2 小时": a wait in the user's words, rounded up.
+// "在 30 秒后", "在 5 分钟后", "在 2 小时后": a wait in the user's words, rounded up; past a day,
+// the day and the hour from which on (local time, the hour rounded up): "在12月23日 17时后".
 QString waitText(int seconds)
 {
     if (seconds < 120)
-        return QStringLiteral("%1 秒").arg(seconds);
+        return QStringLiteral("在 %1 秒后").arg(seconds);
     if (seconds < 2 * 3600)
-        return QStringLiteral("%1 分钟").arg((seconds + 59) / 60);
-    return QStringLiteral("%1 小时").arg((seconds + 3599) / 3600);
+        return QStringLiteral("在 %1 分钟后").arg((seconds + 59) / 60);
+    if (seconds <= 24 * 3600)
+        return QStringLiteral("在 %1 小时后").arg((seconds + 3599) / 3600);
+    QDateTime at = QDateTime::currentDateTime().addSecs(seconds);
+    if (at.time().minute() > 0 || at.time().second() > 0 || at.time().msec() > 0)
+        at = QDateTime(at.date(), QTime(at.time().hour(), 0)).addSecs(3600);
+    return QStringLiteral("在%1月%2日 %3时后").arg(at.date().month()).arg(at.date().day()).arg(at.time().hour());
 }
 
 // The body of an upload, which Qt's network code may read once: Qt cannot send it a second
@@ -908,7 +914,7 @@ QString plainReason(const Outcome &outcome)
         return QStringLiteral("网络连接中断,数据没有接收完整,请重试.");
     case Failure::ServerFault:
         if (outcome.retryAfter > 0)
-            return QStringLiteral("服务器出现故障,请在 %1后重试.").arg(waitText(outcome.retryAfter));
+            return QStringLiteral("服务器出现故障,请%1重试.").arg(waitText(outcome.retryAfter));
         return QStringLiteral("服务器出现故障,请稍后重试.");
     case Failure::NotFound:
         return QStringLiteral("服务器上没有找到所需的文件,请联系客服.");

@@ -763,6 +763,38 @@ private slots:
             QCOMPARE(int(WebRequest::ofStatus(status).failure), int(failure));
     }
 
+    // A wait past a day is told as the day and the hour from which on to try again (local time,
+    // the hour rounded up), never as a count of hours: the moment told is the first whole hour
+    // at or after the wait's end.
+    void farRetryAfter_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("a day and a second") << 86401;
+        QTest::newRow("36 h") << 36 * 3600;
+        QTest::newRow("a week") << 7 * 24 * 3600;
+    }
+    void farRetryAfter()
+    {
+        QFETCH(int, seconds);
+        WebRequest::Outcome outcome = WebRequest::failed(Failure::ServerFault, 503);
+        outcome.retryAfter = seconds;
+        const QDateTime before = QDateTime::currentDateTime();
+        const QString text = WebRequest::message(outcome, QStringLiteral("数据同步失败"));
+        const QDateTime after = QDateTime::currentDateTime();
+        const QRegularExpression told(QStringLiteral("^数据同步失败:服务器出现故障,请在(\\d{1,2})月(\\d{1,2})日 (\\d{1,2})时后重试\\.$"));
+        const QRegularExpressionMatch m = told.match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        // The moment told, in the year of the wait's end.
+        const QDateTime end = before.addSecs(seconds);
+        QDate day(end.date().year(), m.captured(1).toInt(), m.captured(2).toInt());
+        if (day < end.date().addDays(-1))
+            day = day.addYears(1);
+        const QDateTime at(day, QTime(m.captured(3).toInt(), 0));
+        QVERIFY2(at.isValid(), qPrintable(text));
+        QVERIFY2(at >= end.addSecs(-1) && at <= after.addSecs(seconds + 3600), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("小时")));
+    }
+
     // Whatever a transfer came to, its words carry no Latin letter and no number but the
     // counts the user needs (the redirects allowed, the wait a busy server asked for): no
     // status, no scheme, no address. Every Failure and Refusal, with and without a wait and an
@@ -778,7 +810,7 @@ private slots:
         QFETCH(int, status);
         // Full-width letters and digits count as much as ASCII ones.
         const QRegularExpression latinOrDigit(QStringLiteral("[A-Za-z0-9\\x{FF10}-\\x{FF19}\\x{FF21}-\\x{FF3A}\\x{FF41}-\\x{FF5A}]"));
-        const QRegularExpression counts(QStringLiteral("\\d+ (次|秒|分钟|小时)"));
+        const QRegularExpression counts(QStringLiteral("\\d+ (次|秒|分钟|小时)|\\d+月\\d+日 \\d+时"));
         QList<WebRequest::Outcome> outcomes{WebRequest::ofStatus(status)};
         for (int f = int(Failure::None); f <= int(Failure::BadReply); ++f) {
             for (int r = int(Refusal::Unspecified); r <= int(Refusal::InterimAnswer); ++r) {
@@ -789,7 +821,7 @@ private slots:
         }
         int told = 0;
         for (const WebRequest::Outcome &base : qAsConst(outcomes)) {
-            for (const int wait : {-1, 30, 600, 86400}) {
+            for (const int wait : {-1, 30, 600, 86400, 7 * 86400}) {
                 for (const bool delivered : {false, true}) {
                     WebRequest::Outcome o = base;
                     o.retryAfter = wait;
@@ -809,7 +841,7 @@ private slots:
                 }
             }
         }
-        QVERIFY2(told >= 11 * 11 * 8, qPrintable(QString::number(told)));
+        QVERIFY2(told >= 11 * 11 * 10, qPrintable(QString::number(told)));
     }
 };
 
