@@ -32,6 +32,11 @@ constexpr int kChainTimeoutMs = 10000;
 // times its length (with their pieces that much larger, the rate the same), so that a busy machine's late timers stay well
 // inside the margin that the case leaves.
 constexpr int kPatience = 6;
+// The late first byte and the pause come at four fifths of the time-out: their margin is a fifth
+// of it, which the server's late timer (and a request's start on a thread of its own) may spend
+// on a busy machine (720 ms of 3.6 s did, beside four busy loops, about one run in twenty). They
+// run on this many times kTimeoutMs, the rate of their pieces the same: 1.2 s of 6 s.
+constexpr int kPausePatience = 10;
 // The start of the log line of a failed transfer.
 const QString kFailureLog = QStringLiteral("transfer failed: ");
 
@@ -80,9 +85,9 @@ private:
             reply.chunkSize = 160 * kPatience;
             reply.chunkDelayMs = 100 * kPatience;
             if (kind == "late first byte")
-                reply.delayMs = kPatience * kTimeoutMs * 4 / 5;
+                reply.delayMs = kPausePatience * kTimeoutMs * 4 / 5;
             else
-                reply.pauseAfter = 1500, reply.pauseMs = kPatience * kTimeoutMs * 4 / 5;
+                reply.pauseAfter = 1500, reply.pauseMs = kPausePatience * kTimeoutMs * 4 / 5;
         } else if (kind == "trickle") {
             // A byte now and then: never silent for the time-out, but never done either.
             reply = TestHttpServer::Reply::json(QByteArray(60, ' ') + kAnswer);
@@ -307,13 +312,16 @@ private slots:
         }
         // Where time is what the case is about, the time-out is short (or, for the cases that
         // pass just inside it, and the trickle, whose byte every third of kTimeoutMs a busy
-        // machine's late timers would turn into a silence of a whole one, kPatience times that);
+        // machine's late timers would turn into a silence of a whole one, kPatience or
+        // kPausePatience times that);
         // elsewhere a busy machine never reaches it.
         int timeoutMs = kChainTimeoutMs;
         if (kind == "silent")
             timeoutMs = kTimeoutMs;
-        else if (kind == "slow" || kind == "late first byte" || kind == "pause" || kind == "trickle")
+        else if (kind == "slow" || kind == "trickle")
             timeoutMs = kPatience * kTimeoutMs;
+        else if (kind == "late first byte" || kind == "pause")
+            timeoutMs = kPausePatience * kTimeoutMs;
         QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
                                              {{ConfigKeys::RequestTimeoutMs, QString::number(timeoutMs)}}));
         // Only this case's requests are counted below.
