@@ -22,6 +22,7 @@
 #include "widgets/FailureWords.h"
 #include "widgets/FramelessDialog.h"
 #include "widgets/Theme.h"
+#include "widgets/UserNotice.h"
 
 namespace {
 const QString kStateKey = QStringLiteral("sysDataSynchronization");
@@ -182,9 +183,11 @@ void DataSynchronizationDialog::showAnswerWait()
         ui->label_text_2->setText(QStringLiteral("数据已全部发出,正在等待服务器确认\n") + waited);
         return;
     }
-    // A part of the journal: the records sent so far, this part's included.
+    // A part of the journal: the records sent so far, this part's included (the bar with them).
     const int sent = rowsOfParts(m_part + 1);
     const int rows = rowsOfParts(int(m_parts.size()));
+    ui->progressBar_sync->setMaximum(rows);
+    ui->progressBar_sync->setValue(sent);
     ui->label_text_2->setText(QStringLiteral("已发出 %1/%2 条答题记录,正在等待服务器确认\n").arg(sent).arg(rows) + waited);
 }
 
@@ -383,8 +386,18 @@ QString DataSynchronizationDialog::cancelledText()
     return QStringLiteral("数据同步已取消，没有导入或上传任何记录。");
 }
 
+QString DataSynchronizationDialog::leftWaitText()
+{
+    return QStringLiteral("数据同步没有完成：没有等到服务器的确认，发出的数据可能已经送达服务器。"
+                          "没有确认的答题记录将在下次同步时重新上传。");
+}
+
 void DataSynchronizationDialog::on_pushButton_exit_clicked()
 {
+    // Left while the server's answer to a part it took whole is waited for: that part may
+    // have arrived, which the user is told (the dialog goes now).
+    if (m_busy && m_answerWait.isActive())
+        UserNotice::show(parentWidget(), leftWaitText());
     emit sendDataSychronizationType(SyncOutcome::Finished);
 }
 

@@ -49,6 +49,8 @@ public:
     bool failedUnreachable() const { return m_unreachable; }
     // What the dialog says of a run stopped on the way.
     static QString cancelledText();
+    // What the user is told when leaving the wait for the server's answer to a part it took.
+    static QString leftWaitText();
 
 signals:
     void sendDataSychronizationType(SyncOutcome outcome);

@@ -176,8 +176,10 @@ FeedbackAnswer LoginBaseClass::parseReply(const QByteArray &body, QString *msg)
 void LoginBaseClass::UserFeedBackFinish(QNetworkReply *reply)
 {
     reply->deleteLater();
-    if (reply->manager() != m_manager)
-        return; // an answer of a dropped upload
+    // The manager of a dropped upload was let go: its answers reach no one. (The reply itself
+    // belongs to a manager of its own, WebRequest's, whose finished() is m_manager's.)
+    if (sender() != m_manager)
+        return;
     // A redirect is carried on: its hop's answer comes here in turn.
     if (QNetworkReply *next = WebRequest::nextHop(*m_manager, reply)) {
         connect(next, &QNetworkReply::errorOccurred, this, &LoginBaseClass::slotError);

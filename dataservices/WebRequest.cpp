@@ -6,6 +6,7 @@
 #include <QHostInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QPair>
 #include <QPointer>
 #include <QSslError>
@@ -103,14 +104,20 @@ int retryAfterOf(const QNetworkReply *reply)
     return left > 0 ? int(qMin<qint64>(left, 7 * 24 * 3600)) : -1;
 }
 
-// "30 秒", "5 分钟", "2 小时": a wait in the user's words, rounded up.
+// "在 30 秒后", "在 5 分钟后", "在 2 小时后": a wait in the user's words, rounded up; past a day,
+// the day and the hour from which on (local time, the hour rounded up): "在12月23日 17时后".
 QString waitText(int seconds)
 {
     if (seconds < 120)
-        return QStringLiteral("%1 秒").arg(seconds);
+        return QStringLiteral("在 %1 秒后").arg(seconds);
     if (seconds < 2 * 3600)
-        return QStringLiteral("%1 分钟").arg((seconds + 59) / 60);
-    return QStringLiteral("%1 小时").arg((seconds + 3599) / 3600);
+        return QStringLiteral("在 %1 分钟后").arg((seconds + 59) / 60);
+    if (seconds <= 24 * 3600)
+        return QStringLiteral("在 %1 小时后").arg((seconds + 3599) / 3600);
+    QDateTime at = QDateTime::currentDateTime().addSecs(seconds);
+    if (at.time().minute() > 0 || at.time().second() > 0 || at.time().msec() > 0)
+        at = QDateTime(at.date(), QTime(at.time().hour(), 0)).addSecs(3600);
+    return QStringLiteral("在%1月%2日 %3时后").arg(at.date().month()).arg(at.date().day()).arg(at.time().hour());
 }
 
 // The body of an upload, which Qt's network code may read once: Qt cannot send it a second
@@ -405,8 +412,12 @@ private:
                 samplePeer();
             const qint64 now = m_clock.elapsed();
             if (m_handedAt >= 0 && !m_answered) {
-                if (m_peerSeen && m_awaitFrom < 0 && m_peerWaiting == 0)
-                    awaitAnswer(kAnswerWaitTimeouts * m_window);
+                if (m_peerSeen && m_awaitFrom < 0 && m_peerWaiting == 0) {
+                    // A server seen to read slower than its system takes the body still reads
+                    // what its system took last, at its own pace, before it answers.
+                    awaitAnswer(m_heldLong ? qMax(kAnswerWaitTimeouts * m_window, kHeldSilenceMs)
+                                           : kAnswerWaitTimeouts * m_window);
+                }
                 if (m_awaitFrom >= 0) {
                     // The server has (or, unseen, may be reading) the whole body: its answer is
                     // waited for, and no rate is judged meanwhile (nothing moves).
@@ -418,8 +429,16 @@ private:
                     return;
                 }
             }
-            if (now - m_lastMovedAt >= m_window) {
-                qCWarning(lcServices) << "nothing moved for" << now - m_lastMovedAt << "ms"
+            // While the server's system holds bytes of the body it has not acknowledged, its
+            // acknowledgements come in steps of what it frees of its receive buffer, whatever
+            // the time-out: on loopback about 93 KiB, 12 to 16 s apart for a server reading
+            // 8 KiB/s. Nothing has moved only when no step came for kHeldSilenceMs then.
+            const bool held = m_peerSeen && m_peerWaiting > 0 && !m_answered;
+            const qint64 silence = now - m_lastMovedAt;
+            if (held && silence >= m_window)
+                m_heldLong = true;
+            if (silence >= (held ? qMax(m_window, kHeldSilenceMs) : m_window)) {
+                qCWarning(lcServices) << "nothing moved for" << silence << "ms"
                                       << m_reply->url().adjusted(QUrl::RemoveQuery);
                 endUpload(kSilent);
                 return;
@@ -489,6 +508,7 @@ private:
     qint64 m_takenAtPeer = 0;  // and the server's
     qint64 m_peerTaken = 0;
     qint64 m_peerWaiting = 0;  // sent and not acknowledged yet
+    bool m_heldLong = false;   // the server's system held bytes unacknowledged for a time-out or more
     qint64 m_awaitFrom = -1;   // when the wait for the answer began
     qint64 m_awaitLimit = 0;
     QVector<QPair<QPointer<QObject>, std::function<void(qint64)>>> m_awaiting;
@@ -520,22 +540,39 @@ QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, Kin
     // (dataservices/ContentDecoder.h).
     if (reading == Reading::Stream && request.rawHeader("Accept-Encoding").isEmpty())
         request.setRawHeader("Accept-Encoding", "identity");
+    // A request carrying data goes on a connection of its own (a manager of its own, whose
+    // finished() is the caller's manager's), never on one kept from an earlier answer: a server
+    // may close a kept connection just as the request comes, as many do a moment after a
+    // redirect without saying so, and leave it unread; Qt would send it again on a new
+    // connection, which it may not (it cannot tell that case from a server that took the request
+    // and then closed), and the request would fail as one that may have arrived. On a connection
+    // of its own, a close before any byte of the answer means what it says.
+    QNetworkAccessManager *via = &manager;
+    if (kind != GetKind) {
+        via = new QNetworkAccessManager(&manager); // its replies go with the caller's manager too
+        via->setProxy(manager.proxy());
+        via->setStrictTransportSecurityEnabled(manager.isStrictTransportSecurityEnabled());
+        QObject::connect(via, &QNetworkAccessManager::finished, &manager,
+                         [&manager](QNetworkReply *finished) { emit manager.finished(finished); });
+    }
     QNetworkReply *reply = nullptr;
     OneShotBody *device = nullptr;
     switch (kind) {
     case UploadKind:
         // Qt would resend the body itself on a broken connection.
         device = new OneShotBody(body);
-        reply = manager.post(request, device);
+        reply = via->post(request, device);
         break;
     case GetOnceKind:
         device = new OneShotBody(QByteArray(), true);
-        reply = manager.sendCustomRequest(request, "GET", device);
+        reply = via->sendCustomRequest(request, "GET", device);
         break;
     case GetKind:
         reply = manager.get(request);
         break;
     }
+    if (via != &manager)
+        QObject::connect(reply, &QObject::destroyed, via, &QObject::deleteLater); // with its reply
     if (device) {
         device->setParent(reply); // read by Qt until the reply has finished
         device->setReply(reply);
@@ -877,7 +914,7 @@ QString plainReason(const Outcome &outcome)
         return QStringLiteral("网络连接中断,数据没有接收完整,请重试.");
     case Failure::ServerFault:
         if (outcome.retryAfter > 0)
-            return QStringLiteral("服务器出现故障,请在 %1后重试.").arg(waitText(outcome.retryAfter));
+            return QStringLiteral("服务器出现故障,请%1重试.").arg(waitText(outcome.retryAfter));
         return QStringLiteral("服务器出现故障,请稍后重试.");
     case Failure::NotFound:
         return QStringLiteral("服务器上没有找到所需的文件,请联系客服.");

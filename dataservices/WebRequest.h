@@ -12,8 +12,11 @@
 // - An upload's body leaves through the system's buffers, which take megabytes at once and tell
 //   Qt nothing of what they still hold: its progress is what its server has taken, by the
 //   server's acknowledgements on the connection (dataservices/PeerProgress.h), judged by the
-//   rules above until the server has taken the last byte; then its answer is waited for
-//   kAnswerWaitTimeouts times T (onAwaitingAnswer() tells when the wait begins). Where the
+//   rules above until the server has taken the last byte (while it holds bytes unacknowledged a
+//   silence ends the upload only past kHeldSilenceMs too: its acknowledgements come in steps
+//   whatever T is); then its answer is waited for kAnswerWaitTimeouts times T (at least
+//   kHeldSilenceMs after such a silence longer than T; onAwaitingAnswer() tells when the wait
+//   begins). Where the
 //   connection cannot be seen (a proxy), Qt's count stands, and once the last byte was handed
 //   over the answer is waited for T plus the time the buffered bytes (at most the body, at most
 //   kUploadBufferBytes) take at kMinimumRate. A failure after that hand-over says that the data
@@ -35,7 +38,9 @@
 //   request (it would go on as a GET without its body). Every refused redirect fails as a reply
 //   that is not what was asked for, each kind (Refusal) with its own words.
 // - An upload, and a GET carrying data (getOnce), is never sent twice by Qt: a connection that
-//   breaks after it went out is told as such (the data may have arrived). Qt sends a plain GET
+//   breaks after it went out is told as such (the data may have arrived). It goes on a
+//   connection of its own, never on one kept from an earlier answer, which its server may close
+//   as the request comes, unread (a moment after a redirect, say). Qt sends a plain GET
 //   whose connection broke before its answer again on a new connection, and now and then
 //   finishes a reply cut short there (or on a kept connection) without an error: a complete
 //   answer whose body came shorter than its Content-Length is told as interrupted. (A chunked
@@ -122,6 +127,12 @@ constexpr qint64 kUploadBufferBytes = 16 * 1024 * 1024;
 // (a server that stores tens of thousands of rows, a proxy that waits for it): 2 minutes at the
 // default time-out.
 constexpr int kAnswerWaitTimeouts = 4;
+// The least silence that ends an upload while its server's system holds bytes of the body it has
+// not acknowledged: the acknowledgements of a server that reads slowly come in steps of what its
+// system frees of the receive buffer (on loopback about 93 KiB, 12 to 16 s apart at 8 KiB/s),
+// whatever the time-out. A server seen so (held past a time-out) is waited for this long at
+// least for its answer too: it still reads what its system took last. The default time-out.
+constexpr qint64 kHeldSilenceMs = 30000;
 // Size bounds of the replies read whole.
 constexpr qint64 kSmallReplyBytes = 1024 * 1024;        // feedback, the synchronisation's upload answer
 constexpr qint64 kJsonReplyBytes = 16 * 1024 * 1024;    // link list, subject catalogue, repair information

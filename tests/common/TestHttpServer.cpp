@@ -208,6 +208,15 @@ private:
         if (close)
             out += "Connection: close\r\n";
         out += "\r\n";
+        // A connection that goes once answered, said or not.
+        const bool ends = close || reply.closeAfterMs == 0;
+        if (reply.closeAfterMs > 0 && !close) {
+            // Busy for good: what comes is left unread until the close.
+            m_socket->write(out + (request.method == "HEAD" ? QByteArray() : body));
+            m_socket->flush();
+            QTimer::singleShot(reply.closeAfterMs, this, [this] { m_socket->disconnectFromHost(); });
+            return;
+        }
         QByteArray sent = request.method == "HEAD" ? QByteArray() : (cut ? body.left(reply.cutAfter) : body);
         if (reply.chunked && request.method != "HEAD") {
             // Pieces of the chunk size (or 64 KiB) each framed as a chunk; a cut body lacks the
@@ -230,7 +239,7 @@ private:
             m_socket->write(out + sent);
             m_fillLeft = reply.fillSize;
             m_fillChunked = reply.chunked;
-            m_fillClose = close;
+            m_fillClose = ends;
             m_fillReset = reply.reset;
             QObject::connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { fill(); });
             fill();
@@ -239,11 +248,11 @@ private:
         if (reply.chunkSize > 0 && !sent.isEmpty()) {
             m_socket->write(out);
             m_socket->flush();
-            sendPiece(sent, 0, reply.chunkSize, reply.chunkDelayMs, close, reply.pauseAfter, reply.pauseMs, reply.reset);
+            sendPiece(sent, 0, reply.chunkSize, reply.chunkDelayMs, ends, reply.pauseAfter, reply.pauseMs, reply.reset);
             return;
         }
         m_socket->write(out + sent);
-        finish(close, reply.reset);
+        finish(ends, reply.reset);
     }
 
     // Sends body from offset on, one piece per turn, then finishes the reply; once pauseAfter

@@ -15,7 +15,8 @@
 // or no answer at all (silence()), or the connection dropped at once; a drop or a cut may be a
 // reset rather than a close. A request that comes on a connection that answered before may be
 // dropped unanswered, as a server drops an idle connection just as a request comes (the client
-// sends it again on a new connection). Bytes that are not HTTP (a TLS hello: https to this plain
+// sends it again on a new connection), and a connection may close a while after its answer
+// without having said so, reading nothing more. Bytes that are not HTTP (a TLS hello: https to this plain
 // server) get a 400 and the connection's close, as a web server answers them. Its body may go without an announced length: chunked, or
 // ended by closing the connection (with an HTTP/1.0 status line, as an old server sends it); it
 // may go compressed (Content-Encoding, its ranges and length those of the compressed bytes,
@@ -88,6 +89,9 @@ public:
         bool reset = false;      // a drop or a cut ends the connection with a reset (RST), not a close
         bool dropOnKeptConnection = false; // asked on a connection that answered before: dropped unanswered
         bool silent = false;     // take the request and never answer (the connection stays open)
+        // >= 0: the connection closes this long after the answer without having said so (no
+        // "Connection: close"); what comes meanwhile is not read (nor recorded)
+        int closeAfterMs = -1;
         int chunkSize = 0;       // > 0: send the body in pieces of this size ...
         int chunkDelayMs = 0;    // ... with this pause between them (a slow, streaming server)
         int pauseAfter = -1;     // with pieces: once this many body bytes went out ...

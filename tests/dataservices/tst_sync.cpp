@@ -1,6 +1,7 @@
 // Synchronisation of the answer records: the stored state, the document, the HTTP client, the
 // import rules, and the whole protocol of the dialog against the loopback test server.
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -878,6 +879,10 @@ private slots:
         const QRegularExpression waiting(QStringLiteral("^已发出 (\\d+)/2000 条答题记录,正在等待服务器确认\n已等待 \\d+ 秒,最多等待 4 秒$"));
         QVERIFY(ServiceFixture::waitUntil([&d, &waiting] { return waiting.match(label(d)).hasMatch(); }));
         const int firstCount = waiting.match(label(d)).captured(1).toInt();
+        // The bar says what the words say.
+        const QProgressBar *bar = d.findChild<QProgressBar *>("progressBar_sync");
+        QCOMPARE(bar->maximum(), kRows);
+        QCOMPARE(bar->value(), firstCount);
         QVERIFY(ServiceFixture::waitUntil([&d] { return !d.isBusy(); }));
         const auto posts = m_server.requestsTo("/recInput.php");
         QList<int> firstOfPart, lastOfPart;
@@ -1080,6 +1085,21 @@ private slots:
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);
         QTest::keyClick(&d, Qt::Key_Escape);
         QCOMPARE(results.types, QList<SyncOutcome>{SyncOutcome::Finished});
+        // The part the server took may have arrived: the user is told so as the dialog goes.
+        const auto told = [] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->inherits("MyMessageBox"))
+                    return w->findChild<QLabel *>(QStringLiteral("label_message"))->text();
+            }
+            return QString();
+        };
+        QVERIFY(ServiceFixture::waitUntil([&told] { return !told().isEmpty(); }));
+        QCOMPARE(told(), DataSynchronizationDialog::leftWaitText());
+        QVERIFY(told().contains(QStringLiteral("发出的数据可能已经送达服务器")));
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->inherits("MyMessageBox"))
+                w->close();
+        }
     }
 
     void pressWhileBusy()
@@ -1097,6 +1117,9 @@ private slots:
         // The close button answers at once, also while a request is pending.
         button(d, "pushButton_exit")->click();
         QCOMPARE(results.types, QList<SyncOutcome>{SyncOutcome::Finished});
+        // Nothing was taken by the server yet: nothing to tell of.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!(w->isVisible() && w->inherits("MyMessageBox")));
         QVERIFY(ServiceFixture::waitUntil([&d] { return !d.isBusy(); }));
         QCOMPARE(m_server.requestsTo("/getRec.php").size(), 1);
         QCOMPARE(m_server.requestsTo("/recInput.php").size(), 1);

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
+#include "dataservices/ContentDecoder.h"
 #include "dataservices/WebDownload.h"
 #include "platform/DurableFile.h"
 #include "core/PublicData.h"
@@ -462,6 +465,42 @@ private slots:
         QTest::qWait(400);
         QCOMPARE(r.events, QStringList{"file"});
         QCOMPARE(filesIn(dir.path()), QStringList{"quick.zip"});
+    }
+
+    // A compressed body decodes piece by piece into a few megabytes at most, however far past
+    // the system's and the read buffers it goes: 64 MB of zeros (the highest ratio the encoding
+    // has, about a thousand to one) in pieces of kPieceBytes, every byte as it was.
+    void decoderKeepsEachPieceSmall_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("gzip") << QByteArray("gzip");
+        QTest::newRow("deflate") << QByteArray("deflate");
+    }
+    void decoderKeepsEachPieceSmall()
+    {
+        QFETCH(QByteArray, encoding);
+        constexpr int kPlainBytes = 64 * 1024 * 1024;
+        const QByteArray plain(kPlainBytes, '\0');
+        // deflate: the zlib stream that qCompress puts behind its length.
+        const QByteArray packed = encoding == "gzip" ? TestHttpServer::Reply::gzip(plain) : qCompress(plain, 9).mid(4);
+        QVERIFY2(packed.size() > 8 * ContentDecoder::kPieceBytes, qPrintable(QString::number(packed.size())));
+        // What one piece can come to: a thousand and a few times its size, and the room its
+        // buffer grows by.
+        constexpr int kMostDecoded = ContentDecoder::kPieceBytes * 1032 + 64 * 1024;
+        ContentDecoder decoder(encoding);
+        QByteArray out;
+        qint64 total = 0;
+        int largest = 0;
+        for (int at = 0; at < packed.size(); at += ContentDecoder::kPieceBytes) {
+            QVERIFY(decoder.decode(packed.mid(at, ContentDecoder::kPieceBytes), &out));
+            largest = qMax(largest, int(out.capacity()));
+            QVERIFY2(largest <= 2 * kMostDecoded, qPrintable(QStringLiteral("%1 at %2").arg(largest).arg(at)));
+            QVERIFY(total + out.size() <= kPlainBytes);
+            QVERIFY(std::memcmp(out.constData(), plain.constData() + total, size_t(out.size())) == 0);
+            total += out.size();
+        }
+        QVERIFY(decoder.ended());
+        QCOMPARE(total, qint64(kPlainBytes));
     }
 };
 

@@ -32,6 +32,11 @@ constexpr int kChainTimeoutMs = 10000;
 // times its length (with their pieces that much larger, the rate the same), so that a busy machine's late timers stay well
 // inside the margin that the case leaves.
 constexpr int kPatience = 6;
+// The late first byte and the pause come at four fifths of the time-out: their margin is a fifth
+// of it, which the server's late timer (and a request's start on a thread of its own) may spend
+// on a busy machine (720 ms of 3.6 s did, beside four busy loops, about one run in twenty). They
+// run on this many times kTimeoutMs, the rate of their pieces the same: 1.2 s of 6 s.
+constexpr int kPausePatience = 10;
 // The start of the log line of a failed transfer.
 const QString kFailureLog = QStringLiteral("transfer failed: ");
 
@@ -80,9 +85,9 @@ private:
             reply.chunkSize = 160 * kPatience;
             reply.chunkDelayMs = 100 * kPatience;
             if (kind == "late first byte")
-                reply.delayMs = kPatience * kTimeoutMs * 4 / 5;
+                reply.delayMs = kPausePatience * kTimeoutMs * 4 / 5;
             else
-                reply.pauseAfter = 1500, reply.pauseMs = kPatience * kTimeoutMs * 4 / 5;
+                reply.pauseAfter = 1500, reply.pauseMs = kPausePatience * kTimeoutMs * 4 / 5;
         } else if (kind == "trickle") {
             // A byte now and then: never silent for the time-out, but never done either.
             reply = TestHttpServer::Reply::json(QByteArray(60, ' ') + kAnswer);
@@ -201,6 +206,8 @@ private slots:
         QTest::newRow("set") << "5000" << 5000;
         QTest::newRow("not a number") << "soon" << 30000;
         QTest::newRow("too small") << "0" << 30000;
+        QTest::newRow("the least") << "100" << 100;
+        QTest::newRow("below the least") << "99" << 30000;
         QTest::newRow("too large") << "86400000" << 30000;
     }
     void timeoutSetting()
@@ -305,13 +312,16 @@ private slots:
         }
         // Where time is what the case is about, the time-out is short (or, for the cases that
         // pass just inside it, and the trickle, whose byte every third of kTimeoutMs a busy
-        // machine's late timers would turn into a silence of a whole one, kPatience times that);
+        // machine's late timers would turn into a silence of a whole one, kPatience or
+        // kPausePatience times that);
         // elsewhere a busy machine never reaches it.
         int timeoutMs = kChainTimeoutMs;
         if (kind == "silent")
             timeoutMs = kTimeoutMs;
-        else if (kind == "slow" || kind == "late first byte" || kind == "pause" || kind == "trickle")
+        else if (kind == "slow" || kind == "trickle")
             timeoutMs = kPatience * kTimeoutMs;
+        else if (kind == "late first byte" || kind == "pause")
+            timeoutMs = kPausePatience * kTimeoutMs;
         QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
                                              {{ConfigKeys::RequestTimeoutMs, QString::number(timeoutMs)}}));
         // Only this case's requests are counted below.
@@ -517,6 +527,64 @@ private slots:
         QCOMPARE(failures, 0);
     }
 
+    // A server that closes its connection once it answered, without saying so: the next hop
+    // may go on that connection before the client learns of the close, and the server never
+    // reads it. Each row runs many times in a real event loop (it is a race): every run is
+    // taken where the redirect leads, asked there once with what the first asked.
+    void redirectThenClose_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("closeAfterMs"); // the close comes this long after the redirect
+        for (const QString &client : kClients) {
+            for (const int status : {307, 302}) {
+                if (client == "upload" && status == 302)
+                    continue; // refused before any hop (redirectHops)
+                for (const int closeAfterMs : {0, 100})
+                    QTest::addRow("%s, %d, closed after %d ms", qPrintable(client), status, closeAfterMs)
+                        << client << status << closeAfterMs;
+            }
+        }
+    }
+    void redirectThenClose()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, status);
+        QFETCH(int, closeAfterMs);
+        constexpr int kRounds = 15;
+        QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, m_server.baseUrl(),
+                                             {{ConfigKeys::RequestTimeoutMs, QString::number(kChainTimeoutMs)}}));
+        const QByteArray lesson = QByteArray(3000, 'v') + kAnswer;
+        const bool isLesson = client.startsWith("lesson");
+        m_server.route("*", firstPath(client), [=](const TestHttpServer::Request &r) {
+            TestHttpServer::Reply reply = TestHttpServer::Reply::redirect(hop(1, r), status);
+            reply.closeAfterMs = closeAfterMs;
+            return reply;
+        });
+        m_server.route("*", "/hop/1", isLesson ? TestHttpServer::Reply::file(lesson) : TestHttpServer::Reply::json(kAnswer));
+        QStringList failed;
+        for (int round = 0; round < kRounds; ++round) {
+            m_server.clearRequests();
+            QTemporaryDir folder;
+            const QString files = folder.path() + QStringLiteral("/files");
+            const Ending end = run(client, m_server.baseUrl(), files, lesson);
+            QVERIFY2(end.over, "the request did not end");
+            const QList<TestHttpServer::Request> hops = m_server.requestsTo("/hop/1");
+            QString why;
+            const bool asked = hops.size() == 1
+                && sameAsFirst(m_server.requestsTo(firstPath(client)) + hops, &why);
+            bool kept = true;
+            if (isLesson) {
+                QFile file(files + QStringLiteral("/r.mp4"));
+                kept = file.open(QIODevice::ReadOnly) && file.readAll() == lesson;
+            }
+            if (!end.done || !asked || !kept)
+                failed << QStringLiteral("round %1: %2, %3 hops %4%5").arg(round).arg(end.message).arg(hops.size())
+                              .arg(why, kept ? QString() : QStringLiteral(", the lesson not kept"));
+        }
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join('\n')));
+    }
+
     // Over TLS: a redirect that stays on https is followed; one down to plain http is refused
     // before anything is asked there.
     void redirectFromHttps_data()
@@ -703,6 +771,38 @@ private slots:
             QCOMPARE(int(WebRequest::ofStatus(status).failure), int(failure));
     }
 
+    // A wait past a day is told as the day and the hour from which on to try again (local time,
+    // the hour rounded up), never as a count of hours: the moment told is the first whole hour
+    // at or after the wait's end.
+    void farRetryAfter_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("a day and a second") << 86401;
+        QTest::newRow("36 h") << 36 * 3600;
+        QTest::newRow("a week") << 7 * 24 * 3600;
+    }
+    void farRetryAfter()
+    {
+        QFETCH(int, seconds);
+        WebRequest::Outcome outcome = WebRequest::failed(Failure::ServerFault, 503);
+        outcome.retryAfter = seconds;
+        const QDateTime before = QDateTime::currentDateTime();
+        const QString text = WebRequest::message(outcome, QStringLiteral("数据同步失败"));
+        const QDateTime after = QDateTime::currentDateTime();
+        const QRegularExpression told(QStringLiteral("^数据同步失败:服务器出现故障,请在(\\d{1,2})月(\\d{1,2})日 (\\d{1,2})时后重试\\.$"));
+        const QRegularExpressionMatch m = told.match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        // The moment told, in the year of the wait's end.
+        const QDateTime end = before.addSecs(seconds);
+        QDate day(end.date().year(), m.captured(1).toInt(), m.captured(2).toInt());
+        if (day < end.date().addDays(-1))
+            day = day.addYears(1);
+        const QDateTime at(day, QTime(m.captured(3).toInt(), 0));
+        QVERIFY2(at.isValid(), qPrintable(text));
+        QVERIFY2(at >= end.addSecs(-1) && at <= after.addSecs(seconds + 3600), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("小时")));
+    }
+
     // Whatever a transfer came to, its words carry no Latin letter and no number but the
     // counts the user needs (the redirects allowed, the wait a busy server asked for): no
     // status, no scheme, no address. Every Failure and Refusal, with and without a wait and an
@@ -718,7 +818,7 @@ private slots:
         QFETCH(int, status);
         // Full-width letters and digits count as much as ASCII ones.
         const QRegularExpression latinOrDigit(QStringLiteral("[A-Za-z0-9\\x{FF10}-\\x{FF19}\\x{FF21}-\\x{FF3A}\\x{FF41}-\\x{FF5A}]"));
-        const QRegularExpression counts(QStringLiteral("\\d+ (次|秒|分钟|小时)"));
+        const QRegularExpression counts(QStringLiteral("\\d+ (次|秒|分钟|小时)|\\d+月\\d+日 \\d+时"));
         QList<WebRequest::Outcome> outcomes{WebRequest::ofStatus(status)};
         for (int f = int(Failure::None); f <= int(Failure::BadReply); ++f) {
             for (int r = int(Refusal::Unspecified); r <= int(Refusal::InterimAnswer); ++r) {
@@ -729,7 +829,7 @@ private slots:
         }
         int told = 0;
         for (const WebRequest::Outcome &base : qAsConst(outcomes)) {
-            for (const int wait : {-1, 30, 600, 86400}) {
+            for (const int wait : {-1, 30, 600, 86400, 7 * 86400}) {
                 for (const bool delivered : {false, true}) {
                     WebRequest::Outcome o = base;
                     o.retryAfter = wait;
@@ -749,7 +849,7 @@ private slots:
                 }
             }
         }
-        QVERIFY2(told >= 11 * 11 * 8, qPrintable(QString::number(told)));
+        QVERIFY2(told >= 11 * 11 * 10, qPrintable(QString::number(told)));
     }
 };
 

@@ -150,7 +150,12 @@ private slots:
         // (over 30 s with the progress judged by it alone).
         QTest::newRow("upload larger than the socket buffers to a server reading 32 KiB/s") << "large to a slow reader" << 10000
                                                                                           << Failure::None;
+        // The same steps at 8 KiB/s are 12 to 16 s apart, and the server reads the last 128 KiB
+        // its system took for 16 s after it acknowledged them: at the least time-out the setting
+        // takes (timeoutSetting in tst_webrequest), the upload still goes on and is answered.
+        QTest::newRow("upload to a server reading 8 KiB/s, the least time-out") << "8 KiB/s reader" << 100 << Failure::None;
         QTest::newRow("answer long after the upload, coming slowly") << "late answer" << 1000 << Failure::None;
+        // (Ended once nothing moved for kHeldSilenceMs: its system holds bytes it did not take.)
         QTest::newRow("server that stops reading before the end") << "stalled reader" << 1000 << Failure::TimedOut;
         QTest::newRow("a byte every 2 s") << "trickle" << 3000 << Failure::TooSlow;
         QTest::newRow("no answer to an upload read whole") << "unanswered upload" << 600 << Failure::TimedOut;
@@ -183,6 +188,10 @@ private slots:
             // stops once they are full and moves again only when a third of them was read.
             upload = kUploadBody + "&rows=" + QByteArray(kLargeUploadBytes, 'u');
             m_server.setReadPace(8 * 1024, 250);
+        } else if (kind == "8 KiB/s reader") {
+            // 256 KiB, twice what the server's system takes at once: 32 s.
+            upload = kUploadBody + "&rows=" + QByteArray(256 * 1024, 'u');
+            m_server.setReadPace(2 * 1024, 250, false);
         } else if (kind == "stalled reader") {
             // 1 MB, all of it in the system's buffers at once; the server reads 64 KiB of it and
             // then nothing more while the test runs.
@@ -252,6 +261,8 @@ private slots:
         }
         if (kind == "late answer" || kind == "unanswered upload")
             QCOMPARE(awaiting, QList<qint64>{WebRequest::kAnswerWaitTimeouts * timeoutMs});
+        if (kind == "8 KiB/s reader") // it still reads what its system took last
+            QVERIFY2(awaiting.value(0) >= WebRequest::kHeldSilenceMs, qPrintable(QString::number(awaiting.value(0))));
         if (kind == "unanswered upload") {
             QCOMPARE(m_server.requestsTo("/recInput.php").value(0).body, upload);
             QVERIFY(end.message.contains(QStringLiteral("发出的数据可能已经送达服务器")));
