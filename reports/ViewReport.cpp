@@ -448,22 +448,46 @@ void ViewReport::finishQuickReport()
 
 // --- tools -------------------------------------------------------------------------------------
 
+// Where the reader is: the first character shown at the top of the text area and how far its
+// line stands from the top, so that a tool that lays the text out anew leaves it there.
+ViewReport::ReadingPlace ViewReport::readingPlace() const
+{
+    const QTextCursor top = ui->textEdit->cursorForPosition(QPoint(0, 0));
+    return {top.position(), ui->textEdit->cursorRect(top).top()};
+}
+
+void ViewReport::keepReadingPlace(const ReadingPlace &place)
+{
+    // A selection goes (the tool acted on the whole text); the cursor stays where it was.
+    QTextCursor own = ui->textEdit->textCursor();
+    if (own.hasSelection()) {
+        own.clearSelection();
+        ui->textEdit->setTextCursor(own);
+    }
+    QTextCursor top(ui->textEdit->document());
+    top.setPosition(qBound(0, place.position, ui->textEdit->document()->characterCount() - 1));
+    QScrollBar *bar = ui->textEdit->verticalScrollBar();
+    bar->setValue(bar->value() + ui->textEdit->cursorRect(top).top() - place.offset);
+}
+
 void ViewReport::formatWholeText(const QTextCharFormat &format)
 {
+    const ReadingPlace place = readingPlace();
     QTextCursor cursor(ui->textEdit->document());
     cursor.select(QTextCursor::Document);
     cursor.mergeCharFormat(format);
-    ui->textEdit->moveCursor(QTextCursor::Start);
+    keepReadingPlace(place);
 }
 
 void ViewReport::alignWholeText(Qt::Alignment alignment)
 {
+    const ReadingPlace place = readingPlace();
     QTextBlockFormat format;
     format.setAlignment(alignment);
     QTextCursor cursor(ui->textEdit->document());
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(format);
-    ui->textEdit->moveCursor(QTextCursor::Start);
+    keepReadingPlace(place);
 }
 
 void ViewReport::applyFont(const QFont &font)

@@ -106,10 +106,16 @@ private:
     void placeWaiting();
     void showOverlay(int bottomMargin);
     void placeOverlay();
-    // Merges the format into the whole text (or the alignment into every paragraph), then
-    // moves the cursor to the start.
+    // Merges the format into the whole text (or the alignment into every paragraph); the text
+    // stays where the reader is, with the cursor where it was and nothing selected.
     void formatWholeText(const QTextCharFormat &format);
     void alignWholeText(Qt::Alignment alignment);
+    struct ReadingPlace {
+        int position = 0; // the first character shown
+        int offset = 0;   // its line's top in the text area
+    };
+    ReadingPlace readingPlace() const;
+    void keepReadingPlace(const ReadingPlace &place);
     void applyFont(const QFont &font);
     void showDefaultFont();
     void setSwatch(QWidget *button, const QColor &colour);

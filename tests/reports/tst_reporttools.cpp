@@ -182,6 +182,52 @@ private slots:
         QVERIFY(!textEdit(report)->textCursor().hasSelection());
     }
 
+    void toolsKeepTheReadingPlace_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("bold") << "textbold";
+        QTest::newRow("bold off") << "textbold twice";
+        QTest::newRow("italic") << "textitalic";
+        QTest::newRow("underline") << "textUnderline";
+        QTest::newRow("size 20: the text grows, the same paragraph on top") << "size 20";
+        QTest::newRow("left") << "toolButton_LeftAlignment";
+        QTest::newRow("centre") << "toolButton_CenterAlignment";
+    }
+
+    // A tool used halfway down a long text leaves the reader where they were: the paragraph at
+    // the top of the text area is the one that was there before.
+    void toolsKeepTheReadingPlace()
+    {
+        QFETCH(QString, tool);
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        QString html;
+        for (int i = 0; i < 300; ++i)
+            html += QStringLiteral("<p>第%1段</p>").arg(i);
+        report->setReportText(html);
+        QVERIFY(TestSupport::waitUntil([report] { return text(report).startsWith(QStringLiteral("第0段")); }));
+        QVERIFY(waitViewIdle(report));
+        QTextEdit *edit = textEdit(report);
+        const auto shownOnTop = [edit] { return edit->cursorForPosition(QPoint(0, 0)).block().text(); };
+        QScrollBar *bar = edit->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const QString before = shownOnTop();
+        QVERIFY2(before.startsWith(QStringLiteral("第")) && before != QStringLiteral("第0段"), qPrintable(before));
+
+        if (tool.startsWith(QLatin1String("size"))) {
+            sizeBox(report)->setCurrentText(tool.mid(5));
+        } else {
+            auto *button = part<QToolButton>(report, tool.section(QLatin1Char(' '), 0, 0).toLatin1().constData());
+            QVERIFY(button);
+            button->click();
+            if (tool.endsWith(QLatin1String(" twice")))
+                button->click();
+        }
+        TestSupport::drainEvents();
+        QCOMPARE(shownOnTop(), before);
+        QVERIFY(bar->value() > 0);
+    }
+
     // Another font keeps the size the size box shows.
     void fontKeepsSize()
     {
