@@ -778,6 +778,58 @@ private slots:
         destroy(w);
     }
 
+    // The way out of a question's answer box (Tab out of a fill-in box, Ctrl+Tab out of the
+    // multi-line box of a written answer) goes on to 下一题 under the question, where the user
+    // moves on, not round to the band's minimise button; nothing is typed by the key.
+    void leavingAnAnswerBoxGoesOnToTheBar_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("second"); // the second question of the section shown
+        for (const bool second : {false, true}) {
+            const char *which = second ? "second question" : "first question";
+            QTest::addRow("fill-in, Tab, %s", which) << 10 << second;
+            QTest::addRow("written, Ctrl+Tab, %s", which) << 12 << second;
+        }
+    }
+    void leavingAnAnswerBoxGoesOnToTheBar()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, second);
+        FocusFrame::install();
+        const bool written = type == 12;
+        QPointer<ComputerExamForm> w = openSynthetic(
+            {{type, written ? QStringLiteral("简答") : QStringLiteral("填空"), {1, 1, 1}, written ? QStringLiteral("要点") : QStringLiteral("脾")}});
+        TestSupport::drainEvents(); // the paper description goes; the question shown is laid out
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(TestSupport::waitUntil([&w] { return QApplication::activeWindow() == w; }));
+        if (second) {
+            WindowKeys::click(w, Qt::Key_Right);
+            QTRY_COMPARE_WITH_TIMEOUT(w->currentQuestion(), 1, TestSupport::kWaitGuardMs);
+        }
+        auto *text = qobject_cast<TextAnswerCell *>(w->viewer()->cell());
+        QVERIFY(text);
+        // The box is reached by Tab, and typed into.
+        for (int i = 0; i < 40 && w->focusWidget() != text->answerBox(); ++i)
+            WindowKeys::click(w, Qt::Key_Tab);
+        QCOMPARE(w->focusWidget(), text->answerBox());
+        WindowKeys::click(w, Qt::Key_T);
+        WindowKeys::click(w, Qt::Key_U);
+        QCOMPARE(text->answerBox()->toPlainText(), QStringLiteral("tu"));
+
+        WindowKeys::click(w, Qt::Key_Tab, written ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(text->answerBox()->toPlainText(), QStringLiteral("tu"));
+        QWidget *framed = FocusFrame::framedControl(w);
+        QVERIFY(framed);
+        QCOMPARE(framed->objectName(), QStringLiteral("btn_next"));
+        // Return there moves on.
+        const int shown = w->currentQuestion();
+        WindowKeys::click(w, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(w->currentQuestion() != shown, TestSupport::kWaitGuardMs);
+        QVERIFY(w->isVisible());
+        destroy(w);
+    }
+
     // Letter keys answer every question with options that the window shows, until the paper is
     // handed in: yes/no by the letters of its two buttons in the order shown, and a later
     // letter changes the answer as a click on another option would.
