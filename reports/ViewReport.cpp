@@ -124,14 +124,9 @@ ViewReport::ViewReport(QWidget *parent)
     ui->fontComboBox->setFocusPolicy(Qt::NoFocus);
     // The font box keeps its width whatever font is chosen, so the window around it does not
     // grow with a long font name; the tool row as a whole fits the report beside the history
-    // list in the smallest main window. That width shows the whole name of the report's own
-    // font, the one the box shows as the report opens (the machine's font for it).
+    // list in the smallest main window.
     ui->fontComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    const QFontMetrics boxFont = ui->fontComboBox->fontMetrics();
-    const QString reportFamily = QFontInfo(QFont(kReportFont)).family();
-    const int letters = (boxFont.horizontalAdvance(reportFamily) + boxFont.horizontalAdvance(QLatin1Char('X')) - 1)
-        / qMax(1, boxFont.horizontalAdvance(QLatin1Char('X')));
-    ui->fontComboBox->setMinimumContentsLength(qMax(8, letters + 1));
+    ui->fontComboBox->setMinimumContentsLength(8);
     Theme::follow(this, [this] { applySkin(); });
 }
 
