@@ -1707,6 +1707,61 @@ private slots:
         QVERIFY(ExamFixture::scalar(QStringLiteral("select count(*) from tQue")).toInt() > 0);
     }
 
+    // A letter that answers the question shown leaves its stem in view: in the smallest room, on
+    // the demo paper, a question taller than the area (a stem with a picture over its options)
+    // answered by A shows its stem from its first line as before, and the option chosen.
+    void letterKeepsTheStemInView_data()
+    {
+        QTest::addColumn<QRect>("room");
+        QTest::newRow("1078x600") << QRect(0, 0, 1078, 600);
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 768);
+    }
+    void letterKeepsTheStemInView()
+    {
+        QFETCH(QRect, room);
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        ScreenRoom::overrideForTests(room);
+        auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
+        FocusFrame::install();
+        QPointer<MyMessageBox> refusal;
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
+        w->startComputerExam(2, ExamKind::ComputerExam);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
+        w->paperDialog()->clickConfirm();
+        w->paperDialog()->clickConfirm();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(TestSupport::waitUntil([&w] { return QApplication::activeWindow() == w; }));
+        int tall = 0; // questions met taller than the area they are shown in
+        for (int i = 0; i < 55; ++i) { // within the first section (60 questions)
+            TestSupport::drainEvents();
+            auto *choice = qobject_cast<QuestionCellForm *>(w->viewer()->cell());
+            QVERIFY(choice);
+            auto *stem = choice->findChild<QLabel *>(QStringLiteral("textEdit_title"));
+            QVERIFY(stem);
+            auto *area = w->viewer()->findChild<QScrollArea *>();
+            QVERIFY(area);
+            if (choice->height() > area->viewport()->height())
+                ++tall;
+            WindowKeys::click(w, Qt::Key_A);
+            TestSupport::drainEvents();
+            QCOMPARE(choice->userAnswer().simplified(), QStringLiteral("A"));
+            const QString where = QStringLiteral("question %1: stem shown %2 of %3 px")
+                                      .arg(i + 1)
+                                      .arg(stem->visibleRegion().boundingRect().height())
+                                      .arg(stem->height());
+            QVERIFY2(stem->visibleRegion().boundingRect() == stem->rect(), qPrintable(where));
+            QWidget *option = choice->optionOfLetter(Qt::Key_A);
+            QVERIFY2(option->visibleRegion().boundingRect() == option->rect(), qPrintable(QStringLiteral("question %1: option A").arg(i + 1)));
+            WindowKeys::click(w, Qt::Key_Right);
+            QTRY_COMPARE_WITH_TIMEOUT(w->currentQuestion(), i + 1, TestSupport::kWaitGuardMs);
+        }
+        if (room.height() <= 600)
+            QVERIFY2(tall > 0, "no question taller than its area met");
+        destroy(w);
+    }
+
     void demoExamAsANewUser()
     {
         // Open, answer, look at the card, submit and find the saved report.
