@@ -124,9 +124,19 @@ ViewReport::ViewReport(QWidget *parent)
     ui->fontComboBox->setFocusPolicy(Qt::NoFocus);
     // The font box keeps its width whatever font is chosen, so the window around it does not
     // grow with a long font name; the tool row as a whole fits the report beside the history
-    // list in the smallest main window.
+    // list in the smallest main window. That width shows the whole name of the report's own
+    // font, the one the box shows as the report opens (the machine's font for it).
     ui->fontComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ui->fontComboBox->setMinimumContentsLength(8);
+    const QFontMetrics boxFont = ui->fontComboBox->fontMetrics();
+    const QString reportFamily = QFontInfo(QFont(kReportFont)).family();
+    const int letters = (boxFont.horizontalAdvance(reportFamily) + boxFont.horizontalAdvance(QLatin1Char('X')) - 1)
+        / qMax(1, boxFont.horizontalAdvance(QLatin1Char('X')));
+    ui->fontComboBox->setMinimumContentsLength(qMax(8, letters + 1));
+    m_secondToolRow = new QHBoxLayout;
+    m_secondToolRow->setSpacing(ui->horizontalLayout_tools->spacing());
+    m_secondToolRow->setContentsMargins(ui->horizontalLayout_tools->contentsMargins());
+    ui->verticalLayout_title->insertLayout(ui->verticalLayout_title->indexOf(ui->horizontalLayout_tools) + 1,
+                                           m_secondToolRow);
     Theme::follow(this, [this] { applySkin(); });
 }
 
@@ -728,8 +738,37 @@ void ViewReport::paintEvent(QPaintEvent *)
     painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
 }
 
+void ViewReport::fitToolRow()
+{
+    QWidget *const secondLine[] = {ui->toolButton_LeftAlignment, ui->toolButton_RightAlignment,
+                                   ui->toolButton_CenterAlignment, ui->pushButton_reductionDefault,
+                                   ui->comboBox_checkshowtype};
+    const bool wrapped = m_secondToolRow->count() > 0;
+    if (!wrapped) {
+        const int oneLine = ui->horizontalLayout_tools->sizeHint().width();
+        if (width() >= oneLine)
+            return;
+        m_oneLineToolWidth = oneLine;
+        m_secondToolRow->addStretch(1);
+        for (QWidget *tool : secondLine) {
+            ui->horizontalLayout_tools->removeWidget(tool);
+            m_secondToolRow->addWidget(tool);
+        }
+        return;
+    }
+    if (width() < m_oneLineToolWidth)
+        return;
+    // Back on one line, before the row's last spacer.
+    for (QWidget *tool : secondLine) {
+        m_secondToolRow->removeWidget(tool);
+        ui->horizontalLayout_tools->insertWidget(ui->horizontalLayout_tools->count() - 1, tool);
+    }
+    delete m_secondToolRow->takeAt(0);
+}
+
 void ViewReport::resizeEvent(QResizeEvent *event)
 {
+    fitToolRow();
     placeWaiting();
     placeOverlay();
     QWidget::resizeEvent(event);

@@ -36,6 +36,8 @@ class ReportTextCover;
 class WaitingForm;
 class WindowMove;
 
+class QHBoxLayout;
+
 namespace Ui {
 class ViewReport;
 }
@@ -127,6 +129,9 @@ private:
     void finishQuickReport();
     void stopQuickLoad();
     bool inTitleArea(const QPoint &pos) const;
+    // Where the report is narrower than its tool row on one line, the alignment buttons and
+    // 还原默认设置 go on a second line below it, so that every tool shows its whole text.
+    void fitToolRow();
     QTextCharFormat reportFormat() const;
     // A handed-over text: small ones are shown at once; a long one is read into a document of
     // its own on a helper thread and then copied into the text area a slice at a time.
@@ -146,6 +151,8 @@ private:
     int m_lastType = -1;
     WaitingForm *m_waiting = nullptr;
     Cover m_waitingCover = Cover::Window;
+    QHBoxLayout *m_secondToolRow = nullptr;
+    int m_oneLineToolWidth = 0; // the tool row's width on one line, known once it went on two
     ReportTextCover *m_overlay = nullptr;
     int m_overlayBottom = 15;
     QTimer *m_timer = nullptr;

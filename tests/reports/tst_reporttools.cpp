@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -226,6 +227,27 @@ private slots:
         TestSupport::drainEvents();
         QCOMPARE(shownOnTop(), before);
         QVERIFY(bar->value() > 0);
+    }
+
+    // The font box shows the whole name of the font the report opens in, not its first letters.
+    void fontBoxShowsTheWholeName()
+    {
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        QFontComboBox *box = fontBox(report);
+        TestSupport::drainEvents(); // laid out
+        QVERIFY(!box->currentText().isEmpty());
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        option.currentIcon = box->itemIcon(box->currentIndex());
+        option.iconSize = box->iconSize();
+        option.frame = true;
+        QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        if (!option.currentIcon.isNull())
+            field.setLeft(field.left() + option.iconSize.width() + 4);
+        const QString shown = box->fontMetrics().elidedText(box->currentText(), Qt::ElideRight, field.width());
+        QVERIFY2(shown == box->currentText(), qPrintable(shown + QStringLiteral(" of ") + box->currentText()));
     }
 
     // Another font keeps the size the size box shows.
