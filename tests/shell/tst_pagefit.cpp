@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -333,13 +334,18 @@ private slots:
     void learningReportShowsWholeTexts_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("smallest") << QSize();
-        QTest::newRow("1078x700") << QSize(1078, 700);
-        QTest::newRow("1366x738") << QSize(1366, 738);
+        QTest::addColumn<int>("pulled"); // the pane the divider is pulled onto: 0 none, 1 history, 2 report
+        QTest::newRow("smallest") << QSize() << 0;
+        QTest::newRow("1078x700") << QSize(1078, 700) << 0;
+        QTest::newRow("1366x738") << QSize(1366, 738) << 0;
+        QTest::newRow("smallest, history pane narrowest") << QSize() << 1;
+        QTest::newRow("smallest, report pane narrowest") << QSize() << 2;
+        QTest::newRow("1366x738, history pane narrowest") << QSize(1366, 738) << 1;
     }
     void learningReportShowsWholeTexts()
     {
         QFETCH(QSize, size);
+        QFETCH(int, pulled);
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
@@ -355,6 +361,15 @@ private slots:
         auto *page = w.findChild<LearnReportWidget *>();
         QVERIFY(page && page->isVisible());
         QCOMPARE(w.size(), size);
+        if (pulled) {
+            // As far as the divider goes: the pane keeps the width its texts need.
+            auto *splitter = page->findChild<QSplitter *>();
+            QVERIFY(splitter);
+            const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+            splitter->setSizes(pulled == 1 ? QList<int>{0, total} : QList<int>{total, 0});
+            TestSupport::drainEvents();
+            QCOMPARE(w.size(), size);
+        }
         QStringList cut;
         int seen = 0;
         for (QWidget *child : page->findChildren<QWidget *>()) {
