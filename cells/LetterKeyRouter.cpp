@@ -133,13 +133,17 @@ bool LetterKeyRouter::routeKey(int key)
         return false;
     if (!hadFocus && choice && choice->choiceMode() == AnswerRules::ChoiceMode::Multiple)
         cell->setFocus(Qt::ShortcutFocusReason);
-    // The cell comes into view (its top, when it was not the one with the keys), and the option
-    // chosen with it, also below the fold.
+    // The cell comes into view (its top, when it was not the one with the keys: a cell taller
+    // than the area shows from its question down, not centred with its question above the
+    // area), and the option chosen with it, also below the fold.
     QWidget *option = choice ? choice->optionOfLetter(key) : nullptr;
     for (QWidget *w = cell->parentWidget(); w && w != m_page->parentWidget(); w = w->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(w)) {
-            if (!hadFocus)
-                area->ensureWidgetVisible(cell, 0, 0);
+            if (!hadFocus && area->widget() && area->widget()->isAncestorOf(cell)) {
+                const QPoint top = cell->mapTo(area->widget(), QPoint(0, 0));
+                const int shown = qMin(cell->height(), area->viewport()->height()) / 2;
+                area->ensureVisible(top.x(), top.y() + shown, 0, shown);
+            }
             if (option && area->widget() && area->widget()->isAncestorOf(option))
                 area->ensureWidgetVisible(option, 0, 10);
             break;

@@ -609,16 +609,35 @@ void ComputerExamForm::showQuestion(int section, int id, const QString &number)
     // The viewer keeps its own copy; the answers given in it come back through receiveState.
     const MainQuestion entry = shown.questions.at(id);
     // The cell shown goes with the move. Where it had the keys (letters of a multiple choice give
-    // them to it), they go to 下一题 first, as when the window opens. The key rule would pass them
-    // on from the cell's place in the Tab chain: the cell is made anew on each move and stands
-    // last in it, so they would go back to the answer card (scrolled to it), not on to 下一题;
-    // placed before the bar, where it is read, they would go to 上一题, and Return would go back.
+    // them to it), they go to 下一题 first, as when the window opens, rather than being passed on
+    // by the key rule once the old cell goes.
     const QWidget *keys = focusWidget();
     if (keys && ui->widget_cellform->isAncestorOf(keys))
         ui->btn_next->setFocus(Qt::OtherFocusReason);
     ui->widget_cellform->setExamQuestion(entry, id, number, submitted);
+    keepBarAfterQuestion();
     if (!submitted)
         m_cells.at(section)->setLabelState(id, CardColour::Orange);
+}
+
+// The question's controls come in the Tab chain between 上一题 and 下一题 (the question before,
+// this one, the next): the way out of an answer box (Tab, or Ctrl+Tab out of a written answer)
+// goes on to 下一题, where the user moves on, not round the chain's end to the band's window
+// buttons; Shift+Tab goes back to 上一题.
+void ComputerExamForm::keepBarAfterQuestion()
+{
+    QWidget *cell = ui->widget_cellform->cell();
+    if (!cell)
+        return;
+    QList<QWidget *> order{ui->btn_last};
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (cell->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus && !w->focusProxy())
+            order << w;
+    }
+    order << ui->btn_next << ui->pushButton_calculator << ui->pushButton_help << ui->btn_submit << ui->btn_min
+          << ui->btn_max << ui->btn_close;
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void ComputerExamForm::askNextSection(int index)

@@ -193,6 +193,7 @@ private:
     void askNextSection(int index);
     void showRuleMessage(const QString &text);
     void showQuestion(int section, int id, const QString &number);
+    void keepBarAfterQuestion();
     void score();
     void updateQuestionCount();
     // The question at a place of the paper, or null; not to be kept.

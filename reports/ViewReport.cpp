@@ -124,9 +124,19 @@ ViewReport::ViewReport(QWidget *parent)
     ui->fontComboBox->setFocusPolicy(Qt::NoFocus);
     // The font box keeps its width whatever font is chosen, so the window around it does not
     // grow with a long font name; the tool row as a whole fits the report beside the history
-    // list in the smallest main window.
+    // list in the smallest main window. That width shows the whole name of the report's own
+    // font, the one the box shows as the report opens (the machine's font for it).
     ui->fontComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ui->fontComboBox->setMinimumContentsLength(8);
+    const QFontMetrics boxFont = ui->fontComboBox->fontMetrics();
+    const QString reportFamily = QFontInfo(QFont(kReportFont)).family();
+    const int letters = (boxFont.horizontalAdvance(reportFamily) + boxFont.horizontalAdvance(QLatin1Char('X')) - 1)
+        / qMax(1, boxFont.horizontalAdvance(QLatin1Char('X')));
+    ui->fontComboBox->setMinimumContentsLength(qMax(8, letters + 1));
+    m_secondToolRow = new QHBoxLayout;
+    m_secondToolRow->setSpacing(ui->horizontalLayout_tools->spacing());
+    m_secondToolRow->setContentsMargins(ui->horizontalLayout_tools->contentsMargins());
+    ui->verticalLayout_title->insertLayout(ui->verticalLayout_title->indexOf(ui->horizontalLayout_tools) + 1,
+                                           m_secondToolRow);
     Theme::follow(this, [this] { applySkin(); });
 }
 
@@ -448,22 +458,46 @@ void ViewReport::finishQuickReport()
 
 // --- tools -------------------------------------------------------------------------------------
 
+// Where the reader is: the first character shown at the top of the text area and how far its
+// line stands from the top, so that a tool that lays the text out anew leaves it there.
+ViewReport::ReadingPlace ViewReport::readingPlace() const
+{
+    const QTextCursor top = ui->textEdit->cursorForPosition(QPoint(0, 0));
+    return {top.position(), ui->textEdit->cursorRect(top).top()};
+}
+
+void ViewReport::keepReadingPlace(const ReadingPlace &place)
+{
+    // A selection goes (the tool acted on the whole text); the cursor stays where it was.
+    QTextCursor own = ui->textEdit->textCursor();
+    if (own.hasSelection()) {
+        own.clearSelection();
+        ui->textEdit->setTextCursor(own);
+    }
+    QTextCursor top(ui->textEdit->document());
+    top.setPosition(qBound(0, place.position, ui->textEdit->document()->characterCount() - 1));
+    QScrollBar *bar = ui->textEdit->verticalScrollBar();
+    bar->setValue(bar->value() + ui->textEdit->cursorRect(top).top() - place.offset);
+}
+
 void ViewReport::formatWholeText(const QTextCharFormat &format)
 {
+    const ReadingPlace place = readingPlace();
     QTextCursor cursor(ui->textEdit->document());
     cursor.select(QTextCursor::Document);
     cursor.mergeCharFormat(format);
-    ui->textEdit->moveCursor(QTextCursor::Start);
+    keepReadingPlace(place);
 }
 
 void ViewReport::alignWholeText(Qt::Alignment alignment)
 {
+    const ReadingPlace place = readingPlace();
     QTextBlockFormat format;
     format.setAlignment(alignment);
     QTextCursor cursor(ui->textEdit->document());
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(format);
-    ui->textEdit->moveCursor(QTextCursor::Start);
+    keepReadingPlace(place);
 }
 
 void ViewReport::applyFont(const QFont &font)
@@ -704,8 +738,37 @@ void ViewReport::paintEvent(QPaintEvent *)
     painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
 }
 
+void ViewReport::fitToolRow()
+{
+    QWidget *const secondLine[] = {ui->toolButton_LeftAlignment, ui->toolButton_RightAlignment,
+                                   ui->toolButton_CenterAlignment, ui->pushButton_reductionDefault,
+                                   ui->comboBox_checkshowtype};
+    const bool wrapped = m_secondToolRow->count() > 0;
+    if (!wrapped) {
+        const int oneLine = ui->horizontalLayout_tools->sizeHint().width();
+        if (width() >= oneLine)
+            return;
+        m_oneLineToolWidth = oneLine;
+        m_secondToolRow->addStretch(1);
+        for (QWidget *tool : secondLine) {
+            ui->horizontalLayout_tools->removeWidget(tool);
+            m_secondToolRow->addWidget(tool);
+        }
+        return;
+    }
+    if (width() < m_oneLineToolWidth)
+        return;
+    // Back on one line, before the row's last spacer.
+    for (QWidget *tool : secondLine) {
+        m_secondToolRow->removeWidget(tool);
+        ui->horizontalLayout_tools->insertWidget(ui->horizontalLayout_tools->count() - 1, tool);
+    }
+    delete m_secondToolRow->takeAt(0);
+}
+
 void ViewReport::resizeEvent(QResizeEvent *event)
 {
+    fitToolRow();
     placeWaiting();
     placeOverlay();
     QWidget::resizeEvent(event);

@@ -36,6 +36,8 @@ class ReportTextCover;
 class WaitingForm;
 class WindowMove;
 
+class QHBoxLayout;
+
 namespace Ui {
 class ViewReport;
 }
@@ -106,10 +108,16 @@ private:
     void placeWaiting();
     void showOverlay(int bottomMargin);
     void placeOverlay();
-    // Merges the format into the whole text (or the alignment into every paragraph), then
-    // moves the cursor to the start.
+    // Merges the format into the whole text (or the alignment into every paragraph); the text
+    // stays where the reader is, with the cursor where it was and nothing selected.
     void formatWholeText(const QTextCharFormat &format);
     void alignWholeText(Qt::Alignment alignment);
+    struct ReadingPlace {
+        int position = 0; // the first character shown
+        int offset = 0;   // its line's top in the text area
+    };
+    ReadingPlace readingPlace() const;
+    void keepReadingPlace(const ReadingPlace &place);
     void applyFont(const QFont &font);
     void showDefaultFont();
     void setSwatch(QWidget *button, const QColor &colour);
@@ -121,6 +129,9 @@ private:
     void finishQuickReport();
     void stopQuickLoad();
     bool inTitleArea(const QPoint &pos) const;
+    // Where the report is narrower than its tool row on one line, the alignment buttons and
+    // 还原默认设置 go on a second line below it, so that every tool shows its whole text.
+    void fitToolRow();
     QTextCharFormat reportFormat() const;
     // A handed-over text: small ones are shown at once; a long one is read into a document of
     // its own on a helper thread and then copied into the text area a slice at a time.
@@ -140,6 +151,8 @@ private:
     int m_lastType = -1;
     WaitingForm *m_waiting = nullptr;
     Cover m_waitingCover = Cover::Window;
+    QHBoxLayout *m_secondToolRow = nullptr;
+    int m_oneLineToolWidth = 0; // the tool row's width on one line, known once it went on two
     ReportTextCover *m_overlay = nullptr;
     int m_overlayBottom = 15;
     QTimer *m_timer = nullptr;

@@ -778,6 +778,58 @@ private slots:
         destroy(w);
     }
 
+    // The way out of a question's answer box (Tab out of a fill-in box, Ctrl+Tab out of the
+    // multi-line box of a written answer) goes on to 下一题 under the question, where the user
+    // moves on, not round to the band's minimise button; nothing is typed by the key.
+    void leavingAnAnswerBoxGoesOnToTheBar_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("second"); // the second question of the section shown
+        for (const bool second : {false, true}) {
+            const char *which = second ? "second question" : "first question";
+            QTest::addRow("fill-in, Tab, %s", which) << 10 << second;
+            QTest::addRow("written, Ctrl+Tab, %s", which) << 12 << second;
+        }
+    }
+    void leavingAnAnswerBoxGoesOnToTheBar()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, second);
+        FocusFrame::install();
+        const bool written = type == 12;
+        QPointer<ComputerExamForm> w = openSynthetic(
+            {{type, written ? QStringLiteral("简答") : QStringLiteral("填空"), {1, 1, 1}, written ? QStringLiteral("要点") : QStringLiteral("脾")}});
+        TestSupport::drainEvents(); // the paper description goes; the question shown is laid out
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(TestSupport::waitUntil([&w] { return QApplication::activeWindow() == w; }));
+        if (second) {
+            WindowKeys::click(w, Qt::Key_Right);
+            QTRY_COMPARE_WITH_TIMEOUT(w->currentQuestion(), 1, TestSupport::kWaitGuardMs);
+        }
+        auto *text = qobject_cast<TextAnswerCell *>(w->viewer()->cell());
+        QVERIFY(text);
+        // The box is reached by Tab, and typed into.
+        for (int i = 0; i < 40 && w->focusWidget() != text->answerBox(); ++i)
+            WindowKeys::click(w, Qt::Key_Tab);
+        QCOMPARE(w->focusWidget(), text->answerBox());
+        WindowKeys::click(w, Qt::Key_T);
+        WindowKeys::click(w, Qt::Key_U);
+        QCOMPARE(text->answerBox()->toPlainText(), QStringLiteral("tu"));
+
+        WindowKeys::click(w, Qt::Key_Tab, written ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(text->answerBox()->toPlainText(), QStringLiteral("tu"));
+        QWidget *framed = FocusFrame::framedControl(w);
+        QVERIFY(framed);
+        QCOMPARE(framed->objectName(), QStringLiteral("btn_next"));
+        // Return there moves on.
+        const int shown = w->currentQuestion();
+        WindowKeys::click(w, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(w->currentQuestion() != shown, TestSupport::kWaitGuardMs);
+        QVERIFY(w->isVisible());
+        destroy(w);
+    }
+
     // Letter keys answer every question with options that the window shows, until the paper is
     // handed in: yes/no by the letters of its two buttons in the order shown, and a later
     // letter changes the answer as a click on another option would.
@@ -1653,6 +1705,61 @@ private slots:
         QVERIFY(!ExamWindowFlag::isOpen());
         // The data layer answers at once afterwards.
         QVERIFY(ExamFixture::scalar(QStringLiteral("select count(*) from tQue")).toInt() > 0);
+    }
+
+    // A letter that answers the question shown leaves its stem in view: in the smallest room, on
+    // the demo paper, a question taller than the area (a stem with a picture over its options)
+    // answered by A shows its stem from its first line as before, and the option chosen.
+    void letterKeepsTheStemInView_data()
+    {
+        QTest::addColumn<QRect>("room");
+        QTest::newRow("1078x600") << QRect(0, 0, 1078, 600);
+        QTest::newRow("1366x768") << QRect(0, 0, 1366, 768);
+    }
+    void letterKeepsTheStemInView()
+    {
+        QFETCH(QRect, room);
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        ScreenRoom::overrideForTests(room);
+        auto restore = qScopeGuard([] { ScreenRoom::overrideForTests(QRect()); });
+        FocusFrame::install();
+        QPointer<MyMessageBox> refusal;
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
+        w->startComputerExam(2, ExamKind::ComputerExam);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isLoading(), 20000);
+        w->paperDialog()->clickConfirm();
+        w->paperDialog()->clickConfirm();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QVERIFY(TestSupport::waitUntil([&w] { return QApplication::activeWindow() == w; }));
+        int tall = 0; // questions met taller than the area they are shown in
+        for (int i = 0; i < 55; ++i) { // within the first section (60 questions)
+            TestSupport::drainEvents();
+            auto *choice = qobject_cast<QuestionCellForm *>(w->viewer()->cell());
+            QVERIFY(choice);
+            auto *stem = choice->findChild<QLabel *>(QStringLiteral("textEdit_title"));
+            QVERIFY(stem);
+            auto *area = w->viewer()->findChild<QScrollArea *>();
+            QVERIFY(area);
+            if (choice->height() > area->viewport()->height())
+                ++tall;
+            WindowKeys::click(w, Qt::Key_A);
+            TestSupport::drainEvents();
+            QCOMPARE(choice->userAnswer().simplified(), QStringLiteral("A"));
+            const QString where = QStringLiteral("question %1: stem shown %2 of %3 px")
+                                      .arg(i + 1)
+                                      .arg(stem->visibleRegion().boundingRect().height())
+                                      .arg(stem->height());
+            QVERIFY2(stem->visibleRegion().boundingRect() == stem->rect(), qPrintable(where));
+            QWidget *option = choice->optionOfLetter(Qt::Key_A);
+            QVERIFY2(option->visibleRegion().boundingRect() == option->rect(), qPrintable(QStringLiteral("question %1: option A").arg(i + 1)));
+            WindowKeys::click(w, Qt::Key_Right);
+            QTRY_COMPARE_WITH_TIMEOUT(w->currentQuestion(), i + 1, TestSupport::kWaitGuardMs);
+        }
+        if (room.height() <= 600)
+            QVERIFY2(tall > 0, "no question taller than its area met");
+        destroy(w);
     }
 
     void demoExamAsANewUser()

@@ -37,6 +37,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -246,6 +248,22 @@ struct StoreGate
     }
 };
 StoreGate *StoreGate::current = nullptr;
+
+// The pixels of a part of a widget as they are on the screen now (what was last painted there),
+// and as the widget paints that part afresh from what its model holds now.
+QImage onScreen(QWidget *widget, const QRect &part)
+{
+    QWidget *top = widget->window();
+    const QPoint at = widget->mapTo(top, part.topLeft());
+    return top->windowHandle()->screen()->grabWindow(top->winId(), at.x(), at.y(), part.width(), part.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage paintedAfresh(QWidget *widget, const QRect &part)
+{
+    return widget->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 // Records the areas of a widget that were painted.
 class PaintRecorder : public QObject
@@ -785,6 +803,8 @@ void TestWidgets::rowRedrawnAsNoteIsTypedAndStored()
     QVERIFY(!book->openNote()->v1.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(recorder.painted.intersects(row), TestSupport::kWaitGuardMs);
     recorder.painted = QRegion();
+    QVERIFY(TestSupport::waitUntil([&] { return onScreen(list->viewport(), row) == paintedAfresh(list->viewport(), row); }));
+    const QImage beforeStored = onScreen(list->viewport(), row);
     QTest::keyClicks(edit, "ilk");
     QTRY_VERIFY_WITH_TIMEOUT(book->openNote()->v3.contains("milk"), TestSupport::kWaitGuardMs);
     QTRY_VERIFY_WITH_TIMEOUT(recorder.painted.intersects(row), TestSupport::kWaitGuardMs);
@@ -792,6 +812,11 @@ void TestWidgets::rowRedrawnAsNoteIsTypedAndStored()
     QTextDocument doc;
     FindListViewDelegate::layRowText(&doc, *book->noteAt(0));
     QCOMPARE(doc.toPlainText(), FindListViewDelegate::shownTime(book->noteAt(0)->v1) + QLatin1Char('\n') + QString("milk"));
+    // And the row on the screen is that text: the pixels there are what the row paints from the
+    // note as stored now, not what it showed before.
+    QVERIFY2(TestSupport::waitUntil([&] { return onScreen(list->viewport(), row) == paintedAfresh(list->viewport(), row); }),
+             "the row on the screen is not the note as stored");
+    QVERIFY(onScreen(list->viewport(), row) != beforeStored);
     shot(w.data(), "row-after-typing");
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -180,6 +181,73 @@ private slots:
         }
         QCOMPARE(textEdit(report)->textCursor().position(), 0);
         QVERIFY(!textEdit(report)->textCursor().hasSelection());
+    }
+
+    void toolsKeepTheReadingPlace_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("bold") << "textbold";
+        QTest::newRow("bold off") << "textbold twice";
+        QTest::newRow("italic") << "textitalic";
+        QTest::newRow("underline") << "textUnderline";
+        QTest::newRow("size 20: the text grows, the same paragraph on top") << "size 20";
+        QTest::newRow("left") << "toolButton_LeftAlignment";
+        QTest::newRow("centre") << "toolButton_CenterAlignment";
+    }
+
+    // A tool used halfway down a long text leaves the reader where they were: the paragraph at
+    // the top of the text area is the one that was there before.
+    void toolsKeepTheReadingPlace()
+    {
+        QFETCH(QString, tool);
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        QString html;
+        for (int i = 0; i < 300; ++i)
+            html += QStringLiteral("<p>第%1段</p>").arg(i);
+        report->setReportText(html);
+        QVERIFY(TestSupport::waitUntil([report] { return text(report).startsWith(QStringLiteral("第0段")); }));
+        QVERIFY(waitViewIdle(report));
+        QTextEdit *edit = textEdit(report);
+        const auto shownOnTop = [edit] { return edit->cursorForPosition(QPoint(0, 0)).block().text(); };
+        QScrollBar *bar = edit->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const QString before = shownOnTop();
+        QVERIFY2(before.startsWith(QStringLiteral("第")) && before != QStringLiteral("第0段"), qPrintable(before));
+
+        if (tool.startsWith(QLatin1String("size"))) {
+            sizeBox(report)->setCurrentText(tool.mid(5));
+        } else {
+            auto *button = part<QToolButton>(report, tool.section(QLatin1Char(' '), 0, 0).toLatin1().constData());
+            QVERIFY(button);
+            button->click();
+            if (tool.endsWith(QLatin1String(" twice")))
+                button->click();
+        }
+        TestSupport::drainEvents();
+        QCOMPARE(shownOnTop(), before);
+        QVERIFY(bar->value() > 0);
+    }
+
+    // The font box shows the whole name of the font the report opens in, not its first letters.
+    void fontBoxShowsTheWholeName()
+    {
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        QFontComboBox *box = fontBox(report);
+        TestSupport::drainEvents(); // laid out
+        QVERIFY(!box->currentText().isEmpty());
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        option.currentIcon = box->itemIcon(box->currentIndex());
+        option.iconSize = box->iconSize();
+        option.frame = true;
+        QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        if (!option.currentIcon.isNull())
+            field.setLeft(field.left() + option.iconSize.width() + 4);
+        const QString shown = box->fontMetrics().elidedText(box->currentText(), Qt::ElideRight, field.width());
+        QVERIFY2(shown == box->currentText(), qPrintable(shown + QStringLiteral(" of ") + box->currentText()));
     }
 
     // Another font keeps the size the size box shows.

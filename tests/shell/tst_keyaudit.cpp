@@ -2604,7 +2604,7 @@ class tst_KeyAudit : public QObject
             if (m_pressed.contains(pressKey))
                 continue;
             m_pressed.insert(pressKey);
-            pressPainted(state, p.hostPath, p.hostIndex, p.name, p.reached);
+            pressPainted(state, cls, p.hostPath, p.hostIndex, p.name, p.reached);
         }
         namedKeysInTurn(state);
         leaveByKeys(state);
@@ -2697,12 +2697,22 @@ class tst_KeyAudit : public QObject
 
     // The window of the state opened anew (the view it shows as it opens: what the state opened
     // before is closed first), the control found in it.
-    bool reopenAfresh(const StateDef &state, const QString &path, int index, QPointer<QWidget> &window, QPointer<QWidget> &control)
+    // startAgain: where the control is not there (a view of the window that an earlier press left
+    // behind and its base does not bring back: the 更多 page left on a tile's page), the program
+    // starts again and the window is opened anew.
+    bool reopenAfresh(const StateDef &state, const QString &path, int index, QPointer<QWidget> &window, QPointer<QWidget> &control,
+                      bool startAgain = false)
     {
         window = openAfresh(state);
+        control = window ? find(window, path, index) : nullptr;
+        if (!control && startAgain) {
+            qInfo().noquote() << "starts again to press" << path << "in" << describe(state);
+            restart(state.family);
+            window = openAfresh(state);
+            control = window ? find(window, path, index) : nullptr;
+        }
         m_current = window ? describe(state) : QString();
         m_currentWindow = window;
-        control = window ? find(window, path, index) : nullptr;
         return !control.isNull();
     }
 
@@ -2764,23 +2774,33 @@ class tst_KeyAudit : public QObject
     // The painted controls of one kind in a host: the keys make each the one Return acts on and
     // Return presses it, where the host offers keys for them; the first ones are pressed (by
     // Return, else clicked) to find what they open.
-    void pressPainted(const StateDef &state, const QString &hostPath, int hostIndex, const QString &name, bool hostReached)
+    void pressPainted(const StateDef &state, const QString &cls, const QString &hostPath, int hostIndex, const QString &name,
+                      bool hostReached)
     {
         static constexpr int kPaintedPressed = 2;
         for (int instance = 0; instance < kPaintedPressed; ++instance) {
             // From the window as it opens (where a press leads may hang on where the keys were).
             QPointer<QWidget> window;
             QPointer<QWidget> host;
-            if (!reopenAfresh(state, hostPath, hostIndex, window, host))
+            // (A view an earlier press left behind, which the window's base does not bring back,
+            // goes with a new start: the control is pressed, not passed over.)
+            if (!reopenAfresh(state, hostPath, hostIndex, window, host, true)) {
+                recordFault(cls, hostPath + QLatin1Char('/') + name, Kind::Painted,
+                            QStringLiteral("not found again to be pressed, even after a new start"), state);
                 return;
-            const QString cls = QString::fromLatin1(window->metaObject()->className());
+            }
             std::optional<PaintedControl> control;
             for (const PaintedControl &p : paintedControlsOf(window)) {
                 if (p.host == host && p.name == name && p.instance == instance)
                     control = p;
             }
-            if (!control)
+            if (!control) {
+                // Fewer of its kind than are pressed: the first is always there.
+                if (instance == 0)
+                    recordFault(cls, hostPath + QLatin1Char('/') + name, Kind::Painted,
+                                QStringLiteral("not found again to be pressed"), state);
                 return;
+            }
             Step step;
             step.path = hostPath;
             step.index = hostIndex;

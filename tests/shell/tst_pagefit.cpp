@@ -3,10 +3,17 @@
 // the dialogs the main window opens give a style-sheet warning.
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSplitter>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTextDocument>
+#include <QtMath>
 #include <QToolButton>
 
 #include "EventWait.h"
@@ -20,6 +27,7 @@
 #include "practice/ChapterPracticePage.h"
 #include "practice/ExamQuestionsWidget.h"
 #include "questionbank/QuestionsMainUI.h"
+#include "reports/LearnReportWidget.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "TestSupport.h"
@@ -40,6 +48,60 @@ void catchStyleWarnings(QtMsgType type, const QMessageLogContext &context, const
         g_styleWarnings << message;
     if (g_previous)
         g_previous(type, context, message);
+}
+
+// The width a label, button or combo box needs to show its whole text, with the room its style
+// keeps around the text; -1 where it shows no text of one line.
+int wholeTextWidth(QWidget *widget)
+{
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        if (label->text().isEmpty() || label->wordWrap())
+            return -1;
+        const int frame = 2 * label->frameWidth() + label->contentsMargins().left() + label->contentsMargins().right()
+            + 2 * label->margin();
+        if (Qt::mightBeRichText(label->text())) {
+            QTextDocument document;
+            document.setDefaultFont(label->font());
+            document.setDocumentMargin(0);
+            document.setHtml(label->text());
+            return qCeil(document.idealWidth()) + frame;
+        }
+        return label->fontMetrics().horizontalAdvance(label->text()) + frame;
+    }
+    if (auto *tool = qobject_cast<QToolButton *>(widget)) {
+        if (tool->text().isEmpty() || tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return -1;
+        return tool->sizeHint().width();
+    }
+    if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        if (button->text().isEmpty())
+            return -1;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        QSize content(button->fontMetrics().horizontalAdvance(button->text()), button->fontMetrics().height());
+        if (!button->icon().isNull())
+            content.rwidth() += button->iconSize().width() + 4;
+        return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, content, button).width();
+    }
+    if (auto *box = qobject_cast<QComboBox *>(widget)) {
+        if (box->currentText().isEmpty())
+            return -1;
+        // The room the box leaves for its text, against the text's width.
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        option.currentIcon = box->itemIcon(box->currentIndex());
+        option.iconSize = box->iconSize();
+        option.frame = true;
+        QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        if (!option.currentIcon.isNull())
+            field.setLeft(field.left() + option.iconSize.width() + 4);
+        return box->width() - field.width() + box->fontMetrics().horizontalAdvance(box->currentText());
+    }
+    return -1;
 }
 
 struct StyleWarnings {
@@ -265,6 +327,69 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(w.geometry(), window);
         }
+    }
+
+    // The learning report in the smallest main window and in larger ones: every label, button
+    // and combo box of it shows its whole text, none is squeezed below it.
+    void learningReportShowsWholeTexts_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("pulled"); // the pane the divider is pulled onto: 0 none, 1 history, 2 report
+        QTest::newRow("smallest") << QSize() << 0;
+        QTest::newRow("1078x700") << QSize(1078, 700) << 0;
+        QTest::newRow("1366x738") << QSize(1366, 738) << 0;
+        QTest::newRow("smallest, history pane narrowest") << QSize() << 1;
+        QTest::newRow("smallest, report pane narrowest") << QSize() << 2;
+        QTest::newRow("1366x738, history pane narrowest") << QSize(1366, 738) << 1;
+    }
+    void learningReportShowsWholeTexts()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, pulled);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QVERIFY(ShellTestTools::startUp(w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!size.isValid())
+            size = w.minimumSize();
+        w.resize(size);
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
+        go(w, PageStep{ModuleId::Questions, BankPage::LearningReport, false});
+        if (QTest::currentTestFailed())
+            return;
+        auto *page = w.findChild<LearnReportWidget *>();
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(w.size(), size);
+        if (pulled) {
+            // As far as the divider goes: the pane keeps the width its texts need.
+            auto *splitter = page->findChild<QSplitter *>();
+            QVERIFY(splitter);
+            const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+            splitter->setSizes(pulled == 1 ? QList<int>{0, total} : QList<int>{total, 0});
+            TestSupport::drainEvents();
+            QCOMPARE(w.size(), size);
+        }
+        QStringList cut;
+        int seen = 0;
+        for (QWidget *child : page->findChildren<QWidget *>()) {
+            if (!child->isVisible())
+                continue;
+            const int needs = wholeTextWidth(child);
+            if (needs < 0)
+                continue;
+            ++seen;
+            const QRect at(child->mapTo(page, QPoint(0, 0)), child->size());
+            if (needs > child->width() || !page->rect().contains(at))
+                cut << QStringLiteral("%1 needs %2 has %3 at x %4 of %5")
+                           .arg(child->objectName())
+                           .arg(needs)
+                           .arg(child->width())
+                           .arg(at.x())
+                           .arg(page->width());
+        }
+        QVERIFY(seen >= 4);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 
     // Every page, every dialog of the main window and every skin: no style-sheet warning.
