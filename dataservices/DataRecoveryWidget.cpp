@@ -160,9 +160,20 @@ FileFailure DataRecoveryWidget::checkBeforeRepair() const
     if (found.isKnown())
         return found;
     // The package's folder beside the program: made anew (an old one removed first).
+    // The scratch copy a repair cut off left beside the bank is removed by the next: a folder in
+    // its place is not.
+    for (const QString &scratch : {scratchPath(), scratchPath() + QStringLiteral("-journal")}) {
+        const QFileInfo left(scratch);
+        if (left.isDir() && !left.isSymLink())
+            return {FailureCause::FolderInPlace, left.absoluteFilePath()};
+    }
+    // The package's folder beside the program: made anew (an old one removed first, with
+    // everything it holds).
     const QString packages = packageFolderPath();
     if (QFileInfo::exists(packages)) {
         found = FailureCauses::ofFolderWrite(packages);
+        if (!found.isKnown())
+            found = FailureCauses::ofRemove(packages);
         if (found.isKnown())
             return found;
     }

@@ -126,7 +126,9 @@ private:
     QString packageFolderPath() const;
     // What keeps the repair from its end, looked for before anything is downloaded: the bank
     // that cannot be read or written (a folder in its place, a broken link, another user's or
-    // read-only file, its folder), the program's folder that takes no package. Unknown: none.
+    // read-only file, its folder), a folder where the scratch copy goes, the program's folder
+    // that takes no package, a package folder left by an earlier attempt that cannot be
+    // removed (a folder inside it of another user's). Unknown: none.
     FileFailure checkBeforeRepair() const;
     // Ends the attempt with the failure of step told (FailureWords), ready for another.
     void refuse(FailureWords::Step step, const FileFailure &why);
