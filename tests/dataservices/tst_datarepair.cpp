@@ -72,6 +72,26 @@ void holdWriter(const char *)
         g_writerReleased.acquire();
 }
 
+// Holds a file step of the repair dialog (the unpacking, the pictures' copy) as it begins,
+// until the test lets it go.
+QSemaphore g_fileStepReached;
+QSemaphore g_fileStepGo;
+void holdFileStep(const char *step, const char *held)
+{
+    if (qstrcmp(step, held) != 0)
+        return;
+    g_fileStepReached.release();
+    g_fileStepGo.acquire();
+}
+void holdUnpack(const char *step)
+{
+    holdFileStep(step, "unpack");
+}
+void holdImages(const char *step)
+{
+    holdFileStep(step, "images");
+}
+
 // The child program: repairs the bank of data/ZY again and again until it is killed.
 int repairForever()
 {
@@ -699,6 +719,63 @@ private slots:
         QVERIFY(m_server.requestsTo("/mobi/verDb.php").isEmpty());
         QVERIFY(m_server.requestsTo("/installnew_ZY1.zip").isEmpty());
         QCOMPARE(readFile(m_program->path("data/ZYYS/DarezedAD.db")), damaged);
+    }
+
+    // 停止修复 pressed while the package is unpacked, or while its pictures are copied (the
+    // merge done, the connection on the merged copy): the attempt ends as the user asked, told
+    // so; the live bank and the backup as they were, the scratch copy and the package gone, no
+    // picture copied. A retry repairs.
+    void stopInAFileStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("unpacking the package") << "unpack";
+        QTest::newRow("copying the pictures") << "images";
+    }
+    void stopInAFileStep()
+    {
+        QFETCH(QString, step);
+        SqliteClass::getSqliteClass()->closeDatabase();
+        const QByteArray liveBefore = readFile(live());
+        const QByteArray backupBefore = readFile(backup());
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        g_fileStepReached.tryAcquire(g_fileStepReached.available());
+        g_fileStepGo.tryAcquire(g_fileStepGo.available());
+        DataRecoveryWidget::beforeFileStepForTests = step == "unpack" ? holdUnpack : holdImages;
+        const auto letGo = qScopeGuard([] {
+            DataRecoveryWidget::beforeFileStepForTests = nullptr;
+            g_fileStepGo.release();
+        });
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QVERIFY(TestSupport::waitUntil([] { return g_fileStepReached.available() > 0; }));
+        QCOMPARE(mainButton()->text(), QStringLiteral("停止修复"));
+        QVERIFY(mainButton()->isEnabled());
+        QTest::mouseClick(mainButton(), Qt::LeftButton);
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("正在停止数据修复."));
+        g_fileStepGo.release();
+        QVERIFY(TestSupport::waitUntil(
+            [&] { return (mainButton()->text() == QStringLiteral("重新尝试") || m_dialog->stage() == 2) && !m_dialog->isBusy(); }));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("数据修复已停止，题库没有改变。"));
+        QCOMPARE(hint(), failedHint());
+        QCOMPARE(m_dialog->stage(), 0);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(mainButton()->isEnabled());
+        QVERIFY(!QFileInfo::exists(m_program->path("DataRecovery")));
+        QVERIFY(!QFile::exists(live() + ".repair"));
+        QVERIFY(!QFile::exists(live() + ".repair-journal"));
+        QVERIFY(!QFile::exists(m_program->path("data/ZY/images/new.png")));
+        QCOMPARE(SqliteClass::getSqliteClass()->database().databaseName(), live());
+        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
+        SqliteClass::getSqliteClass()->closeDatabase();
+        QCOMPARE(readFile(live()), liveBefore);
+        QCOMPARE(readFile(backup()), backupBefore);
+
+        // Pressed again: the repair goes to its end.
+        DataRecoveryWidget::beforeFileStepForTests = nullptr;
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        mainButton()->click();
+        QVERIFY(TestSupport::waitUntil([&] { return finished.size() == 1; }));
+        QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
     }
 
     // Failures: told, back to ready, live bank and backup byte-identical.
