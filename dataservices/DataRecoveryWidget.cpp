@@ -436,8 +436,20 @@ void DataRecoveryWidget::receiveUpdateDataProgress(qint64 current, qint64 total)
 void DataRecoveryWidget::receiveNetworkError(QNetworkReply::NetworkError error)
 {
     qCWarning(lcServices) << "DataRecoveryWidget: network error" << int(error);
-    setStatus(m_net->userMessage(m_waiting == Waiting::Package ? QStringLiteral("数据包下载失败")
-                                                                : QStringLiteral("获取数据包信息失败")));
+    if (m_waiting == Waiting::Package && m_net->fileNotWritten()) {
+        // The package could not be written beside the program: its folder says why.
+        const QString folder = m_net->fileFolder();
+        FileFailure why{FailureCause::DiskFull, folder};
+        if (!m_net->diskWasFull()) {
+            why = FailureCauses::ofFolderWrite(folder);
+            if (!why.isKnown())
+                why = {FailureCause::Unknown, folder};
+        }
+        setStatus(FailureWords::text(FailureWords::Step::RepairDownload, why));
+    } else {
+        setStatus(m_net->userMessage(m_waiting == Waiting::Package ? QStringLiteral("数据包下载失败")
+                                                                    : QStringLiteral("获取数据包信息失败")));
+    }
     if (m_waiting != Waiting::Nothing)
         backToReady();
 }
@@ -516,12 +528,16 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
                     if (why.isKnown())
                         return FailureWords::text(FailureWords::Step::RepairUnpack, why);
                 }
-                return QStringLiteral("数据包解压失败:%1.").arg(SafeUnzip::describe(r));
+                // Not a zip, a damaged one, or one with entries that may not be written: a
+                // package that cannot be used (a web page was told as one by the download).
+                return FailureWords::text(FailureWords::Step::RepairUnpack, FailureCause::Damaged,
+                                          QFileInfo(filename).absoluteFilePath());
             }
             const BankResult<> probed = BankFiles::probeBankFile(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey());
             if (!probed) {
                 qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << probed.error();
-                return QStringLiteral("数据包中没有可用的题库.");
+                return FailureWords::text(FailureWords::Step::RepairPackage, FailureCause::Damaged,
+                                          QFileInfo(filename).absoluteFilePath());
             }
             // The merge works on a scratch copy; the live bank stays as it is until the end.
             QFile::remove(scratch + QStringLiteral("-journal"));

@@ -791,13 +791,16 @@ private slots:
                              << "数据包下载失败:服务器上没有找到所需的文件,请联系客服.";
         QTest::newRow("500") << QByteArray("<html>Internal Server Error</html>") << 500 << -1
                              << "数据包下载失败:服务器出现故障,请稍后重试.";
-        QTest::newRow("not a zip") << QByteArray("not a package at all") << 200 << -1 << "数据包解压失败";
+        // A package that cannot be used: the file named (%1 the program folder).
+        QTest::newRow("not a zip") << QByteArray("not a package at all") << 200 << -1
+                                   << "数据包解压失败：数据包“%1/DataRecovery/installnew_ZY1.zip”已损坏，无法使用。题库没有改变。";
         // A web page (a network's login page, an error page) where the package was asked for.
         QTest::newRow("web page") << QByteArray("<html></html>") << 200 << -1
                                   << "数据包下载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.";
         QTest::newRow("corrupt package bank") << zipBytes({{"DarezedAD.db", noise(8192, 3)}}) << 200 << -1
-                                              << "数据包中没有可用的题库.";
-        QTest::newRow("hostile entry") << zipBytes({{"../../evil.txt", "x"}}) << 200 << -1 << "数据包解压失败";
+                                              << "数据包不能用于修复这个题库：数据包“%1/DataRecovery/installnew_ZY1.zip”已损坏，无法使用。题库没有改变。";
+        QTest::newRow("hostile entry") << zipBytes({{"../../evil.txt", "x"}}) << 200 << -1
+                                       << "数据包解压失败：数据包“%1/DataRecovery/installnew_ZY1.zip”已损坏，无法使用。题库没有改变。";
     }
     // The package information does not come: told in words, the start button asks again.
     void informationFailures_data()
@@ -847,6 +850,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, cutAfter);
         QFETCH(QString, message);
+        message.replace("%1", QFileInfo(m_program->path()).absoluteFilePath());
         TestHttpServer::Reply reply = TestHttpServer::Reply::file(body);
         reply.status = status;
         reply.cutAfter = cutAfter;
@@ -1043,7 +1047,7 @@ private slots:
         QTest::addColumn<qint64>("room");
         QTest::addColumn<QString>("message"); // %1 the program folder, %2 the data folder
         QTest::newRow("the package download") << "download" << qint64(1000)
-                                              << "数据包下载失败:磁盘空间不足,无法写入%1/DataRecovery.";
+                                              << "数据包下载失败：磁盘空间不足，无法写入“%1/DataRecovery”，请先腾出磁盘空间。题库没有改变。";
         QTest::newRow("the package unpacked") << "unzip" << qint64(2000)
                                               << "数据包解压失败：磁盘空间不足，无法写入“%1/DataRecovery”，请先腾出磁盘空间。题库没有改变。";
         QTest::newRow("the scratch copy") << "copy" << qint64(3000)
