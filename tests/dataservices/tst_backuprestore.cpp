@@ -754,6 +754,44 @@ private slots:
         QVERIFY(!QFile::exists(backup() + ".part"));
     }
 
+    // The repair is offered once for a bank: met again, the damage of the same bank is not
+    // offered again; once a restore has put another bank in place, damage found in that one is
+    // offered anew (else it would be told nowhere).
+    void repairOfferedAgainAfterARestore()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
+        FailureWords::RepairOffer::instance().forget();
+        const auto offersAfterABackup = [this]() -> int {
+            press("pushButton_databk");
+            if (!waitIdle() || !TestSupport::nextTurns())
+                return -1;
+            const QList<ChoiceDialog *> offers = ShellTestTools::topLevels<ChoiceDialog>();
+            for (ChoiceDialog *offer : offers)
+                offer->close();
+            return offers.size();
+        };
+        const auto damageTheBank = [&]() -> bool {
+            db->closeDatabase();
+            return damagePage(live())
+                && db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state == SqliteClass::OpenState::Opened;
+        };
+        QVERIFY(damageTheBank());
+        openDialog();
+        QCOMPARE(offersAfterABackup(), 1);
+        QCOMPARE(offersAfterABackup(), 0);
+        // The backup goes in place of the damaged bank.
+        press("pushButton_Reduction");
+        confirm(true);
+        QVERIFY(waitIdle());
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("还原:")), qPrintable(m_dialog->statusText()));
+        QVERIFY(TestSupport::nextTurns());
+        // The restored bank is damaged in turn: the repair is offered for it.
+        QVERIFY(damageTheBank());
+        QCOMPARE(offersAfterABackup(), 1);
+        FailureWords::RepairOffer::instance().forget();
+    }
+
     // Another program writes to the bank (its transaction open with a change) while a backup
     // or restore starts: the copy waits for its commit, so a backup is one whole state of the
     // bank and a restore never replaces a bank under a writer; a writer that holds on past the

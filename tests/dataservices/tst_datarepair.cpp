@@ -51,6 +51,7 @@
 #include "dataservices/SelectSubjectCell.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "ShellTestTools.h"
+#include "widgets/FailureWords.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
 
@@ -336,6 +337,31 @@ private slots:
 
     // A bank that says its goods and ISN, whose subject code is known too, asks for its package
     // by them, also where no backup beside it knows them.
+    // Damage a page meets is offered the repair once for a bank; the repaired bank is another:
+    // damage met in it is offered anew.
+    void repairOfferedAgainAfterARepair()
+    {
+        FailureWords::RepairOffer::instance().forget();
+        QWidget page;
+        page.show();
+        const BankError damaged{QStringLiteral("select 1:database disk image is malformed"), 11};
+        const auto offersShown = [&]() -> int {
+            FailureWords::tell(&page, FailureWords::Step::ReadRecords, damaged);
+            const QList<ChoiceDialog *> offers = ShellTestTools::topLevels<ChoiceDialog>();
+            for (ChoiceDialog *offer : offers)
+                offer->close();
+            return offers.size();
+        };
+        QCOMPARE(offersShown(), 1);
+        QCOMPARE(offersShown(), 0);
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QVERIFY(TestSupport::waitUntil([&] { return finished.size() == 1 && !m_dialog->isBusy(); }));
+        QVERIFY(TestSupport::nextTurns());
+        QCOMPARE(offersShown(), 1);
+        FailureWords::RepairOffer::instance().forget();
+    }
+
     void packageAskedByTheBanksOwnGoods()
     {
         QVERIFY(QFile::remove(backup()));
