@@ -404,8 +404,9 @@ private slots:
             QSignalSpy finished(&dialog, &ConfigDialog::sendFinished);
             dialog.findChild<QPushButton *>("pushButton_Reduction")->click();
             if (cause != "folder in its place") {
+                // Asked once the backup's subject was checked.
+                QVERIFY(TestSupport::waitUntil([&dialog] { return dialog.confirmation() && dialog.confirmation()->isVisible(); }));
                 ChoiceDialog *confirm = dialog.confirmation();
-                QVERIFY(confirm && confirm->isVisible());
                 confirm->findChild<QPushButton *>("pushButton_save")->click();
                 QVERIFY(finished.wait(30000));
                 QCOMPARE(finished.first().first().toBool(), false);
