@@ -1020,6 +1020,20 @@ FileFailure checkSubject(const QString &bank, const QString &packageBank, const 
     return {};
 }
 
+QString subjectTitle(const QString &bank)
+{
+    Connection connection(bank, true);
+    if (!connection.isOpen())
+        return QString();
+    QString title;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(connection.db(), "select memo from sysConfig where key = 'sysTypeISN'", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        title = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))).trimmed();
+    sqlite3_finalize(statement);
+    return title;
+}
+
 QString describe(const Outcome &outcome)
 {
     const QString kept = QDir::toNativeSeparators(outcome.keptAt);

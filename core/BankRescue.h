@@ -65,6 +65,11 @@ Outcome rescue(const QString &bank, const QString &packageBank, const QString &t
 FileFailure checkSubject(const QString &bank, const QString &packageBank, const QString &backup = QString(),
                          bool *undecided = nullptr);
 
+// The title of the subject the bank at bank keeps (the note of its sysConfig "sysTypeISN"),
+// empty where it does not say it or cannot be read. Any thread; a read-only connection of its
+// own.
+QString subjectTitle(const QString &bank);
+
 // What the user is told of a rescue that was Done: how many records were rescued and from
 // where, whether some were lost, and where the damaged bank was kept.
 QString describe(const Outcome &outcome);

@@ -1,7 +1,9 @@
 #include "core/FailureCause.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QVector>
 
 #include <cerrno>
@@ -209,6 +211,41 @@ FileFailure ofRead(const QString &path)
         return placed;
     if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
         return {FailureCause::Unreadable, shown(path)};
+    return {};
+}
+
+FileFailure ofRemove(const QString &path)
+{
+    struct stat top;
+    if (::lstat(encoded(path).constData(), &top) != 0)
+        return {};
+    // The folder that holds it takes the removal of its name.
+    const FileFailure holder = ofFolderWrite(folderOf(path));
+    if (holder.isKnown() || !S_ISDIR(top.st_mode))
+        return holder;
+    // Every folder inside must give up what it holds: one of this user's own is made writable
+    // as it is removed; another user's must be open to this user already. Links are not
+    // followed (removing one leaves what it leads to).
+    QStringList folders{shown(path)};
+    for (int i = 0; i < folders.size(); ++i) {
+        const QString folder = folders.at(i);
+        const QByteArray name = encoded(folder);
+        struct stat st;
+        if (::lstat(name.constData(), &st) != 0)
+            continue;
+        const bool own = st.st_uid == ::geteuid();
+        if (!own && ::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+            return denied(errno, folder, st);
+        if (::faccessat(AT_FDCWD, name.constData(), R_OK | X_OK, AT_EACCESS) != 0) {
+            if (own)
+                continue; // made readable as it is removed; what it holds cannot be looked at now
+            return {FailureCause::Unreadable, shown(folder)};
+        }
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QFileInfo &entry : entries)
+            folders << entry.absoluteFilePath();
+    }
     return {};
 }
 

@@ -63,6 +63,11 @@ FileFailure ofWrite(const QString &path);
 // folder on its way, read-only, another user's, a read-only disk, or not to be entered, the
 // outermost closed folder named); Unknown when they can.
 FileFailure ofFolderWrite(const QString &folder);
+// Why what stands at path (a file, a link, or a folder with everything in it) cannot be
+// removed now: a folder inside it that this user may not enter, read or write and cannot make
+// so (another user's), the first such folder from the top named (the one to open first), else
+// the folder that holds path. Unknown when it can be removed or nothing is there.
+FileFailure ofRemove(const QString &path);
 // Why the file at path cannot be read now: a folder on the way that may not be entered, missing,
 // a link that leads nowhere or in a circle, a folder in its place, a file this user may not
 // read. Unknown when it can be read.

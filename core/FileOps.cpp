@@ -65,7 +65,8 @@ bool copyFile(const QString &from, const QString &to)
 }
 } // namespace
 
-bool copyFolder(const QString &fromFolder, const QString &toFolder, bool replaceExisting, QString *error)
+bool copyFolder(const QString &fromFolder, const QString &toFolder, bool replaceExisting, QString *error,
+                const std::atomic<bool> *stop)
 {
     const QDir source(fromFolder);
     if (!isFolder(QFileInfo(fromFolder))) {
@@ -80,11 +81,15 @@ bool copyFolder(const QString &fromFolder, const QString &toFolder, bool replace
     const QFileInfoList entries = source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                                        QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
+        if (stop && stop->load()) {
+            setError(error, QStringLiteral("[error]:拷贝%1被停止.").arg(source.absolutePath()));
+            return false;
+        }
         const QString targetPath = target.filePath(entry.fileName());
         if (entry.isSymLink())
             continue; // what a link points to is not part of the folder
         if (isFolder(entry)) {
-            if (!copyFolder(entry.filePath(), targetPath, replaceExisting, error))
+            if (!copyFolder(entry.filePath(), targetPath, replaceExisting, error, stop))
                 return false;
             continue;
         }

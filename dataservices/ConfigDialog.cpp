@@ -9,8 +9,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <memory>
+
 #include "core/BankReader.h"
+#include "core/BankRescue.h"
 #include "core/BankWriter.h"
+#include "core/PublicData.h"
 #include "dataservices/Logging.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/FailureWords.h"
@@ -36,6 +40,8 @@ ConfigDialog::~ConfigDialog()
 {
     // A copy the writer has begun is never left half done: it ends on the writer's thread, and
     // nothing of it is told any more.
+    m_jobs->wait();
+    delete m_subjectQuestion;
     delete m_confirm;
     delete m_notice;
     delete ui;
@@ -43,7 +49,7 @@ ConfigDialog::~ConfigDialog()
 
 bool ConfigDialog::isBusy() const
 {
-    return m_copy.isPending();
+    return m_copy.isPending() || m_checkingSubject || !m_subjectQuestion.isNull();
 }
 
 void ConfigDialog::applySkin()
@@ -122,7 +128,9 @@ void ConfigDialog::on_pushButton_Reduction_clicked()
     m_confirm->setMessage(restoreQuestion(m_backupTime));
     // 确定 replaces what was recorded since the backup: Return keeps it.
     m_confirm->setOpensOnCancel(true);
-    m_confirm->show();
+    // Shown once the backup's subject is checked (the restore is asked for at 确定, in its
+    // place among the writes).
+    checkSubjectThenAsk();
 }
 
 void ConfigDialog::receiveChoiceDialog()
@@ -131,6 +139,80 @@ void ConfigDialog::receiveChoiceDialog()
         return;
     setStatus(QStringLiteral("正在还原，请稍候..."));
     runJob(Job::Restore);
+}
+
+void ConfigDialog::checkSubjectThenAsk()
+{
+    struct Subject {
+        bool undecided = false;
+        QString backupTitle;
+        QString liveTitle;
+    };
+    const QString backup = backupPath();
+    const QString live = QFileInfo(BankReader::dataDir() + QStringLiteral("/DarezedAD.db")).absoluteFilePath();
+    m_checkingSubject = true;
+    // The backup and the bank are read on connections of their own (their keys are derived).
+    m_jobs->run(
+        this,
+        [backup, live](JobControl &) {
+            Subject subject;
+            bool undecided = false;
+            // Another subject's backup is refused by the restore itself, with its reason.
+            const FileFailure other = BankRescue::checkSubject(backup, live, QString(), &undecided);
+            subject.undecided = undecided && !other.isKnown();
+            if (subject.undecided) {
+                subject.backupTitle = BankRescue::subjectTitle(backup);
+                subject.liveTitle = BankRescue::subjectTitle(live);
+            }
+            return subject;
+        },
+        [this](const Subject &subject, const QString &) {
+            m_checkingSubject = false;
+            if (!subject.undecided) {
+                m_confirm->show();
+                return;
+            }
+            askSubject(subject.backupTitle, subject.liveTitle);
+        });
+}
+
+void ConfigDialog::askSubject(const QString &backupTitle, QString liveTitle)
+{
+    // The bank's own settings may not read: the subject the program read at start.
+    if (liveTitle.isEmpty())
+        liveTitle = PublicData::getPublicData()->subjectTitle.trimmed();
+    const QString backupSays = backupTitle.isEmpty() ? QStringLiteral("备份没有记下它的科目")
+                                                     : QStringLiteral("备份是“%1”的题库").arg(backupTitle);
+    const QString liveSays = liveTitle.isEmpty() ? QStringLiteral("现在的题库没有记下它的科目")
+                                                 : QStringLiteral("现在的题库是“%1”").arg(liveTitle);
+    delete m_subjectQuestion;
+    m_subjectQuestion = new ChoiceDialog(nullptr);
+    m_subjectQuestion->setButtonColor(m_skinColor);
+    m_subjectQuestion->setTitle(QStringLiteral("提示"));
+    m_subjectQuestion->setMessage(
+        QStringLiteral("无法确定备份和现在的题库是否属于同一个科目：%1，%2，只核对了做过的题目编号。"
+                       "如果科目不对，做题记录、笔记和收藏会放到别的题目上。确定用这个备份还原吗？")
+            .arg(backupSays, liveSays));
+    m_subjectQuestion->setOkText(QStringLiteral("继续还原"));
+    // 继续还原 goes on to the restore's own question: Return keeps the bank.
+    m_subjectQuestion->setOpensOnCancel(true);
+    auto answered = std::make_shared<bool>(false);
+    connect(m_subjectQuestion, &ChoiceDialog::sendOk, this, [this, answered] {
+        *answered = true;
+        m_subjectQuestion->deleteLater();
+        m_subjectQuestion.clear();
+        // Then what the restore replaces, as for any backup.
+        m_confirm->show();
+    });
+    connect(m_subjectQuestion, &QDialog::rejected, this, [this, answered] {
+        if (*answered)
+            return;
+        *answered = true;
+        m_subjectQuestion->deleteLater();
+        m_subjectQuestion.clear();
+        setStatus(QStringLiteral("没有确认备份的科目，还原没有进行，题库没有改变。"));
+    });
+    m_subjectQuestion->show();
 }
 
 void ConfigDialog::runJob(Job job)

@@ -7,13 +7,16 @@
 // leaves the old backup and the live bank whole; a copy is told as done only once it passes the
 // bank's integrity check, and a bank another program holds is refused after a short wait. They
 // run on the bank's writer (core/BankWriter.h), in order with every write of the program, and
-// the dialog cannot be closed meanwhile. A status line tells how it went.
+// the dialog cannot be closed meanwhile. A status line tells how it went. A backup whose
+// subject nothing but the ids of the user's questions can tell (core/BankRescue.h) is asked
+// about first, naming the subject the backup keeps and the current one.
 
 #include <QDateTime>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 
+#include "core/BackgroundJob.h"
 #include "core/BankWriter.h"
 
 
@@ -63,6 +66,10 @@ private:
     QString backupPath() const;
     static QString fileTimeText(const QString &path, bool created);
     void runJob(Job job);
+    // 数据还原 pressed: the backup's subject checked off the GUI thread, then the restore's
+    // question, or first the question of its subject where only the ids tell it (askSubject).
+    void checkSubjectThenAsk();
+    void askSubject(const QString &backupTitle, QString liveTitle);
     // A failure is told in the words of widgets/FailureWords.h, its cause with it.
     void jobFinished(Job job, const BankFileOutcome &outcome);
     // Shows text on the status line; a sentence longer than the line (a failure with its cause
@@ -77,5 +84,8 @@ private:
     QString m_backupTime;
     QString m_skinColor;
     BankRequest<BankFileOutcome> m_copy; // the backup or restore
+    BackgroundJob *m_jobs = new BackgroundJob(this); // the backup's subject checked before the question
+    bool m_checkingSubject = false;
+    QPointer<ChoiceDialog> m_subjectQuestion; // whether the backup is of the bank's subject
     QPointer<QWidget> m_keysOn; // the button that had the keys when the copy began
 };

@@ -160,9 +160,20 @@ FileFailure DataRecoveryWidget::checkBeforeRepair() const
     if (found.isKnown())
         return found;
     // The package's folder beside the program: made anew (an old one removed first).
+    // The scratch copy a repair cut off left beside the bank is removed by the next: a folder in
+    // its place is not.
+    for (const QString &scratch : {scratchPath(), scratchPath() + QStringLiteral("-journal")}) {
+        const QFileInfo left(scratch);
+        if (left.isDir() && !left.isSymLink())
+            return {FailureCause::FolderInPlace, left.absoluteFilePath()};
+    }
+    // The package's folder beside the program: made anew (an old one removed first, with
+    // everything it holds).
     const QString packages = packageFolderPath();
     if (QFileInfo::exists(packages)) {
         found = FailureCauses::ofFolderWrite(packages);
+        if (!found.isKnown())
+            found = FailureCauses::ofRemove(packages);
         if (found.isKnown())
             return found;
     }
@@ -178,6 +189,14 @@ void DataRecoveryWidget::refuse(FailureWords::Step step, const FileFailure &why)
 
 void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
 {
+    // 停止修复 in the unpacking or the pictures' copy: the step ends at its next file.
+    if (m_stage == 1 && m_fileStep) {
+        if (m_stopAsked && !m_stopAsked->exchange(true)) {
+            ui->pushButton_startdatarecovery->setEnabled(false);
+            setStatus(QStringLiteral("正在停止数据修复."));
+        }
+        return;
+    }
     if (m_stage != 0) {
         close();
         return;
@@ -417,17 +436,70 @@ void DataRecoveryWidget::receiveUpdateDataProgress(qint64 current, qint64 total)
 void DataRecoveryWidget::receiveNetworkError(QNetworkReply::NetworkError error)
 {
     qCWarning(lcServices) << "DataRecoveryWidget: network error" << int(error);
-    setStatus(m_net->userMessage(m_waiting == Waiting::Package ? QStringLiteral("数据包下载失败")
-                                                                : QStringLiteral("获取数据包信息失败")));
+    if (m_waiting == Waiting::Package && m_net->fileNotWritten()) {
+        // The package could not be written beside the program: its folder says why.
+        const QString folder = m_net->fileFolder();
+        FileFailure why{FailureCause::DiskFull, folder};
+        if (!m_net->diskWasFull()) {
+            why = FailureCauses::ofFolderWrite(folder);
+            if (!why.isKnown())
+                why = {FailureCause::Unknown, folder};
+        }
+        setStatus(FailureWords::text(FailureWords::Step::RepairDownload, why));
+    } else {
+        setStatus(m_net->userMessage(m_waiting == Waiting::Package ? QStringLiteral("数据包下载失败")
+                                                                    : QStringLiteral("获取数据包信息失败")));
+    }
     if (m_waiting != Waiting::Nothing)
         backToReady();
 }
 
-void DataRecoveryWidget::runJob(const std::function<QString()> &work, const std::function<void(const QString &)> &done)
+std::atomic<void (*)(const char *)> DataRecoveryWidget::beforeFileStepForTests{nullptr};
+
+void DataRecoveryWidget::runFileStep(const char *step, const std::function<QString(const std::atomic<bool> &stop)> &work,
+                                     const std::function<void(const QString &)> &done)
 {
-    ui->pushButton_startdatarecovery->setEnabled(false);
-    m_jobs->run(this, [work](JobControl &) { return work(); },
-                [done](const QString &message, const QString &) { done(message); });
+    // The button stays 停止修复 and may be pressed.
+    ui->pushButton_startdatarecovery->setEnabled(true);
+    m_fileStep = true;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_stopAsked = stop;
+    struct Ended {
+        bool stopped = false;
+        QString message;
+    };
+    m_jobs->run(
+        this,
+        [step, work, stop](JobControl &) {
+            if (auto seam = beforeFileStepForTests.load())
+                seam(step);
+            Ended ended;
+            ended.message = work(*stop);
+            // Stopped, whatever the step met on its way out.
+            ended.stopped = stop->load();
+            return ended;
+        },
+        [this, done, stop](const Ended &ended, const QString &) {
+            m_fileStep = false;
+            m_stopAsked.reset();
+            // Pressed after the step's end, before this: stopped all the same (nothing is
+            // replaced before the last step).
+            const bool stopped = ended.stopped || stop->load();
+            // The next step is not stopped by this button: it holds the bank.
+            ui->pushButton_startdatarecovery->setEnabled(false);
+            if (stopped) {
+                repairStopped();
+                return;
+            }
+            done(ended.message);
+        });
+}
+
+void DataRecoveryWidget::repairStopped()
+{
+    qCWarning(lcServices) << "repair: stopped by the user";
+    // As a failed attempt: the package goes, the scratch copy goes, the live bank is kept.
+    repairFailed(QStringLiteral("数据修复已停止，题库没有改变。"));
 }
 
 void DataRecoveryWidget::receiveDownFileFinish(QString filename)
@@ -437,11 +509,14 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
     m_dataDir = BankReader::dataDir();
     const QString folder = m_packageFolder;
     const QString scratch = scratchPath();
-    runJob(
-        [filename, folder, scratch]() -> QString {
-            SafeUnzip::Result r = SafeUnzip::extract(filename, folder);
+    runFileStep(
+        "unpack",
+        [filename, folder, scratch](const std::atomic<bool> &stop) -> QString {
+            SafeUnzip::Result r = SafeUnzip::extract(filename, folder, &stop);
             if (r.ok() && QFileInfo(folder + QStringLiteral("/images.zip")).isFile())
-                r = SafeUnzip::extract(folder + QStringLiteral("/images.zip"), folder);
+                r = SafeUnzip::extract(folder + QStringLiteral("/images.zip"), folder, &stop);
+            if (r.failure == SafeUnzip::Failure::Stopped)
+                return QString();
             if (!r.ok()) {
                 qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << r.detail;
                 // A file that could not be written: the folder says why.
@@ -453,12 +528,16 @@ void DataRecoveryWidget::receiveDownFileFinish(QString filename)
                     if (why.isKnown())
                         return FailureWords::text(FailureWords::Step::RepairUnpack, why);
                 }
-                return QStringLiteral("数据包解压失败:%1.").arg(SafeUnzip::describe(r));
+                // Not a zip, a damaged one, or one with entries that may not be written: a
+                // package that cannot be used (a web page was told as one by the download).
+                return FailureWords::text(FailureWords::Step::RepairUnpack, FailureCause::Damaged,
+                                          QFileInfo(filename).absoluteFilePath());
             }
             const BankResult<> probed = BankFiles::probeBankFile(folder + QStringLiteral("/DarezedAD.db"), SqliteClass::bankKey());
             if (!probed) {
                 qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << probed.error();
-                return QStringLiteral("数据包中没有可用的题库.");
+                return FailureWords::text(FailureWords::Step::RepairPackage, FailureCause::Damaged,
+                                          QFileInfo(filename).absoluteFilePath());
             }
             // The merge works on a scratch copy; the live bank stays as it is until the end.
             QFile::remove(scratch + QStringLiteral("-journal"));
@@ -599,11 +678,14 @@ void DataRecoveryWidget::finishRepair()
     setStatus(QStringLiteral("拷贝覆盖图片."));
     const QString images = m_packageFolder + QStringLiteral("/images");
     const QString dataDir = m_dataDir;
-    runJob(
-        [images, dataDir]() -> QString {
+    runFileStep(
+        "images",
+        [images, dataDir](const std::atomic<bool> &stop) -> QString {
             if (QFileInfo(images).isDir()) {
                 QString error;
-                if (!FileOps::copyFolder(images, dataDir + QStringLiteral("/images"), true, &error)) {
+                if (!FileOps::copyFolder(images, dataDir + QStringLiteral("/images"), true, &error, &stop)) {
+                    if (stop.load())
+                        return QString();
                     const int number = DurableFile::lastErrorNumber();
                     qCWarning(lcServices).noquote() << QStringLiteral("DataRecoveryWidget:") << error;
                     FileFailure why = DurableFile::isDiskFull(number)

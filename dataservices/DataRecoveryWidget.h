@@ -24,7 +24,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "core/BackgroundJob.h"
 #include "core/BankReader.h"
@@ -56,6 +58,9 @@ public:
 
     // 0 ready, 1 repairing, 2 finished.
     int stage() const { return m_stage; }
+    // Called off the GUI thread as a file step begins ("unpack", "images"), for tests that hold
+    // the step there.
+    static std::atomic<void (*)(const char *step)> beforeFileStepForTests;
     // True while a step of the repair runs off the GUI thread (the subject's read, a file step,
     // the scratch copy, the merge, the merged bank put in place) or its clean-up (the connection
     // back on the live bank, the scratch copy removed) is still to be done.
@@ -103,8 +108,13 @@ private:
     void findSubjectElsewhere();
     // Opens the subject catalogue for the user to pick the subject of the bank.
     void pickSubject();
-    // Runs work off the GUI thread; then, on the GUI thread, done with work's message (empty: ok).
-    void runJob(const std::function<QString()> &work, const std::function<void(const QString &)> &done);
+    // Runs a file step (step: "unpack", "images") off the GUI thread; then, on the GUI thread,
+    // done with work's message (empty: ok). While it runs, 停止修复 raises the flag work is
+    // given: a step that ends stopped ends the attempt as stopped (repairStopped), not done.
+    void runFileStep(const char *step, const std::function<QString(const std::atomic<bool> &stop)> &work,
+                     const std::function<void(const QString &)> &done);
+    // The user stopped the repair in a file step: the attempt ends with nothing replaced.
+    void repairStopped();
     // The scratch copy of the live bank (or the rescue of a damaged one) on the bank's writer.
     void copyLiveBank(const QString &packageBank, const QString &scratch);
     // Asks whether the package is of the bank's subject (nothing else could tell); goOn on
@@ -126,7 +136,9 @@ private:
     QString packageFolderPath() const;
     // What keeps the repair from its end, looked for before anything is downloaded: the bank
     // that cannot be read or written (a folder in its place, a broken link, another user's or
-    // read-only file, its folder), the program's folder that takes no package. Unknown: none.
+    // read-only file, its folder), a folder where the scratch copy goes, the program's folder
+    // that takes no package, a package folder left by an earlier attempt that cannot be
+    // removed (a folder inside it of another user's). Unknown: none.
     FileFailure checkBeforeRepair() const;
     // Ends the attempt with the failure of step told (FailureWords), ready for another.
     void refuse(FailureWords::Step step, const FileFailure &why);
@@ -141,6 +153,8 @@ private:
     BankRequest<int, MergeStep> m_merge;
     BankRequest<SqliteClass::OpenResult> m_cleanUp; // the last clean-up asked for
     BackgroundJob *m_jobs = new BackgroundJob(this); // the file steps, one at a time
+    bool m_fileStep = false; // a file step that 停止修复 stops runs
+    std::shared_ptr<std::atomic<bool>> m_stopAsked; // raised by 停止修复 for the file step that runs
     bool m_merging = false;
     bool m_onScratch = false; // the connection is (or will be) on the scratch copy
     BankState m_copiedState; // the live bank's state the scratch copy was taken from

@@ -71,6 +71,11 @@ void WebDownload::abandonPending()
     }
 }
 
+QString WebDownload::fileFolder() const
+{
+    return QFileInfo(m_filePath).absolutePath();
+}
+
 QString WebDownload::userMessage(const QString &what) const
 {
     if (m_writeFailed && m_diskFull)

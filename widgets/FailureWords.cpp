@@ -243,9 +243,13 @@ QVector<FailureCause> causesOf(Step step)
         return {C::ReadOnlyFile, C::ReadOnlyFolder, C::NoPermission, C::Unreadable, C::ReadOnlyDisk, C::FolderInPlace,
                 C::BrokenLink, C::LinkLoop, C::Missing, C::FolderMissing, C::FileInPlace};
     case Step::RepairPackage:
-        return {C::OtherSubject};
-    case Step::RepairDownload:
+        // Another subject's, or a package whose bank does not open.
+        return {C::OtherSubject, C::Damaged};
     case Step::RepairUnpack:
+        // Besides the folder: a package that cannot be unpacked.
+        return {C::Unknown, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull, C::FolderMissing, C::FileInPlace,
+                C::Damaged};
+    case Step::RepairDownload:
     case Step::RepairImages:
         return {C::Unknown, C::ReadOnlyFolder, C::NoPermission, C::ReadOnlyDisk, C::DiskFull, C::FolderMissing, C::FileInPlace};
     case Step::RepairCopy:

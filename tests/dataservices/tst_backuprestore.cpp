@@ -39,6 +39,7 @@
 #include "ZipFixtures.h"
 #include "core/BankFiles.h"
 #include "core/BankWriter.h"
+#include "core/PublicData.h"
 #include "core/SettingStore.h"
 #include "platform/DurableFile.h"
 #include "core/SqliteClass.h"
@@ -234,8 +235,9 @@ private:
     }
     void confirm(bool ok)
     {
+        // Asked once the backup's subject was checked.
+        QVERIFY(TestSupport::waitUntil([this] { return m_dialog->confirmation() && m_dialog->confirmation()->isVisible(); }));
         ChoiceDialog *ask = m_dialog->confirmation();
-        QVERIFY(ask && ask->isVisible());
         // It says what is replaced, with the backup's time, and opens on 取消: Return keeps the
         // bank as it is.
         const QString question = ask->findChild<QLabel *>("label_message")->text();
@@ -464,6 +466,73 @@ private slots:
         db->closeDatabase();
         QCOMPARE(readFile(live()), liveBefore);
         QCOMPARE(readFile(backup()), backupBefore);
+    }
+
+    // A backup whose subject nothing tells but the ids of the questions its user kept (the
+    // bank's settings say nothing, the kept question's text is not there to compare): before
+    // anything is replaced the user is asked, told the subject the backup keeps and the current
+    // one (read at start); 继续还原 restores, 取消 leaves the bank as it was.
+    void backupOfUndecidedSubjectAsked_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("继续还原") << true;
+        QTest::newRow("取消") << false;
+    }
+    void backupOfUndecidedSubjectAsked()
+    {
+        QFETCH(bool, goOn);
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->settings().setSysConfig("sysTypeISN", "[ZY_S]").ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        db->closeDatabase();
+        QVERIFY(QFile::copy(live(), backup()));
+        {
+            RepairBanks::OtherConnection other(backup());
+            QCOMPARE(other.exec("update sysConfig set memo = '西医执业医师' where key = 'sysTypeISN'"), SQLITE_OK);
+            QCOMPARE(other.exec("update tQue set queText = null, userAnswer = 'A'"), SQLITE_OK);
+        }
+        {
+            RepairBanks::OtherConnection other(live());
+            QCOMPARE(other.exec("delete from sysConfig where key in ('sysTypeISN', 'sysKeMu')"), SQLITE_OK);
+        }
+        PublicData::getPublicData()->subjectTitle = QStringLiteral("中医执业医师");
+        const QByteArray liveBefore = readFile(live());
+        QCOMPARE(db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        openDialog();
+        QSignalSpy finished(m_dialog.data(), &ConfigDialog::sendFinished);
+        press("pushButton_Reduction");
+        ChoiceDialog *question = nullptr;
+        QVERIFY(TestSupport::waitUntil([&] {
+            for (ChoiceDialog *shown : ShellTestTools::topLevels<ChoiceDialog>()) {
+                if (shown != m_dialog->confirmation())
+                    question = shown;
+            }
+            return question != nullptr;
+        }));
+        QVERIFY2(question->message().contains(QStringLiteral("备份是“西医执业医师”的题库，现在的题库是“中医执业医师”")),
+                 qPrintable(question->message()));
+        // Nothing is replaced while the user decides.
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
+        QVERIFY(!m_dialog->confirmation()->isVisible());
+        QTest::mouseClick(question->findChild<QPushButton *>(goOn ? "pushButton_save" : "pushButton_cancel"), Qt::LeftButton);
+        if (goOn) {
+            // Then what the restore replaces, as for any backup.
+            confirm(true);
+            QVERIFY(TestSupport::waitUntil([&] { return finished.size() == 1; }));
+            QVERIFY(waitIdle());
+            QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("还原:")), qPrintable(m_dialog->statusText()));
+            QCOMPARE(answerOf(m_queId), QStringLiteral("A"));
+            return;
+        }
+        QVERIFY(waitIdle());
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("没有确认备份的科目，还原没有进行，题库没有改变。"));
+        QVERIFY(!m_dialog->confirmation()->isVisible());
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(answerOf(m_queId), QStringLiteral("B"));
+        QVERIFY(QDir(m_data).entryList({"DarezedAD-replaced-*.db"}).isEmpty());
+        db->closeDatabase();
+        QCOMPARE(readFile(live()), liveBefore);
     }
 
     // A restore is one of the bank writer's turns: an answer asked before it is written (in the
@@ -752,6 +821,44 @@ private slots:
         FailureWords::RepairOffer::instance().forget();
         QCOMPARE(readFile(backup()), oldBackup);
         QVERIFY(!QFile::exists(backup() + ".part"));
+    }
+
+    // The repair is offered once for a bank: met again, the damage of the same bank is not
+    // offered again; once a restore has put another bank in place, damage found in that one is
+    // offered anew (else it would be told nowhere).
+    void repairOfferedAgainAfterARestore()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->files().backupBank(backup()).result, BankFileResult::Done);
+        FailureWords::RepairOffer::instance().forget();
+        const auto offersAfterABackup = [this]() -> int {
+            press("pushButton_databk");
+            if (!waitIdle() || !TestSupport::nextTurns())
+                return -1;
+            const QList<ChoiceDialog *> offers = ShellTestTools::topLevels<ChoiceDialog>();
+            for (ChoiceDialog *offer : offers)
+                offer->close();
+            return offers.size();
+        };
+        const auto damageTheBank = [&]() -> bool {
+            db->closeDatabase();
+            return damagePage(live())
+                && db->openDatabase(m_data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state == SqliteClass::OpenState::Opened;
+        };
+        QVERIFY(damageTheBank());
+        openDialog();
+        QCOMPARE(offersAfterABackup(), 1);
+        QCOMPARE(offersAfterABackup(), 0);
+        // The backup goes in place of the damaged bank.
+        press("pushButton_Reduction");
+        confirm(true);
+        QVERIFY(waitIdle());
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("还原:")), qPrintable(m_dialog->statusText()));
+        QVERIFY(TestSupport::nextTurns());
+        // The restored bank is damaged in turn: the repair is offered for it.
+        QVERIFY(damageTheBank());
+        QCOMPARE(offersAfterABackup(), 1);
+        FailureWords::RepairOffer::instance().forget();
     }
 
     // Another program writes to the bank (its transaction open with a change) while a backup

@@ -51,6 +51,7 @@
 #include "dataservices/SelectSubjectCell.h"
 #include "dataservices/SelectSubjectsDialog.h"
 #include "ShellTestTools.h"
+#include "widgets/FailureWords.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
 
@@ -70,6 +71,26 @@ void holdWriter(const char *)
 {
     if (g_holdWriter.exchange(false))
         g_writerReleased.acquire();
+}
+
+// Holds a file step of the repair dialog (the unpacking, the pictures' copy) as it begins,
+// until the test lets it go.
+QSemaphore g_fileStepReached;
+QSemaphore g_fileStepGo;
+void holdFileStep(const char *step, const char *held)
+{
+    if (qstrcmp(step, held) != 0)
+        return;
+    g_fileStepReached.release();
+    g_fileStepGo.acquire();
+}
+void holdUnpack(const char *step)
+{
+    holdFileStep(step, "unpack");
+}
+void holdImages(const char *step)
+{
+    holdFileStep(step, "images");
 }
 
 // The child program: repairs the bank of data/ZY again and again until it is killed.
@@ -316,6 +337,31 @@ private slots:
 
     // A bank that says its goods and ISN, whose subject code is known too, asks for its package
     // by them, also where no backup beside it knows them.
+    // Damage a page meets is offered the repair once for a bank; the repaired bank is another:
+    // damage met in it is offered anew.
+    void repairOfferedAgainAfterARepair()
+    {
+        FailureWords::RepairOffer::instance().forget();
+        QWidget page;
+        page.show();
+        const BankError damaged{QStringLiteral("select 1:database disk image is malformed"), 11};
+        const auto offersShown = [&]() -> int {
+            FailureWords::tell(&page, FailureWords::Step::ReadRecords, damaged);
+            const QList<ChoiceDialog *> offers = ShellTestTools::topLevels<ChoiceDialog>();
+            for (ChoiceDialog *offer : offers)
+                offer->close();
+            return offers.size();
+        };
+        QCOMPARE(offersShown(), 1);
+        QCOMPARE(offersShown(), 0);
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QVERIFY(TestSupport::waitUntil([&] { return finished.size() == 1 && !m_dialog->isBusy(); }));
+        QVERIFY(TestSupport::nextTurns());
+        QCOMPARE(offersShown(), 1);
+        FailureWords::RepairOffer::instance().forget();
+    }
+
     void packageAskedByTheBanksOwnGoods()
     {
         QVERIFY(QFile::remove(backup()));
@@ -701,6 +747,63 @@ private slots:
         QCOMPARE(readFile(m_program->path("data/ZYYS/DarezedAD.db")), damaged);
     }
 
+    // 停止修复 pressed while the package is unpacked, or while its pictures are copied (the
+    // merge done, the connection on the merged copy): the attempt ends as the user asked, told
+    // so; the live bank and the backup as they were, the scratch copy and the package gone, no
+    // picture copied. A retry repairs.
+    void stopInAFileStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("unpacking the package") << "unpack";
+        QTest::newRow("copying the pictures") << "images";
+    }
+    void stopInAFileStep()
+    {
+        QFETCH(QString, step);
+        SqliteClass::getSqliteClass()->closeDatabase();
+        const QByteArray liveBefore = readFile(live());
+        const QByteArray backupBefore = readFile(backup());
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        g_fileStepReached.tryAcquire(g_fileStepReached.available());
+        g_fileStepGo.tryAcquire(g_fileStepGo.available());
+        DataRecoveryWidget::beforeFileStepForTests = step == "unpack" ? holdUnpack : holdImages;
+        const auto letGo = qScopeGuard([] {
+            DataRecoveryWidget::beforeFileStepForTests = nullptr;
+            g_fileStepGo.release();
+        });
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QVERIFY(TestSupport::waitUntil([] { return g_fileStepReached.available() > 0; }));
+        QCOMPARE(mainButton()->text(), QStringLiteral("停止修复"));
+        QVERIFY(mainButton()->isEnabled());
+        QTest::mouseClick(mainButton(), Qt::LeftButton);
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("正在停止数据修复."));
+        g_fileStepGo.release();
+        QVERIFY(TestSupport::waitUntil(
+            [&] { return (mainButton()->text() == QStringLiteral("重新尝试") || m_dialog->stage() == 2) && !m_dialog->isBusy(); }));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("数据修复已停止，题库没有改变。"));
+        QCOMPARE(hint(), failedHint());
+        QCOMPARE(m_dialog->stage(), 0);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(mainButton()->isEnabled());
+        QVERIFY(!QFileInfo::exists(m_program->path("DataRecovery")));
+        QVERIFY(!QFile::exists(live() + ".repair"));
+        QVERIFY(!QFile::exists(live() + ".repair-journal"));
+        QVERIFY(!QFile::exists(m_program->path("data/ZY/images/new.png")));
+        QCOMPARE(SqliteClass::getSqliteClass()->database().databaseName(), live());
+        QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("5"));
+        SqliteClass::getSqliteClass()->closeDatabase();
+        QCOMPARE(readFile(live()), liveBefore);
+        QCOMPARE(readFile(backup()), backupBefore);
+
+        // Pressed again: the repair goes to its end.
+        DataRecoveryWidget::beforeFileStepForTests = nullptr;
+        QCOMPARE(SqliteClass::getSqliteClass()->openDatabase(m_program->path("data/ZY"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state, SqliteClass::OpenState::Opened);
+        mainButton()->click();
+        QVERIFY(TestSupport::waitUntil([&] { return finished.size() == 1; }));
+        QVERIFY(QFile::exists(m_program->path("data/ZY/images/new.png")));
+    }
+
     // Failures: told, back to ready, live bank and backup byte-identical.
     void failures_data()
     {
@@ -714,13 +817,16 @@ private slots:
                              << "数据包下载失败:服务器上没有找到所需的文件,请联系客服.";
         QTest::newRow("500") << QByteArray("<html>Internal Server Error</html>") << 500 << -1
                              << "数据包下载失败:服务器出现故障,请稍后重试.";
-        QTest::newRow("not a zip") << QByteArray("not a package at all") << 200 << -1 << "数据包解压失败";
+        // A package that cannot be used: the file named (%1 the program folder).
+        QTest::newRow("not a zip") << QByteArray("not a package at all") << 200 << -1
+                                   << "数据包解压失败：数据包“%1/DataRecovery/installnew_ZY1.zip”已损坏，无法使用。题库没有改变。";
         // A web page (a network's login page, an error page) where the package was asked for.
         QTest::newRow("web page") << QByteArray("<html></html>") << 200 << -1
                                   << "数据包下载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.";
         QTest::newRow("corrupt package bank") << zipBytes({{"DarezedAD.db", noise(8192, 3)}}) << 200 << -1
-                                              << "数据包中没有可用的题库.";
-        QTest::newRow("hostile entry") << zipBytes({{"../../evil.txt", "x"}}) << 200 << -1 << "数据包解压失败";
+                                              << "数据包不能用于修复这个题库：数据包“%1/DataRecovery/installnew_ZY1.zip”已损坏，无法使用。题库没有改变。";
+        QTest::newRow("hostile entry") << zipBytes({{"../../evil.txt", "x"}}) << 200 << -1
+                                       << "数据包解压失败：数据包“%1/DataRecovery/installnew_ZY1.zip”已损坏，无法使用。题库没有改变。";
     }
     // The package information does not come: told in words, the start button asks again.
     void informationFailures_data()
@@ -770,6 +876,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, cutAfter);
         QFETCH(QString, message);
+        message.replace("%1", QFileInfo(m_program->path()).absoluteFilePath());
         TestHttpServer::Reply reply = TestHttpServer::Reply::file(body);
         reply.status = status;
         reply.cutAfter = cutAfter;
@@ -966,7 +1073,7 @@ private slots:
         QTest::addColumn<qint64>("room");
         QTest::addColumn<QString>("message"); // %1 the program folder, %2 the data folder
         QTest::newRow("the package download") << "download" << qint64(1000)
-                                              << "数据包下载失败:磁盘空间不足,无法写入%1/DataRecovery.";
+                                              << "数据包下载失败：磁盘空间不足，无法写入“%1/DataRecovery”，请先腾出磁盘空间。题库没有改变。";
         QTest::newRow("the package unpacked") << "unzip" << qint64(2000)
                                               << "数据包解压失败：磁盘空间不足，无法写入“%1/DataRecovery”，请先腾出磁盘空间。题库没有改变。";
         QTest::newRow("the scratch copy") << "copy" << qint64(3000)

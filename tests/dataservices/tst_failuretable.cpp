@@ -62,6 +62,9 @@ QString causeWords(const QString &cause)
         {"link to nothing", "指向的文件不存在"},
         {"link in a circle", "绕回自身的链接"},
         {"program folder read-only", "是只读的，无法在其中写入"},
+        {"package folder left, another user's folder in it", "的权限，请换用有权限的用户"},
+        {"package folder left, a folder in it not readable", "没有读取"},
+        {"a folder in the scratch copy's place", "是一个文件夹"},
     };
     return words.value(cause);
 }
@@ -401,8 +404,9 @@ private slots:
             QSignalSpy finished(&dialog, &ConfigDialog::sendFinished);
             dialog.findChild<QPushButton *>("pushButton_Reduction")->click();
             if (cause != "folder in its place") {
+                // Asked once the backup's subject was checked.
+                QVERIFY(TestSupport::waitUntil([&dialog] { return dialog.confirmation() && dialog.confirmation()->isVisible(); }));
                 ChoiceDialog *confirm = dialog.confirmation();
-                QVERIFY(confirm && confirm->isVisible());
                 confirm->findChild<QPushButton *>("pushButton_save")->click();
                 QVERIFY(finished.wait(30000));
                 QCOMPARE(finished.first().first().toBool(), false);
@@ -422,7 +426,9 @@ private slots:
     {
         QTest::addColumn<QString>("cause");
         for (const char *cause : {"read-only file", "read-only folder", "no permission", "unreadable", "folder in its place",
-                                  "link to nothing", "link in a circle", "program folder read-only"})
+                                  "link to nothing", "link in a circle", "program folder read-only",
+                                  "package folder left, another user's folder in it",
+                                  "package folder left, a folder in it not readable", "a folder in the scratch copy's place"})
             QTest::newRow(cause) << QString::fromLatin1(cause);
     }
     void repair()
@@ -439,13 +445,30 @@ private slots:
                 QVERIFY(QFile::link(bank(), data() + "/other.db"));
             }
         }
+        // What an earlier attempt left: the package's folder (a picture in a folder of its own)
+        // or a folder where the scratch copy goes. It is named, and stays as it was.
+        const bool leftPackage = cause.startsWith("package folder left");
+        const QString leftFolder = leftPackage ? m_program->path("DataRecovery/images")
+            : cause == "a folder in the scratch copy's place" ? bank() + ".repair" : QString();
+        if (!leftFolder.isEmpty()) {
+            QVERIFY(QDir().mkpath(leftFolder));
+            QVERIFY(ZipFixtures::writeFile(leftFolder + "/new.png", "png"));
+        }
         const QByteArray before = fileBytes(bank());
         QString status;
         {
             Arranged arranged;
             QString skip;
             bool made = true;
-            if (cause == "unreadable")
+            if (leftPackage) {
+                // The folders on the way take the package; the one inside is another user's.
+                const unsigned inner = cause.endsWith("not readable") ? 0733 : 0755;
+                arranged.modes.reset(new TestSupport::FileModes(
+                    m_program->path(), {{m_program->path(), 0777}, {data(), 0777}, {bank(), 0666}, {backup(), 0666},
+                                        {m_program->path("DataRecovery"), 0777}, {leftFolder, inner}}));
+                if (!arranged.modes->isAnotherUsers())
+                    skip = QStringLiteral("a folder of another user can be made only as root");
+            } else if (cause == "unreadable")
                 arranged.modes.reset(new TestSupport::FileModes(m_program->path(), {{bank(), 0200}}));
             else if (cause == "program folder read-only")
                 arranged.modes.reset(new TestSupport::FileModes(
@@ -474,7 +497,12 @@ private slots:
         QVERIFY2(inChineseOnly(status), qPrintable(status));
         QCOMPARE(m_server.requests().size(), 0);
         QCOMPARE(fileBytes(bank()), before);
-        QVERIFY(!QFileInfo::exists(m_program->path("DataRecovery")));
+        if (leftFolder.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(m_program->path("DataRecovery")));
+        } else {
+            QVERIFY2(status.contains(QStringLiteral("“%1”").arg(QDir::toNativeSeparators(leftFolder))), qPrintable(status));
+            QCOMPARE(fileBytes(leftFolder + "/new.png"), QByteArray("png"));
+        }
     }
 
     // Config.ini: a write refused is told with its cause, and the file is as it was.

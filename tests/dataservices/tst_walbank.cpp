@@ -24,6 +24,7 @@
 #include "ShellFixtures.h"
 #include "TestHttpServer.h"
 #include "RepairBanks.h"
+#include "EventWait.h"
 #include "ZipFixtures.h"
 #include "platform/DurableFile.h"
 #include "core/PublicData.h"
@@ -257,6 +258,8 @@ private slots:
                 dialog->findChild<QPushButton *>("pushButton_databk")->click();
             } else {
                 dialog->findChild<QPushButton *>("pushButton_Reduction")->click();
+                // Asked once the backup's subject was checked.
+                QVERIFY(TestSupport::waitUntil([dialog] { return dialog->confirmation() && dialog->confirmation()->isVisible(); }));
                 dialog->confirmation()->findChild<QPushButton *>("pushButton_save")->click();
             }
             QVERIFY(finished.wait(20000));

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include "core/InstalledEdition.h"
 #include "core/ModuleSet.h"
 #include "widgets/ChoiceDialog.h"
+#include "widgets/FailureWords.h"
 #include "dataservices/DataRecoveryWidget.h"
 #include "dataservices/DataSynchronizationDialog.h"
 #include "shell/HomePageDownUi.h"
@@ -365,6 +367,63 @@ private slots:
             QVERIFY2(row && *row, qPrintable(row.error()));
             QCOMPARE((*row)->value, QStringLiteral("Y"));
         }
+    }
+
+    // The bank opens but its settings' page is spoiled: the main window stands on the home
+    // without 题库 (its modules are not known), and over it the user reads why, with 数据修复
+    // offered; choosing it opens the repair.
+    void spoiledSettingsToldInTheWindow()
+    {
+        FailureWords::RepairOffer::instance().forget();
+        const auto forget = qScopeGuard([] { FailureWords::RepairOffer::instance().forget(); });
+        ProgramFolder program;
+        QVERIFY(program.writeConfig({{"Logo/Type", "99999"}, {"AppModel/IsDataSycnchronization", "0"}}));
+        QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysGoodsHave2", "Y"}}));
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QCOMPARE(db->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
+                 SqliteClass::OpenState::Opened);
+        int root = 0;
+        int pageSize = 0;
+        {
+            SqlLock lock(db);
+            BankResult<BankStatement> q = db->run(QStringLiteral("select rootpage from sqlite_master where name = 'sysConfig'"));
+            QVERIFY(q && q->next());
+            root = q->value(0).toInt();
+            BankResult<BankStatement> size = db->run(QStringLiteral("PRAGMA page_size"));
+            QVERIFY(size && size->next());
+            pageSize = size->value(0).toInt();
+        }
+        db->closeDatabase();
+        QVERIFY(root > 1 && pageSize >= 512);
+        {
+            QFile file(program.path("data/DarezedAD.db"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(root - 1) * pageSize));
+            QCOMPARE(file.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
+        }
+
+        MainWidget w;
+        QVERIFY(ShellTestTools::startUp(w));
+        QVERIFY(w.isVisible());
+        // The home screen without 题库 (its modules are not known).
+        auto *home = w.findChild<HomePageUpUi *>();
+        QVERIFY(home);
+        QVERIFY(home->findChild<QPushButton *>("pushButton_questionBank")->isHidden());
+        // Why, over the window.
+        ChoiceDialog *told = nullptr;
+        QVERIFY(TestSupport::waitUntil([&] {
+            const QList<ChoiceDialog *> shown = ShellTestTools::topLevels<ChoiceDialog>();
+            told = shown.isEmpty() ? nullptr : shown.first();
+            return told != nullptr;
+        }));
+        QVERIFY2(told->message().startsWith(QStringLiteral("题库的模块设置未能读出，题库等模块暂不显示：题库文件已损坏")),
+                 qPrintable(told->message()));
+        QPushButton *repair = told->findChild<QPushButton *>("pushButton_save");
+        QCOMPARE(repair->text(), QStringLiteral("数据修复"));
+        QTest::mouseClick(repair, Qt::LeftButton);
+        QVERIFY(TestSupport::waitUntil([] { return !ShellTestTools::topLevels<DataRecoveryWidget>().isEmpty(); }));
+        for (DataRecoveryWidget *dialog : ShellTestTools::topLevels<DataRecoveryWidget>())
+            dialog->close();
     }
 
     void discInstallationTakenOverOnce()
