@@ -52,7 +52,6 @@ public:
     bool isBusy() const;
     // What happened to the last request that ended, and that in the user's words after what
     // failed ("<what>：<why>"); a file that could not be written is told as such.
-    WebRequest::Outcome lastOutcome() const { return m_outcome; }
     QString userMessage(const QString &what) const;
 
 signals:

@@ -37,7 +37,6 @@ public:
     void setVideoName(const QString &name);
     // The name the title bar shows for the file (the lesson's title); the file name when empty.
     void setDisplayName(const QString &name) { m_displayName = name; }
-    QString videoName() const { return m_videoName; }
     // Binds the engine's surface to the drawing area; 0.
     int initSdlWindow();
     // Creates the control bar (once) and starts the lesson at a per-mille position.
