@@ -85,11 +85,6 @@ void RecordListPage::clearData()
     m_list->clear();
 }
 
-QString RecordListPage::notReadText(const BankError &error)
-{
-    return FailureWords::text(FailureWords::Step::ReadRecords, error);
-}
-
 QString RecordListPage::readInPartText()
 {
     return QStringLiteral("记录没有全部读出，列出的只是已读出的记录。");

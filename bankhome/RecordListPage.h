@@ -45,9 +45,7 @@ public:
     QWidget *listPane() const;
     int recordCount() const;
     bool isLoading() const;
-    // What the message says when the list could not be read, and what the user is told when
-    // it was read in part.
-    static QString notReadText(const BankError &error);
+    // What the user is told when the list was read in part.
     static QString readInPartText();
 
 protected:

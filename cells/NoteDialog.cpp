@@ -60,11 +60,6 @@ QString NoteDialog::closeQuestionText()
     return QStringLiteral("您修改的笔记还没有保存，关闭后将不再保留。确定要关闭吗？");
 }
 
-ChoiceDialog *NoteDialog::closeQuestion() const
-{
-    return m_closeQuestion;
-}
-
 void NoteDialog::reject()
 {
     if (m_closeConfirmed || m_loading || ui->textEdit->toPlainText() == m_putIn) {

@@ -36,7 +36,6 @@ public:
     // The question asked before a changed note is closed away, and the dialog that asks it
     // (null until asked).
     static QString closeQuestionText();
-    ChoiceDialog *closeQuestion() const;
 
     // Every way of closing comes here (close() through closeEvent, Esc): asks first while a
     // changed note would be lost.

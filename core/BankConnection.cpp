@@ -37,11 +37,6 @@ BankResult<> BankConnection::readInSlices(const QString &statement, int rowIdCol
     return m_bank.readInSlices(statement, rowIdColumn, slice, stop, take);
 }
 
-BankError BankConnection::cancelledError()
-{
-    return SqliteClass::cancelledError();
-}
-
 BankResult<> BankConnection::beginTransaction() const
 {
     return m_bank.beginTransaction();

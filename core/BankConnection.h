@@ -62,12 +62,10 @@ public:
     // to `take`; the lock is let go between slices, so a read of another thread waits for one
     // slice at most. The statement binds the last row id read and the slice ("... where rowid > ?
     // order by rowid limit ?") and gives the row id in column rowIdColumn. Ends with
-    // cancelledError() when `stop` (if given) says so between slices.
+    // SqliteClass::cancelledError() when `stop` (if given) says so between slices.
     BankResult<> readInSlices(const QString &statement, int rowIdColumn, int slice,
                               const std::function<bool()> &stop,
                               const std::function<void(sqlite3_stmt *)> &take) const;
-    // What a loader whose request was dropped ends with.
-    static BankError cancelledError();
 
     // A transaction on the connection; the lock is held from the begin until the commit or the
     // rollback. Inside a transaction of the same thread it is a savepoint.

@@ -235,13 +235,6 @@ BankRequest<Written> BankWriter::saveExamDate(const QDate &date)
     });
 }
 
-BankRequest<Written> BankWriter::updateUserPhone(const QString &phone, const QString &recordKey)
-{
-    return submit<Written, NoParts>("updateUserPhone", [phone, recordKey](BankRequestDetail::Channel<Written, NoParts> &channel) {
-        finishOrFail(channel, writerBank()->answers().updateUserPhone(phone, recordKey), Written{});
-    });
-}
-
 // --- simulated exam -----------------------------------------------------------------------------
 
 BankRequest<int> BankWriter::saveChapterChoices(const QVector<ChapterChoice> &choices)

@@ -189,8 +189,6 @@ public:
     BankRequest<Written> saveLearningRecord(const LearningRecord &record);
     // The exam date the user set (stored "yyyy-MM-dd").
     BankRequest<Written> saveExamDate(const QDate &date);
-    // The registered user's phone, by the user's record key.
-    BankRequest<Written> updateUserPhone(const QString &phone, const QString &recordKey);
 
     // --- simulated exam -------------------------------------------------------------------------
     // Stores the chapters' choices in order, going on past a failing one; then their number (or

@@ -53,14 +53,11 @@ private:
 class FairLocker
 {
 public:
-    explicit FairLocker(FairRecursiveMutex *mutex) : m_mutex(mutex), m_outer(m_mutex->lock()) {}
+    explicit FairLocker(FairRecursiveMutex *mutex) : m_mutex(mutex) { m_mutex->lock(); }
     ~FairLocker() { m_mutex->unlock(); }
     FairLocker(const FairLocker &) = delete;
     FairLocker &operator=(const FairLocker &) = delete;
-    // True for the outermost hold of this thread (the start of an operation).
-    bool isOuter() const { return m_outer; }
 
 private:
     FairRecursiveMutex *m_mutex;
-    bool m_outer;
 };

@@ -17,7 +17,6 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "core/KSQLiteCipherDriver.h"
-#include "core/Logging.h"
 
 namespace {
 struct WantedIndex {

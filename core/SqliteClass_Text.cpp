@@ -2,7 +2,6 @@
 
 #include "core/SqliteClass_p.h"
 
-#include "core/StudyConstants.h"
 
 namespace SqlText {
 

@@ -141,11 +141,6 @@ QString FeedbackDialog::closeQuestionText()
     return QStringLiteral("您填写的内容还没有提交，关闭后将不再保留。确定要关闭吗？");
 }
 
-ChoiceDialog *FeedbackDialog::closeQuestion() const
-{
-    return m_closeQuestion;
-}
-
 bool FeedbackDialog::hasTypedWork() const
 {
     if (!ui->textEdit->toPlainText().trimmed().isEmpty())

@@ -45,7 +45,6 @@ public:
     // The question asked before what was typed is closed away, and the dialog that asks it
     // (null until asked).
     static QString closeQuestionText();
-    ChoiceDialog *closeQuestion() const;
 
     // Every way of closing comes here (close() and the window's close through closeEvent, Esc):
     // asks first while something typed would be lost.

@@ -154,11 +154,6 @@ bool PackageInstaller::isRunning() const
     return m_job->isBusy();
 }
 
-bool PackageInstaller::wait(int msecs)
-{
-    return m_job->wait(msecs);
-}
-
 PackageInstaller::Outcome PackageInstaller::run()
 {
     Outcome outcome;

@@ -64,8 +64,6 @@ public:
     void start();
     void requestStop() { m_stop = true; }
     bool isRunning() const;
-    // Waits for the install to end (msecs at most); false when it still runs then.
-    bool wait(int msecs = -1);
     QString target() const { return m_target; }
 
 signals:

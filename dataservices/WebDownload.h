@@ -52,7 +52,6 @@ public:
     bool isBusy() const;
     // What happened to the last request that ended, and that in the user's words after what
     // failed ("<what>：<why>"); a file that could not be written is told as such.
-    WebRequest::Outcome lastOutcome() const { return m_outcome; }
     // The last download failed because its file could not be written (diskFull: for want of
     // space); the folder it was written into.
     bool fileNotWritten() const { return m_writeFailed; }

@@ -558,7 +558,6 @@ void ComputerExamForm::receiveState(int id, AnswerState state, QString answer)
 
 void ComputerExamForm::showRuleMessage(const QString &text)
 {
-    m_lastRuleMessage = text;
     m_ruleDialog = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove, nullptr);
     m_ruleDialog->setContent(text);
     m_ruleDialog->show();

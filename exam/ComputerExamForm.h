@@ -118,7 +118,6 @@ public:
     int totalCount() const { return m_total; }
     int timeLimit() const { return m_limit; }
     int remainingSeconds() const { return m_remaining; }
-    int elapsedSeconds() const { return m_elapsed; }
     bool isClockRunning() const;
     QString timeText() const;
     QString questionCountText() const;
@@ -129,7 +128,6 @@ public:
     ExamTipDialog *nextSectionDialog() const { return m_nextDialog; }
     ExamTipDialog *submitDialog() const { return m_submitDialog; }
     ExamTipDialog *scoreDialog() const { return m_scoreDialog; }
-    ExamTipDialog *ruleDialog() const { return m_ruleDialog; }
     // The question asked when the window is closed with answers before submission.
     ExamTipDialog *quitDialog() const { return m_quitDialog; }
     static QString quitQuestionText();
@@ -138,7 +136,6 @@ public:
     static QString paperReadInPartText();
     HelpDialog *helpDialog() const { return m_help; }
     MyMessageBox *emptyPaperBox() const { return m_emptyBox; }
-    QString lastRuleMessage() const { return m_lastRuleMessage; }
 
 public slots:
     // One list of drawn questions of a type, added to the section of the type.
@@ -245,5 +242,4 @@ private:
     QPointer<ExamTipDialog> m_ruleDialog;
     QPointer<ExamTipDialog> m_quitDialog;
     bool m_quitConfirmed = false;
-    QString m_lastRuleMessage;
 };

@@ -19,7 +19,6 @@ public:
     QStringList number(int queTypeId, const QList<int> &cateListIds);
 
     void reset();
-    int lastWhole() const { return m_whole; }
 
 private:
     int m_whole = 0; // the last whole number given

@@ -14,7 +14,6 @@
 #include "core/BankWriter.h"
 #include "core/ExamSectionData.h"
 #include "core/QuestionTypes.h"
-#include "exam/Logging.h"
 #include "cells/ReportComposer.h"
 #include "widgets/Theme.h"
 #include "widgets/FailureWords.h"

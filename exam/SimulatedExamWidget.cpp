@@ -11,7 +11,6 @@
 #include <QResizeEvent>
 
 #include "core/BankWriter.h"
-#include "core/Kinds.h"
 #include "core/QuestionTypes.h"
 #include "exam/Logging.h"
 #include "exam/ComputerExamForm.h"

@@ -16,7 +16,6 @@ public:
     // A text shown in the middle of the list while it has no rows (the note book's "正在搜索…"
     // while a search runs); none when empty.
     void setEmptyText(const QString &text);
-    QString emptyText() const { return m_emptyText; }
 
 protected:
     void dragMoveEvent(QDragMoveEvent *event) override;

@@ -198,11 +198,6 @@ bool PaperPage::isListLoading() const
     return m_goods.isPending() || m_list.isPending();
 }
 
-QString PaperPage::listFailedText(const BankError &error)
-{
-    return FailureWords::text(FailureWords::Step::ReadPapers, error);
-}
-
 void PaperPage::clearRecords()
 {
     m_records.clear();

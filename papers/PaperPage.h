@@ -63,7 +63,6 @@ public:
     // What the page shows (for its owner and tests).
     const Kind &kind() const { return m_kind; }
     int selectedTab() const { return m_tabs.selected(); }
-    int chosenCategory() const { return m_category; }
     bool isListLoaded() const { return m_listLoaded; }
     // The product code or the list is being read (listLoadEnded follows).
     bool isListLoading() const;
@@ -79,8 +78,6 @@ public:
     int innerIndex() const;
 
     static const char *configKey() { return "AppModel/IsChoose"; }
-    // What the page says when its paper list cannot be read.
-    static QString listFailedText(const BankError &error);
 
 signals:
     // A read of the list ended: the rows shown, the title choice asked, or the failure told.

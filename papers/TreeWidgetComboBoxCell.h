@@ -53,7 +53,6 @@ public:
     explicit TreeWidgetComboBoxCell(QObject *parent = nullptr);
     ~TreeWidgetComboBoxCell() override;
 
-    void setTextList(const QStringList &list) { m_texts = list; }
     // The fields in the skin colour of the theme (followed).
     QString buttonStyleSheet() const;
     QColor color() const;
@@ -92,6 +91,5 @@ private:
     const int m_width = 105;
     const int m_height = 25;
     int m_mouseState = -1;
-    QStringList m_texts;
     bool m_cursorSet = false;
 };

@@ -66,7 +66,6 @@ public:
     static QStringList programsFromSetting(const QString &value);
 
     void setPrograms(const QStringList &entries);
-    QStringList programs() const { return m_entries; }
     // Takes ownership of the launcher.
     void setLauncher(CalculatorLauncher *launcher);
     // How a program name is turned into an absolute path ("" when not installed); by default

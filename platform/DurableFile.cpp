@@ -146,11 +146,6 @@ bool syncOpened(const QString &path, int flags, char kind, QString *error)
 }
 } // namespace
 
-bool syncPath(const QString &path, QString *error)
-{
-    return syncOpened(path, 0, 'f', error);
-}
-
 bool syncFolder(const QString &folder, QString *error)
 {
     return syncOpened(folder, O_DIRECTORY, 'd', error);

@@ -33,8 +33,6 @@ bool write(QFileDevice &file, const QByteArray &data, QString *error = nullptr);
 bool flush(QFileDevice &file, QString *error = nullptr);
 // Flushes an open file's buffers (flush()) and syncs its content to the disk.
 bool syncFile(QFileDevice &file, QString *error = nullptr);
-// Opens the file at path and syncs its content to the disk.
-bool syncPath(const QString &path, QString *error = nullptr);
 // Syncs a folder's entries (renames, new and removed files in it) to the disk.
 bool syncFolder(const QString &folder, QString *error = nullptr);
 // Syncs the whole file system that holds path (syncfs): the content of every file written on it
@@ -57,7 +55,7 @@ bool hasNoRoomFor(const QString &path, qint64 bytes);
 // For a write that failed without an error number (a Qt class that keeps it to itself): records
 // ENOSPC as this thread's lastErrorNumber() and returns true when hasNoRoomFor(path, bytes).
 bool noteIfFull(const QString &path, qint64 bytes);
-// errno of this thread's last failed call above (write, flush, syncFile, syncPath, syncFolder,
+// errno of this thread's last failed call above (write, flush, syncFile, syncFolder,
 // syncFileSystem, replace, noteIfFull, ScratchFile).
 int lastErrorNumber();
 // What the user is told: "磁盘空间不足,无法写入<folder>".

@@ -474,11 +474,6 @@ void install()
     }
 }
 
-bool isInstalled()
-{
-    return g_tracker;
-}
-
 QWidget *focusFirstIn(QWidget *page)
 {
     if (!page)

@@ -86,7 +86,6 @@ class QWidget;
 
 namespace FocusFrame {
 void install();
-bool isInstalled();
 // True for a control the rule gives Tab: a control a mouse can use (not a part of a composite
 // control, a scroll bar or a header, nor a list, tree or table whose rows cannot be chosen and
 // whose cells show widgets: that is a frame for the controls in its cells; one whose rows cannot

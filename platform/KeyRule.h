@@ -98,7 +98,6 @@ private:
     // KeyRuleScroll.cpp
     static void scrollIntoView(QWidget *widget);
     static QRect shownPlace(const QWidget *widget);
-    static void showInArea(QScrollArea *area, QWidget *widget);
     static void showInArea(QScrollArea *area, QWidget *widget, const QRect &rect);
     // KeyRuleKeysOn.cpp
     void watchFocus(QWidget *widget);

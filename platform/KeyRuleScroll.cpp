@@ -38,14 +38,8 @@ QRect KeyRule::shownPlace(const QWidget *widget)
     return place.isEmpty() ? widget->rect() : place;
 }
 
-// The whole control where it fits (QScrollArea::ensureWidgetVisible shows only a list's
-// current row or a text box's cursor), else its beginning.
-void KeyRule::showInArea(QScrollArea *area, QWidget *widget)
-{
-    showInArea(area, widget, widget->rect());
-}
-
-// The part of widget at rect (in its coordinates).
+// The part of widget at rect (in its coordinates) where it fits (QScrollArea::ensureWidgetVisible
+// shows only a list's current row or a text box's cursor), else its beginning.
 void KeyRule::showInArea(QScrollArea *area, QWidget *widget, const QRect &rect)
 {
     const int margin = 10;

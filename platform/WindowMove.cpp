@@ -67,7 +67,7 @@ void WindowMove::move(QMouseEvent *event)
         if (delta.manhattanLength() < QApplication::startDragDistance())
             return;
         QWindow *handle = m_window->window()->windowHandle();
-        if (m_systemAllowed && handle && handle->startSystemMove()) {
+        if (handle && handle->startSystemMove()) {
             m_state = System;  // the window manager follows the pointer until the release
             return;
         }

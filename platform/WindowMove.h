@@ -28,10 +28,6 @@ public:
     void move(QMouseEvent *event);
     void release(QMouseEvent *event);
 
-    // True between the start of a move and the release of the button.
-    bool isMoving() const { return m_state == Manual || m_state == System; }
-    // For platforms where the system move should not be tried (and for tests).
-    void setSystemMoveAllowed(bool allowed) { m_systemAllowed = allowed; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -43,5 +39,4 @@ private:
     State m_state = Idle;
     QPoint m_pressGlobal;
     QPoint m_windowOrigin;
-    bool m_systemAllowed = true;
 };

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "practice/Logging.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/FailureWords.h"
 #include "widgets/FramelessDialog.h"

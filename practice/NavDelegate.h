@@ -16,7 +16,6 @@ public:
     // Background of a selected chapter row.
     void setSelectColor(const QColor &colour);
     QColor backColor() const { return m_countColor; }
-    QColor selectColor() const { return m_selectColor; }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -119,11 +119,6 @@ void QuickBackQuestions::indexTreeWidget(int id, QString name)
         });
 }
 
-QString QuickBackQuestions::sectionsNotReadText(const BankError &error)
-{
-    return FailureWords::text(FailureWords::Step::ReadSections, error);
-}
-
 bool QuickBackQuestions::isLoading() const
 {
     return (m_navModel && m_navModel->isLoading()) || m_sectionRead.isPending();

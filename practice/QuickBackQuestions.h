@@ -58,10 +58,6 @@ public slots:
     void receiveOpen(QModelIndex index);
     void on_tableView_doubleClicked(QModelIndex index);
 
-public:
-    // What the user is told when a chapter's sections could not be read.
-    static QString sectionsNotReadText(const BankError &error);
-
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();

@@ -30,11 +30,6 @@ QStringList slotLabels(int code)
     return numbered(1, 12);
 }
 
-QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
 // "r,g,b,a" as a colour; grey until a skin colour of four numbers is known.
 QColor axisColour(const QString &colour)
 {
@@ -91,25 +86,9 @@ int DrawCurveForm::yMaximum() const
     return scaleFor(m_largest);
 }
 
-QString DrawCurveForm::bucketKey(int code, const QDateTime &time)
-{
-    if (!time.isValid())
-        return QString();
-    if (code <= 0)
-        return twoDigits(time.time().hour());
-    if (code == 1) {
-        // The weekday from the day number (1 Monday ... 7 Sunday), whatever the locale.
-        const int day = time.date().dayOfWeek();
-        return slotLabels(1).value(day % 7);
-    }
-    if (code == 2)
-        return twoDigits(time.date().day());
-    return twoDigits(time.date().month());
-}
-
 namespace {
-// The slot of an answer time under a period code, 1 … number of labels (0 for none): the slot
-// of bucketKey's label, found without making the label.
+// The slot of an answer time under a period code, 1 … number of labels (0 for none): the label
+// at slot - 1 in slotLabels(code), found without making the label.
 int slotOf(int code, const QDateTime &time)
 {
     if (!time.isValid())

@@ -43,9 +43,6 @@ public:
     // The same for the records at the positions given (none copied).
     QString setData(int code, const QuestionRecords &questions, const QVector<int> &positions);
 
-    // The slot of an answer time under a period code ("" when it has none).
-    static QString bucketKey(int code, const QDateTime &time);
-
     QList<Bucket> buckets() const { return m_buckets; }
     int yMaximum() const;
     // The scale that holds a slot of this many answers.

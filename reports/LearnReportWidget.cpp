@@ -10,7 +10,6 @@
 #include "core/Kinds.h"
 #include "core/Records.h"
 #include "reports/LearnReportCell.h"
-#include "reports/Logging.h"
 #include "reports/ViewReport.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/DialogStyles.h"

@@ -24,7 +24,6 @@
 
 #include "cells/CellCommon.h"
 #include "cells/QuestionHtml.h"
-#include "core/Kinds.h"
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "core/QuestionTypes.h"

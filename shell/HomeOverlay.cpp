@@ -47,8 +47,7 @@ void HomeOverlay::makeLowerPart(const QString &contactText)
     if (m_down)
         return;
     m_down = new HomePageDownUi(m_window);
-    // A tile holds its number (shell/MainCommands.h).
-    connect(m_down, &HomePageDownUi::sendCellPressById, this, [this](int tile) { emit commandChosen(MainCommands::ofTile(tile)); });
+    connect(m_down, &HomePageDownUi::commandChosen, this, &HomeOverlay::commandChosen);
     m_down->setContactText(contactText);
     m_down->hide();
 }

@@ -16,6 +16,7 @@
 #include "shell/CompanionProgram.h"
 #include "shell/DataKit.h"
 #include "shell/Logging.h"
+#include "shell/MoreFunctionsPage.h"
 #include "widgets/UserNotice.h"
 #include "widgets/WebLink.h"
 #include "platform/DesktopBrowser.h"
@@ -299,8 +300,16 @@ void HomePageDownUi::initAppForm()
 
 void HomePageDownUi::receiveCellPress(int type, int id)
 {
-    if (type == 0)
-        emit sendCellPressById(id);
-    else if (type == 1)
+    switch (MoreFunctionsPage::tileOf(type, id)) {
+    case MoreFunctionsPage::Tile::Command:
+        emit commandChosen(MainCommands::ofTile(id));
+        return;
+    case MoreFunctionsPage::Tile::Companion:
         CompanionProgram::startForTile(id);
+        return;
+    case MoreFunctionsPage::Tile::ExamGuide: // shown in the more-functions page only
+    case MoreFunctionsPage::Tile::None:
+        break;
+    }
+    qCWarning(lcShell) << "home screen: a tile of kind" << type << "and number" << id << "does nothing";
 }

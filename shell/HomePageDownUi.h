@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "core/BankReader.h"
+#include "shell/MainCommands.h"
 
 class QToolButton;
 
@@ -49,13 +50,17 @@ protected:
     bool event(QEvent *event) override;
 
 signals:
-    void sendCellPressById(int id);
+    // A tile of a command of the main window was pressed.
+    void commandChosen(MainCommand command);
 
 public slots:
     void receiveGetJsonFinish(QByteArray json);
     void receiveNetworkError();
     // A link button was clicked: the link of that caption opens in the browser.
     void openLink(const QString &caption);
+    // A tile's press, as its grid sends it (the numbers it holds, converted at once as the
+    // more-functions page converts them): a command goes to the main window, the note tile
+    // starts Jotpad; any other is logged.
     void receiveCellPress(int type, int id);
 
 private slots:

@@ -21,7 +21,6 @@
 #include "shell/HomeOverlay.h"
 #include "shell/HomePageUpUi.h"
 #include "shell/IndexBuildBar.h"
-#include "shell/Logging.h"
 #include "shell/MainDialogs.h"
 #include "shell/ModulePages.h"
 #include "shell/RepairController.h"

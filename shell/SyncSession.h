@@ -25,7 +25,6 @@ public:
     void open(bool autoStart, bool atStart = false);
     // An exit under way: the synchronisation's end decides whether it goes on.
     void setExiting(bool exiting) { m_exiting = exiting; }
-    bool isExiting() const { return m_exiting; }
 
 signals:
     // The text of the 数据同步 button's tool tip: a failure at start, or empty.

@@ -131,11 +131,6 @@ void ConfigVideo::on_pushButton_stop_clicked()
     emit sendVideoPlayModel(m_file, PlayRequest::Stop, ui->checkBox->isChecked());
 }
 
-void ConfigVideo::seekToStart(int position)
-{
-    emit sendHorizontalSliderMoved(position, ui->horizontalSlider_volume->value());
-}
-
 void ConfigVideo::setTimeText(const QString &text)
 {
     ui->label_time->setText(text);

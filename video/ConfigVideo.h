@@ -23,7 +23,6 @@ public:
     explicit ConfigVideo(QWidget *parent = nullptr);
     ~ConfigVideo() override;
 
-    void seekToStart(int position);
     void setTimeText(const QString &text);
     void setSliderValue(int value);
     void volumeUp();
@@ -36,8 +35,6 @@ public:
     void showPaused(bool paused);
 
     int playState() const { return m_playState; }
-    bool isStopped() const { return m_stopped; }
-    bool isSoundOn() const { return m_soundOn; }
     bool isFullScreen() const { return m_fullScreen; }
     int volume() const { return m_volume; }
     int volumeSliderValue() const;

@@ -22,7 +22,6 @@ VideoDrawClass::VideoDrawClass(QWidget *parent)
 
 void VideoDrawClass::setEngineDrawing(bool drawing)
 {
-    m_engineDrawing = drawing;
     setUpdatesEnabled(!drawing);
     if (!drawing)
         update();

@@ -13,14 +13,10 @@ public:
 
     // While the engine owns the area Qt leaves its pixels alone.
     void setEngineDrawing(bool drawing);
-    bool isEngineDrawing() const { return m_engineDrawing; }
 
 signals:
     void resized(int width, int height);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-
-private:
-    bool m_engineDrawing = false;
 };

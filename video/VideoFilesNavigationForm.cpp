@@ -354,7 +354,7 @@ void VideoFilesNavigationForm::slideEnded(bool in)
         m_playPending = false;
         const QModelIndex playing = m_model->playing();
         if (playing.isValid())
-            emit sendPlayVideo(QFileInfo(playing.data(VideoFilesModel::PathRole).toString()), m_startPosition);
+            emit sendPlayVideo(QFileInfo(playing.data(VideoFilesModel::PathRole).toString()), 0);
     }
 }
 

@@ -49,7 +49,6 @@ public:
     void setIsMax(bool max) { m_isMax = max; }
     bool isHoverIn() const { return m_shown; }
     void setHoverIn(bool shown) { m_shown = shown; }
-    void setPlayPos(int pos) { m_startPosition = pos; }
 
     // The list file (tests use another).
     void setListFile(const QString &path) { m_listFile = path; }
@@ -99,7 +98,6 @@ private:
     VideoFilesModel *m_model = nullptr;
     VideoFilesDelegate *m_delegate = nullptr;
     bool m_playPending = false;
-    int m_startPosition = 0;
     bool m_shown = false;
     bool m_animating = false;
     bool m_left = true;

@@ -444,11 +444,6 @@ bool VideoTableWidgetCell::canBeChecked()
     return m_nextClickStarts;
 }
 
-bool VideoTableWidgetCell::isBatchSettled() const
-{
-    return !(ui->checkBox_cellchecked->isChecked() && m_state <= LessonState::Partial && m_nextClickStarts);
-}
-
 QString VideoTableWidgetCell::formatSeconds(qint64 seconds)
 {
     auto part = [](qint64 v) { return v <= 9 ? QStringLiteral("0%1").arg(v) : QString::number(v); };

@@ -37,7 +37,6 @@ public:
     void setPlayTimes(int durationSeconds, int positionSeconds);
     void setCellChecked(bool checked);
     bool canBeChecked();
-    bool isBatchSettled() const;
 
     // "hh:mm:ss" text of seconds ("00:00:00" for 0).
     static QString formatSeconds(qint64 seconds);
@@ -51,7 +50,6 @@ public:
     QString statusText() const;
     QString buttonText() const;
     bool isPlaying() const { return m_playing; }
-    LessonDownloader *downloader() const { return m_downloader; }
 
 signals:
     void sendPlayVideo(int index, int type, QString filename);

@@ -2,7 +2,6 @@
 
 #include "video/ConfigVideo.h"
 #include "video/VideoDrawClass.h"
-#include "video/VideoFilesNavigationForm.h"
 #include "video/MediaModule.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/LessonScramble.h"
@@ -273,7 +272,6 @@ void VideoWidget::releasePlayer()
         m_engine->stop();
     delete m_bar.data();
     m_bar = nullptr;
-    delete m_panel.data();
 }
 
 void VideoWidget::closeEvent(QCloseEvent *event)
@@ -293,35 +291,6 @@ void VideoWidget::resizeEvent(QResizeEvent *event)
     if (m_engine)
         m_engine->setDrawAreaSize(ui->widget_draw->width(), ui->widget_draw->height());
     QWidget::resizeEvent(event);
-    if (m_panel) {
-        m_panel->setIsMax(isFullScreenShown());
-        placeFilesNavigation();
-    }
-}
-
-void VideoWidget::initVideoFilesNavigation()
-{
-    if (!m_panel) {
-        m_panel = new VideoFilesNavigationForm(this);
-        connect(m_panel, &VideoFilesNavigationForm::sendPlayVideo, this, [this](QFileInfo info, int pos) {
-            if (m_bar)
-                m_bar->receiveConfigPlay(info, pos);
-        });
-        m_panel->loadFilesTree();
-    }
-    m_panel->show();
-    placeFilesNavigation();
-    m_panel->initHoverDistance();
-    m_panel->startHoverIn();
-}
-
-void VideoWidget::placeFilesNavigation()
-{
-    // Between title bar and control bar, at the right edge: all of it when slid in, else the handle.
-    const int top = ui->widget_title->mapTo(this, QPoint(0, ui->widget_title->height())).y() - 1;
-    const int bottom = ui->widget_controlBar->mapTo(this, QPoint(0, 0)).y();
-    const int x = m_panel->isHoverIn() ? width() - m_panel->width() : width() - VideoFilesNavigationForm::HandleWidth;
-    m_panel->setGeometry(x, top, m_panel->width(), qMax(0, bottom - top));
 }
 
 void VideoWidget::takePlayerKeys(QWidget *part)

@@ -25,7 +25,6 @@ class VideoWidget;
 }
 class ConfigVideo;
 class MediaPlayback;
-class VideoFilesNavigationForm;
 
 class VideoWidget : public QWidget
 {
@@ -37,7 +36,6 @@ public:
     void setVideoName(const QString &name);
     // The name the title bar shows for the file (the lesson's title); the file name when empty.
     void setDisplayName(const QString &name) { m_displayName = name; }
-    QString videoName() const { return m_videoName; }
     // Binds the engine's surface to the drawing area; 0.
     int initSdlWindow();
     // Creates the control bar (once) and starts the lesson at a per-mille position.
@@ -53,8 +51,6 @@ public:
     // True while the player fills the screen (maximised by the window manager, or filling the
     // screen's room itself where none runs).
     bool isFullScreenShown() const { return m_filled || isMaximized(); }
-    // The side panel of the user's own video folders (no control opens it).
-    void initVideoFilesNavigation();
 
     ConfigVideo *controlBar() const;
     // The media engine; null when its module could not be loaded (engineError() says why).
@@ -97,13 +93,11 @@ private:
     void showSoughtPlace();
     // "hh:mm:ss" of whole seconds, 0 included.
     static QString clockText(int seconds);
-    void placeFilesNavigation();
 
     Ui::VideoWidget *ui;
     MediaPlayback *m_engine = nullptr;
     QString m_engineError;
     QPointer<ConfigVideo> m_bar;
-    QPointer<VideoFilesNavigationForm> m_panel;
     int m_playState = 0;
     QString m_videoName;
     QString m_displayName;

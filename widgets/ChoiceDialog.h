@@ -24,7 +24,6 @@ public:
 
     // The button that has the focus (and is the default) each time the dialog is shown.
     void setOpensOnCancel(bool onCancel);
-    bool opensOnCancel() const { return m_opensOnCancel; }
     // The OK button's caption ("确  定" unless set), for a question whose answer is an action
     // ("数据修复").
     void setOkText(const QString &text);

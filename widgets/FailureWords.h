@@ -122,8 +122,6 @@ public:
     // Shows the offer (for step: "<what failed>：题库文件已损坏…") unless it was shown for this
     // bank already. True when it was shown now.
     bool offer(QWidget *page, Step step);
-    // Whether it was shown for this bank.
-    bool wasOffered() const { return m_offered; }
     // The bank was replaced (restored, repaired): its damage is told again.
     void forget() { m_offered = false; }
 

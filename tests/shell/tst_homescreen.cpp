@@ -980,20 +980,22 @@ private slots:
         InstalledEdition::current().setProxyType(1);
         ShellTestTools::FakeLauncher launcher;
         HomePageDownUi down;
-        QSignalSpy toWindow(&down, &HomePageDownUi::sendCellPressById);
+        QSignalSpy toWindow(&down, &HomePageDownUi::commandChosen);
         for (AddDataCell *cell : down.findChildren<AddDataCell *>()) {
             QTest::mousePress(cell, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
             // Released outside the tile: the press still counts for it.
             QTest::mouseRelease(cell, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
         }
         QCOMPARE(toWindow.count(), 2);
-        QCOMPARE(toWindow.at(0).at(0).toInt(), 4);
-        QCOMPARE(toWindow.at(1).at(0).toInt(), 5);
+        QCOMPARE(toWindow.at(0).at(0).value<MainCommand>(), MainCommand::SubjectCatalogue);
+        QCOMPARE(toWindow.at(1).at(0).value<MainCommand>(), MainCommand::Synchronise);
         QCOMPARE(launcher.starts.size(), 1);
         QCOMPARE(QFileInfo(launcher.starts.first().program).fileName(), QStringLiteral("Jotpad"));
         QVERIFY(QFileInfo(launcher.starts.first().program).isAbsolute());
         down.receiveCellPress(2, 6); // other types: nothing
+        down.receiveCellPress(0, 99); // a number no tile holds: nothing goes to the window
         QCOMPARE(launcher.starts.size(), 1);
+        QCOMPARE(toWindow.count(), 2);
     }
 
     void banner_data()
