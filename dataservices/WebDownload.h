@@ -50,13 +50,13 @@ public:
     QString getErrorString() const;
     // True while a request is pending.
     bool isBusy() const;
-    // What happened to the last request that ended, and that in the user's words after what
-    // failed ("<what>：<why>"); a file that could not be written is told as such.
     // The last download failed because its file could not be written (diskFull: for want of
     // space); the folder it was written into.
     bool fileNotWritten() const { return m_writeFailed; }
     bool diskWasFull() const { return m_writeFailed && m_diskFull; }
     QString fileFolder() const;
+    // What the last request that ended came to, in the user's words after what failed
+    // ("<what>：<why>"); a file that could not be written is told as such.
     QString userMessage(const QString &what) const;
 
 signals:
