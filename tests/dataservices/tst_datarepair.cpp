@@ -966,7 +966,7 @@ private slots:
         QTest::addColumn<qint64>("room");
         QTest::addColumn<QString>("message"); // %1 the program folder, %2 the data folder
         QTest::newRow("the package download") << "download" << qint64(1000)
-                                              << "数据包下载失败:磁盘空间不足,无法写入%1/DataRecovery.";
+                                              << "数据包下载失败：磁盘空间不足，无法写入“%1/DataRecovery”，请先腾出磁盘空间。";
         QTest::newRow("the package unpacked") << "unzip" << qint64(2000)
                                               << "数据包解压失败：磁盘空间不足，无法写入“%1/DataRecovery”，请先腾出磁盘空间。题库没有改变。";
         QTest::newRow("the scratch copy") << "copy" << qint64(3000)

@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/one.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         QCOMPARE(r.events, QStringList{"failed"});
-        QCOMPARE(r.message, QStringLiteral("磁盘空间不足,无法写入%1").arg(folder()));
+        QCOMPARE(r.message, QStringLiteral("磁盘空间不足，无法写入“%1”，请先腾出磁盘空间").arg(folder()));
         QVERIFY(!QFileInfo::exists(folder() + "/one.mp4"));
     }
 
@@ -191,7 +191,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         }
         QCOMPARE(r.events, QStringList{"failed"});
-        QCOMPARE(r.message, QStringLiteral("磁盘空间不足,无法写入%1").arg(folder()));
+        QCOMPARE(r.message, QStringLiteral("磁盘空间不足，无法写入“%1”，请先腾出磁盘空间").arg(folder()));
         QVERIFY(!QFileInfo::exists(folder() + "/one.mp4"));
         QCOMPARE(readFile(folder() + "/" + VideoFiles::partialName("one.mp4")), m_body.left(100000));
     }
