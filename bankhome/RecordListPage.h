@@ -46,9 +46,9 @@ public:
     int recordCount() const;
     bool isLoading() const;
     // What the message says when the list could not be read, and what the user is told when
-    // it was read in part.
+    // it was read in part, with its cause (empty where a damaged bank was offered the repair).
     static QString notReadText(const BankError &error);
-    static QString readInPartText();
+    static QString readInPartText(QWidget *page, const BankError &error);
 
 protected:
     // kind: the page's record list; message: the text shown when it is empty.

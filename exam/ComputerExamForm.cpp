@@ -431,9 +431,10 @@ QString ComputerExamForm::paperNotReadText(const BankError &error)
     return FailureWords::text(FailureWords::Step::ReadPaper, error);
 }
 
-QString ComputerExamForm::paperReadInPartText()
+QString ComputerExamForm::paperReadInPartText(QWidget *page, const BankError &error)
 {
-    return QStringLiteral("试卷没有全部读出，本次考试只含已读出的题目。");
+    return FailureWords::partForBox(page, FailureWords::Step::ReadPaper, error, QStringLiteral("试卷没有全部读出"),
+                                    QStringLiteral("本次考试只含已读出的题目。"));
 }
 
 void ComputerExamForm::openPaper(const BankError *failure)
@@ -495,8 +496,11 @@ void ComputerExamForm::openPaper(const BankError *failure)
         m_paperDialog->setTypeDescriptions(descriptions);
         m_timer->start(1000);
         m_paperDialog->show();
-        if (failure)
-            UserNotice::show({paperReadInPartText(), nullptr, m_colour});
+        if (failure) {
+            const QString words = paperReadInPartText(this, *failure);
+            if (!words.isEmpty())
+                UserNotice::show({words, nullptr, m_colour});
+        }
         return;
     }
     // A damaged bank is offered the repair as well (once); the window says why it is empty.

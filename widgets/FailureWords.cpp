@@ -64,6 +64,8 @@ const Row kRows[] = {
     {Step::ReadLearningRecord,   "ReadLearningRecord",   Kind::Read,  "该学习记录未能读出",             ""},
     {Step::ReadPapers,           "ReadPapers",           Kind::Read,  "试卷列表未能读出",               ""},
     {Step::ReadPaper,            "ReadPaper",            Kind::Read,  "试卷未能从题库中读出",           ""},
+    {Step::ReadTestSites,        "ReadTestSites",        Kind::Read,  "考点未能读出",                   ""},
+    {Step::Search,               "Search",               Kind::Read,  "查找没有完成",                   "列出的只是已找到的题目。"},
     {Step::ReadChapterCounts,    "ReadChapterCounts",    Kind::Read,  "已选章节的题目数量未能读出",     ""},
     {Step::ReadExamTypes,        "ReadExamTypes",        Kind::Read,  "考试的题型未能读出",             ""},
     {Step::ReadSyncJournal,      "ReadSyncJournal",      Kind::Read,  "需要同步的记录未能读出",         "本次没有上传任何记录。"},
@@ -299,6 +301,17 @@ QString forBox(QWidget *page, Step step, const BankError &error)
         return QString();
     }
     return text(step, cause);
+}
+
+QString partForBox(QWidget *page, Step step, const BankError &error, const QString &failed, const QString &shown)
+{
+    qCWarning(lcWidgets).noquote() << name(step) << error.text << error.code;
+    const FileFailure cause = causeOf(error);
+    if (cause.cause == FailureCause::Damaged) {
+        RepairOffer::instance().offer(page, step);
+        return QString();
+    }
+    return failed + QStringLiteral("：") + reason(rowOf(step).kind, cause.cause, cause.place) + QStringLiteral("。") + shown;
 }
 
 RepairOffer::RepairOffer(QObject *parent)

@@ -159,15 +159,18 @@ private slots:
         QVERIFY(!p->errorBox());
     }
 
-    // A search that cannot read the bank ends: the page's box says that it did not finish, the
-    // count line counts what was found, and the next search runs.
+    // A search that cannot read the bank ends: the page's box says that it did not finish and
+    // why, the count line counts what was found, and the next search runs.
     void searchFailureTold()
     {
         FindQuestionWidget *p = openPage();
         QVERIFY(exec(QStringLiteral("alter table tQue rename to tQueGone")));
         QVERIFY(search(p, QStringLiteral("功能")));
         QVERIFY(p->errorBox() && p->errorBox()->isVisible());
-        QCOMPARE(p->errorBox()->message(), QStringLiteral("查找没有完成，列出的只是已找到的题目."));
+        // Why it did not finish, and what is listed.
+        QCOMPARE(p->errorBox()->message(),
+                 QStringLiteral("查找没有完成：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。"
+                                "列出的只是已找到的题目。"));
         QCOMPARE(countLine(p), QStringLiteral("关键字【功能】:搜索到[0]个相关项"));
         QVERIFY(exec(QStringLiteral("alter table tQueGone rename to tQue")));
         QVERIFY(search(p, QStringLiteral("功能")));

@@ -21,7 +21,10 @@
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "core/FailureCause.h"
+#include "bankhome/RecordListPage.h"
 #include "core/PublicIniData.h"
+#include "exam/ComputerExamForm.h"
+#include "reports/NewKnowWidget.h"
 #include "dataservices/SafeUnzip.h"
 #include "jotpad/StoreNotice.h"
 #include "platform/DurableFile.h"
@@ -484,6 +487,38 @@ private slots:
         FailureWords::RepairOffer::instance().forget();
         FailureWords::tell(&first, Step::ReadRecords, damaged);
         QCOMPARE(shownQuestions().size(), 1);
+    }
+
+    // A page that read only a part of what it lists says what is listed and why the rest is
+    // not, with the cause the bank's failure comes to (never a generic sentence of its own);
+    // a damaged bank is offered the repair instead.
+    void partReadToldWithItsCause_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("told");
+        const QString held = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
+        QTest::newRow("a record list, the bank held") << 0 << 5 << QStringLiteral("记录没有全部读出：%1。列出的只是已读出的记录。").arg(held);
+        QTest::newRow("the answered questions, the bank held")
+            << 1 << 5 << QStringLiteral("做题记录没有全部读出：%1。列出的只是已读出的题目。").arg(held);
+        QTest::newRow("an exam paper, the bank held") << 2 << 6 << QStringLiteral("试卷没有全部读出：%1。本次考试只含已读出的题目。").arg(held);
+        QTest::newRow("a record list, the bank damaged") << 0 << 11 << QString();
+        QTest::newRow("an exam paper, the bank damaged") << 2 << 26 << QString();
+    }
+    void partReadToldWithItsCause()
+    {
+        QFETCH(int, page);
+        QFETCH(int, code);
+        QFETCH(QString, told);
+        QWidget window;
+        window.show();
+        const BankError error{QStringLiteral("select * from tQue:database is locked"), code};
+        const QString words = page == 0 ? RecordListPage::readInPartText(&window, error)
+            : page == 1                 ? NewKnowWidget::readInPartText(&window, error)
+                                        : ComputerExamForm::paperReadInPartText(&window, error);
+        QCOMPARE(words, told);
+        // The damage is offered the repair (once), the rest told in the page's box.
+        QCOMPARE(shownQuestions().size(), told.isEmpty() ? 1 : 0);
     }
 
     // Any other failure a page meets is told in a box of its window, with its cause.
