@@ -88,7 +88,7 @@ void FindQuestionWidget::fitCountLine()
 
 QString FindQuestionWidget::countLine(const QString &keyword, int hits)
 {
-    return QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(keyword).arg(hits);
+    return QStringLiteral("关键字【%1】：搜索到%2个相关项").arg(keyword).arg(hits);
 }
 
 QString FindQuestionWidget::fittedCountLine(const QString &keyword, int hits, const QFontMetrics &metrics, int room)
@@ -101,7 +101,7 @@ QString FindQuestionWidget::fittedCountLine(const QString &keyword, int hits, co
     const QString shortened = metrics.elidedText(keyword, Qt::ElideRight, keywordRoom);
     if (!shortened.isEmpty())
         return countLine(shortened, hits);
-    for (const QString &shorter : {QStringLiteral("搜索到[%1]个相关项"), QStringLiteral("[%1]个相关项")}) {
+    for (const QString &shorter : {QStringLiteral("搜索到%1个相关项"), QStringLiteral("%1个相关项")}) {
         const QString line = shorter.arg(hits);
         if (metrics.horizontalAdvance(line) <= room)
             return line;
@@ -201,7 +201,7 @@ void FindQuestionWidget::on_btnSearch_clicked()
     const QString text = ui->lineEdit->text();
     const QString keyword = text.simplified();
     if (keyword.isEmpty()) {
-        UserNotice::showAndWait({QStringLiteral("查找的关健字不能为空."), nullptr, m_colour});
+        UserNotice::showAndWait({QStringLiteral("查找的关健字不能为空。"), nullptr, m_colour});
         return;
     }
     // One search at a time, until its end has reached the page: its work may have ended on

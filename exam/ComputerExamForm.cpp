@@ -126,7 +126,7 @@ ComputerExamForm::~ComputerExamForm()
 
 QString ComputerExamForm::refusalText()
 {
-    return QStringLiteral("不能同时打开两个考试窗口.");
+    return QStringLiteral("不能同时打开两个考试窗口。");
 }
 
 ComputerExamForm *ComputerExamForm::openWindow(QPointer<MyMessageBox> &refusalBox)
@@ -507,8 +507,8 @@ void ComputerExamForm::openPaper(const BankError *failure)
     if (failure)
         FailureWords::meet(this, FailureWords::Step::ReadPaper, *failure);
     const QString empty = failure                              ? paperNotReadText(*failure)
-                          : m_kind == ExamKind::SimulatedRoom ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
-                                                              : QStringLiteral("没有在数据库中获取到题目.");
+                          : m_kind == ExamKind::SimulatedRoom ? QStringLiteral("没有您想要的题，请到模拟考场重新勾选。")
+                                                              : QStringLiteral("没有在数据库中获取到题目。");
     m_emptyBox = UserNotice::show({empty, nullptr, m_colour});
     // The window closes once the message is acknowledged.
     connect(m_emptyBox.data(), &QDialog::finished, this, &QWidget::close);
@@ -773,7 +773,7 @@ QString ComputerExamForm::quitQuestionText()
 {
     // The answers live in the window only: nothing of them is in the bank or in a learning
     // record until the paper is handed in.
-    return QStringLiteral("考试尚未交卷,退出后本次考试的答案将全部丢失,也不会记入学习报告.确定要退出吗?");
+    return QStringLiteral("考试尚未交卷，退出后本次考试的答案将全部丢失，也不会记入学习报告。确定要退出吗？");
 }
 
 void ComputerExamForm::closeEvent(QCloseEvent *event)

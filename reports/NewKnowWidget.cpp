@@ -351,7 +351,7 @@ void NewKnowWidget::updateCurve()
     m_curveStale = false;
     const QStringList counts =
         ui->widget_curve->setData(m_period, m_list->records(), m_list->shownPositions()).split(QLatin1Char(','));
-    ui->pushButton_doneLegend->setText(QStringLiteral("已做总题数:%1").arg(counts.value(0)));
-    ui->pushButton_rightLegend->setText(QStringLiteral("正确题数:%1").arg(counts.value(1)));
-    ui->pushButton_wrongLegend->setText(QStringLiteral("错误题数:%1").arg(counts.value(2)));
+    ui->pushButton_doneLegend->setText(QStringLiteral("已做总题数：%1").arg(counts.value(0)));
+    ui->pushButton_rightLegend->setText(QStringLiteral("正确题数：%1").arg(counts.value(1)));
+    ui->pushButton_wrongLegend->setText(QStringLiteral("错误题数：%1").arg(counts.value(2)));
 }

@@ -254,7 +254,7 @@ void TestTestSites::readingAndTags()
     page->slotCheckedButton(TreeWidgetComboBoxCell::Button::Tags, p, QPoint(10, 10));
     page->tagMenu()->actions().at(0)->trigger();
     QVERIFY(page->refusalBox() && page->refusalBox()->isVisible());
-    QCOMPARE(ExamFixture::messageOf(page->refusalBox()), QStringLiteral("不能同时打开两个考试窗口."));
+    QCOMPARE(ExamFixture::messageOf(page->refusalBox()), QStringLiteral("不能同时打开两个考试窗口。"));
     QCOMPARE(TreeWidgetComboBoxCell::recordOf(p)->tagLabel, QStringLiteral("阴阳的相互关系"));
     QCOMPARE(page->examWindow(), exam.data());
     exam->close();
