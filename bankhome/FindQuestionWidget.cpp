@@ -26,6 +26,8 @@ const int kHistorySize = 10;
 const int kRowHeight = 40;
 const int kChapterColumnWidth = 200;
 const int kListEveryMs = 80; // hits that arrive while the search runs are listed this often
+// The result code of a search refused for a keyword too long to search for (SQLITE_TOOBIG).
+const int kTooBig = 18;
 } // namespace
 
 FindQuestionWidget::FindQuestionWidget(QWidget *parent)
@@ -86,7 +88,7 @@ void FindQuestionWidget::fitCountLine()
 
 QString FindQuestionWidget::countLine(const QString &keyword, int hits)
 {
-    return QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(keyword).arg(hits);
+    return QStringLiteral("关键字【%1】：搜索到%2个相关项").arg(keyword).arg(hits);
 }
 
 QString FindQuestionWidget::fittedCountLine(const QString &keyword, int hits, const QFontMetrics &metrics, int room)
@@ -99,7 +101,7 @@ QString FindQuestionWidget::fittedCountLine(const QString &keyword, int hits, co
     const QString shortened = metrics.elidedText(keyword, Qt::ElideRight, keywordRoom);
     if (!shortened.isEmpty())
         return countLine(shortened, hits);
-    for (const QString &shorter : {QStringLiteral("搜索到[%1]个相关项"), QStringLiteral("[%1]个相关项")}) {
+    for (const QString &shorter : {QStringLiteral("搜索到%1个相关项"), QStringLiteral("%1个相关项")}) {
         const QString line = shorter.arg(hits);
         if (metrics.horizontalAdvance(line) <= room)
             return line;
@@ -199,7 +201,7 @@ void FindQuestionWidget::on_btnSearch_clicked()
     const QString text = ui->lineEdit->text();
     const QString keyword = text.simplified();
     if (keyword.isEmpty()) {
-        UserNotice::showAndWait({QStringLiteral("查找的关健字不能为空."), nullptr, m_colour});
+        UserNotice::showAndWait({QStringLiteral("查找的关健字不能为空。"), nullptr, m_colour});
         return;
     }
     // One search at a time, until its end has reached the page: its work may have ended on
@@ -219,9 +221,17 @@ void FindQuestionWidget::on_btnSearch_clicked()
     m_search.onPart(this, [this](QVector<SearchHit> hits) { receiveFoundQuestions(std::move(hits)); })
         .then(this, [this](int) { searchEnded(); })
         .orElse(this, [this](const BankError &error) {
-            qCWarning(lcBankHome) << error.text;
-            // The hits found before the failure are listed and kept as a search's.
-            UserNotice::showIn(m_errorBox, {QStringLiteral("查找没有完成，列出的只是已找到的题目."), nullptr, m_colour});
+            // The hits found before the failure are listed and kept as a search's; the user is
+            // told why the rest are not (a keyword too long for a search: to shorten it).
+            QString words;
+            if ((error.code & 0xff) == kTooBig) {
+                qCWarning(lcBankHome).noquote() << error.text;
+                words = QStringLiteral("查找内容过长，请缩短后再试。");
+            } else {
+                words = FailureWords::forBox(this, FailureWords::Step::Search, error);
+            }
+            if (!words.isEmpty())
+                UserNotice::showIn(m_errorBox, {words, nullptr, m_colour});
             searchEnded();
         });
     m_searching = true;

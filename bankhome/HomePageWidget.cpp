@@ -365,14 +365,14 @@ QString HomePageWidget::recentNotReadText(const BankError &error)
 QString HomePageWidget::studyStateText(bool hasRecord, const QDateTime &latest, const QDate &today)
 {
     if (!hasRecord)
-        return QStringLiteral("开启您的学习之旅吧!");
+        return QStringLiteral("开启您的学习之旅吧！");
     const QString format = QStringLiteral("yyyy-MM-dd");
     const int days = qAbs(PublicData::daysBetween(latest.date().toString(format), today.toString(format)));
     if (days == 0)
-        return QStringLiteral("今天已经学习过了，真勤快!");
+        return QStringLiteral("今天已经学习过了，真勤快！");
     if (days == 1)
-        return QStringLiteral("您昨天来学习过,继续保持哦!");
-    return QStringLiteral("您已经[%1]天没来学习，今天要努力了！").arg(days);
+        return QStringLiteral("您昨天来学习过，继续保持哦！");
+    return QStringLiteral("您已经%1天没来学习，今天要努力了！").arg(days);
 }
 
 void HomePageWidget::showStudyState()
@@ -381,7 +381,7 @@ void HomePageWidget::showStudyState()
     ui->label_studystate->setText(
         studyStateText(any, any ? m_records.first().chapter.lastAnswer : QDateTime(), QDate::currentDate()));
     ui->stackedWidget->setCurrentWidget(any ? ui->page_records : ui->page_notStarted);
-    ui->label_11->setText(QStringLiteral("您还没开始学习,点击按钮进入练习"));
+    ui->label_11->setText(QStringLiteral("您还没开始学习，点击按钮进入练习"));
 }
 
 // --- choosing a row -------------------------------------------------------------------------

@@ -85,9 +85,10 @@ void RecordListPage::clearData()
     m_list->clear();
 }
 
-QString RecordListPage::readInPartText()
+QString RecordListPage::readInPartText(QWidget *page, const BankError &error)
 {
-    return QStringLiteral("记录没有全部读出，列出的只是已读出的记录。");
+    return FailureWords::partForBox(page, FailureWords::Step::ReadRecords, error, QStringLiteral("记录没有全部读出"),
+                                    QStringLiteral("列出的只是已读出的记录。"));
 }
 
 void RecordListPage::loadFailed(const BankError &error)
@@ -96,9 +97,10 @@ void RecordListPage::loadFailed(const BankError &error)
     if (m_list->records().isEmpty()) {
         ui->label_message->setText(FailureWords::meet(this, FailureWords::Step::ReadRecords, error));
     } else {
-        const QString words = FailureWords::forBox(this, FailureWords::Step::ReadRecords, error);
+        // What is listed, and why the rest is not.
+        const QString words = readInPartText(this, error);
         if (!words.isEmpty())
-            UserNotice::show({readInPartText(), nullptr, Theme::current().color()});
+            UserNotice::show({words, nullptr, Theme::current().color()});
     }
 }
 

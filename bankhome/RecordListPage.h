@@ -45,8 +45,9 @@ public:
     QWidget *listPane() const;
     int recordCount() const;
     bool isLoading() const;
-    // What the user is told when the list was read in part.
-    static QString readInPartText();
+    // What the user is told when the list was read in part, with its cause (empty where a
+    // damaged bank was offered the repair).
+    static QString readInPartText(QWidget *page, const BankError &error);
 
 protected:
     // kind: the page's record list; message: the text shown when it is empty.

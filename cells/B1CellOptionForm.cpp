@@ -79,8 +79,8 @@ void B1CellOptionForm::setData(std::optional<ExamKind> examKind, const QString &
     // The answer area's texts come before the restore, so that a restored answer opens it
     // complete.
     m_prompt = QuestionHtml::questionHtml(question.prompt);
-    ui->label_prompt->setText(QStringLiteral("解析:%1").arg(m_prompt));
-    ui->label_rightAnswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
+    ui->label_prompt->setText(QStringLiteral("解析：%1").arg(m_prompt));
+    ui->label_rightAnswer->setText(QStringLiteral("正确答案：%1").arg(m_answer));
 
     const QString stored = question.userAnswer;
     if (!stored.isEmpty()) {

@@ -346,11 +346,11 @@ void QuestionCellForm::showAnswer()
 {
     ui->widget_answer->show();
     m_answerShown = true;
-    ui->label_rightAnswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
+    ui->label_rightAnswer->setText(QStringLiteral("正确答案：%1").arg(m_answer));
     ui->label_rightAnswer->show();
     if (!m_prompt.isEmpty()) {
         ui->textEdit_prompt->setText(
-            QStringLiteral("题目解析:%1").arg(QuestionHtml::questionHtml(m_prompt)));
+            QStringLiteral("题目解析：%1").arg(QuestionHtml::questionHtml(m_prompt)));
         ui->textEdit_prompt->show();
     }
 }

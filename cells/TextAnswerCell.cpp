@@ -86,10 +86,10 @@ void TextAnswerCell::setData(int number, const MainQuestion &group, CellMode mod
         m_w.answer->setPlainText(stored);
 
     m_prompt = QuestionHtml::questionHtml(question.prompt);
-    m_w.prompt->setText(QStringLiteral("解析:%1").arg(m_prompt));
+    m_w.prompt->setText(QStringLiteral("解析：%1").arg(m_prompt));
     const QString right =
         m_kind == Kind::Blank ? AnswerRules::blankAnswerText(m_answer) : QuestionHtml::questionHtml(m_answer);
-    m_w.rightAnswer->setText(QStringLiteral("正确答案: %1").arg(right));
+    m_w.rightAnswer->setText(QStringLiteral("正确答案：%1").arg(right));
 
     m_note = question.userNote;
     m_favourite = question.userFav;

@@ -68,8 +68,8 @@ void YNCellForm::setData(int number, const MainQuestion &group, CellMode mode)
     m_queId = question.queId;
     m_answer = question.answer;
     m_prompt = question.prompt;
-    ui->textEdit_prompt->setText(QStringLiteral("解析:%1").arg(QuestionHtml::questionHtml(m_prompt)));
-    ui->label_rightAnswer->setText(QStringLiteral("正确答案: %1").arg(m_answer));
+    ui->textEdit_prompt->setText(QStringLiteral("解析：%1").arg(QuestionHtml::questionHtml(m_prompt)));
+    ui->label_rightAnswer->setText(QStringLiteral("正确答案：%1").arg(m_answer));
     m_note = question.userNote;
 
     // Only the first two options are used; a question with fewer shows the buttons it has.

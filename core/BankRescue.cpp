@@ -1038,10 +1038,10 @@ QString describe(const Outcome &outcome)
 {
     const QString kept = QDir::toNativeSeparators(outcome.keptAt);
     if (outcome.schemaUnreadable && outcome.rescued == 0)
-        return QStringLiteral("题库文件已损坏，没有能读出的学习记录，已换上数据包中的新题库；损坏的题库另存为%1.").arg(kept);
+        return QStringLiteral("题库文件已损坏，没有能读出的学习记录，已换上数据包中的新题库；损坏的题库另存为%1。").arg(kept);
     if (outcome.schemaUnreadable)
         return QStringLiteral("题库文件已损坏，其中的学习记录无法读出；已从数据备份救回%1条学习记录，备份之后的记录已丢失；"
-                              "损坏的题库另存为%2.")
+                              "损坏的题库另存为%2。")
             .arg(outcome.rescued)
             .arg(kept);
     // Where the journal or the backup gave some, how many came from where.
@@ -1057,12 +1057,12 @@ QString describe(const Outcome &outcome)
         sources = QStringLiteral("（") + parts.join(QStringLiteral("，")) + QStringLiteral("）");
     }
     if (outcome.someLost)
-        return QStringLiteral("题库文件已损坏，已救回%1条学习记录%2，部分记录无法读出已丢失；损坏的题库另存为%3.")
+        return QStringLiteral("题库文件已损坏，已救回%1条学习记录%2，部分记录无法读出已丢失；损坏的题库另存为%3。")
             .arg(outcome.rescued)
             .arg(sources, kept);
     if (outcome.rescued == 0)
-        return QStringLiteral("题库文件已损坏，其中没有需要救回的学习记录；损坏的题库另存为%1.").arg(kept);
-    return QStringLiteral("题库文件已损坏，已救回全部%1条学习记录%2；损坏的题库另存为%3.").arg(outcome.rescued).arg(sources, kept);
+        return QStringLiteral("题库文件已损坏，其中没有需要救回的学习记录；损坏的题库另存为%1。").arg(kept);
+    return QStringLiteral("题库文件已损坏，已救回全部%1条学习记录%2；损坏的题库另存为%3。").arg(outcome.rescued).arg(sources, kept);
 }
 
 } // namespace BankRescue

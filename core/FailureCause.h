@@ -3,7 +3,8 @@
 // read or written, as the user can act on it: the cause and the place it was met (the file or
 // the folder). The data layer finds it where a step fails, from the error number or the
 // database's result code and a look at the file system at that moment; what the user is told
-// of it is worded in one place above the data layer (widgets/FailureWords.h), never here.
+// of it is worded in the one table of causes (platform/CauseWords.h) framed by the failure's
+// step (widgets/FailureWords.h), never here.
 //
 // A read-only file and a file of another user are both refused with EACCES; so is any file of a
 // file system mounted read-only, which is told as a read-only disk whatever the file's mode (a
@@ -16,29 +17,10 @@
 #include <QString>
 #include <QVector>
 
+#include "platform/CauseWords.h"
+
 struct BankError;
 
-enum class FailureCause {
-    Unknown,        // no reason the file system or the database gives (told as the step that failed)
-    ReadOnlyFile,   // the file is marked read-only
-    ReadOnlyFolder, // the folder is marked read-only: no file can be made, renamed or removed in it
-    NoPermission,   // this user may not write the file or folder (another user's)
-    Unreadable,     // this user may not read the file, or not enter its folder
-    ReadOnlyDisk,   // the disk that holds it is mounted read-only
-    DiskFull,       // no room left on its disk
-    Damaged,        // the file is damaged (pages that do not read)
-    WrongKey,       // the bank does not open with the key set (a wrong key, or its first page damaged)
-    Held,           // another program holds the bank's lock
-    FolderInPlace,  // a folder stands where the file should be
-    FileInPlace,    // a file stands where a folder on the way should be
-    BrokenLink,     // a link that leads to nothing
-    LinkLoop,       // links that lead in a circle
-    Missing,        // not there (removed or moved away)
-    FolderMissing,  // the folder is not there (removed or moved away)
-    Changed,        // another program committed to the bank meanwhile: nothing was replaced
-    InUse,          // another backup or restore of the same file runs
-    OtherSubject,   // the package holds another subject than the bank it would repair
-};
 
 // A failure's cause and place (a file or folder path; empty where the cause names none).
 struct FileFailure {

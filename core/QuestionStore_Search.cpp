@@ -25,9 +25,9 @@ BankResult<int> QuestionStore::searchQuestionsInBatches(const QString &keyword, 
 {
     // The keyword is found literally (%, _ and \ escaped), in question id order.
     const QString pattern = SqlText::containsPattern(keyword);
-    // SQLite refuses LIKE patterns over 50,000 bytes; say so instead of finding nothing.
+    // SQLite refuses LIKE patterns over 50,000 bytes; say so (as too big) instead of finding nothing.
     if (pattern.toUtf8().size() > 50000)
-        return BankError{QStringLiteral("查找内容过长，请缩短后再试.")};
+        return BankError{QStringLiteral("search:the keyword's pattern is over 50000 bytes"), 18}; // SQLITE_TOOBIG
     // Kept prepared and read through the C API: a search of a common character lists tens of
     // thousands of hits, and each column goes straight into its string.
     static const QString statement = QStringLiteral(

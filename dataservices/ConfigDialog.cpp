@@ -253,7 +253,7 @@ void ConfigDialog::jobFinished(Job job, const BankFileOutcome &outcome)
         qCWarning(lcServices).noquote() << (job == Job::Backup ? "backup:" : "restore:") << outcome.error;
     if (job == Job::Backup) {
         if (ok)
-            setStatus(QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功!"), fileTimeText(backupPath(), true)));
+            setStatus(QStringLiteral("%1 %2").arg(QStringLiteral("您已备份成功！"), fileTimeText(backupPath(), true)));
         else
             setStatus(FailureWords::text(FailureWords::Step::Backup, outcome));
         // A bank that is damaged is offered the repair (once for it).
@@ -261,9 +261,9 @@ void ConfigDialog::jobFinished(Job job, const BankFileOutcome &outcome)
             FailureWords::RepairOffer::instance().offer(this, FailureWords::Step::Backup);
     } else {
         if (ok) {
-            QString done = QStringLiteral("还原:") + m_backupTime + QStringLiteral("文件成功.");
+            QString done = QStringLiteral("还原：") + m_backupTime + QStringLiteral("文件成功。");
             if (!outcome.keptAside.isEmpty())
-                done += QStringLiteral("还原前的题库另存为%1.").arg(QDir::toNativeSeparators(outcome.keptAside));
+                done += QStringLiteral("还原前的题库另存为%1。").arg(QDir::toNativeSeparators(outcome.keptAside));
             setStatus(done);
         } else {
             setStatus(FailureWords::text(FailureWords::Step::Restore, outcome));

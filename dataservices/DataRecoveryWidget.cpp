@@ -193,7 +193,7 @@ void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
     if (m_stage == 1 && m_fileStep) {
         if (m_stopAsked && !m_stopAsked->exchange(true)) {
             ui->pushButton_startdatarecovery->setEnabled(false);
-            setStatus(QStringLiteral("正在停止数据修复."));
+            setStatus(QStringLiteral("正在停止数据修复。"));
         }
         return;
     }
@@ -249,7 +249,7 @@ int DataRecoveryWidget::startRecovery()
             }
             ui->pushButton_startdatarecovery->setEnabled(true);
             if (askForPackage(rows.goods, rows.isn) != 0) {
-                setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+                setStatus(QStringLiteral("读取科目信息失败，请重新尝试。"));
                 backToReady();
             }
         })
@@ -271,7 +271,7 @@ void DataRecoveryWidget::findSubjectElsewhere()
 {
     if (m_dataDir.isEmpty()) {
         ui->pushButton_startdatarecovery->setEnabled(true);
-        setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+        setStatus(QStringLiteral("读取科目信息失败，请重新尝试。"));
         backToReady();
         return;
     }
@@ -296,7 +296,7 @@ void DataRecoveryWidget::findSubjectElsewhere()
             }
             m_subjectCode = subject.code;
             if (askForPackage(subject.goods, subject.isn) != 0) {
-                setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+                setStatus(QStringLiteral("读取科目信息失败，请重新尝试。"));
                 backToReady();
             }
         });
@@ -305,7 +305,7 @@ void DataRecoveryWidget::findSubjectElsewhere()
 void DataRecoveryWidget::pickSubject()
 {
     // Nothing knows the subject: the user picks it from the subject catalogue.
-    setStatus(QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目."));
+    setStatus(QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目。"));
     if (m_picker) {
         disconnect(m_picker, nullptr, this, nullptr);
         delete m_picker;
@@ -318,13 +318,13 @@ void DataRecoveryWidget::pickSubject()
         qCDebug(lcServices).noquote() << "repair: subject picked:" << name << packageUrl;
         setStatus(QStringLiteral("正在获取json."));
         if (askForPackage(QString(), QString()) != 0) {
-            setStatus(QStringLiteral("读取科目信息失败，请重新尝试."));
+            setStatus(QStringLiteral("读取科目信息失败，请重新尝试。"));
             backToReady();
         }
     });
     connect(m_picker, &QObject::destroyed, this, [this] {
         if (m_pickedPackage.isEmpty() && m_stage == 0 && m_waiting == Waiting::Nothing) {
-            setStatus(QStringLiteral("没有选择科目，修复没有开始，请重新尝试."));
+            setStatus(QStringLiteral("没有选择科目，修复没有开始，请重新尝试。"));
             backToReady();
         }
     });
@@ -367,7 +367,7 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
     m_waiting = Waiting::Nothing;
     qCDebug(lcServices).noquote() << QStringLiteral("json:") << QString::fromUtf8(json);
     if (json.isEmpty()) {
-        setStatus(QStringLiteral("没有获取到Json文件信息."));
+        setStatus(QStringLiteral("没有获取到Json文件信息。"));
         backToReady();
         return;
     }
@@ -391,13 +391,13 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
     const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https"))
         || parsed.fileName().isEmpty()) {
-        setStatus(QStringLiteral("没有获取到数据包的下载地址."));
+        setStatus(QStringLiteral("没有获取到数据包的下载地址。"));
         backToReady();
         return;
     }
 
     if (QFileInfo::exists(m_packageFolder) || QFileInfo(m_packageFolder).isSymLink()) {
-        setStatus(QStringLiteral("正在删除旧的db数据包."));
+        setStatus(QStringLiteral("正在删除旧的db数据包。"));
         QString error;
         if (!FileOps::removeAll(m_packageFolder, &error)) {
             qCWarning(lcServices).noquote() << "repair: the old package not removed:" << error;
@@ -415,7 +415,7 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
         refuse(FailureWords::Step::RepairDownload, why.isKnown() ? why : FileFailure{FailureCause::Unknown, packageFolderPath()});
         return;
     }
-    setStatus(QStringLiteral("正在下载db数据包."));
+    setStatus(QStringLiteral("正在下载db数据包。"));
     m_waiting = Waiting::Package;
     if (m_net->downloadFile(url, m_packageFolder) != 0) {
         qCWarning(lcServices).noquote() << "repair: the download did not start:" << m_net->getErrorString();
@@ -505,7 +505,7 @@ void DataRecoveryWidget::repairStopped()
 void DataRecoveryWidget::receiveDownFileFinish(QString filename)
 {
     m_waiting = Waiting::Nothing;
-    setStatus(QStringLiteral("正在解压zip包."));
+    setStatus(QStringLiteral("正在解压zip包。"));
     m_dataDir = BankReader::dataDir();
     const QString folder = m_packageFolder;
     const QString scratch = scratchPath();
@@ -601,7 +601,7 @@ void DataRecoveryWidget::copyLiveBank(const QString &packageBank, const QString 
 void DataRecoveryWidget::confirmSubject(const std::function<void()> &goOn)
 {
     const QString subject = m_pickedName.isEmpty() ? QStringLiteral("下载的数据包") : QStringLiteral("“%1”").arg(m_pickedName);
-    setStatus(QStringLiteral("无法核对题库所属的科目，请确认是否用%1修复.").arg(subject));
+    setStatus(QStringLiteral("无法核对题库所属的科目，请确认是否用%1修复。").arg(subject));
     delete m_subjectQuestion;
     m_subjectQuestion = new ChoiceDialog(this);
     m_subjectQuestion->setButtonColor(Theme::current().color());
@@ -626,7 +626,7 @@ void DataRecoveryWidget::confirmSubject(const std::function<void()> &goOn)
         m_subjectQuestion->deleteLater();
         // The subject stays the user's to pick at the next attempt.
         m_pickNext = true;
-        repairFailed(QStringLiteral("没有确认数据包的科目，修复没有完成，题库没有改变."));
+        repairFailed(QStringLiteral("没有确认数据包的科目，修复没有完成，题库没有改变。"));
     });
     m_subjectQuestion->show();
 }
@@ -634,7 +634,7 @@ void DataRecoveryWidget::confirmSubject(const std::function<void()> &goOn)
 void DataRecoveryWidget::startMerge()
 {
     qCDebug(lcServices).noquote() << QStringLiteral("开始备份数据");
-    setStatus(QStringLiteral("开始对比数据库表."));
+    setStatus(QStringLiteral("开始对比数据库表。"));
     m_merging = true;
     // The merge reopens the one connection on the scratch copy.
     m_onScratch = true;
@@ -675,7 +675,7 @@ void DataRecoveryWidget::mergeFailed(const BankError &error)
 
 void DataRecoveryWidget::finishRepair()
 {
-    setStatus(QStringLiteral("拷贝覆盖图片."));
+    setStatus(QStringLiteral("拷贝覆盖图片。"));
     const QString images = m_packageFolder + QStringLiteral("/images");
     const QString dataDir = m_dataDir;
     runFileStep(
@@ -725,7 +725,7 @@ void DataRecoveryWidget::putMergedBankInPlace()
             m_onScratch = false; // the restore reopened the live bank
             ui->pushButton_startdatarecovery->setText(kRestartText);
             ui->label_tip->setText(kRepairDoneHint);
-            setStatus(m_rescued.isEmpty() ? QStringLiteral("[数据修复完成]正在删除下载的更新文件.")
+            setStatus(m_rescued.isEmpty() ? QStringLiteral("[数据修复完成]正在删除下载的更新文件。")
                                           : QStringLiteral("[数据修复完成]") + m_rescued);
             qCDebug(lcServices).noquote() << statusText();
             QString error;

@@ -100,7 +100,7 @@ FormQuery DataSynchronizationDialog::accountQuery(const QString &dataKey, const 
 void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
 {
     if (PublicData::getPublicData()->subjectCode.isEmpty()) {
-        ui->label_text_2->setText(QStringLiteral("您不是最新的数据库无法进行数据同步.\n使用【数据修复】后使用数据同步功能。"));
+        ui->label_text_2->setText(QStringLiteral("您不是最新的数据库无法进行数据同步。\n使用【数据修复】后使用数据同步功能。"));
         ui->pushButton_cancel->show();
         ui->pushButton_datarecovery->show();
         ui->pushButton_startdatasync->hide();
@@ -178,9 +178,9 @@ void DataSynchronizationDialog::showAnswerWait()
         return;
     }
     const QString waited =
-        QStringLiteral("已等待 %1 秒,最多等待 %2 秒").arg(m_answerClock.elapsed() / 1000).arg((m_answerWaitMs + 999) / 1000);
+        QStringLiteral("已等待 %1 秒，最多等待 %2 秒").arg(m_answerClock.elapsed() / 1000).arg((m_answerWaitMs + 999) / 1000);
     if (m_parts.size() <= 1) {
-        ui->label_text_2->setText(QStringLiteral("数据已全部发出,正在等待服务器确认\n") + waited);
+        ui->label_text_2->setText(QStringLiteral("数据已全部发出，正在等待服务器确认\n") + waited);
         return;
     }
     // A part of the journal: the records sent so far, this part's included (the bar with them).
@@ -188,7 +188,7 @@ void DataSynchronizationDialog::showAnswerWait()
     const int rows = rowsOfParts(int(m_parts.size()));
     ui->progressBar_sync->setMaximum(rows);
     ui->progressBar_sync->setValue(sent);
-    ui->label_text_2->setText(QStringLiteral("已发出 %1/%2 条答题记录,正在等待服务器确认\n").arg(sent).arg(rows) + waited);
+    ui->label_text_2->setText(QStringLiteral("已发出 %1/%2 条答题记录，正在等待服务器确认\n").arg(sent).arg(rows) + waited);
 }
 
 void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
@@ -279,7 +279,7 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, ReplyBody body)
                 return;
             }
             m_parts.clear();
-            ui->label_text_2->setText(QStringLiteral("数据同步完成."));
+            ui->label_text_2->setText(QStringLiteral("数据同步完成。"));
             ui->label_tip_2->setText(kDoneHint);
             ui->pushButton_startdatasync->setText(QStringLiteral("数据同步完成"));
             m_busy = false;

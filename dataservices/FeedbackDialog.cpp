@@ -92,7 +92,7 @@ void FeedbackDialog::setFeedbackType(int type)
     } else if (type == 0) {
         ui->widget_changeerrorquestion->hide();
         ui->textEdit->setPlaceholderText(
-            QStringLiteral("我们非常感谢您的支持,请在此处填写您的宝贵意见和建议,以便我们更好地完善对您的服务。"));
+            QStringLiteral("我们非常感谢您的支持，请在此处填写您的宝贵意见和建议，以便我们更好地完善对您的服务。"));
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 
+#include "platform/CauseWords.h"
 #include "platform/DurableFile.h"
 
 namespace SafeUnzip {
@@ -390,7 +391,7 @@ QString describe(Failure failure)
     case Failure::Write:
         return QStringLiteral("无法写入数据文件，请检查磁盘空间和权限");
     case Failure::DiskFull:
-        return QStringLiteral("磁盘空间不足,无法写入数据文件");
+        return CauseWords::why(FailureCause::DiskFull, QStringLiteral("数据文件"), QString());
     case Failure::NameClash:
         return QStringLiteral("数据包中有重名的文件");
     case Failure::Stopped:

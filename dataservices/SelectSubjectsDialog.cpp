@@ -373,7 +373,7 @@ void SelectSubjectsDialog::on_pushButton_searchsubject_clicked()
 void SelectSubjectsDialog::receiveLocalSubject(int cellid, int LocalStatus, QString str)
 {
     if (m_downloading) {
-        showMessage(QStringLiteral("操作还未完成,请等待."));
+        showMessage(QStringLiteral("操作还未完成，请等待。"));
         return;
     }
     if (LocalStatus == 0) {
@@ -430,14 +430,14 @@ void SelectSubjectsDialog::downloadFile(QString urlpath, int type)
     m_packageName = SubjectPackage::packageName(m_packageUrl);
     if (m_loadMode == Load::Catalogue && m_packageName.isEmpty()) {
         qCWarning(lcServices).noquote() << QStringLiteral("downloadFile: no usable package name in [%1]").arg(m_packageUrl);
-        downloadFailed(QStringLiteral("该科目的下载地址无效，请稍后再试."));
+        downloadFailed(QStringLiteral("该科目的下载地址无效，请稍后再试。"));
         return;
     }
     qCDebug(lcServices).noquote() << QStringLiteral("downloadFile:") << m_packageFolder;
     qCDebug(lcServices).noquote() << QStringLiteral("访问地址url：") << m_packageUrl;
     if (m_net->downloadFile(m_packageUrl, m_packageFolder) != 0) {
         qCWarning(lcServices).noquote() << QStringLiteral("打开[%1]文件失败").arg(m_net->getErrorString());
-        downloadFailed(QStringLiteral("无法保存下载的科目数据，请检查磁盘空间和权限."));
+        downloadFailed(QStringLiteral("无法保存下载的科目数据，请检查磁盘空间和权限。"));
         return;
     }
     m_pending = Pending::Package;
@@ -448,7 +448,7 @@ void SelectSubjectsDialog::updateDataReadProgress(qint64 current, qint64 total)
     if (!ByteProgress::show(*ui->progressBar, current, total))
         return;
     if (m_loadMode == Load::Package)
-        ui->label_title->setText(QStringLiteral("正在下载科目请稍候:%1...").arg(ui->progressBar->text()));
+        ui->label_title->setText(QStringLiteral("正在下载科目请稍候：%1...").arg(ui->progressBar->text()));
 }
 
 void SelectSubjectsDialog::httpFinished(const QString &path)
@@ -476,7 +476,7 @@ void SelectSubjectsDialog::receiveInstalled(bool ok, QString message, QString de
         installer->deleteLater();
     if (!ok) {
         qCWarning(lcServices).noquote() << QStringLiteral("SelectSubjectsDialog: install failed:") << detail;
-        downloadFailed(QStringLiteral("科目安装失败:%1.").arg(message));
+        downloadFailed(QStringLiteral("科目安装失败：%1。").arg(message));
         return;
     }
     PublicData::getPublicData()->setConfigValue(ConfigKeys::DBPath, target);
@@ -505,17 +505,17 @@ void SelectSubjectsDialog::receiveDeleteSubject(QString datapaht)
             refreshRows(row->cellId());
     }
     if (result != 0)
-        showMessage(QStringLiteral("删除科目失败，请关闭正在使用该科目的程序后重试."));
+        showMessage(QStringLiteral("删除科目失败，请关闭正在使用该科目的程序后重试。"));
 }
 
 QString SelectSubjectsDialog::searchWhileLoadingText()
 {
-    return QStringLiteral("科目列表还在加载,请稍候再搜索.");
+    return QStringLiteral("科目列表还在加载，请稍候再搜索。");
 }
 
 QString SelectSubjectsDialog::searchWithoutCatalogueText()
 {
-    return QStringLiteral("科目列表没有加载成功,无法搜索.请按“重试”重新加载科目列表.");
+    return QStringLiteral("科目列表没有加载成功，无法搜索。请按“重试”重新加载科目列表。");
 }
 
 void SelectSubjectsDialog::showMessage(const QString &message)

@@ -65,5 +65,5 @@ QString SyncStateJson::readReplyJson(const QString &text, QString *sysTime)
         return QString();
     }
     const QString message = object.value(QStringLiteral("msg")).toVariant().toString();
-    return message.isEmpty() ? QStringLiteral("同步服务器未接受数据,请稍后重试.") : message;
+    return message.isEmpty() ? QStringLiteral("同步服务器未接受数据，请稍后重试。") : message;
 }

@@ -79,9 +79,9 @@ QString WebDownload::fileFolder() const
 QString WebDownload::userMessage(const QString &what) const
 {
     if (m_writeFailed && m_diskFull)
-        return what + QStringLiteral(":%1.").arg(DurableFile::diskFullMessage(QFileInfo(m_filePath).absolutePath()));
+        return what + QStringLiteral("：%1。").arg(DurableFile::diskFullMessage(QFileInfo(m_filePath).absolutePath()));
     if (m_writeFailed)
-        return what + QStringLiteral(":无法保存下载的文件,请检查磁盘空间和权限.");
+        return what + QStringLiteral("：无法保存下载的文件，请检查磁盘空间和权限。");
     return WebRequest::message(m_outcome, what);
 }
 

@@ -899,30 +899,30 @@ QString plainReason(const Outcome &outcome)
     case Failure::None:
         return QString();
     case Failure::NoConnection:
-        return QStringLiteral("无法连接到服务器,请检查网络连接后重试.");
+        return QStringLiteral("无法连接到服务器，请检查网络连接后重试。");
     case Failure::CertificateRefused:
-        return QStringLiteral("服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接.");
+        return QStringLiteral("服务器的安全证书不被信任，连接已被拒绝，请检查电脑的日期和时间是否正确，或网络的代理是否拦截了加密连接。");
     case Failure::SecureConnectionFailed:
-        return QStringLiteral("无法与服务器建立加密连接,服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.");
+        return QStringLiteral("无法与服务器建立加密连接，服务器可能不支持加密连接，或网络的代理干扰了加密连接，请联系客服。");
     case Failure::ConnectionLost:
-        return QStringLiteral("与服务器的连接在回答之前断开了,请稍后重试.");
+        return QStringLiteral("与服务器的连接在回答之前断开了，请稍后重试。");
     case Failure::TimedOut:
-        return QStringLiteral("服务器长时间没有响应,请检查网络连接后重试.");
+        return QStringLiteral("服务器长时间没有响应，请检查网络连接后重试。");
     case Failure::TooSlow:
-        return QStringLiteral("网络传输太慢,传输没有完成,请检查网络连接后重试.");
+        return QStringLiteral("网络传输太慢，传输没有完成，请检查网络连接后重试。");
     case Failure::Interrupted:
-        return QStringLiteral("网络连接中断,数据没有接收完整,请重试.");
+        return QStringLiteral("网络连接中断，数据没有接收完整，请重试。");
     case Failure::ServerFault:
         if (outcome.retryAfter > 0)
-            return QStringLiteral("服务器出现故障,请%1重试.").arg(waitText(outcome.retryAfter));
-        return QStringLiteral("服务器出现故障,请稍后重试.");
+            return QStringLiteral("服务器出现故障，请%1重试。").arg(waitText(outcome.retryAfter));
+        return QStringLiteral("服务器出现故障，请稍后重试。");
     case Failure::NotFound:
-        return QStringLiteral("服务器上没有找到所需的文件,请联系客服.");
+        return QStringLiteral("服务器上没有找到所需的文件，请联系客服。");
     case Failure::Refused:
         // Too many requests, or one the server did not wait for: another try may go through.
         if (outcome.status == 408 || outcome.status == 429)
-            return QStringLiteral("服务器暂时拒绝了请求,请稍后重试.");
-        return QStringLiteral("服务器拒绝了请求,请联系客服.");
+            return QStringLiteral("服务器暂时拒绝了请求，请稍后重试。");
+        return QStringLiteral("服务器拒绝了请求，请联系客服。");
     case Failure::BadReply:
         break;
     }
@@ -930,29 +930,29 @@ QString plainReason(const Outcome &outcome)
     case Refusal::Unspecified:
         break;
     case Refusal::RedirectLoop:
-        return QStringLiteral("服务器的转向地址形成了循环,请联系客服.");
+        return QStringLiteral("服务器的转向地址形成了循环，请联系客服。");
     case Refusal::TooManyRedirects:
-        return QStringLiteral("服务器转向的次数超过了 %1 次,请联系客服.").arg(kMaxRedirects);
+        return QStringLiteral("服务器转向的次数超过了 %1 次，请联系客服。").arg(kMaxRedirects);
     case Refusal::RedirectToFile:
-        return QStringLiteral("服务器转向了本机的文件,已拒绝,请联系客服.");
+        return QStringLiteral("服务器转向了本机的文件，已拒绝，请联系客服。");
     case Refusal::RedirectToOther:
-        return QStringLiteral("服务器转向了不能使用的地址,已拒绝,请联系客服.");
+        return QStringLiteral("服务器转向了不能使用的地址，已拒绝，请联系客服。");
     case Refusal::RedirectDown:
-        return QStringLiteral("服务器从加密连接转向了不加密的连接,已拒绝,请联系客服.");
+        return QStringLiteral("服务器从加密连接转向了不加密的连接，已拒绝，请联系客服。");
     case Refusal::UploadRedirected:
-        return QStringLiteral("服务器把上传转向了别处,数据没有上传,请联系客服.");
+        return QStringLiteral("服务器把上传转向了别处，数据没有上传，请联系客服。");
     case Refusal::HtmlPage:
-        return QStringLiteral("服务器返回的是网页而不是所需的文件,网络可能需要先登录.");
+        return QStringLiteral("服务器返回的是网页而不是所需的文件，网络可能需要先登录。");
     case Refusal::Unreadable:
-        return QStringLiteral("服务器返回的内容无法读取,请联系客服.");
+        return QStringLiteral("服务器返回的内容无法读取，请联系客服。");
     case Refusal::Empty:
-        return QStringLiteral("服务器返回的内容是空的,请稍后重试.");
+        return QStringLiteral("服务器返回的内容是空的，请稍后重试。");
     case Refusal::TooLarge:
-        return QStringLiteral("服务器返回的数据超过了允许的大小,已停止接收,请联系客服.");
+        return QStringLiteral("服务器返回的数据超过了允许的大小，已停止接收，请联系客服。");
     case Refusal::InterimAnswer:
-        return QStringLiteral("服务器只回答了正在处理,没有给出结果,请联系客服.");
+        return QStringLiteral("服务器只回答了正在处理，没有给出结果，请联系客服。");
     }
-    return QStringLiteral("服务器返回的内容不正确,请联系客服.");
+    return QStringLiteral("服务器返回的内容不正确，请联系客服。");
 }
 
 // True when the failure leaves open whether the server took an upload that it had whole: no
@@ -985,11 +985,11 @@ QString reason(const Outcome &outcome)
     if (!outcome.delivered || !mayHaveArrived(outcome))
         return plainReason(outcome);
     if (outcome.failure == Failure::TimedOut)
-        return QStringLiteral("服务器收到数据后长时间没有回答,发出的数据可能已经送达服务器,请稍后重试.");
+        return QStringLiteral("服务器收到数据后长时间没有回答，发出的数据可能已经送达服务器，请稍后重试。");
     const QString plain = plainReason(outcome);
-    // "<what happened>,<advice>." becomes "<what happened>,<that>,<advice>.".
-    const int advice = plain.lastIndexOf(QLatin1Char(','));
-    return plain.left(advice + 1) + QStringLiteral("发出的数据可能已经送达服务器,") + plain.mid(advice + 1);
+    // "<what happened>，<advice>。" becomes "<what happened>，<that>，<advice>。".
+    const int advice = plain.lastIndexOf(QStringLiteral("，"));
+    return plain.left(advice + 1) + QStringLiteral("发出的数据可能已经送达服务器，") + plain.mid(advice + 1);
 }
 
 bool looksLikeWebPage(const QByteArray &body)
@@ -1000,7 +1000,7 @@ bool looksLikeWebPage(const QByteArray &body)
 
 QString message(const Outcome &outcome, const QString &what)
 {
-    return what + QLatin1Char(':') + reason(outcome);
+    return what + QStringLiteral("：") + reason(outcome);
 }
 
 void setTooLargeObserverForTesting(TooLargeObserver observer)

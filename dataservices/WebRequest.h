@@ -200,7 +200,7 @@ Outcome afterUpload(Outcome outcome);
 
 // Why, in the user's words (Chinese, a full sentence).
 QString reason(const Outcome &outcome);
-// "<what>:<reason>", e.g. message(o, "科目列表加载失败").
+// "<what>：<reason>", e.g. message(o, "科目列表加载失败").
 QString message(const Outcome &outcome, const QString &what);
 // True when body starts like a web page (a portal's login or an error page where data was asked for).
 bool looksLikeWebPage(const QByteArray &body);

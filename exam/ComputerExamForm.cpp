@@ -126,7 +126,7 @@ ComputerExamForm::~ComputerExamForm()
 
 QString ComputerExamForm::refusalText()
 {
-    return QStringLiteral("不能同时打开两个考试窗口.");
+    return QStringLiteral("不能同时打开两个考试窗口。");
 }
 
 ComputerExamForm *ComputerExamForm::openWindow(QPointer<MyMessageBox> &refusalBox)
@@ -431,9 +431,10 @@ QString ComputerExamForm::paperNotReadText(const BankError &error)
     return FailureWords::text(FailureWords::Step::ReadPaper, error);
 }
 
-QString ComputerExamForm::paperReadInPartText()
+QString ComputerExamForm::paperReadInPartText(QWidget *page, const BankError &error)
 {
-    return QStringLiteral("试卷没有全部读出，本次考试只含已读出的题目。");
+    return FailureWords::partForBox(page, FailureWords::Step::ReadPaper, error, QStringLiteral("试卷没有全部读出"),
+                                    QStringLiteral("本次考试只含已读出的题目。"));
 }
 
 void ComputerExamForm::openPaper(const BankError *failure)
@@ -495,16 +496,19 @@ void ComputerExamForm::openPaper(const BankError *failure)
         m_paperDialog->setTypeDescriptions(descriptions);
         m_timer->start(1000);
         m_paperDialog->show();
-        if (failure)
-            UserNotice::show({paperReadInPartText(), nullptr, m_colour});
+        if (failure) {
+            const QString words = paperReadInPartText(this, *failure);
+            if (!words.isEmpty())
+                UserNotice::show({words, nullptr, m_colour});
+        }
         return;
     }
     // A damaged bank is offered the repair as well (once); the window says why it is empty.
     if (failure)
         FailureWords::meet(this, FailureWords::Step::ReadPaper, *failure);
     const QString empty = failure                              ? paperNotReadText(*failure)
-                          : m_kind == ExamKind::SimulatedRoom ? QStringLiteral("没有您想要的题,请到模拟考场重新勾选.")
-                                                              : QStringLiteral("没有在数据库中获取到题目.");
+                          : m_kind == ExamKind::SimulatedRoom ? QStringLiteral("没有您想要的题，请到模拟考场重新勾选。")
+                                                              : QStringLiteral("没有在数据库中获取到题目。");
     m_emptyBox = UserNotice::show({empty, nullptr, m_colour});
     // The window closes once the message is acknowledged.
     connect(m_emptyBox.data(), &QDialog::finished, this, &QWidget::close);
@@ -787,7 +791,7 @@ QString ComputerExamForm::quitQuestionText()
 {
     // The answers live in the window only: nothing of them is in the bank or in a learning
     // record until the paper is handed in.
-    return QStringLiteral("考试尚未交卷,退出后本次考试的答案将全部丢失,也不会记入学习报告.确定要退出吗?");
+    return QStringLiteral("考试尚未交卷，退出后本次考试的答案将全部丢失，也不会记入学习报告。确定要退出吗？");
 }
 
 void ComputerExamForm::closeEvent(QCloseEvent *event)

@@ -131,9 +131,10 @@ public:
     // The question asked when the window is closed with answers before submission.
     ExamTipDialog *quitDialog() const { return m_quitDialog; }
     static QString quitQuestionText();
-    // What the user is told when the paper could not be read at all, or only in part.
+    // What the user is told when the paper could not be read at all, or only in part (with its
+    // cause; empty where a damaged bank was offered the repair).
     static QString paperNotReadText(const BankError &error);
-    static QString paperReadInPartText();
+    static QString paperReadInPartText(QWidget *page, const BankError &error);
     HelpDialog *helpDialog() const { return m_help; }
     MyMessageBox *emptyPaperBox() const { return m_emptyBox; }
 

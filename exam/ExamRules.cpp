@@ -22,12 +22,12 @@ bool isEmptyAnswer(const QString &answer)
 
 QString ExamRules::unfinishedSectionText(const QString &current, const QString &next)
 {
-    return QStringLiteral("当前题型[%1]还有未答完的题，不能进入[%2]！").arg(current, next);
+    return QStringLiteral("当前题型“%1”还有未答完的题，不能进入“%2”！").arg(current, next);
 }
 
 QString ExamRules::unfinishedLaterSectionText(const QString &between, const QString &next)
 {
-    return QStringLiteral("题型[%1]还有未答完的题，不能进入[%2]！").arg(between, next);
+    return QStringLiteral("题型“%1”还有未答完的题，不能进入“%2”！").arg(between, next);
 }
 
 QString ExamRules::multipleChoiceNextText()
@@ -57,21 +57,21 @@ QString ExamRules::caseNoPreviousText()
 
 QString ExamRules::caseUnansweredJumpText()
 {
-    return QStringLiteral("当前题型为不可回退,不能进入该题。");
+    return QStringLiteral("当前题型为不可回退，不能进入该题。");
 }
 
 QString ExamRules::caseSkipText()
 {
-    return QStringLiteral("前面还有未答的题，不能进入该题!");
+    return QStringLiteral("前面还有未答的题，不能进入该题！");
 }
 
 QString ExamRules::Score::text() const
 {
     QString text =
-        QStringLiteral("本次共[%1]题\n正确: %2题  错误: %3题  未答: %4题").arg(total()).arg(right).arg(wrong).arg(unanswered);
+        QStringLiteral("本次共%1题\n正确：%2题  错误：%3题  未答：%4题").arg(total()).arg(right).arg(wrong).arg(unanswered);
     // Typed answers are answered but never judged: told apart, so that the counts add up.
     if (unjudged > 0)
-        text += QStringLiteral("  主观题: %1题").arg(unjudged);
+        text += QStringLiteral("  主观题：%1题").arg(unjudged);
     return text;
 }
 
@@ -332,11 +332,9 @@ QString ExamRules::submitQuestion() const
 {
     const QStringList numbers = unansweredNumbers();
     if (numbers.isEmpty())
-        return QStringLiteral("您确定要提交试卷吗?");
-    QString list;
-    for (const QString &number : numbers)
-        list += number + QStringLiteral(", ");
-    return QStringLiteral("您有[%1项]没有选择答案.确定要提交试卷吗?").arg(list);
+        return QStringLiteral("您确定要提交试卷吗？");
+    // "第3、4、5题": the numbers the card shows.
+    return QStringLiteral("您有%1题没有选择答案（第%2题）。确定要提交试卷吗？").arg(numbers.size()).arg(numbers.join(QStringLiteral("、")));
 }
 
 ExamRules::Score ExamRules::score() const

@@ -140,7 +140,7 @@ void ExamTipDialog::setContent(const QString &text)
 
 void ExamTipDialog::setNextSection(const QString &description, const QString &leavingName, const QString &nextName)
 {
-    setContent(QStringLiteral("进入[%1]后，[%2]部分已答题目无法修改。\n\n%3\n\n是否进[%4]答题？")
+    setContent(QStringLiteral("进入“%1”后，“%2”部分已答题目无法修改。\n\n%3\n\n是否进入“%4”答题？")
                    .arg(nextName, leavingName, description, nextName));
 }
 

@@ -175,12 +175,12 @@ void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types, const std::o
 
 QString SimulatedExamWidget::typesFailedText()
 {
-    return QStringLiteral("题型读取失败，请重新打开题库后再试.");
+    return QStringLiteral("题型读取失败，请重新打开题库后再试。");
 }
 
 QString SimulatedExamWidget::memoFailedText()
 {
-    return QStringLiteral("题型说明读取失败，请重新打开题库后再试.");
+    return QStringLiteral("题型说明读取失败，请重新打开题库后再试。");
 }
 
 void SimulatedExamWidget::changeTotals(const QMap<int, int> &counts, int sign)
@@ -465,7 +465,7 @@ void SimulatedExamWidget::on_pushButton_startExam_clicked()
     }
     if (m_ticked == 0) {
         m_countSaves.add(std::move(stored));
-        showMessage(QStringLiteral("请勾选章节."));
+        showMessage(QStringLiteral("请勾选章节。"));
         return;
     }
     // The drawing reads the stored choices: the exam opens once the writes asked before it

@@ -26,7 +26,8 @@ enum class NoteFailure {
     NotOpen,            // the store was not opened, or could not be used at start
     CannotOpen,         // the file (or its folder) cannot be opened, for no reason found
     ReadOnly,           // the file is read-only (its mode lets nobody write it), or was opened so
-    NoPermission,       // this user may not read or write the file (another user's, say)
+    NoPermission,       // this user may not write the file (another user's, say)
+    Unreadable,         // this user may not read the file
     FolderReadOnly,     // the folder is read-only: no journal (or new file) can be made in it
     FolderNoPermission, // this user may not make files in the folder
     DiskReadOnly,       // the file system holding the store is read-only

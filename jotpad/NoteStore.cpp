@@ -151,7 +151,7 @@ NoteFailure NoteError::fileCause(const QString &path, NoteFailure byCode)
         if (S_ISDIR(st.st_mode))
             return NoteFailure::IsFolder;
         if (const int read = accessError(file, R_OK); isRefused(read))
-            return NoteFailure::NoPermission;
+            return NoteFailure::Unreadable;
         const int write = accessError(file, W_OK);
         if (write == EROFS)
             return NoteFailure::DiskReadOnly;

@@ -2,6 +2,7 @@
 
 #include "jotpad/JotpadState.h"
 #include "jotpad/NoteStore.h"
+#include "platform/CauseWords.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -13,68 +14,110 @@ namespace StoreNotice {
 
 QString reason(const NoteError &error)
 {
-    // The store's file and folder (NoteBook.db lies in the program folder, the current one).
+    // NoteBook.db lies in the program folder, the current one, where the store was not opened.
     const QString store = NoteStore::instance().path();
-    const QFileInfo stored(store.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("NoteBook.db")) : store);
-    const QString file = QDir::toNativeSeparators(stored.absoluteFilePath());
-    const QString folder = QDir::toNativeSeparators(stored.absolutePath());
-    switch (error.kind) {
+    return reason(error.kind,
+                  store.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("NoteBook.db")) : QFileInfo(store).absoluteFilePath());
+}
+
+QString reason(NoteFailure kind, const QString &store)
+{
+    // The store's file and folder, told in the words both programs use for a file's causes.
+    const QString file = store;
+    const QString folder = QFileInfo(store).path();
+    const QString noun = QStringLiteral("便签文件");
+    const QString inFolder = QStringLiteral("文件夹");
+    switch (kind) {
     case NoteFailure::Damaged:
-        return QStringLiteral("文件已损坏");
+        return CauseWords::why(FailureCause::Damaged, noun, file);
     case NoteFailure::ReadOnly:
-        return QStringLiteral("文件只读");
+        return CauseWords::why(FailureCause::ReadOnlyFile, noun, file);
     case NoteFailure::NoPermission:
-        return QStringLiteral("没有读写%1的权限").arg(file);
+        return CauseWords::why(FailureCause::NoPermission, noun, file);
+    case NoteFailure::Unreadable:
+        return CauseWords::why(FailureCause::Unreadable, noun, file);
     case NoteFailure::FolderReadOnly:
-        return QStringLiteral("文件夹%1是只读的,无法写入").arg(folder);
+        return CauseWords::why(FailureCause::ReadOnlyFolder, inFolder, folder);
     case NoteFailure::FolderNoPermission:
-        return QStringLiteral("没有写入%1的权限").arg(folder);
+        return CauseWords::why(FailureCause::NoPermission, inFolder, folder);
     case NoteFailure::DiskReadOnly:
-        return QStringLiteral("%1所在的磁盘是只读的,无法写入").arg(folder);
+        return CauseWords::why(FailureCause::ReadOnlyDisk, inFolder, folder);
     case NoteFailure::IsFolder:
-        return QStringLiteral("%1是一个文件夹,不是便签文件").arg(file);
+        return CauseWords::why(FailureCause::FolderInPlace, noun, file);
     case NoteFailure::DiskFull:
-        return QStringLiteral("磁盘空间不足,无法写入%1").arg(folder);
-    case NoteFailure::NotOpen:
-        return QStringLiteral("便签文件没有打开");
+        return CauseWords::diskFull(folder);
     case NoteFailure::Busy:
-        return QStringLiteral("便签文件正被其他程序使用");
+        return CauseWords::why(FailureCause::Held, noun, file);
+    case NoteFailure::NotOpen:
+        // Not a cause of its own: the store failed at start, and was told then with its cause.
+        return QStringLiteral("便签文件在启动时没有打开");
     case NoteFailure::CannotOpen:
     case NoteFailure::Other:
         break;
     }
-    return QStringLiteral("文件无法打开或写入");
+    return CauseWords::why(FailureCause::Unknown, noun, file, CauseWords::Act::OpenOrWrite);
+}
+
+QVector<NoteFailure> allFailures()
+{
+    return {NoteFailure::NotOpen,        NoteFailure::CannotOpen,         NoteFailure::ReadOnly,
+            NoteFailure::NoPermission,   NoteFailure::Unreadable,         NoteFailure::FolderReadOnly,
+            NoteFailure::FolderNoPermission, NoteFailure::DiskReadOnly,   NoteFailure::IsFolder,
+            NoteFailure::DiskFull,       NoteFailure::Damaged,            NoteFailure::Busy,
+            NoteFailure::Other};
+}
+
+QString text(Told told, const QString &why, bool fileThere)
+{
+    switch (told) {
+    case Told::Start:
+        // "The file was left as it was" only of a note file there is.
+        return QStringLiteral("便签文件 NoteBook.db 无法使用（%1）。日历照常可看，但本次写下的便签不会被保存%2")
+            .arg(why, fileThere ? QStringLiteral("；原文件没有改动。") : QStringLiteral("。"));
+    case Told::Store:
+        return QStringLiteral("便签没有保存（%1）。写下的内容仍在编辑框中，请先复制留存。").arg(why);
+    case Told::StoreNotInEditor:
+        return QStringLiteral("便签没有保存（%1）。").arg(why);
+    case Told::Delete:
+        return QStringLiteral("便签没有删除（%1）。").arg(why);
+    case Told::Order:
+        return QStringLiteral("便签的顺序没有保存（%1）。").arg(why);
+    case Told::Read:
+        break;
+    }
+    return QStringLiteral("便签读取失败（%1）。").arg(why);
+}
+
+QVector<Told> allTold()
+{
+    return {Told::Start, Told::Store, Told::StoreNotInEditor, Told::Delete, Told::Order, Told::Read};
 }
 
 QString startText(const NoteError &error)
 {
-    // "The file was left as it was" only of a note file there is.
     const QString store = NoteStore::instance().path();
     const bool fileThere = QFileInfo(store.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("NoteBook.db")) : store).isFile();
-    return QStringLiteral("便签文件 NoteBook.db 无法使用（%1）。日历照常可看，但本次写下的便签不会被保存%2")
-        .arg(reason(error), fileThere ? QStringLiteral("；原文件没有改动。") : QStringLiteral("。"));
+    return text(Told::Start, reason(error), fileThere);
 }
 
 QString storeText(const NoteError &error, bool inEditor)
 {
-    if (!inEditor)
-        return QStringLiteral("便签没有保存（%1）。").arg(reason(error));
-    return QStringLiteral("便签没有保存（%1）。写下的内容仍在编辑框中，请先复制留存。").arg(reason(error));
+    return text(inEditor ? Told::Store : Told::StoreNotInEditor, reason(error));
 }
 
 QString deleteText(const NoteError &error)
 {
-    return QStringLiteral("便签没有删除（%1）。").arg(reason(error));
+    return text(Told::Delete, reason(error));
 }
 
 QString orderText(const NoteError &error)
 {
-    return QStringLiteral("便签的顺序没有保存（%1）。").arg(reason(error));
+    return text(Told::Order, reason(error));
 }
 
 QString readText(const NoteError &error)
 {
-    return QStringLiteral("便签读取失败（%1）。").arg(reason(error));
+    return text(Told::Read, reason(error));
 }
 
 QMessageBox *show(QWidget *parent, const QString &text)

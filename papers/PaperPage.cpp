@@ -266,7 +266,7 @@ void PaperPage::receiveRadioExam(int buttontype, int index, QString text)
         connect(m_confirm, &ChoiceDialog::sendOk, this, &PaperPage::receiveChooseOK);
     }
     m_confirm->setButtonColor(m_colour);
-    m_confirm->setMessage(QStringLiteral("您选择的是[%1]请再次确认,一旦确认不可更改.").arg(text));
+    m_confirm->setMessage(QStringLiteral("您选择的是“%1”，请再次确认，一旦确认不可更改。").arg(text));
     m_confirm->show();
 }
 

@@ -21,6 +21,7 @@
 #include "reports/ViewReport.h"
 #include "ui_ReadTestSitesUi.h"
 #include "widgets/DialogStyles.h"
+#include "widgets/FailureWords.h"
 #include "widgets/PushButton.h"
 #include "widgets/Theme.h"
 
@@ -206,7 +207,7 @@ void ReadTestSitesUi::loadTestSitesTree(QTreeWidget *tree)
                   m_rows = std::move(rows);
                   treeRead();
               })
-        .orElse(this, [this](const BankError &error) { treeFailed(error.text); });
+        .orElse(this, [this](const BankError &error) { treeFailed(FailureWords::meet(this, FailureWords::Step::ReadTestSites, error)); });
 }
 
 bool ReadTestSitesUi::isTreeLoading() const
@@ -214,10 +215,9 @@ bool ReadTestSitesUi::isTreeLoading() const
     return m_treeRead.isPending() || m_building;
 }
 
-void ReadTestSitesUi::treeFailed(const QString &error)
+void ReadTestSitesUi::treeFailed(const QString &words)
 {
-    qCWarning(lcPapers) << error;
-    m_progress->setText(0, QStringLiteral("考点读取失败，请重新打开题库后再试."));
+    m_progress->setText(0, words);
     m_progress = nullptr; // stays as the tree's note
     emit treeShown();
 }

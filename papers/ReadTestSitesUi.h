@@ -78,7 +78,8 @@ private:
     void loadTestSitesTree(QTreeWidget *tree);
     void showReading(const QString &text);
     void treeRead();
-    void treeFailed(const QString &error);
+    // The tree could not be read: words says why, in the tree's place.
+    void treeFailed(const QString &words);
     void buildSlice();
     void finishTree();
     static void deleteRowsInSlices(const QList<QTreeWidgetItem *> &rows);

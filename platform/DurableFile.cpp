@@ -1,5 +1,7 @@
 #include "platform/DurableFile.h"
 
+#include "platform/CauseWords.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -215,7 +217,7 @@ int lastErrorNumber()
 
 QString diskFullMessage(const QString &folder)
 {
-    return QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+    return CauseWords::diskFull(QFileInfo(folder).absoluteFilePath());
 }
 
 bool isNotWritable(int errorNumber)
@@ -225,10 +227,9 @@ bool isNotWritable(int errorNumber)
 
 QString notWritableMessage(const QString &folder, int errorNumber)
 {
-    const QString shown = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
-    if (errorNumber == EROFS)
-        return QStringLiteral("%1所在的磁盘是只读的,无法写入").arg(shown);
-    return QStringLiteral("没有写入%1的权限").arg(shown);
+    const QString shown = QFileInfo(folder).absoluteFilePath();
+    return CauseWords::why(errorNumber == EROFS ? FailureCause::ReadOnlyDisk : FailureCause::NoPermission,
+                           QStringLiteral("文件夹"), shown);
 }
 
 QString folderWriteMessage(const QString &folder)
@@ -236,7 +237,7 @@ QString folderWriteMessage(const QString &folder)
     const int why = writeAccessError(folder);
     if (isNotWritable(why))
         return notWritableMessage(folder, why);
-    return QStringLiteral("无法在%1中创建文件").arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+    return CauseWords::why(FailureCause::Unknown, QStringLiteral("文件夹"), QFileInfo(folder).absoluteFilePath());
 }
 
 int writeAccessError(const QString &folder)

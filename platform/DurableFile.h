@@ -58,21 +58,21 @@ bool noteIfFull(const QString &path, qint64 bytes);
 // errno of this thread's last failed call above (write, flush, syncFile, syncFolder,
 // syncFileSystem, replace, noteIfFull, ScratchFile).
 int lastErrorNumber();
-// What the user is told: "磁盘空间不足,无法写入<folder>".
+// What the user is told (platform/CauseWords.h): "磁盘空间不足，无法写入“<folder>”，…".
 QString diskFullMessage(const QString &folder);
 
 // A folder or file that this process may not write, told the same way wherever it is met.
 // True for EACCES and EPERM (no permission) and EROFS (a read-only file system).
 bool isNotWritable(int errorNumber);
-// What the user is told for such an error number: "没有写入<folder>的权限" (EACCES, EPERM), or
-// "<folder>所在的磁盘是只读的,无法写入" (EROFS).
+// What the user is told for such an error number (platform/CauseWords.h): "没有写入“<folder>”的
+// 权限，…" (EACCES, EPERM), or "“<folder>”所在的磁盘是只读的，无法写入" (EROFS).
 QString notWritableMessage(const QString &folder, int errorNumber);
 // Whether this process may make and write files in folder: 0 when it may, else the reason
 // access(2) gives (EACCES, EROFS, ENOENT...).
 int writeAccessError(const QString &folder);
 // What the user is told of a folder in which a file could not be made for a reason not known
 // at the time (the database does not say): notWritableMessage where the folder may not be
-// written now, else "无法在<folder>中创建文件".
+// written now, else "文件夹“<folder>”无法写入".
 QString folderWriteMessage(const QString &folder);
 
 // The temporary file "<target><suffix>" beside target, owned by one writer at a time: it is

@@ -1,8 +1,8 @@
 #include "platform/DurableIni.h"
 
+#include "platform/CauseWords.h"
 #include "platform/Logging.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -171,9 +171,9 @@ Outcome sync(QSettings &settings)
 QString failureMessage(const QString &fileName, bool diskFull)
 {
     if (diskFull)
-        return QStringLiteral("设置没有保存：磁盘空间不足,无法写入%1。")
-            .arg(QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()));
-    return QStringLiteral("设置没有保存：无法写入%1（文件只读或磁盘已满）。").arg(QFileInfo(fileName).fileName());
+        return QStringLiteral("设置没有保存：%1。").arg(CauseWords::diskFull(QFileInfo(fileName).absolutePath()));
+    return QStringLiteral("设置没有保存：%1。")
+        .arg(CauseWords::why(FailureCause::Unknown, QStringLiteral("设置文件"), QFileInfo(fileName).absoluteFilePath()));
 }
 
 void setFolderSyncObserverForTesting(std::function<void(const QString &)> observer)

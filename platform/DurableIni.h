@@ -25,7 +25,7 @@ struct Outcome {
 Outcome sync(QSettings &settings);
 
 // What the user is told about a failed write of fileName: a full disk with the folder
-// ("设置没有保存：磁盘空间不足,无法写入<folder>。"), else that the file could not be written.
+// ("设置没有保存：磁盘空间不足，无法写入“<folder>”，…。"), else that the file could not be written.
 QString failureMessage(const QString &fileName, bool diskFull);
 
 // Called with the folder after each successful sync of a settings file's folder; any thread.

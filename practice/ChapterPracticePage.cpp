@@ -178,7 +178,7 @@ void ChapterPracticePage::start(const ChapterRow &section, SectionEntry entry, Q
 
     m_total = section.questions;
     ui->label_title->setText(section.name);
-    ui->label_tatol->setText(QStringLiteral("总题数:<font color=\"#00aaff\">%1</font>").arg(section.questions));
+    ui->label_tatol->setText(QStringLiteral("总题数：<font color=\"#00aaff\">%1</font>").arg(section.questions));
     m_answered = section.answered;
     ui->progressBar_count->setMaximumValue(section.questions);
     ui->progressBar_count->setValueText(QString::number(section.answered));
@@ -478,13 +478,13 @@ void ChapterPracticePage::openSummary(int right, int wrong)
     const int unanswered = m_total - m_answered;
     QString text;
     if (m_entry != SectionEntry::LastSection)
-        text = QStringLiteral("小节最后一页了，您真棒!\n 总题数:%1 正确:%2 错误:%3 未答:%4")
+        text = QStringLiteral("小节最后一页了，您真棒！\n 总题数：%1 正确：%2 错误：%3 未答：%4")
                    .arg(m_total)
                    .arg(right)
                    .arg(wrong)
                    .arg(unanswered);
     else
-        text = QStringLiteral("这是【%1】最后一章了，您真棒!\n 总题数:%2 正确:%3 错误:%4 未答:%5")
+        text = QStringLiteral("这是【%1】最后一章了，您真棒！\n 总题数：%2 正确：%3 错误：%4 未答：%5")
                    .arg(m_categoryName)
                    .arg(m_total)
                    .arg(right)
@@ -502,7 +502,7 @@ void ChapterPracticePage::on_pushButton_up_clicked()
     const int first = m_first;
     const int size = m_pageSize;
     if (first <= 1) {
-        UserNotice::showIn(m_messageBox, {QStringLiteral("已经是第一页了."), nullptr, m_skinColour});
+        UserNotice::showIn(m_messageBox, {QStringLiteral("已经是第一页了。"), nullptr, m_skinColour});
         return;
     }
     if (first <= size)
@@ -545,7 +545,7 @@ void ChapterPracticePage::receiveTimeOut()
         ++m_hours;
     }
     auto two = [](int value) { return value < 10 ? QStringLiteral("0%1").arg(value) : QString::number(value); };
-    ui->label_time->setText(QStringLiteral("计时:%1:%2:%3").arg(two(m_hours), two(m_minutes), two(m_seconds)));
+    ui->label_time->setText(QStringLiteral("计时：%1:%2:%3").arg(two(m_hours), two(m_minutes), two(m_seconds)));
 }
 
 void ChapterPracticePage::on_pushButton_config_clicked()

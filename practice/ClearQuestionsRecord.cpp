@@ -69,7 +69,7 @@ void ClearQuestionsRecord::on_pushButton_save_clicked()
     const bool favourites = ui->checkBox_fav->isChecked();
     const bool notes = ui->checkBox_note->isChecked();
     if (!answers && !favourites && !notes) {
-        ui->label_tishi->setText(QStringLiteral("您未选择要清除的项!"));
+        ui->label_tishi->setText(QStringLiteral("您未选择要清除的项！"));
         ui->label_tishi->show();
         return;
     }

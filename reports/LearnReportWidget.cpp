@@ -318,7 +318,7 @@ std::optional<QString> LearnReportWidget::scoreLine(const QString &counts)
         return std::nullopt;
     QString line = countText(QStringLiteral("总题："), total) + QStringLiteral("  ") + countText(QStringLiteral("正确："), right)
         + QStringLiteral("  ") + countText(QStringLiteral("错误："), QString::number(wrong), true) + QLatin1Char(' ')
-        + countText(QStringLiteral("未做:"), notDone, true);
+        + countText(QStringLiteral("未做："), notDone, true);
     // As the hand-in told them: only when there were any.
     if (typed > 0)
         line += QStringLiteral("  ") + countText(QStringLiteral("主观题："), QString::number(typed));

@@ -229,18 +229,20 @@ void NewKnowWidget::classifyQuestion(int position)
         m_monthList << position;
 }
 
-QString NewKnowWidget::readInPartText()
+QString NewKnowWidget::readInPartText(QWidget *page, const BankError &error)
 {
-    return QStringLiteral("做题记录没有全部读出，列出的只是已读出的题目。");
+    return FailureWords::partForBox(page, FailureWords::Step::ReadRecords, error, QStringLiteral("做题记录没有全部读出"),
+                                    QStringLiteral("列出的只是已读出的题目。"));
 }
 
 void NewKnowWidget::loadFailed(const BankError &error)
 {
     // Nothing read: the failure with its cause (nothing is listed as if it were read in part).
     // Read in part: what is listed. A damaged bank is offered the repair instead (once).
-    const QString words = FailureWords::forBox(this, FailureWords::Step::ReadRecords, error);
+    const QString words = m_list->records().isEmpty() ? FailureWords::forBox(this, FailureWords::Step::ReadRecords, error)
+                                                      : readInPartText(this, error);
     if (!words.isEmpty())
-        UserNotice::show({m_list->records().isEmpty() ? words : readInPartText(), nullptr, Theme::current().color()});
+        UserNotice::show({words, nullptr, Theme::current().color()});
     if (m_list->records().isEmpty()) {
         // Nothing to show: no period is chosen, no curve drawn.
         ui->widget_cell->hide();
@@ -349,7 +351,7 @@ void NewKnowWidget::updateCurve()
     m_curveStale = false;
     const QStringList counts =
         ui->widget_curve->setData(m_period, m_list->records(), m_list->shownPositions()).split(QLatin1Char(','));
-    ui->pushButton_doneLegend->setText(QStringLiteral("已做总题数:%1").arg(counts.value(0)));
-    ui->pushButton_rightLegend->setText(QStringLiteral("正确题数:%1").arg(counts.value(1)));
-    ui->pushButton_wrongLegend->setText(QStringLiteral("错误题数:%1").arg(counts.value(2)));
+    ui->pushButton_doneLegend->setText(QStringLiteral("已做总题数：%1").arg(counts.value(0)));
+    ui->pushButton_rightLegend->setText(QStringLiteral("正确题数：%1").arg(counts.value(1)));
+    ui->pushButton_wrongLegend->setText(QStringLiteral("错误题数：%1").arg(counts.value(2)));
 }

@@ -45,8 +45,9 @@ public:
     bool daysSinceAnswer(const QDateTime &time, int *days) const;
     static QString periodButtonStyle(bool selected, int position, const QString &colour);
     // What the user is told when the answered questions were read in part (the ones read are
-    // listed); when none could be read, the failure is told with its cause.
-    static QString readInPartText();
+    // listed), with its cause (empty where a damaged bank was offered the repair); when none
+    // could be read, the failure is told with its cause.
+    static QString readInPartText(QWidget *page, const BankError &error);
 
     // What the page shows (for the module and tests). The curve tab's chart and legend are
     // brought up to date when the tab is shown, or when asked for here.

@@ -398,9 +398,9 @@ void ViewReport::composeGroup(ReportComposer &composer, const MainQuestion &grou
                                     .arg(ReportComposer::escaped(
                                         QStringLiteral("%1. %2").arg(option.optName, option.optText))));
         }
-        composer.append(QStringLiteral("\t\t正确答案:%1 \n").arg(ReportComposer::escaped(question.answer)));
+        composer.append(QStringLiteral("\t\t正确答案：%1 \n").arg(ReportComposer::escaped(question.answer)));
         if (!question.prompt.isEmpty())
-            composer.append(QStringLiteral("\t\t解析: %1 \n").arg(ReportComposer::escaped(question.prompt)));
+            composer.append(QStringLiteral("\t\t解析：%1 \n").arg(ReportComposer::escaped(question.prompt)));
     }
 }
 

@@ -33,7 +33,7 @@ AboutApp::~AboutApp()
 
 void AboutApp::setVersionText(const QString &version, const QString &edition)
 {
-    ui->label_V->setText(QStringLiteral("版本号: %1-%2").arg(version, edition));
+    ui->label_V->setText(QStringLiteral("版本号：%1-%2").arg(version, edition));
 }
 
 void AboutApp::setLogo(Edition edition, const QString &bigLogoPath)

@@ -52,7 +52,7 @@ void ExamDateController::choose(const QDate &date)
     const QString chosen = date.toString(kDateFormat);
     const int days = daysAhead(chosen);
     if (days < 1) {
-        emit refused(QStringLiteral("考试时间已过期,请重新设置."));
+        emit refused(QStringLiteral("考试时间已过期，请重新设置。"));
         return;
     }
     // Stored by the bank's writer; the countdown shows once it is in the bank.

@@ -176,7 +176,7 @@ void FFmpegWidget::receiveThread(int ret, QString debug)
         m_scanner->wait();
     if (ret == -1) {
         qCWarning(lcMedia) << "[Error]:" << debug;
-        ui->label->setText(QStringLiteral("无法读取视频目录."));
+        ui->label->setText(QStringLiteral("无法读取视频目录。"));
     }
 }
 
@@ -192,7 +192,7 @@ void FFmpegWidget::on_pushButton_allencry_clicked()
         return; // the running file goes on; a batch starts once it is over
     m_batchSize = ui->tableWidget->rowCount();
     if (m_batchSize == 0) {
-        ui->label->setText(QStringLiteral("请选择需要加密的视频文件."));
+        ui->label->setText(QStringLiteral("请选择需要加密的视频文件。"));
         return;
     }
     m_currentRow = 0;
@@ -212,7 +212,7 @@ void FFmpegWidget::startOrStopEncrypt()
 {
     const int row = ui->tableWidget->currentRow();
     if (ui->tableWidget->rowCount() == 0 || row < 0) {
-        ui->label->setText(QStringLiteral("请选择需要加密的视频文件."));
+        ui->label->setText(QStringLiteral("请选择需要加密的视频文件。"));
         return;
     }
     if (m_running) {
@@ -320,7 +320,7 @@ void FFmpegWidget::finishRun(bool ok, const QString &reason)
     if (m_stopRequested) {
         m_stopRequested = false;
         setRowState(m_currentRow, NotDone);
-        ui->label->setText(QStringLiteral("已停止加密."));
+        ui->label->setText(QStringLiteral("已停止加密。"));
         return;
     }
     // reason: why a failed row failed, what a done row left out (empty when nothing).
@@ -332,12 +332,12 @@ void FFmpegWidget::finishRun(bool ok, const QString &reason)
     // Packets whose start the player cannot restore directly: it tries the other readings, and
     // the one of them the decoder rejects loses a short piece of sound.
     const QString ambiguous = m_ambiguousPackets > 0
-        ? QStringLiteral("其中%1个数据包的开头无法直接还原,播放时将逐一尝试.").arg(m_ambiguousPackets)
+        ? QStringLiteral("其中%1个数据包的开头无法直接还原，播放时将逐一尝试。").arg(m_ambiguousPackets)
         : QString();
     if (m_run == Run::OneFile) {
         ui->label->setText(ok ? QStringLiteral("单个视频加密完成") + (reason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(reason))
                                     + QStringLiteral(".") + ambiguous
-                              : QStringLiteral("视频加密失败:%1（%2）").arg(rowName(m_currentRow), reason));
+                              : QStringLiteral("视频加密失败：%1（%2）").arg(rowName(m_currentRow), reason));
         return;
     }
     ++m_currentRow;
@@ -349,15 +349,15 @@ void FFmpegWidget::finishRun(bool ok, const QString &reason)
     int failed = 0;
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row)
         failed += rowState(row).startsWith(Failed) ? 1 : 0;
-    ui->label->setText((failed == 0 ? QStringLiteral("批量加密完成.")
-                                    : QStringLiteral("批量加密完成,%1个文件失败.").arg(failed))
+    ui->label->setText((failed == 0 ? QStringLiteral("批量加密完成。")
+                                    : QStringLiteral("批量加密完成，%1个文件失败。").arg(failed))
                        + ambiguous);
 }
 
 void FFmpegWidget::on_pushButton_openoutdir_clicked()
 {
     if (!FileManager::openFolder(outputFolder()))
-        ui->label->setText(QStringLiteral("无法打开输出目录."));
+        ui->label->setText(QStringLiteral("无法打开输出目录。"));
 }
 
 void FFmpegWidget::releaseFFmpeg()

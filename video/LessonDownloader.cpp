@@ -20,10 +20,10 @@ namespace {
 const QString kFailed = QStringLiteral("视频下载失败");
 // Why a .part cannot be continued; the download starts over.
 const QString kOtherVersion =
-    QStringLiteral("已下载的部分与服务器上的视频文件不一致(文件可能已经更新),不能接着下载,将重新下载整个文件.");
-const QString kLongerThanFile = QStringLiteral("已下载的部分比服务器上的视频文件还长,不能接着下载,将重新下载整个文件.");
+    QStringLiteral("已下载的部分与服务器上的视频文件不一致(文件可能已经更新)，不能接着下载，将重新下载整个文件。");
+const QString kLongerThanFile = QStringLiteral("已下载的部分比服务器上的视频文件还长，不能接着下载，将重新下载整个文件。");
 const QString kCompressedRange =
-    QStringLiteral("服务器以压缩的形式发送视频文件,已下载的部分不能接着下载,将重新下载整个文件.");
+    QStringLiteral("服务器以压缩的形式发送视频文件，已下载的部分不能接着下载，将重新下载整个文件。");
 
 bool isWebAddress(const QUrl &url)
 {
@@ -156,7 +156,7 @@ int LessonDownloader::downloadFile(const QString &url, const QString &folder)
     m_requestUrl = QUrl(QString::fromLatin1(encoded), QUrl::TolerantMode);
     if (!isWebAddress(m_url) || !isWebAddress(m_requestUrl)) {
         m_errorText = QStringLiteral("[Error]url:[%1] is no http or https address.").arg(url);
-        m_userMessage = QStringLiteral("视频下载地址无效.");
+        m_userMessage = QStringLiteral("视频下载地址无效。");
         return -1;
     }
     m_fileName = VideoFiles::downloadFileName(url);
@@ -171,7 +171,7 @@ int LessonDownloader::downloadFile(const QString &url, const QString &folder)
     m_partSize = m_createdPartial ? 0 : m_file.size();
     if (!m_file.open(m_createdPartial ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append)) {
         m_errorText = QStringLiteral("[Error]open:[%1] fail.").arg(m_partialPath);
-        m_userMessage = QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath));
+        m_userMessage = QStringLiteral("无法写入视频文件：%1").arg(QDir::toNativeSeparators(m_partialPath));
         return -1;
     }
     m_busy = true;
@@ -273,7 +273,7 @@ void LessonDownloader::sendRangeGet()
         m_overlap = part.read(overlap);
     if (m_overlap.size() != overlap) {
         qCWarning(lcMedia) << "video part not read:" << m_partialPath << part.errorString();
-        fail(QStringLiteral("无法读取视频文件:%1").arg(QDir::toNativeSeparators(m_partialPath)));
+        fail(QStringLiteral("无法读取视频文件：%1").arg(QDir::toNativeSeparators(m_partialPath)));
         return;
     }
     m_offset = m_partSize - overlap;
@@ -407,7 +407,7 @@ bool LessonDownloader::checkRangeAnswer(int status)
     if (status == 206) {
         qint64 first = -1, length = -1;
         if (!parseContentRange(reply->rawHeader("Content-Range"), &first, &length) || first != m_offset) {
-            fail(QStringLiteral("视频下载失败:服务器返回的数据范围不正确."));
+            fail(QStringLiteral("视频下载失败：服务器返回的数据范围不正确。"));
             return false;
         }
         // A part of another file (a server that does not heed If-Range: its own validator, or
@@ -681,7 +681,7 @@ void LessonDownloader::completeDownload()
         m_errorText = QStringLiteral("[Error]rename:[%1] fail: %2").arg(m_targetPath, why);
         m_userMessage = DurableFile::isDiskFull(DurableFile::lastErrorNumber())
                             ? DurableFile::diskFullMessage(folder)
-                            : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(m_targetPath));
+                            : QStringLiteral("无法写入视频文件：%1").arg(QDir::toNativeSeparators(m_targetPath));
         emit sendDownloadFailed(m_userMessage);
         return;
     }
@@ -695,7 +695,7 @@ void LessonDownloader::failWrite(const QString &path)
 {
     fail(DurableFile::isDiskFull(DurableFile::lastErrorNumber())
              ? DurableFile::diskFullMessage(QFileInfo(m_partialPath).absolutePath())
-             : QStringLiteral("无法写入视频文件:%1").arg(QDir::toNativeSeparators(path)));
+             : QStringLiteral("无法写入视频文件：%1").arg(QDir::toNativeSeparators(path)));
 }
 
 void LessonDownloader::fail(const QString &message)

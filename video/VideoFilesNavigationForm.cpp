@@ -176,7 +176,7 @@ void VideoFilesNavigationForm::receiveThread(int ret, QString debug)
     if (ret == -1) {
         qCWarning(lcMedia) << debug;
         m_model->removeEntry(row);
-        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("无法读取视频目录."));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("无法读取视频目录。"));
         return;
     }
     // The folder's row is in the list from now on.
@@ -205,13 +205,13 @@ void VideoFilesNavigationForm::deleteEntry(const QModelIndex &index)
     if (m_model->isFile(index)) {
         const QModelIndex folderRow = index.parent();
         if (m_fillingRow.isValid() && folderRow == m_fillingRow) {
-            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在查找该文件夹的视频,请稍后再删除."));
+            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在查找该文件夹的视频，请稍后再删除。"));
             return;
         }
         m_model->removeEntry(index); // with the file of the folder's record
     } else {
         if (m_fillingRow.isValid() && index == m_fillingRow) {
-            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在查找该文件夹的视频,请稍后再删除."));
+            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在查找该文件夹的视频，请稍后再删除。"));
             return;
         }
         m_model->removeEntry(index); // with the folder's record
@@ -267,7 +267,7 @@ void VideoFilesNavigationForm::receiveTreeMenuAction(int entry)
         shown = FileManager::openFolder(m_model->record(item).dirPath);
     }
     if (!shown)
-        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("无法打开文件夹."));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("无法打开文件夹。"));
 }
 
 void VideoFilesNavigationForm::on_pushButton_VideoEncrypt_clicked()

@@ -320,7 +320,7 @@ void VideoFilesUi::playOrStop(VideoTableWidgetCell *row, int index, int type, co
 {
     if (type == 0) {
         if (m_playing) {
-            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在播放视频,请先关闭."));
+            UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在播放视频，请先关闭。"));
             return;
         }
         // The row that asked (or, without one, the row the index names within its category).
@@ -367,7 +367,7 @@ void VideoFilesUi::openPlayer(VideoTableWidgetCell *row, const QString &filename
     connect(m_player, &VideoWidget::sendVideoWidgetClose, this, &VideoFilesUi::receiveVideoWidgetClose);
     m_player->setVideoName(filename);
     if (row->lesson())
-        m_player->setDisplayName(row->lesson()->fileName);
+        m_player->setDisplayName(row->lesson()->dirPath);
     if (QScreen *screen = QGuiApplication::screenAt(mapToGlobal(rect().center())))
         m_player->move(screen->availableGeometry().center() - m_player->rect().center());
     m_player->show();

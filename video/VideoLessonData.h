@@ -9,8 +9,8 @@
 
 struct VideoLessonData {
     QString url;      // download address
-    QString dirPath;  // the lesson title; the row turns it into the lesson's folder
-    QString fileName; // title + ".mp4": the name shown in the row
+    QString dirPath;  // the lesson title, shown in its row; the row turns it into the lesson's folder
+    QString fileName; // title + ".mp4": the file's name (the row and the player show the title)
     int treeIndex = 0;
     int lessonId = 0; // cateListId
     LessonState state = LessonState::NotDownloaded;

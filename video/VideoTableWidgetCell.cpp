@@ -146,8 +146,9 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
     m_storedCurrent = storedCounters(*lesson, lesson->state).progress;
     m_dirPath = VideoFiles::videoDataFolder() + QLatin1Char('/') + VideoFiles::safeName(lesson->dirPath);
     m_state = lesson->state;
-    ui->label_text->setText(lesson->fileName);
-    ui->label_text->setToolTip(lesson->fileName);
+    // The lesson's name (its title), not the file's.
+    ui->label_text->setText(lesson->dirPath);
+    ui->label_text->setToolTip(lesson->dirPath);
 
     if (m_state == LessonState::Partial && !QFileInfo::exists(partialPath()) && QFileInfo(downloadPath()).isFile()) {
         // A partial download kept under the lesson's own name: it continues as the ".part".
@@ -182,7 +183,7 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
         lesson->receivedBytes = QFileInfo(partialPath()).size();
         setBar(lesson->receivedBytes, lesson->fileBytes);
         ui->label_loadtext->setText(
-            QStringLiteral("已接收:%1MB  文件总大小:%2MB").arg(megabytes(lesson->receivedBytes), megabytes(lesson->fileBytes)));
+            QStringLiteral("已接收：%1MB  文件总大小：%2MB").arg(megabytes(lesson->receivedBytes), megabytes(lesson->fileBytes)));
         break;
     case LessonState::Downloaded:
         setBar(lesson->receivedBytes, lesson->fileBytes);
@@ -295,7 +296,7 @@ void VideoTableWidgetCell::resetAfterFailure()
         m_lesson->receivedBytes = kept;
         setBar(kept, m_lesson->fileBytes);
         ui->label_loadtext->setText(
-            QStringLiteral("已接收:%1MB  文件总大小:%2MB").arg(megabytes(kept), megabytes(m_lesson->fileBytes)));
+            QStringLiteral("已接收：%1MB  文件总大小：%2MB").arg(megabytes(kept), megabytes(m_lesson->fileBytes)));
     }
     storeChanges(true);
 }
@@ -310,7 +311,7 @@ void VideoTableWidgetCell::on_pushButton_downloadagain_clicked()
     if (!m_lesson)
         return;
     if (m_playing) {
-        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在播放视频,请先关闭."));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("正在播放视频，请先关闭。"));
         return;
     }
     if (m_downloader)
@@ -356,7 +357,7 @@ void VideoTableWidgetCell::receiveUpdateDataProgress(qlonglong current, qlonglon
     QString remaining = QStringLiteral("--");
     if (rate > 0 && shownTotal > 0)
         remaining = minutesAndSeconds(qint64(double(shownTotal - received) / rate / 1000.0));
-    ui->label_loadtext->setText(QStringLiteral("%1MB/%2MB 速度:%3KB/s 已用时:%4 剩余:%5")
+    ui->label_loadtext->setText(QStringLiteral("%1MB/%2MB 速度：%3KB/s 已用时：%4 剩余：%5")
                                     .arg(megabytes(received), megabytes(shownTotal),
                                          QString::number(rate * 1000.0 / 1024.0, 'f', 2), elapsed, remaining));
 }
@@ -426,7 +427,7 @@ void VideoTableWidgetCell::showPlayedTimes()
     if (!m_lesson)
         return;
     setBar(m_lesson->playedSeconds, m_lesson->durationSeconds);
-    ui->label_loadtext->setText(QStringLiteral("已播放:%1  总时长:%2")
+    ui->label_loadtext->setText(QStringLiteral("已播放：%1  总时长：%2")
                                     .arg(formatSeconds(m_lesson->playedSeconds), formatSeconds(m_lesson->durationSeconds)));
 }
 

@@ -135,7 +135,7 @@ int VideoWidget::playModel(const QFileInfo &info, ConfigVideo::PlayRequest model
     m_playState = int(request);
     if (info.isDir() || !info.exists()) {
         qCWarning(lcMedia) << "no video file" << info.filePath();
-        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频文件已不存在."));
+        UserNotice::showShared(VideoFiles::noticeGroup(), QStringLiteral("视频文件已不存在。"));
         return -1;
     }
     if (!m_engine) {

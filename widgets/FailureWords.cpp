@@ -1,12 +1,12 @@
 #include "widgets/FailureWords.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
 #include "core/BankReader.h"
 #include "core/SqliteClass.h"
+#include "platform/CauseWords.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/Logging.h"
 #include "widgets/Theme.h"
@@ -64,6 +64,8 @@ const Row kRows[] = {
     {Step::ReadLearningRecord,   "ReadLearningRecord",   Kind::Read,  "该学习记录未能读出",             ""},
     {Step::ReadPapers,           "ReadPapers",           Kind::Read,  "试卷列表未能读出",               ""},
     {Step::ReadPaper,            "ReadPaper",            Kind::Read,  "试卷未能从题库中读出",           ""},
+    {Step::ReadTestSites,        "ReadTestSites",        Kind::Read,  "考点未能读出",                   ""},
+    {Step::Search,               "Search",               Kind::Read,  "查找没有完成",                   "列出的只是已找到的题目。"},
     {Step::ReadChapterCounts,    "ReadChapterCounts",    Kind::Read,  "已选章节的题目数量未能读出",     ""},
     {Step::ReadExamTypes,        "ReadExamTypes",        Kind::Read,  "考试的题型未能读出",             ""},
     {Step::ReadSyncJournal,      "ReadSyncJournal",      Kind::Read,  "需要同步的记录未能读出",         "本次没有上传任何记录。"},
@@ -79,11 +81,6 @@ const Row &rowOf(Step step)
             return row;
     }
     return kRows[0];
-}
-
-QString native(const QString &place)
-{
-    return QDir::toNativeSeparators(place);
 }
 
 // What the file at place is to the user, by its name.
@@ -107,67 +104,30 @@ QString nounOf(const QString &place)
     return QStringLiteral("文件");
 }
 
-// Why, in words: the cause with the place it was met.
+// Why, in words: the cause with the place it was met (the words of the causes are the one
+// table both programs tell, platform/CauseWords.h; the bank's own remedies are added here).
 QString reason(Kind kind, FailureCause cause, const QString &place)
 {
-    const QString at = native(place);
     const QString noun = nounOf(place);
     switch (cause) {
-    case FailureCause::ReadOnlyFile:
-        return QStringLiteral("%1“%2”是只读的，无法写入，请去掉它的只读属性后再试").arg(noun, at);
-    case FailureCause::ReadOnlyFolder:
-        return QStringLiteral("文件夹“%1”是只读的，无法在其中写入，请去掉它的只读属性后再试").arg(at);
-    case FailureCause::NoPermission:
-        return QStringLiteral("没有写入“%1”的权限，请换用有权限的用户，或请电脑的管理员开放权限").arg(at);
-    case FailureCause::Unreadable:
-        return QStringLiteral("没有读取“%1”的权限，请换用有权限的用户，或请电脑的管理员开放权限").arg(at);
-    case FailureCause::ReadOnlyDisk:
-        return QStringLiteral("“%1”所在的磁盘是只读的，无法写入").arg(at);
-    case FailureCause::DiskFull:
-        return QStringLiteral("磁盘空间不足，无法写入“%1”，请先腾出磁盘空间").arg(at);
     case FailureCause::Damaged:
         if (noun == QStringLiteral("题库文件") || place.isEmpty())
             return QStringLiteral("题库文件已损坏，请使用“数据修复”修复题库");
-        if (noun == QStringLiteral("备份文件"))
-            return QStringLiteral("备份文件“%1”已损坏，无法使用").arg(at);
-        return QStringLiteral("%1“%2”已损坏，无法使用").arg(noun, at);
-    case FailureCause::WrongKey:
-        return QStringLiteral("%1“%2”无法用设置的密码打开：设置的密码不对，或文件的开头已损坏；若是损坏，请使用“数据修复”修复题库")
-            .arg(noun, at);
+        break;
     case FailureCause::Held:
-        return QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
-    case FailureCause::FolderInPlace:
-        return QStringLiteral("“%1”是一个文件夹，不是%2").arg(at, noun == QStringLiteral("文件夹") ? QStringLiteral("文件") : noun);
-    case FailureCause::FileInPlace:
-        return QStringLiteral("“%1”是一个文件，而这里应是一个文件夹，请把这个文件移走或改名后再试").arg(at);
-    case FailureCause::BrokenLink:
-        return QStringLiteral("%1“%2”是一个链接，它指向的文件不存在").arg(noun, at);
-    case FailureCause::LinkLoop:
-        return QStringLiteral("%1“%2”是一个绕回自身的链接，无法打开").arg(noun, at);
-    case FailureCause::Missing:
-        return QStringLiteral("%1“%2”不存在（被删除或移走）").arg(noun, at);
-    case FailureCause::FolderMissing:
-        return QStringLiteral("文件夹“%1”不存在（被删除或移走）").arg(at);
-    case FailureCause::Changed:
-        return QStringLiteral("这期间题库被其他程序修改过，请重新尝试");
-    case FailureCause::InUse:
-        return QStringLiteral("另一个备份或还原正在进行，请稍后再试");
-    case FailureCause::OtherSubject:
-        if (noun == QStringLiteral("备份文件"))
-            return QStringLiteral("备份文件“%1”是另一个科目的题库，与现在的题库不符，不能用来还原").arg(at);
-        return QStringLiteral("数据包是另一个科目的题库，与要修复的题库不符，请在科目列表中选择这个题库所属的科目");
+        return CauseWords::why(cause, QStringLiteral("题库"), place);
     case FailureCause::Unknown:
+        if (kind == Kind::Read)
+            return QStringLiteral("题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库");
+        if (kind == Kind::FileRead)
+            return CauseWords::why(cause, noun, place, CauseWords::Act::Read);
+        // A failure of the bank named nowhere else is its file's.
+        return CauseWords::why(cause, place.isEmpty() ? QStringLiteral("题库文件") : noun, place,
+                               kind == Kind::Open ? CauseWords::Act::Open : CauseWords::Act::Write);
+    default:
         break;
     }
-    if (kind == Kind::Read)
-        return QStringLiteral("题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库");
-    if (kind == Kind::FileRead)
-        return place.isEmpty() ? QStringLiteral("文件无法读取") : QStringLiteral("%1“%2”无法读取").arg(noun, at);
-    if (kind == Kind::Open)
-        return place.isEmpty() ? QStringLiteral("题库文件无法打开") : QStringLiteral("%1“%2”无法打开").arg(noun, at);
-    if (place.isEmpty())
-        return QStringLiteral("题库文件无法写入");
-    return QStringLiteral("%1“%2”无法写入").arg(noun, at);
+    return CauseWords::why(cause, noun, place);
 }
 
 QString bankFile()
@@ -345,6 +305,17 @@ QString forBox(QWidget *page, Step step, const BankError &error)
         return QString();
     }
     return text(step, cause);
+}
+
+QString partForBox(QWidget *page, Step step, const BankError &error, const QString &failed, const QString &shown)
+{
+    qCWarning(lcWidgets).noquote() << name(step) << error.text << error.code;
+    const FileFailure cause = causeOf(error);
+    if (cause.cause == FailureCause::Damaged) {
+        RepairOffer::instance().offer(page, step);
+        return QString();
+    }
+    return failed + QStringLiteral("：") + reason(rowOf(step).kind, cause.cause, cause.place) + QStringLiteral("。") + shown;
 }
 
 RepairOffer::RepairOffer(QObject *parent)

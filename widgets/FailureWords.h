@@ -69,6 +69,8 @@ enum class Step {
     ReadLearningRecord,   // one learning record
     ReadPapers,           // a paper list
     ReadPaper,            // the questions of a paper
+    ReadTestSites,        // the tree of 考点阅读
+    Search,               // a search of the questions (the hits found before are listed)
     ReadChapterCounts,    // the simulated exam's chapter counts
     ReadExamTypes,        // the simulated exam's question types
     ReadSyncJournal,      // the journal rows to synchronise
@@ -111,6 +113,12 @@ QString meet(QWidget *page, Step step, const BankError &error);
 // For a page that tells in a box of its own (UserNotice::showIn): as meet(), but empty where
 // the failure was told already (a damaged bank, through RepairOffer): nothing more to show.
 QString forBox(QWidget *page, Step step, const BankError &error);
+
+// For a page that read only a part of what it shows: as forBox(), in the page's own words of what
+// failed and of what is shown, with the cause between them: "<failed>：<why>。<shown>" (for
+// example "记录没有全部读出：<why>。列出的只是已读出的记录。"). Empty where the failure was told
+// already (a damaged bank, through RepairOffer).
+QString partForBox(QWidget *page, Step step, const BankError &error, const QString &failed, const QString &shown);
 
 // The offer of 数据修复 for a damaged bank: made once per bank, whichever page meets the damage
 // first. The main window connects repairWanted to the repair dialog.

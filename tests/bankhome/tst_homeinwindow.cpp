@@ -82,7 +82,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), TestSupport::kWaitGuardMs);
             QCOMPARE(home->findChild<QLabel *>("label_total")->text(), QStringLiteral("总题量：%1").arg(live));
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：0"));
-            QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("开启您的学习之旅吧!"));
+            QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("开启您的学习之旅吧！"));
             const QString backup = program.path("data/ZYYS/BKDarezedAD.db");
             QCOMPARE(SqliteClass::getSqliteClass()->files().backupBank(backup).result, BankFileResult::Done);
 
@@ -100,7 +100,7 @@ private slots:
             auto *table = home->findChild<QTableWidget *>("tableWidget");
             QCOMPARE(table->rowCount(), 2);
             QCOMPARE(home->findChild<QLabel *>("label_yizuo")->text(), QStringLiteral("已做题：2"));
-            QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("今天已经学习过了，真勤快!"));
+            QCOMPARE(home->findChild<QLabel *>("label_studystate")->text(), QStringLiteral("今天已经学习过了，真勤快！"));
             // "题库" on the home screen slides the module up into view.
             emit w.findChild<HomePageUpUi *>()->moduleChosen(ModuleId::Questions);
             QTRY_VERIFY_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().bottom() <= 20, TestSupport::kWaitGuardMs);

@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(text(&page, "label_righttext"), rateText);
         auto *stack = page.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
         if (statuses.isEmpty()) {
-            QCOMPARE(text(&page, "label_studystate"), QStringLiteral("开启您的学习之旅吧!"));
+            QCOMPARE(text(&page, "label_studystate"), QStringLiteral("开启您的学习之旅吧！"));
             QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("page_notStarted"));
         } else {
             QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("page_records"));
@@ -170,13 +170,13 @@ private slots:
         QTest::addColumn<QDateTime>("latest");
         QTest::addColumn<QString>("expected");
         const QDate today(2026, 3, 10);
-        QTest::newRow("today") << true << QDateTime(today, QTime(0, 0, 1)) << "今天已经学习过了，真勤快!";
-        QTest::newRow("yesterday late") << true << QDateTime(today.addDays(-1), QTime(23, 59)) << "您昨天来学习过,继续保持哦!";
-        QTest::newRow("five days ago") << true << QDateTime(today.addDays(-5), QTime(8, 0)) << "您已经[5]天没来学习，今天要努力了！";
-        QTest::newRow("three days ahead") << true << QDateTime(today.addDays(3), QTime(8, 0)) << "您已经[3]天没来学习，今天要努力了！";
-        QTest::newRow("over a month end") << true << QDateTime(QDate(2026, 2, 27), QTime(8, 0)) << "您已经[11]天没来学习，今天要努力了！";
-        QTest::newRow("unreadable time") << true << QDateTime() << "今天已经学习过了，真勤快!";
-        QTest::newRow("none") << false << QDateTime() << "开启您的学习之旅吧!";
+        QTest::newRow("today") << true << QDateTime(today, QTime(0, 0, 1)) << "今天已经学习过了，真勤快！";
+        QTest::newRow("yesterday late") << true << QDateTime(today.addDays(-1), QTime(23, 59)) << "您昨天来学习过，继续保持哦！";
+        QTest::newRow("five days ago") << true << QDateTime(today.addDays(-5), QTime(8, 0)) << "您已经5天没来学习，今天要努力了！";
+        QTest::newRow("three days ahead") << true << QDateTime(today.addDays(3), QTime(8, 0)) << "您已经3天没来学习，今天要努力了！";
+        QTest::newRow("over a month end") << true << QDateTime(QDate(2026, 2, 27), QTime(8, 0)) << "您已经11天没来学习，今天要努力了！";
+        QTest::newRow("unreadable time") << true << QDateTime() << "今天已经学习过了，真勤快！";
+        QTest::newRow("none") << false << QDateTime() << "开启您的学习之旅吧！";
     }
     void studyState()
     {
@@ -194,7 +194,7 @@ private slots:
         HomePageWidget page;
         page.initData();
         QVERIFY(loaded(page));
-        QCOMPARE(text(&page, "label_studystate"), QStringLiteral("您已经[5]天没来学习，今天要努力了！"));
+        QCOMPARE(text(&page, "label_studystate"), QStringLiteral("您已经5天没来学习，今天要努力了！"));
         QCOMPARE(page.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex(), 0);
     }
 
@@ -434,7 +434,7 @@ private slots:
         hold.open();
         holdCounts.open();
         QVERIFY(loaded(page));
-        QCOMPARE(text(&page, "label_studystate"), QStringLiteral("您已经[5]天没来学习，今天要努力了！"));
+        QCOMPARE(text(&page, "label_studystate"), QStringLiteral("您已经5天没来学习，今天要努力了！"));
         QVERIFY2(text(&page, "label_total").startsWith(QStringLiteral("总题量：")) && text(&page, "label_total") != QStringLiteral("总题量："),
                  qPrintable(text(&page, "label_total")));
     }

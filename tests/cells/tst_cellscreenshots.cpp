@@ -258,7 +258,7 @@ private slots:
             auto *right = row->findChild<QLabel *>(QStringLiteral("label_rightAnswer"));
             QVERIFY(right && right->isVisible());
             QVERIFY(!g.questions.at(i).answer.isEmpty());
-            QCOMPARE(right->text(), QStringLiteral("正确答案: ") + g.questions.at(i).answer);
+            QCOMPARE(right->text(), QStringLiteral("正确答案：") + g.questions.at(i).answer);
             QVERIFY(!row->acceptsAnswers());
             QVERIFY(!row->answerBox()->isEnabled());
             QVERIFY(!row->pressLetter(Qt::Key_B));

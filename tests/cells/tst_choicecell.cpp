@@ -268,8 +268,8 @@ private slots:
         record.questions.first().userAnswer = QStringLiteral(" B"); // what the exam window kept
         QuestionCellForm *cell = examCell(record, ExamKind::ComputerExam, true);
         QVERIFY(areaShown(cell));
-        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案: B"));
-        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_prompt"))->text(), QStringLiteral("题目解析:脾主运化"));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案：B"));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("textEdit_prompt"))->text(), QStringLiteral("题目解析：脾主运化"));
         QCOMPARE(selectedRows(cell), QList<int>({1}));
         QCOMPARE(cell->getState(), AnswerState::Right);
         QVERIFY(!cell->pressLetter(Qt::Key_A));
@@ -367,7 +367,7 @@ private slots:
         clickRow(cell, 0);
         QCOMPARE(drawnMarks(cell), QStringLiteral("WR--"));
         QVERIFY(areaShown(cell));
-        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案: B"));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案：B"));
         clickRow(cell, 1);
         QCOMPARE(drawnMarks(cell), QStringLiteral("-R--"));
         QCOMPARE(selectedRows(cell), QList<int>({1}));
@@ -427,7 +427,7 @@ private slots:
         QVERIFY(!areaShown(cell));
         cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))->click();
         QVERIFY(areaShown(cell));
-        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案: ACD"));
+        QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案：ACD"));
         QVERIFY(BankFixture::settleWrites());
         QCOMPARE(journalRows(3, journalCode(JournalKind::Answer)), 2); // the button neither judges nor records
     }

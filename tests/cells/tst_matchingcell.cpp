@@ -219,7 +219,7 @@ private slots:
         }
         QVERIFY(c->rows().at(1)->findChild<QLabel *>(QStringLiteral("label_prompt"))->isHidden()); // no analysis
         QCOMPARE(c->rows().at(0)->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(),
-                 QStringLiteral("正确答案: A"));
+                 QStringLiteral("正确答案：A"));
     }
 
     void practiceShowAnswerKeepsListsOpen()

@@ -71,8 +71,8 @@ private slots:
         QCOMPARE(label(c, "label_id")->text(), QStringLiteral("5"));
         QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请在空格处填写。\n"));
         QCOMPARE(label(c, "textEdit_title")->text(), QStringLiteral("阴阳的平衡是____的"));
-        QCOMPARE(label(c, "label_rightAnswer")->text(), QStringLiteral("正确答案: 甲,乙,丙"));
-        QCOMPARE(label(c, "textEdit_prompt")->text(), QStringLiteral("解析:填空解析"));
+        QCOMPARE(label(c, "label_rightAnswer")->text(), QStringLiteral("正确答案：甲,乙,丙"));
+        QCOMPARE(label(c, "textEdit_prompt")->text(), QStringLiteral("解析：填空解析"));
         QVERIFY(!c->isAnswerShown());
         QVERIFY(button(c, "pushButton_error")->isVisible());
         QVERIFY(c->answerBox()->toPlainText().isEmpty());
@@ -82,7 +82,7 @@ private slots:
     {
         TextAnswerCell *c = cell(QStringLiteral("free"));
         QCOMPARE(label(c, "textEdit_questiontypename")->text(), QStringLiteral("请简要回答。\n"));
-        QCOMPARE(label(c, "label_rightAnswer")->text(), QStringLiteral("正确答案: 要点一||要点二")); // not split
+        QCOMPARE(label(c, "label_rightAnswer")->text(), QStringLiteral("正确答案：要点一||要点二")); // not split
         QVERIFY(button(c, "pushButton_error")->isHidden());
         // The answer box is framed in the skin colour, and takes a new skin.
         const auto frame = [c] {

@@ -108,9 +108,9 @@ private slots:
         QCOMPARE(journalRows(10, journalCode(JournalKind::Answer)), presses.size());
         QCOMPARE(c->isAnswerShown(), flag);
         if (flag) {
-            QCOMPARE(label(c, "label_rightAnswer")->text(), QStringLiteral("正确答案: A"));
+            QCOMPARE(label(c, "label_rightAnswer")->text(), QStringLiteral("正确答案：A"));
             QVERIFY(label(c, "textEdit_prompt")->isVisible());
-            QCOMPARE(label(c, "textEdit_prompt")->text(), QStringLiteral("解析:判断解析"));
+            QCOMPARE(label(c, "textEdit_prompt")->text(), QStringLiteral("解析：判断解析"));
         }
     }
 

@@ -524,7 +524,7 @@ private slots:
         QCOMPARE(outcome.result, BankFileResult::Done);
         QCOMPARE(outcome.rescued, qint64(m_all.count() - m_all.learning.size()));
         QVERIFY(!outcome.someLost);
-        QCOMPARE(BankRescue::describe(outcome), QStringLiteral("题库文件已损坏，已救回全部%1条学习记录；损坏的题库另存为%2.")
+        QCOMPARE(BankRescue::describe(outcome), QStringLiteral("题库文件已损坏，已救回全部%1条学习记录；损坏的题库另存为%2。")
                                                     .arg(outcome.rescued)
                                                     .arg(QDir::toNativeSeparators(outcome.keptAt)));
     }
@@ -640,7 +640,7 @@ private slots:
         QCOMPARE(outcome.result, BankFileResult::Done);
         QCOMPARE(outcome.rescued, qint64(0));
         QVERIFY(!outcome.someLost);
-        QCOMPARE(BankRescue::describe(outcome), QStringLiteral("题库文件已损坏，其中没有需要救回的学习记录；损坏的题库另存为%1.")
+        QCOMPARE(BankRescue::describe(outcome), QStringLiteral("题库文件已损坏，其中没有需要救回的学习记录；损坏的题库另存为%1。")
                                                     .arg(QDir::toNativeSeparators(outcome.keptAt)));
     }
 

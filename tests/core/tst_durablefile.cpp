@@ -159,7 +159,7 @@ private slots:
                 ini.setValue("Trial/Text", QStringLiteral("设置"));
             }
             ok = failed.isEmpty();
-            QCOMPARE(message, QStringLiteral("设置没有保存：磁盘空间不足,无法写入%1。").arg(QFileInfo(folder).absoluteFilePath()));
+            QCOMPARE(message, QStringLiteral("设置没有保存：磁盘空间不足，无法写入“%1”，请先腾出磁盘空间。").arg(QFileInfo(folder).absoluteFilePath()));
             FullDisk::lift();
             QCOMPARE(ConfigIni(folder + "/Config.ini").value("Skin/SkinName").toString(), QStringLiteral("a"));
             return;

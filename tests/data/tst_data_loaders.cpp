@@ -588,7 +588,8 @@ private slots:
         // Beyond the database's pattern limit the search fails and says why, not "no hit".
         const BankResult<QVector<SearchHit>> refused = db->questions().searchQuestions(QString(30000, QLatin1Char('%')));
         QVERIFY(!refused);
-        QVERIFY(refused.error().contains(QStringLiteral("查找内容过长")));
+        // Decided by its code (too big), which the search page words; the text is for the log.
+        QCOMPARE(refused.code() & 0xff, 18);
         // The longest keyword a search field takes is still searched.
         const BankResult<QVector<SearchHit>> longest = db->questions().searchQuestions(QString(10000, QChar(0x813E)));
         QVERIFY2(longest, qPrintable(longest.error()));

@@ -91,9 +91,9 @@ Ending run(const QString &client, const QString &base, const QString &folder, co
         QObject::connect(&c, &LoginBaseClass::sendUserFinish, [&](FeedbackAnswer answer, const QString &msg) {
             end.done = answer == FeedbackAnswer::Accepted;
             // The client words its failures after "提交失败"; the reason is what counts here.
-            end.message = end.done ? QString() : msg.section(QStringLiteral("提交失败:"), 1);
+            end.message = end.done ? QString() : msg.section(QStringLiteral("提交失败："), 1);
             if (!end.message.isEmpty())
-                end.message = QStringLiteral("下载失败:") + end.message;
+                end.message = QStringLiteral("下载失败：") + end.message;
             waiter.over();
         });
         c.UserFeedBack(QStringLiteral("意见"), QStringLiteral("2024-01-01 00:00:00"));
@@ -111,7 +111,7 @@ Ending run(const QString &client, const QString &base, const QString &folder, co
     }
     LessonDownloader v;
     const auto failed = [&] {
-        end.message = v.userMessage().replace(QStringLiteral("视频下载失败:"), QStringLiteral("下载失败:"));
+        end.message = v.userMessage().replace(QStringLiteral("视频下载失败："), QStringLiteral("下载失败："));
         waiter.over();
     };
     QObject::connect(&v, &LessonDownloader::sendDownloadFinished, [&] { end.done = true, waiter.over(); });

@@ -370,9 +370,9 @@ private slots:
         press("pushButton_databk");
         QVERIFY(m_dialog->isBusy());
         QVERIFY(waitIdle());
-        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("您已备份成功! ")), qPrintable(m_dialog->statusText()));
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("您已备份成功！ ")), qPrintable(m_dialog->statusText()));
         // The time in Chinese.
-        QVERIFY2(QRegularExpression(QStringLiteral("^您已备份成功! \\d{4}年\\d{1,2}月\\d{1,2}日 \\d\\d:\\d\\d$"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^您已备份成功！ \\d{4}年\\d{1,2}月\\d{1,2}日 \\d\\d:\\d\\d$"))
                      .match(m_dialog->statusText())
                      .hasMatch(),
                  qPrintable(m_dialog->statusText()));
@@ -389,7 +389,7 @@ private slots:
         ChoiceDialog *first = m_dialog->confirmation();
         confirm(false);
         QCOMPARE(answerOf(m_queId), QStringLiteral("A"));
-        QCOMPARE(m_dialog->statusText().left(7), QStringLiteral("您已备份成功!"));
+        QCOMPARE(m_dialog->statusText().left(7), QStringLiteral("您已备份成功！"));
 
         press("pushButton_Reduction");
         QCOMPARE(m_dialog->confirmation(), first);
@@ -401,8 +401,8 @@ private slots:
         const QStringList aside = QDir(m_data).entryList({"DarezedAD-replaced-*.db"});
         QCOMPARE(aside.size(), 1);
         const QString asidePath = m_data + "/" + aside.first();
-        QCOMPARE(m_dialog->statusText(), QStringLiteral("还原:") + backupTime + QStringLiteral("文件成功.")
-                                             + QStringLiteral("还原前的题库另存为%1.").arg(QDir::toNativeSeparators(asidePath)));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("还原：") + backupTime + QStringLiteral("文件成功。")
+                                             + QStringLiteral("还原前的题库另存为%1。").arg(QDir::toNativeSeparators(asidePath)));
         // The sentence is longer than the status line: it is told whole in a box over the dialog
         // (where the bank is kept is readable), and the line shows what fits of it.
         auto *line = m_dialog->findChild<QLabel *>(QStringLiteral("label_text"));
@@ -521,7 +521,7 @@ private slots:
             confirm(true);
             QVERIFY(TestSupport::waitUntil([&] { return finished.size() == 1; }));
             QVERIFY(waitIdle());
-            QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("还原:")), qPrintable(m_dialog->statusText()));
+            QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("还原：")), qPrintable(m_dialog->statusText()));
             QCOMPARE(answerOf(m_queId), QStringLiteral("A"));
             return;
         }
@@ -599,7 +599,7 @@ private slots:
         BankWriter::beforeWorkForTests = nullptr;
 
         QCOMPARE(told, (QStringList{"before", "restore", "after"}));
-        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("还原:")), qPrintable(m_dialog->statusText()));
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("还原：")), qPrintable(m_dialog->statusText()));
         QCOMPARE(db->database().databaseName(), live());
         QCOMPARE(answerOf(m_queId), QStringLiteral("C"));
         // "B" went into the bank the restore replaced: the restored bank's journal holds the
@@ -718,7 +718,7 @@ private slots:
     {
         QTest::addColumn<bool>("walWriter");
         QTest::addColumn<QString>("message");
-        QTest::newRow("the first page overwritten") << false << "还原:";
+        QTest::newRow("the first page overwritten") << false << "还原：";
         QTest::newRow("the first page overwritten, a WAL writer dies during the restore")
             << true << "还原失败：这期间题库被其他程序修改过，请重新尝试。题库没有改变。";
     }
@@ -853,7 +853,7 @@ private slots:
         press("pushButton_Reduction");
         confirm(true);
         QVERIFY(waitIdle());
-        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("还原:")), qPrintable(m_dialog->statusText()));
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("还原：")), qPrintable(m_dialog->statusText()));
         QVERIFY(TestSupport::nextTurns());
         // The restored bank is damaged in turn: the repair is offered for it.
         QVERIFY(damageTheBank());
@@ -872,10 +872,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("liveAnswer");
         QTest::addColumn<QString>("backupAnswer");
-        QTest::newRow("backup, the writer commits") << "backup" << 300 << "您已备份成功!" << "E" << "E";
+        QTest::newRow("backup, the writer commits") << "backup" << 300 << "您已备份成功！" << "E" << "E";
         QTest::newRow("backup, the writer holds on") << "backup" << -1 << "备份失败：题库正被其他程序使用，请关闭该程序后再试。原来的备份没有改变。"
                                                     << "E" << "C";
-        QTest::newRow("restore, the writer commits") << "restore" << 300 << "还原:" << "C" << "C";
+        QTest::newRow("restore, the writer commits") << "restore" << 300 << "还原：" << "C" << "C";
         QTest::newRow("restore, the writer holds on") << "restore" << -1 << "还原失败：题库正被其他程序使用，请关闭该程序后再试。题库没有改变。"
                                                      << "E" << "C";
     }
@@ -930,7 +930,7 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("message");
         QTest::newRow("the backup copied beside the bank") << "staged" << "还原失败：这期间题库被其他程序修改过，请重新尝试。题库没有改变。";
-        QTest::newRow("the bank replaced") << "replaced" << "还原:";
+        QTest::newRow("the bank replaced") << "replaced" << "还原：";
     }
     void otherProgramCommitsDuringRestore()
     {
@@ -1149,7 +1149,7 @@ private slots:
         QTest::keyClick(m_dialog, Qt::Key_Escape);
         QVERIFY(m_dialog->isVisible());
         QVERIFY(waitIdle());
-        QVERIFY(m_dialog->statusText().startsWith(QStringLiteral("您已备份成功!")));
+        QVERIFY(m_dialog->statusText().startsWith(QStringLiteral("您已备份成功！")));
         m_dialog->findChild<QPushButton *>("pushButton")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_dialog.isNull());

@@ -256,7 +256,7 @@ private:
     QPushButton *mainButton() const { return m_dialog->findChild<QPushButton *>("pushButton_startdatarecovery"); }
     // The red hint above the status line.
     QString hint() const { return m_dialog->findChild<QLabel *>("label_tip")->text(); }
-    static QString runningHint() { return QStringLiteral("提示：数据修复中,请不要关闭程序\n数据修复不会清除做题记录"); }
+    static QString runningHint() { return QStringLiteral("提示：数据修复中，请不要关闭程序\n数据修复不会清除做题记录"); }
     static QString failedHint() { return QStringLiteral("提示：数据修复没有完成。\n题库和做题记录没有改动。"); }
 
 private slots:
@@ -450,7 +450,7 @@ private slots:
                  SqliteClass::OpenState::Opened);
         mainButton()->click();
         QVERIFY(TestSupport::waitUntil([] { return !ShellTestTools::topLevels<SelectSubjectsDialog>().isEmpty(); }));
-        QCOMPARE(m_dialog->statusText(), QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目."));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目。"));
     }
 
     // The repair's scratch copy is a turn of the bank's writer: an answer asked during the
@@ -525,7 +525,7 @@ private slots:
         // row from the bank itself, each counted where it came from.
         QCOMPARE(m_dialog->statusText(),
                  QStringLiteral("[数据修复完成]题库文件已损坏，已救回4条学习记录（损坏的题库中2条，做题记录中1条，数据备份中1条），"
-                                "部分记录无法读出已丢失；损坏的题库另存为%1.")
+                                "部分记录无法读出已丢失；损坏的题库另存为%1。")
                      .arg(QDir::toNativeSeparators(keptAt)));
         {
             const BankResult<> checked = BankFiles::checkBankFile(live(), SqliteClass::bankKey());
@@ -641,7 +641,7 @@ private slots:
                 picker = shown.isEmpty() ? nullptr : shown.first();
                 return picker && !picker->treeRows().isEmpty();
             }));
-            QCOMPARE(m_dialog->statusText(), QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目."));
+            QCOMPARE(m_dialog->statusText(), QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目。"));
             QCOMPARE(picker->loadMode(), SelectSubjectsDialog::Load::Pick);
             SelectSubjectCell *row = picker->treeRows().first();
             QPushButton *pick = row->findChild<QPushButton *>(QStringLiteral("pushButton_save"));
@@ -703,7 +703,7 @@ private slots:
                  qPrintable(m_dialog->statusText()));
         const QString asked = question->findChild<QLabel *>("label_message")->text();
         QVERIFY2(asked.contains(QStringLiteral("只核对了做过的题目编号")), qPrintable(asked));
-        QCOMPARE(m_dialog->statusText(), QStringLiteral("无法核对题库所属的科目，请确认是否用下载的数据包修复."));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("无法核对题库所属的科目，请确认是否用下载的数据包修复。"));
         // Nothing replaced while the question waits, and the repair cannot be closed.
         QCOMPARE(readFile(bank), damaged);
         QVERIFY(m_dialog->isBusy());
@@ -717,7 +717,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(mainButton()->text(), QStringLiteral("重新尝试"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBusy(), TestSupport::kWaitGuardMs);
-        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("没有确认数据包的科目，修复没有完成，题库没有改变.")),
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("没有确认数据包的科目，修复没有完成，题库没有改变。")),
                  qPrintable(m_dialog->statusText()));
         QCOMPARE(finished.size(), 0);
         SqliteClass::getSqliteClass()->closeDatabase();
@@ -738,8 +738,8 @@ private slots:
             return picker && !picker->treeRows().isEmpty();
         }));
         picker->findChild<QPushButton *>(QStringLiteral("pushButton_exit"))->click();
-        QVERIFY(TestSupport::waitUntil([&] { return m_dialog->statusText() != QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目."); }));
-        QCOMPARE(m_dialog->statusText(), QStringLiteral("没有选择科目，修复没有开始，请重新尝试."));
+        QVERIFY(TestSupport::waitUntil([&] { return m_dialog->statusText() != QStringLiteral("无法确定题库所属的科目，请在科目列表中选择要修复的科目。"); }));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("没有选择科目，修复没有开始，请重新尝试。"));
         QCOMPARE(m_dialog->stage(), 0);
         QCOMPARE(mainButton()->text(), QStringLiteral("重新尝试"));
         QVERIFY(m_server.requestsTo("/mobi/verDb.php").isEmpty());
@@ -777,7 +777,7 @@ private slots:
         QCOMPARE(mainButton()->text(), QStringLiteral("停止修复"));
         QVERIFY(mainButton()->isEnabled());
         QTest::mouseClick(mainButton(), Qt::LeftButton);
-        QCOMPARE(m_dialog->statusText(), QStringLiteral("正在停止数据修复."));
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("正在停止数据修复。"));
         g_fileStepGo.release();
         QVERIFY(TestSupport::waitUntil(
             [&] { return (mainButton()->text() == QStringLiteral("重新尝试") || m_dialog->stage() == 2) && !m_dialog->isBusy(); }));
@@ -812,17 +812,17 @@ private slots:
         QTest::addColumn<int>("cutAfter");
         QTest::addColumn<QString>("message");
         QTest::newRow("body dropped mid-way") << m_package << 200 << 400
-                                              << "数据包下载失败:网络连接中断,数据没有接收完整,请重试.";
+                                              << "数据包下载失败：网络连接中断，数据没有接收完整，请重试。";
         QTest::newRow("404") << QByteArray("no") << 404 << -1
-                             << "数据包下载失败:服务器上没有找到所需的文件,请联系客服.";
+                             << "数据包下载失败：服务器上没有找到所需的文件，请联系客服。";
         QTest::newRow("500") << QByteArray("<html>Internal Server Error</html>") << 500 << -1
-                             << "数据包下载失败:服务器出现故障,请稍后重试.";
+                             << "数据包下载失败：服务器出现故障，请稍后重试。";
         // A package that cannot be used: the file named (%1 the program folder).
         QTest::newRow("not a zip") << QByteArray("not a package at all") << 200 << -1
                                    << "数据包解压失败：数据包“%1/DataRecovery/installnew_ZY1.zip”已损坏，无法使用。题库没有改变。";
         // A web page (a network's login page, an error page) where the package was asked for.
         QTest::newRow("web page") << QByteArray("<html></html>") << 200 << -1
-                                  << "数据包下载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.";
+                                  << "数据包下载失败：服务器返回的是网页而不是所需的文件，网络可能需要先登录。";
         QTest::newRow("corrupt package bank") << zipBytes({{"DarezedAD.db", noise(8192, 3)}}) << 200 << -1
                                               << "数据包不能用于修复这个题库：数据包“%1/DataRecovery/installnew_ZY1.zip”已损坏，无法使用。题库没有改变。";
         QTest::newRow("hostile entry") << zipBytes({{"../../evil.txt", "x"}}) << 200 << -1
@@ -833,9 +833,9 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("500") << "500" << "获取数据包信息失败:服务器出现故障,请稍后重试.";
-        QTest::newRow("no answer") << "silent" << "获取数据包信息失败:服务器长时间没有响应,请检查网络连接后重试.";
-        QTest::newRow("no connection") << "closed" << "获取数据包信息失败:无法连接到服务器,请检查网络连接后重试.";
+        QTest::newRow("500") << "500" << "获取数据包信息失败：服务器出现故障，请稍后重试。";
+        QTest::newRow("no answer") << "silent" << "获取数据包信息失败：服务器长时间没有响应，请检查网络连接后重试。";
+        QTest::newRow("no connection") << "closed" << "获取数据包信息失败：无法连接到服务器，请检查网络连接后重试。";
     }
     void informationFailures()
     {

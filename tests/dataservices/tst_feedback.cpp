@@ -306,12 +306,12 @@ private slots:
         QTest::addColumn<int>("ret");
         QTest::addColumn<QString>("msg");
         // Each kind in the words every client uses for it.
-        const QString bad = QStringLiteral("提交失败:服务器返回的内容无法读取,请联系客服.");
-        const QString webPage = QStringLiteral("提交失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.");
-        const QString empty = QStringLiteral("提交失败:服务器返回的内容是空的,请稍后重试.");
-        const QString serverFault = QStringLiteral("提交失败:服务器出现故障,请稍后重试.");
+        const QString bad = QStringLiteral("提交失败：服务器返回的内容无法读取，请联系客服。");
+        const QString webPage = QStringLiteral("提交失败：服务器返回的是网页而不是所需的文件，网络可能需要先登录。");
+        const QString empty = QStringLiteral("提交失败：服务器返回的内容是空的，请稍后重试。");
+        const QString serverFault = QStringLiteral("提交失败：服务器出现故障，请稍后重试。");
         // The server took the request and closed the connection: it may have stored it.
-        const QString network = QStringLiteral("提交失败:与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
+        const QString network = QStringLiteral("提交失败：与服务器的连接在回答之前断开了，发出的数据可能已经送达服务器，请稍后重试。");
         QTest::newRow("refused with message") << QByteArray(R"({"status":1,"msg":"m"})") << 200 << "" << 1 << "m";
         QTest::newRow("accepted, status as text") << QByteArray(R"({"status":"0"})") << 200 << "" << 0 << "";
         QTest::newRow("refused, status as text") << QByteArray(R"({"status":"1","msg":"请勿重复提交"})") << 200 << "" << 1 << "请勿重复提交";
@@ -606,7 +606,7 @@ private slots:
         m_server.route("GET", "/other/feedback.php", html);
         openBank(subjectBank());
         QPointer<FeedbackDialog> d = submitFeedback(QStringLiteral("意见"));
-        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(), QStringLiteral("提交失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录."),
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessage(), QStringLiteral("提交失败：服务器返回的是网页而不是所需的文件，网络可能需要先登录。"),
                                   TestSupport::kWaitGuardMs);
         QVERIFY(d && d->isVisible());
         QCOMPARE(d->findChild<QTextEdit *>("textEdit")->toPlainText(), QStringLiteral("意见"));

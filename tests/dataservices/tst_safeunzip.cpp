@@ -345,8 +345,8 @@ private slots:
         SafeUnzip::Result r;
         r.failure = Failure::DiskFull;
         r.folder = "/data/科目";
-        QCOMPARE(SafeUnzip::describe(r), QStringLiteral("磁盘空间不足,无法写入/data/科目"));
-        QCOMPARE(DurableFile::diskFullMessage("/data/科目"), QStringLiteral("磁盘空间不足,无法写入/data/科目"));
+        QCOMPARE(SafeUnzip::describe(r), QStringLiteral("磁盘空间不足，无法写入“/data/科目”，请先腾出磁盘空间"));
+        QCOMPARE(DurableFile::diskFullMessage("/data/科目"), QStringLiteral("磁盘空间不足，无法写入“/data/科目”，请先腾出磁盘空间"));
         QVERIFY(DurableFile::isDiskFull(ENOSPC));
         QVERIFY(DurableFile::isDiskFull(EDQUOT));
         QVERIFY(!DurableFile::isDiskFull(EACCES));
@@ -386,7 +386,7 @@ private slots:
             r = SafeUnzip::extract(zip, out);
         }
         QCOMPARE(r.failure, Failure::DiskFull);
-        QCOMPARE(SafeUnzip::describe(r), QStringLiteral("磁盘空间不足,无法写入%1").arg(QFileInfo(out).absoluteFilePath()));
+        QCOMPARE(SafeUnzip::describe(r), QStringLiteral("磁盘空间不足，无法写入“%1”，请先腾出磁盘空间").arg(QFileInfo(out).absoluteFilePath()));
     }
 
     // A file already there is replaced; a link there is replaced, never written through.

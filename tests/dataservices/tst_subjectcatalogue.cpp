@@ -229,19 +229,19 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
         QTest::newRow("500") << "" << 500 << QByteArray("[]")
-                             << "科目列表加载失败:服务器出现故障,请稍后重试.";
+                             << "科目列表加载失败：服务器出现故障，请稍后重试。";
         QTest::newRow("404") << "" << 404 << QByteArray()
-                             << "科目列表加载失败:服务器上没有找到所需的文件,请联系客服.";
+                             << "科目列表加载失败：服务器上没有找到所需的文件，请联系客服。";
         QTest::newRow("not JSON") << "" << 200 << QByteArray("<html>")
-                                  << "科目列表加载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.";
+                                  << "科目列表加载失败：服务器返回的是网页而不是所需的文件，网络可能需要先登录。";
         QTest::newRow("an object") << "" << 200 << QByteArray(R"({"name":"x"})")
-                                   << "科目列表加载失败:服务器返回的内容无法读取,请联系客服.";
+                                   << "科目列表加载失败：服务器返回的内容无法读取，请联系客服。";
         QTest::newRow("no connection") << "closed" << 200 << QByteArray()
-                                       << "科目列表加载失败:无法连接到服务器,请检查网络连接后重试.";
+                                       << "科目列表加载失败：无法连接到服务器，请检查网络连接后重试。";
         QTest::newRow("no answer") << "silent" << 200 << QByteArray()
-                                   << "科目列表加载失败:服务器长时间没有响应,请检查网络连接后重试.";
+                                   << "科目列表加载失败：服务器长时间没有响应，请检查网络连接后重试。";
         QTest::newRow("empty") << "" << 200 << QByteArray()
-                               << "科目列表加载失败:服务器返回的内容是空的,请稍后重试.";
+                               << "科目列表加载失败：服务器返回的内容是空的，请稍后重试。";
         QTest::newRow("empty array") << "" << 200 << QByteArray("[]") << "";
     }
     void catalogueFailures()
@@ -463,31 +463,31 @@ private slots:
             return zipBytes(entries);
         };
         const QString evil = m_outside.filePath("evil.txt");
-        QTest::newRow("parent entry") << package({{"../../evil.txt", "x"}}) << 200 << "科目安装失败:数据包含有不安全的内容.";
-        QTest::newRow("absolute entry") << package({{evil, "x"}}) << 200 << "科目安装失败:数据包含有不安全的内容.";
+        QTest::newRow("parent entry") << package({{"../../evil.txt", "x"}}) << 200 << "科目安装失败：数据包含有不安全的内容。";
+        QTest::newRow("absolute entry") << package({{evil, "x"}}) << 200 << "科目安装失败：数据包含有不安全的内容。";
         QTest::newRow("backslash entry") << package({{"..\\..\\evil.txt", "x"}}) << 200
-                                         << "科目安装失败:数据包含有不安全的内容.";
+                                         << "科目安装失败：数据包含有不安全的内容。";
         QTest::newRow("link entry") << package({{"images/up", "../../..", true}}) << 200
-                                    << "科目安装失败:数据包含有不安全的内容.";
+                                    << "科目安装失败：数据包含有不安全的内容。";
         const QByteArray whole = package({});
-        QTest::newRow("truncated zip") << whole.left(whole.size() - 40) << 200 << "科目安装失败:数据包已损坏或不完整.";
+        QTest::newRow("truncated zip") << whole.left(whole.size() - 40) << 200 << "科目安装失败：数据包已损坏或不完整。";
         QTest::newRow("zip bomb") << zipBytes({{"DarezedAD.db", QByteArray(150 << 20, '\0')}}) << 200
-                                  << "科目安装失败:数据包大小异常.";
+                                  << "科目安装失败：数据包大小异常。";
         QTest::newRow("404") << QByteArray("not here") << 404
-                             << "科目下载失败:服务器上没有找到所需的文件,请联系客服.";
-        QTest::newRow("500") << QByteArray() << 500 << "科目下载失败:服务器出现故障,请稍后重试.";
+                             << "科目下载失败：服务器上没有找到所需的文件，请联系客服。";
+        QTest::newRow("500") << QByteArray() << 500 << "科目下载失败：服务器出现故障，请稍后重试。";
         // A web page (a network's login page, an error page) where the package was asked for.
         QTest::newRow("HTML body") << QByteArray("<html><body>维护中</body></html>") << 200
-                                   << "科目下载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.";
+                                   << "科目下载失败：服务器返回的是网页而不是所需的文件，网络可能需要先登录。";
         QTest::newRow("no bank") << zipBytes({{"images/q.png", "png"}, {"readme.txt", "x"}}) << 200
-                                 << "科目安装失败:数据包中没有可用的题库.";
+                                 << "科目安装失败：数据包中没有可用的题库。";
         QTest::newRow("bank of another key") << zipBytes({{"DarezedAD.db", bankBytes("another-key-123")}}) << 200
-                                             << "科目安装失败:数据包中没有可用的题库.";
+                                             << "科目安装失败：数据包中没有可用的题库。";
         QTest::newRow("bank is not a database") << zipBytes({{"DarezedAD.db", noise(8192, 5)}}) << 200
-                                                << "科目安装失败:数据包中没有可用的题库.";
+                                                << "科目安装失败：数据包中没有可用的题库。";
         const QByteArray badImages = zipBytes({{"../../evil.txt", "x"}});
         QTest::newRow("hostile images archive") << zipBytes({{"DarezedAD.db", bank}, {"images.zip", badImages}}) << 200
-                                                << "科目安装失败:数据包含有不安全的内容.";
+                                                << "科目安装失败：数据包含有不安全的内容。";
     }
     void hostilePackages()
     {
@@ -614,7 +614,7 @@ private slots:
         actionButton(d->treeRows().at(0))->click();
         QVERIFY(d->isDownloading());
         actionButton(d->treeRows().at(4))->click();
-        QCOMPARE(d->lastMessage(), QStringLiteral("操作还未完成,请等待."));
+        QCOMPARE(d->lastMessage(), QStringLiteral("操作还未完成，请等待。"));
         actionButton(d->treeRows().at(1))->click(); // "学习" is refused too
         // The download's request reaches the server on its own time.
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsTo("/pkg/installnew_A1.zip").size(), 1, TestSupport::kWaitGuardMs);
@@ -732,7 +732,7 @@ private slots:
     {
         SelectSubjectsDialog *d = openCatalogue();
         actionButton(d->treeRows().at(3))->click();
-        QCOMPARE(d->lastMessage(), QStringLiteral("该科目的下载地址无效，请稍后再试."));
+        QCOMPARE(d->lastMessage(), QStringLiteral("该科目的下载地址无效，请稍后再试。"));
         QVERIFY(!d->isDownloading());
         QCOMPARE(actionButton(d->treeRows().at(3))->text(), QStringLiteral("下载"));
         QCOMPARE(m_server.requests().size(), 1);

@@ -231,10 +231,10 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("sysTime");
         // The server had the upload whole: it may have stored the rows (never "not synchronised").
-        const QString unreadable = QStringLiteral("数据同步失败:服务器返回的内容无法读取,发出的数据可能已经送达服务器,请联系客服.");
+        const QString unreadable = QStringLiteral("数据同步失败：服务器返回的内容无法读取，发出的数据可能已经送达服务器，请联系客服。");
         QTest::newRow("accepted") << "{\"status\":\"Y\",\"sysTime\":\"t2\"}" << "" << "t2";
         QTest::newRow("refused with message") << "{\"status\":\"N\",\"msg\":\"账号未激活\"}" << "账号未激活" << "old";
-        QTest::newRow("refused without message") << "{\"status\":\"N\"}" << "同步服务器未接受数据,请稍后重试." << "old";
+        QTest::newRow("refused without message") << "{\"status\":\"N\"}" << "同步服务器未接受数据，请稍后重试。" << "old";
         QTest::newRow("array") << "[{\"status\":\"Y\"}]" << unreadable << "old";
         QTest::newRow("html") << "<html>ok</html>" << unreadable << "old";
         QTest::newRow("cut off") << "{\"status\":\"Y\",\"sysT" << unreadable << "old";
@@ -551,7 +551,7 @@ private slots:
         d->show();
         QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步中..."));
         QTRY_COMPARE_WITH_TIMEOUT(results.types, QList<SyncOutcome>{SyncOutcome::Finished}, 20000);
-        QCOMPARE(label(*d), QStringLiteral("数据同步完成."));
+        QCOMPARE(label(*d), QStringLiteral("数据同步完成。"));
         QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步完成"));
         QCOMPARE(d->findChild<QProgressBar *>("progressBar_sync")->value(), 100);
         d->grab().save(TestSupport::shotPath("sync-done.png"));
@@ -660,7 +660,7 @@ private slots:
             Theme::current().useColor(QStringLiteral("91,155,213,255"));
             d->show();
             QVERIFY(runOnce(*d));
-            QCOMPARE(label(*d), QStringLiteral("数据同步完成."));
+            QCOMPARE(label(*d), QStringLiteral("数据同步完成。"));
             if (!picture.isEmpty())
                 d->grab().save(TestSupport::shotPath(picture));
             delete d;
@@ -711,46 +711,46 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("posts");
-        const QString failed = QStringLiteral("数据同步失败:");
-        const QString fault = failed + QStringLiteral("服务器出现故障,请稍后重试.");
-        const QString cut = failed + QStringLiteral("网络连接中断,数据没有接收完整,请重试.");
-        const QString notRecords = failed + QStringLiteral("服务器返回的内容无法读取,请联系客服.");
+        const QString failed = QStringLiteral("数据同步失败：");
+        const QString fault = failed + QStringLiteral("服务器出现故障，请稍后重试。");
+        const QString cut = failed + QStringLiteral("网络连接中断，数据没有接收完整，请重试。");
+        const QString notRecords = failed + QStringLiteral("服务器返回的内容无法读取，请联系客服。");
         QTest::newRow("download 500") << "get" << "500" << fault << 0;
         QTest::newRow("download refused connection") << "get" << "closed"
-                                                     << failed + QStringLiteral("无法连接到服务器,请检查网络连接后重试.") << 0;
+                                                     << failed + QStringLiteral("无法连接到服务器，请检查网络连接后重试。") << 0;
         // A failed secure connection is no missing network: the dialog stays with it.
         QTest::newRow("download over https to a port without TLS")
             << "get" << "https to a plain port"
-            << failed + QStringLiteral("无法与服务器建立加密连接,服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.")
+            << failed + QStringLiteral("无法与服务器建立加密连接，服务器可能不支持加密连接，或网络的代理干扰了加密连接，请联系客服。")
             << 0;
         QTest::newRow("download without answer") << "get" << "silent"
-                                                 << failed + QStringLiteral("服务器长时间没有响应,请检查网络连接后重试.") << 0;
+                                                 << failed + QStringLiteral("服务器长时间没有响应，请检查网络连接后重试。") << 0;
         QTest::newRow("download cut off") << "get" << "cut" << cut << 0;
         const QString webPage = WebRequest::message(WebRequest::refused(WebRequest::Refusal::HtmlPage, 200), QStringLiteral("数据同步失败"));
         QTest::newRow("download is HTML") << "get" << "html" << webPage << 0;
         QTest::newRow("download is JSON") << "get" << "json" << notRecords << 0;
         // A fault after the records were taken whole may come after they were stored.
         QTest::newRow("upload 500") << "post" << "500"
-                                    << failed + QStringLiteral("服务器出现故障,发出的数据可能已经送达服务器,请稍后重试.") << 1;
+                                    << failed + QStringLiteral("服务器出现故障，发出的数据可能已经送达服务器，请稍后重试。") << 1;
         QTest::newRow("upload refused with message") << "post" << "refused" << "账号已过期" << 1;
-        QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据,请稍后重试." << 1;
+        QTest::newRow("upload refused without message") << "post" << "bare" << "同步服务器未接受数据，请稍后重试。" << 1;
         // Every failure after the upload was handed over whole says that the server may have the
         // rows, in the words every client uses for the kind.
-        const QString mayHave = QStringLiteral("发出的数据可能已经送达服务器,");
+        const QString mayHave = QStringLiteral("发出的数据可能已经送达服务器，");
         QTest::newRow("upload reply is HTML")
-            << "post" << "html" << failed + QStringLiteral("服务器返回的是网页而不是所需的文件,") + mayHave + QStringLiteral("网络可能需要先登录.") << 1;
+            << "post" << "html" << failed + QStringLiteral("服务器返回的是网页而不是所需的文件，") + mayHave + QStringLiteral("网络可能需要先登录。") << 1;
         QTest::newRow("upload reply cut off")
-            << "post" << "cut" << failed + QStringLiteral("网络连接中断,数据没有接收完整,") + mayHave + QStringLiteral("请重试.") << 1;
+            << "post" << "cut" << failed + QStringLiteral("网络连接中断，数据没有接收完整，") + mayHave + QStringLiteral("请重试。") << 1;
         QTest::newRow("upload reply is empty")
-            << "post" << "empty" << failed + QStringLiteral("服务器返回的内容是空的,") + mayHave + QStringLiteral("请稍后重试.") << 1;
+            << "post" << "empty" << failed + QStringLiteral("服务器返回的内容是空的，") + mayHave + QStringLiteral("请稍后重试。") << 1;
         QTest::newRow("upload reply unreadable")
-            << "post" << "json" << failed + QStringLiteral("服务器返回的内容无法读取,") + mayHave + QStringLiteral("请联系客服.") << 1;
+            << "post" << "json" << failed + QStringLiteral("服务器返回的内容无法读取，") + mayHave + QStringLiteral("请联系客服。") << 1;
         QTest::newRow("upload without answer")
-            << "post" << "silent" << failed + QStringLiteral("服务器收到数据后长时间没有回答,发出的数据可能已经送达服务器,请稍后重试.") << 1;
+            << "post" << "silent" << failed + QStringLiteral("服务器收到数据后长时间没有回答，发出的数据可能已经送达服务器，请稍后重试。") << 1;
         QTest::newRow("upload 503, retry after")
-            << "post" << "503" << failed + QStringLiteral("服务器出现故障,请在 90 秒后重试.") << 1;
+            << "post" << "503" << failed + QStringLiteral("服务器出现故障，请在 90 秒后重试。") << 1;
         QTest::newRow("download 503, retry after")
-            << "get" << "503" << failed + QStringLiteral("服务器出现故障,请在 90 秒后重试.") << 0;
+            << "get" << "503" << failed + QStringLiteral("服务器出现故障，请在 90 秒后重试。") << 0;
     }
     void failures()
     {
@@ -825,7 +825,7 @@ private slots:
         serve({});
         m_server.clearRequests();
         QVERIFY(runOnce(d));
-        QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+        QCOMPARE(label(d), QStringLiteral("数据同步完成。"));
         QCOMPARE(d.findChild<QLabel *>("label_tip_2")->text(), QStringLiteral("提示：数据同步已完成。"));
         QCOMPARE(SyncDocuments::uploadedRows(m_server.requestsTo("/recInput.php").first().body).size(), 1);
     }
@@ -876,7 +876,7 @@ private slots:
         DataSynchronizationDialog d;
         button(d, "pushButton_startdatasync")->click();
         // The first part's records, sent and waited for, told with the journal's count.
-        const QRegularExpression waiting(QStringLiteral("^已发出 (\\d+)/2000 条答题记录,正在等待服务器确认\n已等待 \\d+ 秒,最多等待 4 秒$"));
+        const QRegularExpression waiting(QStringLiteral("^已发出 (\\d+)/2000 条答题记录，正在等待服务器确认\n已等待 \\d+ 秒，最多等待 4 秒$"));
         QVERIFY(ServiceFixture::waitUntil([&d, &waiting] { return waiting.match(label(d)).hasMatch(); }));
         const int firstCount = waiting.match(label(d)).captured(1).toInt();
         // The bar says what the words say.
@@ -901,20 +901,20 @@ private slots:
         if (refused == 0) {
             QVERIFY2(posts.size() >= 3, qPrintable(QString::number(posts.size())));
             QCOMPARE(next - 1, kRows);
-            QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+            QCOMPARE(label(d), QStringLiteral("数据同步完成。"));
             QCOMPARE(storedStateObject().value("id").toInt(), kRows);
             QCOMPARE(storedStateObject().value("sysTime").toString(), QStringLiteral("t%1").arg(posts.size()));
             return;
         }
         QCOMPARE(posts.size(), refused);
-        QCOMPARE(label(d), QStringLiteral("数据同步失败:服务器出现故障,发出的数据可能已经送达服务器,请稍后重试."));
+        QCOMPARE(label(d), QStringLiteral("数据同步失败：服务器出现故障，发出的数据可能已经送达服务器，请稍后重试。"));
         // The accepted part is stored; the one that failed is not.
         QCOMPARE(storedStateObject().value("id").toInt(), lastOfPart.at(refused - 2));
         QCOMPARE(storedStateObject().value("sysTime").toString(), QStringLiteral("t%1").arg(refused - 1));
         // The next synchronisation sends from the part that failed on.
         m_server.clearRequests();
         QVERIFY(runOnce(d));
-        QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+        QCOMPARE(label(d), QStringLiteral("数据同步完成。"));
         const auto again = m_server.requestsTo("/recInput.php");
         QVERIFY(!again.isEmpty());
         QCOMPARE(SyncDocuments::uploadedRows(again.first().body).first().lsh, firstOfPart.at(refused - 1));
@@ -1024,7 +1024,7 @@ private slots:
             QCOMPARE(PublicData::getPublicData()->sysDataSynchronization, before);
             return;
         }
-        QCOMPARE(label(d), QStringLiteral("数据同步完成."));
+        QCOMPARE(label(d), QStringLiteral("数据同步完成。"));
         QCOMPARE(failures.size(), 0);
         QCOMPARE(moved.size(), 1);
         QCOMPARE(moved.first().method, QByteArray("POST"));
@@ -1041,7 +1041,7 @@ private slots:
         Results results(d);
         d.setAutoStart(true);
         d.show();
-        QCOMPARE(label(d), QStringLiteral("您不是最新的数据库无法进行数据同步.\n使用【数据修复】后使用数据同步功能。"));
+        QCOMPARE(label(d), QStringLiteral("您不是最新的数据库无法进行数据同步。\n使用【数据修复】后使用数据同步功能。"));
         QVERIFY(button(d, "pushButton_startdatasync")->isHidden());
         QVERIFY(!button(d, "pushButton_cancel")->isHidden());
         QVERIFY(!button(d, "pushButton_datarecovery")->isHidden());
@@ -1070,7 +1070,7 @@ private slots:
         d.show();
         d.setAutoStart(true);
         // The seconds shown count up (a tick late on a busy machine may pass over a second).
-        const QRegularExpression waiting(QStringLiteral("^数据已全部发出,正在等待服务器确认\n已等待 (\\d+) 秒,最多等待 12 秒$"));
+        const QRegularExpression waiting(QStringLiteral("^数据已全部发出，正在等待服务器确认\n已等待 (\\d+) 秒，最多等待 12 秒$"));
         const auto shown = [&d, &waiting] {
             const QRegularExpressionMatch m = waiting.match(label(d));
             return m.hasMatch() ? m.captured(1).toInt() : -1;

@@ -161,13 +161,13 @@ private slots:
         QTest::addColumn<QString>("value");
         const QString answers = QStringLiteral("select count(*) || '/' || (select count(*) from tQueLog where userAnswer like 'W%') "
                                                "from tQue where userAnswer like 'W%'");
-        QTest::newRow("backup, switched before the open") << "before the open" << 50 << "backup" << "您已备份成功!" << "backup"
+        QTest::newRow("backup, switched before the open") << "before the open" << 50 << "backup" << "您已备份成功！" << "backup"
                                                          << answers << "5/50";
-        QTest::newRow("backup, switched while open") << "while open" << 50 << "backup" << "您已备份成功!" << "backup" << answers
+        QTest::newRow("backup, switched while open") << "while open" << 50 << "backup" << "您已备份成功！" << "backup" << answers
                                                      << "5/50";
-        QTest::newRow("restore, switched while open") << "while open" << 50 << "restore" << "还原:" << "live" << answers << "0/0";
+        QTest::newRow("restore, switched while open") << "while open" << 50 << "restore" << "还原：" << "live" << answers << "0/0";
         QTest::newRow("restore of a backup with its commit in its -wal")
-            << "backup with its commit in its -wal" << 0 << "restore" << "还原:" << "live"
+            << "backup with its commit in its -wal" << 0 << "restore" << "还原：" << "live"
             << "select count(*) from tQue where userAnswer = 'V'" << "5";
         QTest::newRow("repair, switched while open, package built in WAL mode")
             << "while open" << 50 << "repair" << "[数据修复完成]" << "live"

@@ -175,10 +175,10 @@ private slots:
             QVERIFY(!r.progress.isEmpty());
         if (kind == "empty")
             QCOMPARE(d.userMessage(QStringLiteral("网址列表加载失败")),
-                     QStringLiteral("网址列表加载失败:服务器返回的内容是空的,请稍后重试."));
+                     QStringLiteral("网址列表加载失败：服务器返回的内容是空的，请稍后重试。"));
         if (kind == "page")
             QCOMPARE(d.userMessage(QStringLiteral("网址列表加载失败")),
-                     QStringLiteral("网址列表加载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录."));
+                     QStringLiteral("网址列表加载失败：服务器返回的是网页而不是所需的文件，网络可能需要先登录。"));
     }
 
     // A whole file arrives under its decoded name in the (created) folder, with progress.
@@ -395,7 +395,7 @@ private slots:
             QVERIFY(TestSupport::waitUntil([&r] { return r.done(); }));
             QVERIFY2(r.events == QStringList{"error"}, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(r.events.join(' '))));
             QCOMPARE(d.userMessage(QStringLiteral("数据包下载失败")),
-                     QStringLiteral("数据包下载失败:网络连接中断,数据没有接收完整,请重试."));
+                     QStringLiteral("数据包下载失败：网络连接中断，数据没有接收完整，请重试。"));
             QCOMPARE(filesIn(dir.path()), QStringList());
             // Dropped on the kept connection, sent again on a new one.
             QVERIFY(m_server.requestsTo("/pkg/ZYYS.zip").size() >= 2);

@@ -658,8 +658,8 @@ private slots:
         const Ending end = run(client, secure.baseUrl(), folder.path() + QStringLiteral("/files"), lesson);
         QVERIFY2(end.over, "the request did not end");
         QCOMPARE(end.message, WebRequest::message(WebRequest::failed(Failure::CertificateRefused), "下载失败"));
-        QCOMPARE(end.message, QStringLiteral("下载失败:服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,"
-                                             "或网络的代理是否拦截了加密连接."));
+        QCOMPARE(end.message, QStringLiteral("下载失败：服务器的安全证书不被信任，连接已被拒绝，请检查电脑的日期和时间是否正确，"
+                                             "或网络的代理是否拦截了加密连接。"));
         QVERIFY(secure.requests().isEmpty());
     }
 
@@ -678,70 +678,70 @@ private slots:
                             const char *sameAs = "") {
             QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text) << -1 << false << QString::fromUtf8(sameAs);
         };
-        row("no connection", Failure::NoConnection, 0, "科目列表加载失败:无法连接到服务器,请检查网络连接后重试.");
-        row("lost", Failure::ConnectionLost, 0, "科目列表加载失败:与服务器的连接在回答之前断开了,请稍后重试.");
-        row("time-out", Failure::TimedOut, 0, "科目列表加载失败:服务器长时间没有响应,请检查网络连接后重试.");
-        row("too slow", Failure::TooSlow, 0, "科目列表加载失败:网络传输太慢,传输没有完成,请检查网络连接后重试.");
-        row("cut off", Failure::Interrupted, 200, "科目列表加载失败:网络连接中断,数据没有接收完整,请重试.");
-        row("500", Failure::ServerFault, 500, "科目列表加载失败:服务器出现故障,请稍后重试.");
-        row("404", Failure::NotFound, 404, "科目列表加载失败:服务器上没有找到所需的文件,请联系客服.");
-        row("403", Failure::Refused, 403, "科目列表加载失败:服务器拒绝了请求,请联系客服.");
-        row("405", Failure::Refused, 405, "科目列表加载失败:服务器拒绝了请求,请联系客服.", Refusal::Unspecified, "403");
-        row("429", Failure::Refused, 429, "科目列表加载失败:服务器暂时拒绝了请求,请稍后重试.");
-        row("408", Failure::Refused, 408, "科目列表加载失败:服务器暂时拒绝了请求,请稍后重试.", Refusal::Unspecified, "429");
-        row("not what was asked", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容不正确,请联系客服.");
-        row("loop", Failure::BadReply, 0, "科目列表加载失败:服务器的转向地址形成了循环,请联系客服.", Refusal::RedirectLoop);
-        row("6th hop", Failure::BadReply, 0, "科目列表加载失败:服务器转向的次数超过了 5 次,请联系客服.", Refusal::TooManyRedirects);
-        row("file", Failure::BadReply, 0, "科目列表加载失败:服务器转向了本机的文件,已拒绝,请联系客服.", Refusal::RedirectToFile);
-        row("ftp", Failure::BadReply, 0, "科目列表加载失败:服务器转向了不能使用的地址,已拒绝,请联系客服.", Refusal::RedirectToOther);
-        row("down to http", Failure::BadReply, 0, "科目列表加载失败:服务器从加密连接转向了不加密的连接,已拒绝,请联系客服.", Refusal::RedirectDown);
-        row("upload redirected", Failure::BadReply, 303, "科目列表加载失败:服务器把上传转向了别处,数据没有上传,请联系客服.", Refusal::UploadRedirected);
-        row("html", Failure::BadReply, 200, "科目列表加载失败:服务器返回的是网页而不是所需的文件,网络可能需要先登录.", Refusal::HtmlPage);
-        row("unreadable", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容无法读取,请联系客服.", Refusal::Unreadable);
-        row("empty", Failure::BadReply, 200, "科目列表加载失败:服务器返回的内容是空的,请稍后重试.", Refusal::Empty);
-        row("too large", Failure::BadReply, 200, "科目列表加载失败:服务器返回的数据超过了允许的大小,已停止接收,请联系客服.", Refusal::TooLarge);
-        row("interim answer", Failure::BadReply, 102, "科目列表加载失败:服务器只回答了正在处理,没有给出结果,请联系客服.", Refusal::InterimAnswer);
+        row("no connection", Failure::NoConnection, 0, "科目列表加载失败：无法连接到服务器，请检查网络连接后重试。");
+        row("lost", Failure::ConnectionLost, 0, "科目列表加载失败：与服务器的连接在回答之前断开了，请稍后重试。");
+        row("time-out", Failure::TimedOut, 0, "科目列表加载失败：服务器长时间没有响应，请检查网络连接后重试。");
+        row("too slow", Failure::TooSlow, 0, "科目列表加载失败：网络传输太慢，传输没有完成，请检查网络连接后重试。");
+        row("cut off", Failure::Interrupted, 200, "科目列表加载失败：网络连接中断，数据没有接收完整，请重试。");
+        row("500", Failure::ServerFault, 500, "科目列表加载失败：服务器出现故障，请稍后重试。");
+        row("404", Failure::NotFound, 404, "科目列表加载失败：服务器上没有找到所需的文件，请联系客服。");
+        row("403", Failure::Refused, 403, "科目列表加载失败：服务器拒绝了请求，请联系客服。");
+        row("405", Failure::Refused, 405, "科目列表加载失败：服务器拒绝了请求，请联系客服。", Refusal::Unspecified, "403");
+        row("429", Failure::Refused, 429, "科目列表加载失败：服务器暂时拒绝了请求，请稍后重试。");
+        row("408", Failure::Refused, 408, "科目列表加载失败：服务器暂时拒绝了请求，请稍后重试。", Refusal::Unspecified, "429");
+        row("not what was asked", Failure::BadReply, 200, "科目列表加载失败：服务器返回的内容不正确，请联系客服。");
+        row("loop", Failure::BadReply, 0, "科目列表加载失败：服务器的转向地址形成了循环，请联系客服。", Refusal::RedirectLoop);
+        row("6th hop", Failure::BadReply, 0, "科目列表加载失败：服务器转向的次数超过了 5 次，请联系客服。", Refusal::TooManyRedirects);
+        row("file", Failure::BadReply, 0, "科目列表加载失败：服务器转向了本机的文件，已拒绝，请联系客服。", Refusal::RedirectToFile);
+        row("ftp", Failure::BadReply, 0, "科目列表加载失败：服务器转向了不能使用的地址，已拒绝，请联系客服。", Refusal::RedirectToOther);
+        row("down to http", Failure::BadReply, 0, "科目列表加载失败：服务器从加密连接转向了不加密的连接，已拒绝，请联系客服。", Refusal::RedirectDown);
+        row("upload redirected", Failure::BadReply, 303, "科目列表加载失败：服务器把上传转向了别处，数据没有上传，请联系客服。", Refusal::UploadRedirected);
+        row("html", Failure::BadReply, 200, "科目列表加载失败：服务器返回的是网页而不是所需的文件，网络可能需要先登录。", Refusal::HtmlPage);
+        row("unreadable", Failure::BadReply, 200, "科目列表加载失败：服务器返回的内容无法读取，请联系客服。", Refusal::Unreadable);
+        row("empty", Failure::BadReply, 200, "科目列表加载失败：服务器返回的内容是空的，请稍后重试。", Refusal::Empty);
+        row("too large", Failure::BadReply, 200, "科目列表加载失败：服务器返回的数据超过了允许的大小，已停止接收，请联系客服。", Refusal::TooLarge);
+        row("interim answer", Failure::BadReply, 102, "科目列表加载失败：服务器只回答了正在处理，没有给出结果，请联系客服。", Refusal::InterimAnswer);
         row("no secure connection", Failure::SecureConnectionFailed, 0,
-            "科目列表加载失败:无法与服务器建立加密连接,服务器可能不支持加密连接,或网络的代理干扰了加密连接,请联系客服.");
+            "科目列表加载失败：无法与服务器建立加密连接，服务器可能不支持加密连接，或网络的代理干扰了加密连接，请联系客服。");
         row("certificate", Failure::CertificateRefused, 0,
-            "科目列表加载失败:服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接.");
+            "科目列表加载失败：服务器的安全证书不被信任，连接已被拒绝，请检查电脑的日期和时间是否正确，或网络的代理是否拦截了加密连接。");
         // A 503 with its Retry-After: the wait in seconds, minutes or hours, rounded up.
         const auto retry = [](const char *name, int seconds, const char *text) {
             QTest::newRow(name) << Failure::ServerFault << 503 << Refusal::Unspecified << QString::fromUtf8(text) << seconds << false << QString();
         };
-        retry("503, 30 s", 30, "科目列表加载失败:服务器出现故障,请在 30 秒后重试.");
-        retry("503, 10 min", 600, "科目列表加载失败:服务器出现故障,请在 10 分钟后重试.");
-        retry("503, 2 h", 7000, "科目列表加载失败:服务器出现故障,请在 117 分钟后重试.");
-        retry("503, a day", 86400, "科目列表加载失败:服务器出现故障,请在 24 小时后重试.");
+        retry("503, 30 s", 30, "科目列表加载失败：服务器出现故障，请在 30 秒后重试。");
+        retry("503, 10 min", 600, "科目列表加载失败：服务器出现故障，请在 10 分钟后重试。");
+        retry("503, 2 h", 7000, "科目列表加载失败：服务器出现故障，请在 117 分钟后重试。");
+        retry("503, a day", 86400, "科目列表加载失败：服务器出现故障，请在 24 小时后重试。");
         // After an upload was handed over whole: the data may have arrived.
         const auto delivered = [](const char *name, Failure failure, int status, Refusal refusal, const char *text,
                                   const char *sameAs = "") {
             QTest::newRow(name) << failure << status << refusal << QString::fromUtf8(text) << -1 << true << QString::fromUtf8(sameAs);
         };
         delivered("lost after the upload", Failure::ConnectionLost, 0, Refusal::Unspecified,
-                  "科目列表加载失败:与服务器的连接在回答之前断开了,发出的数据可能已经送达服务器,请稍后重试.");
+                  "科目列表加载失败：与服务器的连接在回答之前断开了，发出的数据可能已经送达服务器，请稍后重试。");
         delivered("500 after the upload", Failure::ServerFault, 500, Refusal::Unspecified,
-                  "科目列表加载失败:服务器出现故障,发出的数据可能已经送达服务器,请稍后重试.");
+                  "科目列表加载失败：服务器出现故障，发出的数据可能已经送达服务器，请稍后重试。");
         delivered("502 after the upload", Failure::ServerFault, 502, Refusal::Unspecified,
-                  "科目列表加载失败:服务器出现故障,发出的数据可能已经送达服务器,请稍后重试.", "500 after the upload");
+                  "科目列表加载失败：服务器出现故障，发出的数据可能已经送达服务器，请稍后重试。", "500 after the upload");
         delivered("504 after the upload", Failure::ServerFault, 504, Refusal::Unspecified,
-                  "科目列表加载失败:服务器出现故障,发出的数据可能已经送达服务器,请稍后重试.", "500 after the upload");
+                  "科目列表加载失败：服务器出现故障，发出的数据可能已经送达服务器，请稍后重试。", "500 after the upload");
         delivered("time-out after the upload", Failure::TimedOut, 0, Refusal::Unspecified,
-                  "科目列表加载失败:服务器收到数据后长时间没有回答,发出的数据可能已经送达服务器,请稍后重试.");
+                  "科目列表加载失败：服务器收到数据后长时间没有回答，发出的数据可能已经送达服务器，请稍后重试。");
         delivered("too slow after the upload", Failure::TooSlow, 200, Refusal::Unspecified,
-                  "科目列表加载失败:网络传输太慢,传输没有完成,发出的数据可能已经送达服务器,请检查网络连接后重试.");
+                  "科目列表加载失败：网络传输太慢，传输没有完成，发出的数据可能已经送达服务器，请检查网络连接后重试。");
         delivered("cut off after the upload", Failure::Interrupted, 200, Refusal::Unspecified,
-                  "科目列表加载失败:网络连接中断,数据没有接收完整,发出的数据可能已经送达服务器,请重试.");
+                  "科目列表加载失败：网络连接中断，数据没有接收完整，发出的数据可能已经送达服务器，请重试。");
         delivered("empty after the upload", Failure::BadReply, 200, Refusal::Empty,
-                  "科目列表加载失败:服务器返回的内容是空的,发出的数据可能已经送达服务器,请稍后重试.");
+                  "科目列表加载失败：服务器返回的内容是空的，发出的数据可能已经送达服务器，请稍后重试。");
         delivered("unreadable after the upload", Failure::BadReply, 200, Refusal::Unreadable,
-                  "科目列表加载失败:服务器返回的内容无法读取,发出的数据可能已经送达服务器,请联系客服.");
+                  "科目列表加载失败：服务器返回的内容无法读取，发出的数据可能已经送达服务器，请联系客服。");
         delivered("html after the upload", Failure::BadReply, 200, Refusal::HtmlPage,
-                  "科目列表加载失败:服务器返回的是网页而不是所需的文件,发出的数据可能已经送达服务器,网络可能需要先登录.");
+                  "科目列表加载失败：服务器返回的是网页而不是所需的文件，发出的数据可能已经送达服务器，网络可能需要先登录。");
         delivered("too large after the upload", Failure::BadReply, 200, Refusal::TooLarge,
-                  "科目列表加载失败:服务器返回的数据超过了允许的大小,已停止接收,发出的数据可能已经送达服务器,请联系客服.");
+                  "科目列表加载失败：服务器返回的数据超过了允许的大小，已停止接收，发出的数据可能已经送达服务器，请联系客服。");
         delivered("interim answer after the upload", Failure::BadReply, 103, Refusal::InterimAnswer,
-                  "科目列表加载失败:服务器只回答了正在处理,没有给出结果,发出的数据可能已经送达服务器,请联系客服.");
+                  "科目列表加载失败：服务器只回答了正在处理，没有给出结果，发出的数据可能已经送达服务器，请联系客服。");
     }
     void messages()
     {
@@ -789,7 +789,7 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime();
         const QString text = WebRequest::message(outcome, QStringLiteral("数据同步失败"));
         const QDateTime after = QDateTime::currentDateTime();
-        const QRegularExpression told(QStringLiteral("^数据同步失败:服务器出现故障,请在(\\d{1,2})月(\\d{1,2})日 (\\d{1,2})时后重试\\.$"));
+        const QRegularExpression told(QStringLiteral("^数据同步失败：服务器出现故障，请在(\\d{1,2})月(\\d{1,2})日 (\\d{1,2})时后重试。$"));
         const QRegularExpressionMatch m = told.match(text);
         QVERIFY2(m.hasMatch(), qPrintable(text));
         // The moment told, in the year of the wait's end.
@@ -842,7 +842,7 @@ private slots:
                         continue;
                     }
                     ++told;
-                    QVERIFY2(why.endsWith(QLatin1Char('.')) && why.size() > 8, qPrintable(row));
+                    QVERIFY2(why.endsWith(QStringLiteral("。")) && why.size() > 8, qPrintable(row));
                     QString rest = why;
                     rest.remove(counts);
                     QVERIFY2(!rest.contains(latinOrDigit), qPrintable(row));

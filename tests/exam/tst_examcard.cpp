@@ -248,7 +248,7 @@ private slots:
         dialog->setIndex(3);
         dialog->setNextSection(QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("B"));
         QCOMPARE(dialog->contentText(),
-                 QStringLiteral("进入[B]后，[A]部分已答题目无法修改。\n\nD\n\n是否进[B]答题？"));
+                 QStringLiteral("进入“B”后，“A”部分已答题目无法修改。\n\nD\n\n是否进入“B”答题？"));
         QSignalSpy spy(dialog, &ExamTipDialog::confirmed);
         dialog->show();
         dialog->findChild<QPushButton *>(QStringLiteral("btn_confirm"))->click();
@@ -267,7 +267,7 @@ private slots:
     {
         auto *submit = new ExamTipDialog(ExamTipDialog::Kind::Submit);
         QSignalSpy spy(submit, &ExamTipDialog::confirmed);
-        submit->setContent(QStringLiteral("您确定要提交试卷吗?"));
+        submit->setContent(QStringLiteral("您确定要提交试卷吗？"));
         submit->show();
         submit->findChild<QPushButton *>(QStringLiteral("btn_confirm"))->click();
         QCOMPARE(spy.size(), 1);

@@ -189,7 +189,7 @@ private slots:
         // While the exam is open the page refuses.
         click(&page, "btn_machine");
         QVERIFY(page.messageBox() && page.messageBox()->isVisible());
-        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口."));
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口。"));
         QVERIFY(!page.welcomeDialog()->isVisible());
         closeExam(exam);
     }
@@ -525,7 +525,7 @@ private slots:
         QCOMPARE(page.tickedCount(), 0);
         click(&page, "pushButton_startExam");
         QVERIFY(BankFixture::settleWrites()); // the counts are stored by the bank writer
-        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("请勾选章节."));
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("请勾选章节。"));
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 3);
 
         // Start: sections as counted, questions from the ticked chapter only.
@@ -546,7 +546,7 @@ private slots:
         // While it is open the page refuses and stores nothing.
         page.countField(row1)->setText(QStringLiteral("7"));
         click(&page, "pushButton_startExam");
-        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口."));
+        QCOMPARE(ExamFixture::messageOf(page.messageBox()), QStringLiteral("不能同时打开两个考试窗口。"));
         QCOMPARE(ExamFixture::scalar(QStringLiteral("select exam_count from tQueType where queTypeId = 1")).toInt(), 2);
         closeExam(exam);
     }

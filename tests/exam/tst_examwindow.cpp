@@ -365,7 +365,7 @@ QString plainText(const QString &html)
 QList<int> toldCounts(const QString &text)
 {
     QList<int> counts;
-    for (const char *words : {"(?:共\\[|总题：)(\\d+)", "正确[:：] ?(\\d+)", "错误[:：] ?(-?\\d+)", "(?:未答|未做)[:：] ?(\\d+)",
+    for (const char *words : {"(?:共|总题：)(\\d+)", "正确[:：] ?(\\d+)", "错误[:：] ?(-?\\d+)", "(?:未答|未做)[:：] ?(\\d+)",
                               "主观题[:：] ?(\\d+)"}) {
         const QRegularExpressionMatch match = QRegularExpression(QString::fromUtf8(words)).match(text);
         if (match.hasMatch())
@@ -486,7 +486,7 @@ private slots:
         QTest::addColumn<int>("question");
         QTest::addColumn<QString>("dialog"); // question open after the last step: "next", "submit" or ""
 
-        const QString unfinished = QStringLiteral("当前题型[%1]还有未答完的题，不能进入[%2]！");
+        const QString unfinished = QStringLiteral("当前题型“%1”还有未答完的题，不能进入“%2”！");
         const QString multiNext = QStringLiteral("当前题型为多选题，必须选择两个及以上或者不选才能进入下一题。");
         const QString multiPrevious = QStringLiteral("当前题型为多选题，必须选择两个及以上或者不选才能进入上一题。");
         const QString noReturn = QStringLiteral("不可返回上一题型。");
@@ -495,7 +495,7 @@ private slots:
         QTest::newRow("card click two sections ahead names the section the user is in")
             << false << "=B c2.0" << unfinished.arg("单选", "案例") << 0 << 0 << "";
         QTest::newRow("card click two sections ahead names an unanswered one between")
-            << false << "=B n =B n =B c2.0" << QStringLiteral("题型[多选]还有未答完的题，不能进入[案例]！") << 0 << 2 << "";
+            << false << "=B n =B n =B c2.0" << QStringLiteral("题型“多选”还有未答完的题，不能进入“案例”！") << 0 << 2 << "";
         QTest::newRow("unanswered question on screen blocks")
             << false << "=B n =B n n" << unfinished.arg("单选", "多选") << 0 << 2 << "";
         QTest::newRow("complete section asks, confirm enters") << false << "S0" << "" << 1 << 0 << "";
@@ -515,9 +515,9 @@ private slots:
             << false << "S0 S1 n" << "当前题型为不可回退，此题还未答，不能进入下一题" << 2 << 0 << "";
         QTest::newRow("case, previous") << false << "S0 S1 =A n p" << "当前题型为不可回退，不能返回上一题" << 2 << 1 << "";
         QTest::newRow("case, card click from an unanswered question")
-            << false << "S0 S1 =A n c2.2" << "当前题型为不可回退,不能进入该题。" << 2 << 1 << "";
+            << false << "S0 S1 =A n c2.2" << "当前题型为不可回退，不能进入该题。" << 2 << 1 << "";
         QTest::newRow("case, card click two ahead")
-            << false << "S0 S1 =A n =A c2.3" << "前面还有未答的题，不能进入该题!" << 2 << 1 << "";
+            << false << "S0 S1 =A n =A c2.3" << "前面还有未答的题，不能进入该题！" << 2 << 1 << "";
         QTest::newRow("case, card click one ahead") << false << "S0 S1 =A n =A c2.2" << "" << 2 << 2 << "";
         QTest::newRow("case, back by card from the section's last question")
             << false << "S0 S1 =A n =A n =A n c2.0" << "" << 2 << 0 << "";
@@ -601,16 +601,16 @@ private slots:
     {
         RulesDriver d({{1, QStringLiteral("单选"), {1, 1, 1}, QStringLiteral("B")},
                        {6, QStringLiteral("多选"), {1, 1}, QStringLiteral("AC")}});
-        QCOMPARE(d.rules.submitQuestion(), QStringLiteral("您有[1, 2, 3, 4, 5, 项]没有选择答案.确定要提交试卷吗?"));
+        QCOMPARE(d.rules.submitQuestion(), QStringLiteral("您有5题没有选择答案（第1、2、3、4、5题）。确定要提交试卷吗？"));
         for (const char *token : {"=B", "n", "=C", "n"})
             d.step(token);
         QCOMPARE(d.rules.answeredCount(), 2);
         QVERIFY(d.rules.hasAnswers());
         QCOMPARE(d.rules.unansweredNumbers(), QStringList({"3", "4", "5"}));
-        QCOMPARE(d.rules.submitQuestion(), QStringLiteral("您有[3, 4, 5, 项]没有选择答案.确定要提交试卷吗?"));
+        QCOMPARE(d.rules.submitQuestion(), QStringLiteral("您有3题没有选择答案（第3、4、5题）。确定要提交试卷吗？"));
         const ExamRules::Score score = d.rules.submit();
         QVERIFY(d.rules.isSubmitted());
-        QCOMPARE(score.text(), QStringLiteral("本次共[5]题\n正确: 1题  错误: 1题  未答: 3题"));
+        QCOMPARE(score.text(), QStringLiteral("本次共5题\n正确：1题  错误：1题  未答：3题"));
         const AnswerState right = AnswerState::Right, wrong = AnswerState::Wrong, none = AnswerState::NotAnswered;
         QCOMPARE(score.states, (QList<QList<AnswerState>>{{right, wrong, none}, {none, none}}));
         // After submission every move is free, back into the first section too.
@@ -635,13 +635,13 @@ private slots:
         QCOMPARE(typed.rules.unansweredNumbers(), QStringList({"2"}));
         typed.step(QStringLiteral("n"));
         // The one question left is the one on screen: it is listed, not asked about as if done.
-        QCOMPARE(typed.rules.submitQuestion(), QStringLiteral("您有[2, 项]没有选择答案.确定要提交试卷吗?"));
+        QCOMPARE(typed.rules.submitQuestion(), QStringLiteral("您有1题没有选择答案（第2题）。确定要提交试卷吗？"));
         typed.step(QStringLiteral("t:要点"));
-        QCOMPARE(typed.rules.submitQuestion(), QStringLiteral("您确定要提交试卷吗?"));
+        QCOMPARE(typed.rules.submitQuestion(), QStringLiteral("您确定要提交试卷吗？"));
         QCOMPARE(typed.rules.next().action, ExamRules::Move::AskSubmit);
         // The score counts them as the card and the submit question do: answered, not judged.
         const ExamRules::Score typedScore = typed.rules.submit();
-        QCOMPARE(typedScore.text(), QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 0题  主观题: 2题"));
+        QCOMPARE(typedScore.text(), QStringLiteral("本次共2题\n正确：0题  错误：0题  未答：0题  主观题：2题"));
         QCOMPARE(typedScore.states, (QList<QList<AnswerState>>{{AnswerState::Answered, AnswerState::Answered}}));
         QCOMPARE(ExamReport::countsText(typedScore), QStringLiteral("2/0/0/2"));
     }
@@ -892,22 +892,22 @@ private slots:
         QTest::addColumn<CardColour>("leftState"); // the question's button once left
         QTest::addColumn<QString>("unanswered"); // listed by the submit question (the one shown too)
         QTest::addColumn<QString>("score");
-        const QString oneRight = QStringLiteral("本次共[2]题\n正确: 1题  错误: 0题  未答: 1题");
-        const QString oneWrong = QStringLiteral("本次共[2]题\n正确: 0题  错误: 1题  未答: 1题");
-        const QString none = QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 2题");
-        const QString oneTyped = QStringLiteral("本次共[2]题\n正确: 0题  错误: 0题  未答: 1题  主观题: 1题");
+        const QString oneRight = QStringLiteral("本次共2题\n正确：1题  错误：0题  未答：1题");
+        const QString oneWrong = QStringLiteral("本次共2题\n正确：0题  错误：1题  未答：1题");
+        const QString none = QStringLiteral("本次共2题\n正确：0题  错误：0题  未答：2题");
+        const QString oneTyped = QStringLiteral("本次共2题\n正确：0题  错误：0题  未答：1题  主观题：1题");
         // The paper is handed in from its second question, on screen and not answered: it is
         // listed, not passed over as if every question were answered.
-        QTest::newRow("yes/no, right") << 11 << "yes" << 1 << CardColour::Blue << "2, " << oneRight;
-        QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << CardColour::Blue << "2, " << oneWrong;
-        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << CardColour::Blue << "2, " << oneTyped;
+        QTest::newRow("yes/no, right") << 11 << "yes" << 1 << CardColour::Blue << "2" << oneRight;
+        QTest::newRow("yes/no, wrong") << 11 << "no" << 1 << CardColour::Blue << "2" << oneWrong;
+        QTest::newRow("fill-in-the-blank typed") << 10 << "type:气血" << 1 << CardColour::Blue << "2" << oneTyped;
         // The score does not judge a typed answer, also one that reads as the answer.
-        QTest::newRow("fill-in-the-blank typed as the answer") << 10 << "type:A" << 1 << CardColour::Blue << "2, " << oneTyped;
-        QTest::newRow("short answer typed as the answer") << 12 << "type:A" << 1 << CardColour::Blue << "2, " << oneTyped;
-        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << CardColour::Blue << "2, " << oneTyped;
-        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << CardColour::Blue << "2, " << oneTyped;
-        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << CardColour::Blue << "2, " << oneTyped;
-        QTest::newRow("only blanks typed") << 12 << "type:   " << 0 << CardColour::Grey << "1, 2, " << none;
+        QTest::newRow("fill-in-the-blank typed as the answer") << 10 << "type:A" << 1 << CardColour::Blue << "2" << oneTyped;
+        QTest::newRow("short answer typed as the answer") << 12 << "type:A" << 1 << CardColour::Blue << "2" << oneTyped;
+        QTest::newRow("short answer typed") << 12 << "type:要点一" << 1 << CardColour::Blue << "2" << oneTyped;
+        QTest::newRow("essay typed") << 14 << "type:论述" << 1 << CardColour::Blue << "2" << oneTyped;
+        QTest::newRow("case answer typed") << 16 << "type:辨证" << 1 << CardColour::Blue << "2" << oneTyped;
+        QTest::newRow("only blanks typed") << 12 << "type:   " << 0 << CardColour::Grey << "1、2" << none;
     }
     void answersOfEveryKind()
     {
@@ -962,8 +962,10 @@ private slots:
         step(w, QStringLiteral("s"));
         QVERIFY(w->submitDialog());
         QCOMPARE(w->submitDialog()->contentText(), unanswered.isEmpty()
-                                                        ? QStringLiteral("您确定要提交试卷吗?")
-                                                        : QStringLiteral("您有[%1项]没有选择答案.确定要提交试卷吗?").arg(unanswered));
+                                                        ? QStringLiteral("您确定要提交试卷吗？")
+                                                        : QStringLiteral("您有%1题没有选择答案（第%2题）。确定要提交试卷吗？")
+                                                              .arg(unanswered.split(QStringLiteral("、")).size())
+                                                              .arg(unanswered));
         step(w, QStringLiteral("ok"));
         QCOMPARE(w->scoreDialog()->contentText(), score);
         step(w, QStringLiteral("c0.0"));
@@ -1067,10 +1069,10 @@ private slots:
         QCOMPARE(w->answeredCount(), 11);
         QCOMPARE(w->questionCountText(), QStringLiteral("试题总数：11题      已答：11题"));
         QVERIFY(w->submitDialog() && w->submitDialog()->isVisible()); // next at the end asks
-        QCOMPARE(w->submitDialog()->contentText(), QStringLiteral("您确定要提交试卷吗?"));
+        QCOMPARE(w->submitDialog()->contentText(), QStringLiteral("您确定要提交试卷吗？"));
         step(w, QStringLiteral("ok"));
         // ...and in the score and the saved record: the typed answers are answered, not judged.
-        QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[11]题\n正确: 9题  错误: 0题  未答: 0题  主观题: 2题"));
+        QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共11题\n正确：9题  错误：0题  未答：0题  主观题：2题"));
         // The typed answers are the score's 主观题: never painted wrong (that of section 3 reads
         // as the answer).
         QCOMPARE(w->cell(3)->labelState(0), CardColour::Green);
@@ -1083,12 +1085,12 @@ private slots:
             ExamFixture::scalar(QStringLiteral("select V4 from ConfigTable where V2 = ? order by Key desc"), {int(kind)}).toString();
         QCOMPARE(stored, QStringLiteral("11/9/0/2"));
         QCOMPARE(plainText(LearnReportWidget::scoreLine(stored).value_or(QString())),
-                 QStringLiteral("总题：11 正确：9 错误：0 未做:0 主观题：2"));
+                 QStringLiteral("总题：11 正确：9 错误：0 未做：0 主观题：2"));
         // Handed in: the answer shows, the box is locked.
         step(w, QStringLiteral("c3.0"));
         auto *blank = qobject_cast<TextAnswerCell *>(w->viewer()->cell());
         QVERIFY(blank && blank->isAnswerShown());
-        QCOMPARE(blank->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案: 脾"));
+        QCOMPARE(blank->findChild<QLabel *>(QStringLiteral("label_rightAnswer"))->text(), QStringLiteral("正确答案：脾"));
         QCOMPARE(blank->answerBox()->toPlainText(), QStringLiteral("脾"));
         QVERIFY(blank->answerBox()->isReadOnly());
         blank->on_pushButton_showanswer_clicked();
@@ -1205,7 +1207,7 @@ private slots:
                 page.grab().save(shots + QStringLiteral("/learning-report-%1.png").arg(toStored(kind)));
         }
         QCOMPARE(toldCounts(shown), toldCounts(handedIn));
-        QCOMPARE(shown, QStringLiteral("总题：10 正确：4 错误：1 未做:3 主观题：2"));
+        QCOMPARE(shown, QStringLiteral("总题：10 正确：4 错误：1 未做：3 主观题：2"));
     }
 
     void letterKeysAnswerMatching_data()
@@ -1360,7 +1362,7 @@ private slots:
         QVERIFY(ExamWindowFlag::isOpen());
         QPointer<ExamTipDialog> question = w->quitDialog();
         QVERIFY(question && question->isVisible());
-        QCOMPARE(question->contentText(), QStringLiteral("考试尚未交卷,退出后本次考试的答案将全部丢失,也不会记入学习报告.确定要退出吗?"));
+        QCOMPARE(question->contentText(), QStringLiteral("考试尚未交卷，退出后本次考试的答案将全部丢失，也不会记入学习报告。确定要退出吗？"));
         // A second close does not stack a second question.
         w->close();
         QCOMPARE(w->quitDialog(), question.data());
@@ -1400,7 +1402,7 @@ private slots:
         step(w, QStringLiteral("s"));
         QVERIFY(w->submitDialog());
         // The question on screen is listed with the others not answered.
-        QCOMPARE(w->submitDialog()->contentText(), QStringLiteral("您有[3, 4, 5, 项]没有选择答案.确定要提交试卷吗?"));
+        QCOMPARE(w->submitDialog()->contentText(), QStringLiteral("您有3题没有选择答案（第3、4、5题）。确定要提交试卷吗？"));
         w->submitDialog()->clickCancel();
         QVERIFY(!w->isSubmitted());
         step(w, QStringLiteral("s"));
@@ -1408,7 +1410,7 @@ private slots:
         QVERIFY(w->isSubmitted());
         QVERIFY(!w->isClockRunning()); // the clock stops on submit
         QVERIFY(w->scoreDialog());
-        QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[5]题\n正确: 1题  错误: 1题  未答: 3题"));
+        QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共5题\n正确：1题  错误：1题  未答：3题"));
         QCOMPARE(w->cell(0)->labelState(0), CardColour::Blue);
         QCOMPARE(w->cell(0)->labelState(1), CardColour::Orange);
         QCOMPARE(w->cell(0)->labelState(2), CardColour::Grey);
@@ -1482,7 +1484,7 @@ private slots:
         QCOMPARE(w->timeText(), QStringLiteral("考试时间：01:30:00      已用时间：01:30:00"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(question.isNull());
-        QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共[2]题\n正确: 1题  错误: 0题  未答: 1题"));
+        QCOMPARE(w->scoreDialog()->contentText(), QStringLiteral("本次共2题\n正确：1题  错误：0题  未答：1题"));
         w->receiveTimeOut();
         w->receiveDialog3(0);
         QCOMPARE(w->scoreCount(), 1);
@@ -1642,7 +1644,7 @@ private slots:
         QPointer<ComputerExamForm> second = ComputerExamForm::openWindow(refusal);
         QVERIFY(second.isNull());
         QVERIFY(refusal && refusal->isVisible());
-        QCOMPARE(ExamFixture::messageOf(refusal), QStringLiteral("不能同时打开两个考试窗口."));
+        QCOMPARE(ExamFixture::messageOf(refusal), QStringLiteral("不能同时打开两个考试窗口。"));
         delete refusal;
         destroy(w);
         QVERIFY(!ExamWindowFlag::isOpen());
@@ -1653,9 +1655,9 @@ private slots:
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("statement"); // run on the bank first
-        QTest::newRow("secret paper without groups") << "secret" << "没有在数据库中获取到题目." << "";
-        QTest::newRow("level outside 0 to 2") << "talk" << "没有在数据库中获取到题目." << "";
-        QTest::newRow("simulated, types absent") << "simulated" << "没有您想要的题,请到模拟考场重新勾选." << "";
+        QTest::newRow("secret paper without groups") << "secret" << "没有在数据库中获取到题目。" << "";
+        QTest::newRow("level outside 0 to 2") << "talk" << "没有在数据库中获取到题目。" << "";
+        QTest::newRow("simulated, types absent") << "simulated" << "没有您想要的题，请到模拟考场重新勾选。" << "";
         // A paper that cannot be read is told as such, not as a paper without questions.
         QTest::newRow("secret paper, its groups not read")
             << "secret" << QStringLiteral("试卷未能从题库中读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。") << "alter table mjCateList rename to mjCateListGone";
@@ -1786,7 +1788,7 @@ private slots:
         const int before = recordCount(ExamKind::ComputerExam);
         step(w, QStringLiteral("s"));
         // The seventh question, on screen and not answered, is listed first.
-        QVERIFY2(w->submitDialog()->contentText().startsWith(QStringLiteral("您有[7, 8, 9, 10, ")), qPrintable(w->submitDialog()->contentText()));
+        QVERIFY2(w->submitDialog()->contentText().contains(QStringLiteral("（第7、8、9、10、")), qPrintable(w->submitDialog()->contentText()));
         QVERIFY(w->submitDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-submit-question.png"))));
         step(w, QStringLiteral("ok"));
         QVERIFY(w->scoreDialog()->grab().save(QDir(folder).filePath(QStringLiteral("exam-score.png"))));

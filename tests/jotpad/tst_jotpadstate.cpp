@@ -221,7 +221,7 @@ void TestJotpadState::configFullDiskIsTold()
                      : JotpadState::writeConfig("Note/Title", "便签", &failure);
     }
     QVERIFY(!ok);
-    QCOMPARE(failure, QStringLiteral("设置没有保存：磁盘空间不足,无法写入%1。").arg(QDir::toNativeSeparators(QDir::currentPath())));
+    QCOMPARE(failure, QStringLiteral("设置没有保存：磁盘空间不足，无法写入“%1”，请先腾出磁盘空间。").arg(QDir::toNativeSeparators(QDir::currentPath())));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
 }
@@ -303,9 +303,9 @@ void TestJotpadState::autoRunFailuresAreTold_data()
     QTest::addColumn<bool>("unwritable");
     QTest::addColumn<bool>("olderEntry");
     QTest::addColumn<QString>("why"); // %1: the autostart folder
-    QTest::newRow("disk full: nothing fits, no entry before") << qint64(0) << false << false << "磁盘空间不足,无法写入%1";
-    QTest::newRow("disk full: cut after 40 bytes, an older entry") << qint64(40) << false << true << "磁盘空间不足,无法写入%1";
-    QTest::newRow("a folder the user may not write, an older entry") << qint64(-1) << true << true << "没有写入%1的权限";
+    QTest::newRow("disk full: nothing fits, no entry before") << qint64(0) << false << false << "磁盘空间不足，无法写入“%1”，请先腾出磁盘空间";
+    QTest::newRow("disk full: cut after 40 bytes, an older entry") << qint64(40) << false << true << "磁盘空间不足，无法写入“%1”，请先腾出磁盘空间";
+    QTest::newRow("a folder the user may not write, an older entry") << qint64(-1) << true << true << "没有写入“%1”的权限，请换用有权限的用户，或请电脑的管理员开放权限";
 }
 
 void TestJotpadState::autoRunFailuresAreTold()

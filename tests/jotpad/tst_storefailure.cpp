@@ -114,21 +114,21 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("startReason"); // empty: the store opens
         QTest::addColumn<QString>("storeReason");
-        QTest::newRow("garbage file") << "garbage" << "文件已损坏" << "便签文件没有打开";
-        QTest::newRow("damaged page") << "damaged" << "文件已损坏" << "便签文件没有打开";
-        QTest::newRow("folder in the file's place") << "folder" << "%2是一个文件夹,不是便签文件" << "便签文件没有打开";
-        QTest::newRow("read-only file") << "readonly-file" << QString() << "文件只读";
-        QTest::newRow("read-only folder") << "readonly-folder" << QString() << "文件夹%1是只读的,无法写入";
-        QTest::newRow("read-only folder, no file yet") << "readonly-folder-missing" << "文件夹%1是只读的,无法写入"
-                                                       << "便签文件没有打开";
-        QTest::newRow("no right to read the file") << "unreadable" << "没有读写%2的权限" << "便签文件没有打开";
-        QTest::newRow("another user's file") << "others-file" << QString() << "没有读写%2的权限";
-        QTest::newRow("another user's folder") << "others-folder" << QString() << "没有写入%1的权限";
+        QTest::newRow("garbage file") << "garbage" << "便签文件“%2”已损坏，无法使用" << "便签文件在启动时没有打开";
+        QTest::newRow("damaged page") << "damaged" << "便签文件“%2”已损坏，无法使用" << "便签文件在启动时没有打开";
+        QTest::newRow("folder in the file's place") << "folder" << "“%2”是一个文件夹，不是便签文件" << "便签文件在启动时没有打开";
+        QTest::newRow("read-only file") << "readonly-file" << QString() << "便签文件“%2”是只读的，无法写入，请去掉它的只读属性后再试";
+        QTest::newRow("read-only folder") << "readonly-folder" << QString() << "文件夹“%1”是只读的，无法在其中写入，请去掉它的只读属性后再试";
+        QTest::newRow("read-only folder, no file yet") << "readonly-folder-missing" << "文件夹“%1”是只读的，无法在其中写入，请去掉它的只读属性后再试"
+                                                       << "便签文件在启动时没有打开";
+        QTest::newRow("no right to read the file") << "unreadable" << "没有读取“%2”的权限，请换用有权限的用户，或请电脑的管理员开放权限" << "便签文件在启动时没有打开";
+        QTest::newRow("another user's file") << "others-file" << QString() << "没有写入“%2”的权限，请换用有权限的用户，或请电脑的管理员开放权限";
+        QTest::newRow("another user's folder") << "others-folder" << QString() << "没有写入“%1”的权限，请换用有权限的用户，或请电脑的管理员开放权限";
         // Opened read-only by the connection (the file and folder may be written): nothing else is known.
-        QTest::newRow("opened read-only, no file") << "readonly-missing" << "文件无法打开或写入" << "便签文件没有打开";
-        QTest::newRow("opened read-only") << "readonly" << QString() << "文件只读";
+        QTest::newRow("opened read-only, no file") << "readonly-missing" << "便签文件“%2”无法打开或写入" << "便签文件在启动时没有打开";
+        QTest::newRow("opened read-only") << "readonly" << QString() << "便签文件“%2”是只读的，无法写入，请去掉它的只读属性后再试";
         // The disk fills up as the note is stored: its write is cut short after some bytes.
-        QTest::newRow("full disk") << "full" << QString() << "磁盘空间不足,无法写入%1";
+        QTest::newRow("full disk") << "full" << QString() << "磁盘空间不足，无法写入“%1”，请先腾出磁盘空间";
     }
     void toldAtStartAndAtStore()
     {
@@ -271,11 +271,12 @@ private slots:
     void refusedChangeIsToldAndUndone_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("delete") << "delete" << QStringLiteral("便签没有删除（文件只读）。");
-        QTest::newRow("order after a move") << "order" << QStringLiteral("便签的顺序没有保存（文件只读）。");
-        QTest::newRow("badge of a note not open") << "badge" << QStringLiteral("便签没有保存（文件只读）。");
-        QTest::newRow("read of a file gone bad") << "read" << QStringLiteral("便签读取失败（文件已损坏）。");
+        QTest::addColumn<QString>("told"); // %1: the store's file
+        const QString readOnly = QStringLiteral("便签文件“%1”是只读的，无法写入，请去掉它的只读属性后再试");
+        QTest::newRow("delete") << "delete" << QStringLiteral("便签没有删除（%1）。").arg(readOnly);
+        QTest::newRow("order after a move") << "order" << QStringLiteral("便签的顺序没有保存（%1）。").arg(readOnly);
+        QTest::newRow("badge of a note not open") << "badge" << QStringLiteral("便签没有保存（%1）。").arg(readOnly);
+        QTest::newRow("read of a file gone bad") << "read" << QStringLiteral("便签读取失败（便签文件“%1”已损坏，无法使用）。");
     }
     void refusedChangeIsToldAndUndone()
     {
@@ -334,7 +335,7 @@ private slots:
             QCOMPARE(book->noteAt(0)->v7, QStringLiteral("2"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, TestSupport::kWaitGuardMs);
-        QCOMPARE(notices(&w).first()->text(), told);
+        QCOMPARE(notices(&w).first()->text(), told.arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath(kStore))));
         shot(notices(&w).first(), "store-refused-" + change);
         if (change != "read") {
             NoteStore::setExtraConnectOptionsForTesting(QString());
@@ -362,7 +363,7 @@ private slots:
             w.findChild<QCheckBox *>("checkBox_startrun")->click();
         }
         QTRY_COMPARE_WITH_TIMEOUT(notices(&w).size(), 1, TestSupport::kWaitGuardMs);
-        QCOMPARE(notices(&w).first()->text(), QStringLiteral("设置没有保存：磁盘空间不足,无法写入%1。")
+        QCOMPARE(notices(&w).first()->text(), QStringLiteral("设置没有保存：磁盘空间不足，无法写入“%1”，请先腾出磁盘空间。")
                                                   .arg(QDir::toNativeSeparators(QDir(dir.path()).absolutePath())));
     }
 
@@ -419,32 +420,32 @@ private slots:
         const int readOnly = int(NoteFailure::ReadOnly), full = int(NoteFailure::DiskFull);
         const int damaged = int(NoteFailure::Damaged), busy = int(NoteFailure::Busy);
         const int cannotOpen = int(NoteFailure::CannotOpen), other = int(NoteFailure::Other);
-        QTest::newRow("read-only, words of a full disk") << 8 << readOnly << "database or disk is full" << "文件只读";
-        QTest::newRow("read-only, extended code") << 1032 << readOnly << "file is not a database" << "文件只读";
-        QTest::newRow("no permission") << 3 << readOnly << "database is locked" << "文件只读";
+        QTest::newRow("read-only, words of a full disk") << 8 << readOnly << "database or disk is full" << "便签文件“%2”是只读的，无法写入，请去掉它的只读属性后再试";
+        QTest::newRow("read-only, extended code") << 1032 << readOnly << "file is not a database" << "便签文件“%2”是只读的，无法写入，请去掉它的只读属性后再试";
+        QTest::newRow("no permission") << 3 << readOnly << "database is locked" << "便签文件“%2”是只读的，无法写入，请去掉它的只读属性后再试";
         QTest::newRow("full disk, words of a read-only file")
-            << 13 << full << "attempt to write a readonly database" << "磁盘空间不足,无法写入%1";
-        QTest::newRow("damaged, words of a store not open") << 11 << damaged << "the note store is not open" << "文件已损坏";
-        QTest::newRow("not a database, words of a full disk") << 26 << damaged << "disk full" << "文件已损坏";
-        QTest::newRow("busy, words of damage") << 5 << busy << "database disk image is malformed" << "便签文件正被其他程序使用";
-        QTest::newRow("locked table") << 6 << busy << "read only" << "便签文件正被其他程序使用";
-        QTest::newRow("cannot open, words of a full disk") << 14 << cannotOpen << "disk is full" << "文件无法打开或写入";
+            << 13 << full << "attempt to write a readonly database" << "磁盘空间不足，无法写入“%1”，请先腾出磁盘空间";
+        QTest::newRow("damaged, words of a store not open") << 11 << damaged << "the note store is not open" << "便签文件“%2”已损坏，无法使用";
+        QTest::newRow("not a database, words of a full disk") << 26 << damaged << "disk full" << "便签文件“%2”已损坏，无法使用";
+        QTest::newRow("busy, words of damage") << 5 << busy << "database disk image is malformed" << "便签文件正被其他程序使用，请关闭该程序后再试";
+        QTest::newRow("locked table") << 6 << busy << "read only" << "便签文件正被其他程序使用，请关闭该程序后再试";
+        QTest::newRow("cannot open, words of a full disk") << 14 << cannotOpen << "disk is full" << "便签文件“%2”无法打开或写入";
         QTest::newRow("another code, words of a read-only file")
-            << 1 << other << "attempt to write a readonly database" << "文件无法打开或写入";
-        QTest::newRow("no code, words of damage") << -1 << other << "file is not a database" << "文件无法打开或写入";
+            << 1 << other << "attempt to write a readonly database" << "便签文件“%2”无法打开或写入";
+        QTest::newRow("no code, words of damage") << -1 << other << "file is not a database" << "便签文件“%2”无法打开或写入";
         QTest::newRow("not open, words of a full disk") << -1 << int(NoteFailure::NotOpen) << "database or disk is full"
-                                                        << "便签文件没有打开";
+                                                        << "便签文件在启动时没有打开";
         // Kinds the file system gives (the code said the file could not be opened or written).
         QTest::newRow("another user's file") << 8 << int(NoteFailure::NoPermission) << "attempt to write a readonly database"
-                                             << "没有读写%2的权限";
+                                             << "没有写入“%2”的权限，请换用有权限的用户，或请电脑的管理员开放权限";
         QTest::newRow("read-only folder") << 1544 << int(NoteFailure::FolderReadOnly) << "disk is full"
-                                          << "文件夹%1是只读的,无法写入";
+                                          << "文件夹“%1”是只读的，无法在其中写入，请去掉它的只读属性后再试";
         QTest::newRow("another user's folder") << 14 << int(NoteFailure::FolderNoPermission) << "unable to open database file"
-                                               << "没有写入%1的权限";
+                                               << "没有写入“%1”的权限，请换用有权限的用户，或请电脑的管理员开放权限";
         QTest::newRow("read-only disk") << 8 << int(NoteFailure::DiskReadOnly) << "attempt to write a readonly database"
-                                        << "%1所在的磁盘是只读的,无法写入";
+                                        << "“%1”所在的磁盘是只读的，无法写入";
         QTest::newRow("folder in the file's place") << 14 << int(NoteFailure::IsFolder) << "unable to open database file"
-                                                    << "%2是一个文件夹,不是便签文件";
+                                                    << "“%2”是一个文件夹，不是便签文件";
     }
     void wordsComeFromTheKind()
     {

@@ -183,7 +183,7 @@ private slots:
             QCOMPARE(p->viewer()->isVisible(), expected.at(code));
             // The curve counts a question only in a slot of its answer time.
             const bool counted = expected.at(code) && (code != 3 || day || week || month || time.startsWith("20"));
-            QCOMPARE(p->legendButton(0)->text(), QStringLiteral("已做总题数:%1").arg(counted ? 1 : 0));
+            QCOMPARE(p->legendButton(0)->text(), QStringLiteral("已做总题数：%1").arg(counted ? 1 : 0));
         }
     }
 
@@ -199,14 +199,14 @@ private slots:
         NewKnowWidget *p = openPage();
         QVERIFY(load(p));
         QCOMPARE(p->loadedCount(), 4);
-        QCOMPARE(legend(p), (QStringList{"已做总题数:3", "正确题数:1", "错误题数:1"}));
+        QCOMPARE(legend(p), (QStringList{"已做总题数：3", "正确题数：1", "错误题数：1"}));
         QCOMPARE(rowText(p, 0), QStringLiteral("  [1]脾的生理功能是"));
         QCOMPARE(rowText(p, 2), QStringLiteral("  [3]简述肝主疏泄"));
         QCOMPARE(p->table()->model()->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("  [2]肾的功能"));
         QCOMPARE(p->viewer()->currentIndex(), 0);
         QCOMPARE(bucketTotal(*p->curve(), QStringLiteral("09")), 3);
         p->periodButton(3)->click();
-        QCOMPARE(legend(p), (QStringList{"已做总题数:4", "正确题数:2", "错误题数:1"}));
+        QCOMPARE(legend(p), (QStringList{"已做总题数：4", "正确题数：2", "错误题数：1"}));
         QCOMPARE(rowText(p, 0), QStringLiteral("  [1]心开窍于舌"));
     }
 
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(p->curve()->showsNoAnswers());
         QVERIFY(p->noAnswersLabel()->isVisible());
         QCOMPARE(p->noAnswersLabel()->text(), QStringLiteral("该时间段内没有做题记录"));
-        QCOMPARE(legend(p), (QStringList{"已做总题数:0", "正确题数:0", "错误题数:0"}));
+        QCOMPARE(legend(p), (QStringList{"已做总题数：0", "正确题数：0", "错误题数：0"}));
         p->periodButton(1)->click();
         QCOMPARE(p->period(), 1);
         QCOMPARE(seenChosen(p), QList<int>{1});

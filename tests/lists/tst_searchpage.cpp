@@ -153,22 +153,25 @@ private slots:
         FindQuestionWidget *p = openPage();
         QVERIFY(search(p, typed));
         QCOMPARE(hitIds(p), ids);
-        QCOMPARE(countLine(p), QStringLiteral("关键字【%1】:搜索到[%2]个相关项").arg(typed).arg(ids.size()));
+        QCOMPARE(countLine(p), QStringLiteral("关键字【%1】：搜索到%2个相关项").arg(typed).arg(ids.size()));
         if (!ids.isEmpty())
             QVERIFY2(p->resultModel()->index(0, 1).data().toString().contains(marked), qPrintable(p->resultModel()->index(0, 1).data().toString()));
         QVERIFY(!p->errorBox());
     }
 
-    // A search that cannot read the bank ends: the page's box says that it did not finish, the
-    // count line counts what was found, and the next search runs.
+    // A search that cannot read the bank ends: the page's box says that it did not finish and
+    // why, the count line counts what was found, and the next search runs.
     void searchFailureTold()
     {
         FindQuestionWidget *p = openPage();
         QVERIFY(exec(QStringLiteral("alter table tQue rename to tQueGone")));
         QVERIFY(search(p, QStringLiteral("功能")));
         QVERIFY(p->errorBox() && p->errorBox()->isVisible());
-        QCOMPARE(p->errorBox()->message(), QStringLiteral("查找没有完成，列出的只是已找到的题目."));
-        QCOMPARE(countLine(p), QStringLiteral("关键字【功能】:搜索到[0]个相关项"));
+        // Why it did not finish, and what is listed.
+        QCOMPARE(p->errorBox()->message(),
+                 QStringLiteral("查找没有完成：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。"
+                                "列出的只是已找到的题目。"));
+        QCOMPARE(countLine(p), QStringLiteral("关键字【功能】：搜索到0个相关项"));
         QVERIFY(exec(QStringLiteral("alter table tQueGone rename to tQue")));
         QVERIFY(search(p, QStringLiteral("功能")));
         QCOMPARE(p->resultModel()->rowCount(), 2);
@@ -183,7 +186,7 @@ private slots:
         QString message;
         closeNextMessageBox(&message);
         QVERIFY(search(p, QStringLiteral("  \t ")));
-        QVERIFY(message.contains(QStringLiteral("查找的关健字不能为空.")));
+        QVERIFY(message.contains(QStringLiteral("查找的关健字不能为空。")));
         QCOMPARE(p->resultModel()->rowCount(), 2);
         QCOMPARE(p->history(), QStringList{"功能"});
     }
@@ -281,7 +284,7 @@ private slots:
         p->searchBox()->setText(QStringLiteral("别的"));
         p->on_btnSearch_clicked(); // ignored while the first one runs
         QVERIFY(TestSupport::waitUntil([p] { return !p->isSearching(); }));
-        QCOMPARE(countLine(p), QStringLiteral("关键字【功能】:搜索到[2]个相关项"));
+        QCOMPARE(countLine(p), QStringLiteral("关键字【功能】：搜索到2个相关项"));
         QCOMPARE(p->history(), QStringList{"功能"});
         QCOMPARE(hitIds(p), (QList<int>{1, 3}));
     }
@@ -528,7 +531,7 @@ private slots:
             QVERIFY(p->viewer()->isVisible());
         }
         QCoreApplication::processEvents();
-        const QString full = QStringLiteral("关键字【%1】:搜索到[2]个相关项").arg(keyword);
+        const QString full = QStringLiteral("关键字【%1】：搜索到2个相关项").arg(keyword);
         QCOMPARE(countLine(p), full);
         QCOMPARE(p->resultModel()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), full);
         QHeaderView *header = view->horizontalHeader();
@@ -541,7 +544,7 @@ private slots:
         // Shortened on screen to what its column holds, the number of hits whole.
         const QString shown = p->resultModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
         QVERIFY(shown != full);
-        QVERIFY2(shown.endsWith(QStringLiteral("】:搜索到[2]个相关项")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("】：搜索到2个相关项")), qPrintable(shown));
         QVERIFY(shown.contains(QChar(0x2026)));
         QVERIFY(full.startsWith(shown.left(shown.indexOf(QChar(0x2026)))));
         QFont font(QStringLiteral("微软雅黑"));
@@ -552,7 +555,7 @@ private slots:
         // A short count line is shown whole.
         QVERIFY(search(p, QStringLiteral("为何")));
         QCOMPARE(p->resultModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
-                 QStringLiteral("关键字【为何】:搜索到[2]个相关项"));
+                 QStringLiteral("关键字【为何】：搜索到2个相关项"));
         QVERIFY(search(p, keyword));
     }
 
@@ -569,20 +572,20 @@ private slots:
         font.setPointSize(12);
         const QFontMetrics metrics(font);
         const auto width = [&metrics](const QString &text) { return metrics.horizontalAdvance(text); };
-        const QString whole = QStringLiteral("关键字【脾主运化胃主受纳】:搜索到[1234]个相关项");
+        const QString whole = QStringLiteral("关键字【脾主运化胃主受纳】：搜索到1234个相关项");
         QTest::newRow("fits") << keyword << 1234 << width(whole) << whole;
         QTest::newRow("keyword shortened") << keyword << 1234 << width(whole) - 1
                                            << FindQuestionWidget::countLine(
                                                   metrics.elidedText(keyword, Qt::ElideRight,
-                                                                     width(whole) - 1 - width(QStringLiteral("关键字【】:搜索到[1234]个相关项"))),
+                                                                     width(whole) - 1 - width(QStringLiteral("关键字【】：搜索到1234个相关项"))),
                                                   1234);
-        QTest::newRow("no room for the keyword") << keyword << 7 << width(QStringLiteral("关键字【】:搜索到[7]个相关项")) + 1
-                                                 << QStringLiteral("搜索到[7]个相关项");
-        QTest::newRow("count and words") << keyword << 56 << width(QStringLiteral("搜索到[56]个相关项")) << QStringLiteral("搜索到[56]个相关项");
-        QTest::newRow("count and unit") << keyword << 56 << width(QStringLiteral("[56]个相关项")) << QStringLiteral("[56]个相关项");
+        QTest::newRow("no room for the keyword") << keyword << 7 << width(QStringLiteral("关键字【】：搜索到7个相关项")) + 1
+                                                 << QStringLiteral("搜索到7个相关项");
+        QTest::newRow("count and words") << keyword << 56 << width(QStringLiteral("搜索到56个相关项")) << QStringLiteral("搜索到56个相关项");
+        QTest::newRow("count and unit") << keyword << 56 << width(QStringLiteral("56个相关项")) << QStringLiteral("56个相关项");
         QTest::newRow("the number") << keyword << 50000 << width(QStringLiteral("50000")) << QStringLiteral("50000");
         QTest::newRow("no room at all") << keyword << 3 << 0 << QStringLiteral("3");
-        QTest::newRow("no hits") << keyword << 0 << width(QStringLiteral("搜索到[0]个相关项")) << QStringLiteral("搜索到[0]个相关项");
+        QTest::newRow("no hits") << keyword << 0 << width(QStringLiteral("搜索到0个相关项")) << QStringLiteral("搜索到0个相关项");
     }
     void countLineKeepsTheNumber()
     {

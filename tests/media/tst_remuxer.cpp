@@ -444,7 +444,7 @@ void TestRemuxer::refusedPacketsSpoilTheRun()
     }
     QVERIFY(!outcome.written);
     QVERIFY(outcome.diskFull);
-    QCOMPARE(outcome.failure, QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(QFileInfo(disk.path()).absoluteFilePath())));
+    QCOMPARE(outcome.failure, QStringLiteral("磁盘空间不足，无法写入“%1”，请先腾出磁盘空间").arg(QDir::toNativeSeparators(QFileInfo(disk.path()).absoluteFilePath())));
     QVERIFY(!QFile::exists(out + ".part"));
     QFile kept(out);
     QVERIFY(kept.open(QIODevice::ReadOnly));

@@ -268,7 +268,7 @@ void TestPaperPages::opensExam()
     // While the exam is open a second paper is refused; the running exam is untouched.
     p->rows().last()->findChild<QPushButton *>(QStringLiteral("pushButton_startquestion"))->click();
     QVERIFY(p->refusalBox() && p->refusalBox()->isVisible());
-    QCOMPARE(ExamFixture::messageOf(p->refusalBox()), QStringLiteral("不能同时打开两个考试窗口."));
+    QCOMPARE(ExamFixture::messageOf(p->refusalBox()), QStringLiteral("不能同时打开两个考试窗口。"));
     QCOMPARE(p->examWindow(), exam.data());
 
     // After it closes, the same row opens the paper again.

@@ -254,7 +254,7 @@ void TestTestSites::readingAndTags()
     page->slotCheckedButton(TreeWidgetComboBoxCell::Button::Tags, p, QPoint(10, 10));
     page->tagMenu()->actions().at(0)->trigger();
     QVERIFY(page->refusalBox() && page->refusalBox()->isVisible());
-    QCOMPARE(ExamFixture::messageOf(page->refusalBox()), QStringLiteral("不能同时打开两个考试窗口."));
+    QCOMPARE(ExamFixture::messageOf(page->refusalBox()), QStringLiteral("不能同时打开两个考试窗口。"));
     QCOMPARE(TreeWidgetComboBoxCell::recordOf(p)->tagLabel, QStringLiteral("阴阳的相互关系"));
     QCOMPARE(page->examWindow(), exam.data());
     exam->close();
@@ -400,7 +400,9 @@ void TestTestSites::unreadableTreeIsTold()
     QScopedPointer<ReadTestSitesUi> page(openPage());
     QVERIFY(!page->isTreeLoading());
     QCOMPARE(page->tree()->topLevelItemCount(), 1);
-    QCOMPARE(page->tree()->topLevelItem(0)->text(0), QStringLiteral("考点读取失败，请重新打开题库后再试."));
+    // Said with its cause.
+    QCOMPARE(page->tree()->topLevelItem(0)->text(0),
+             QStringLiteral("考点未能读出：题库中的数据读取出错，请重新打开题库后再试；若一再出现，请使用“数据修复”修复题库。"));
     QVERIFY(!page->tree()->isHeaderHidden());
 }
 

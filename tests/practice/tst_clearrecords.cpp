@@ -150,7 +150,7 @@ private slots:
         button(dialog, "pushButton_save")->click();
         auto *message = dialog->findChild<QLabel *>(QStringLiteral("label_tishi"));
         QVERIFY(message->isVisible());
-        QCOMPARE(message->text(), QStringLiteral("您未选择要清除的项!"));
+        QCOMPARE(message->text(), QStringLiteral("您未选择要清除的项！"));
         QVERIFY(!dialog->isClearing());
         TestSupport::drainEvents(); // a close on its way would happen now
         QVERIFY(dialog);

@@ -231,7 +231,7 @@ private slots:
         const MyMessageBox *box = page->messageBox();
         QCOMPARE(box != nullptr && box->isVisible(), firstPageMessage);
         if (firstPageMessage)
-            QCOMPARE(page->messageBox()->findChild<QLabel *>("label_message")->text(), QStringLiteral("已经是第一页了."));
+            QCOMPARE(page->messageBox()->findChild<QLabel *>("label_message")->text(), QStringLiteral("已经是第一页了。"));
         QVERIFY(!openSummary());
     }
 
@@ -794,7 +794,7 @@ private slots:
         QVERIFY(SeenColours::share(SeenColours::over(area->viewport(), Qt::black), Qt::white, 2) > 0.5);
         QCOMPARE(area->font().pointSize(), 12);
         QCOMPARE(area->font().family(), QStringLiteral("微软雅黑"));
-        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:00:00:00"));
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时：00:00:00"));
     }
 
     void answerDisplayFlagReachesTheCells()

@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(table(page)->currentRow(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(text(viewer(page)), QStringLiteral("三月的报告"), TestSupport::kWaitGuardMs);
         QCOMPARE(label(page, "label_question"),
-                 QStringLiteral("总题：20  正确：15  错误：<font color=\"#FF0000\">2</font> 未做:<font color=\"#FF0000\">3</font>"));
+                 QStringLiteral("总题：20  正确：15  错误：<font color=\"#FF0000\">2</font> 未做：<font color=\"#FF0000\">3</font>"));
         QVERIFY(label(page, "label_title").contains(QStringLiteral("font-size:14pt; font-weight:600;\">2024-03-01 08:00:00")));
 
         page->receiveCellState(0, QString(), 0); // "5": no "/"
@@ -364,7 +364,7 @@ private slots:
         page->receiveCellState(0, QString(), 3); // "5/2"
         QTRY_COMPARE_WITH_TIMEOUT(text(viewer(page)), QStringLiteral("一月的报告"), TestSupport::kWaitGuardMs);
         QCOMPARE(label(page, "label_question"),
-                 QStringLiteral("总题：5  正确：2  错误：<font color=\"#FF0000\">3</font> 未做:<font color=\"#FF0000\"></font>"));
+                 QStringLiteral("总题：5  正确：2  错误：<font color=\"#FF0000\">3</font> 未做：<font color=\"#FF0000\"></font>"));
         page->receiveCellState(0, QString(), 17); // no such row
         page->receiveCellState(7, QString(), 0);  // no such state
 
@@ -417,11 +417,11 @@ private slots:
     {
         QTest::addColumn<QString>("counts");
         QTest::addColumn<QString>("line"); // as the user reads it
-        QTest::newRow("older record: total/right/not done") << "9/6/0" << "总题：9 正确：6 错误：3 未做:0";
-        QTest::newRow("typed answers kept apart") << "9/6/0/1" << "总题：9 正确：6 错误：2 未做:0 主观题：1";
-        QTest::newRow("no typed answer") << "9/6/1/0" << "总题：9 正确：6 错误：2 未做:1";
-        QTest::newRow("only typed answers") << "2/0/0/2" << "总题：2 正确：0 错误：0 未做:0 主观题：2";
-        QTest::newRow("hundreds") << "150/120/12/10" << "总题：150 正确：120 错误：8 未做:12 主观题：10";
+        QTest::newRow("older record: total/right/not done") << "9/6/0" << "总题：9 正确：6 错误：3 未做：0";
+        QTest::newRow("typed answers kept apart") << "9/6/0/1" << "总题：9 正确：6 错误：2 未做：0 主观题：1";
+        QTest::newRow("no typed answer") << "9/6/1/0" << "总题：9 正确：6 错误：2 未做：1";
+        QTest::newRow("only typed answers") << "2/0/0/2" << "总题：2 正确：0 错误：0 未做：0 主观题：2";
+        QTest::newRow("hundreds") << "150/120/12/10" << "总题：150 正确：120 错误：8 未做：12 主观题：10";
     }
     void scoreLineOfEveryStoredForm()
     {
@@ -672,7 +672,7 @@ private slots:
                           table(page)->visualRect(table(page)->model()->index(0, 0)).center());
         QTRY_VERIFY_WITH_TIMEOUT(text(viewer(page)).contains(QStringLiteral("您的答案：<b>C</b>")), TestSupport::kWaitGuardMs);
         QCOMPARE(label(page, "label_question"),
-                 QStringLiteral("总题：2  正确：1  错误：<font color=\"#FF0000\">1</font> 未做:<font color=\"#FF0000\">0</font>"));
+                 QStringLiteral("总题：2  正确：1  错误：<font color=\"#FF0000\">1</font> 未做：<font color=\"#FF0000\">0</font>"));
         const QString shot = Practice2Fixture::screenshot(page, QStringLiteral("learn-report.png"));
         QVERIFY(!shot.isEmpty());
         QVERIFY(Practice2Fixture::colourCount(shot) > 20);

@@ -94,7 +94,7 @@ private slots:
         QVERIFY(report && report->isVisible());
         QVERIFY(waitQuickReport(report));
         QVERIFY(summary(report)->text() != QStringLiteral("\t总题：0题  "));
-        QVERIFY(text(report).contains(QStringLiteral("正确答案:")));
+        QVERIFY(text(report).contains(QStringLiteral("正确答案：")));
         QVERIFY(!Practice2Fixture::screenshot(report, QStringLiteral("demo-quick-report.png")).isEmpty());
 
         // A section with a picture.

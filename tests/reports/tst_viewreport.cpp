@@ -304,14 +304,14 @@ private slots:
         QCOMPARE(occurrences(shown, QStringLiteral("病例一")), 1);
         QVERIFY(shown.contains(QStringLiteral("\t(1) 脾的生理功能是 \n")));
         QVERIFY(shown.contains(QStringLiteral("\t\tA. 选项1A\n")));
-        QVERIFY(shown.contains(QStringLiteral("\t\t正确答案:B \n")));
-        QVERIFY(shown.contains(QStringLiteral("\t\t解析: 脾主运化 \n")));
+        QVERIFY(shown.contains(QStringLiteral("\t\t正确答案：B \n")));
+        QVERIFY(shown.contains(QStringLiteral("\t\t解析：脾主运化 \n")));
         QVERIFY(shown.contains(QStringLiteral("\t(4) 共用题三 \n")));
-        QVERIFY(shown.contains(QStringLiteral("\t\t正确答案:ACD \n")));
+        QVERIFY(shown.contains(QStringLiteral("\t\t正确答案：ACD \n")));
         // Numbered through the section, as the count beneath counts them.
         QCOMPARE(questionNumbers(shown), (QList<int>{1, 2, 3, 4, 5}));
         QVERIFY(!shown.contains(QStringLiteral("已删除的题")));
-        QCOMPARE(occurrences(shown, QStringLiteral("解析:")), 1); // questions without analysis print none
+        QCOMPARE(occurrences(shown, QStringLiteral("解析：")), 1); // questions without analysis print none
         QVERIFY(!waiting(report)->isVisible());
         QVERIFY(overlay(report)->isVisible());
         const QRect area = textEdit(report)->geometry();
@@ -380,7 +380,7 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("    ＜b＞粗＜/b＞")));
         QVERIFY(shown.contains(QStringLiteral("\t(2) 论述脾 \n"))); // after the yes/no question
         QVERIFY(!shown.contains(QStringLiteral("不显示")));
-        QVERIFY(shown.contains(QStringLiteral("正确答案:＜/td＞＜script＞x＜/script＞")));
+        QVERIFY(shown.contains(QStringLiteral("正确答案：＜/td＞＜script＞x＜/script＞")));
         QVERIFY(shown.contains(QStringLiteral("\t\tA. 正确\n"))); // the yes/no group before it keeps its options
     }
 

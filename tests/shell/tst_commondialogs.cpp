@@ -258,8 +258,8 @@ private slots:
         auto *message = box.findChild<QLabel *>("label_message");
         QVERIFY(message->wordWrap());
         QCOMPARE(message->text(), QStringLiteral("提醒"));
-        box.setMessage("考试时间已过期,请重新设置.");
-        QCOMPARE(message->text(), QStringLiteral("考试时间已过期,请重新设置."));
+        box.setMessage("考试时间已过期，请重新设置。");
+        QCOMPARE(message->text(), QStringLiteral("考试时间已过期，请重新设置。"));
         auto *ok = box.findChild<QPushButton *>("pushButton_save");
         QVERIFY(filled(ok, kGreen));
         box.setButtonColor(QString()); // an empty colour changes nothing (as in the choice dialog)

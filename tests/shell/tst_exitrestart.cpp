@@ -378,7 +378,7 @@ private slots:
         QVERIFY(sync->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!sync->isBusy(), 10000);
         QVERIFY(shown.isValid());
-        QVERIFY(sync->findChild<QLabel *>("label_text_2")->text().startsWith(QStringLiteral("数据同步失败:")));
+        QVERIFY(sync->findChild<QLabel *>("label_text_2")->text().startsWith(QStringLiteral("数据同步失败：")));
         QCOMPARE(sync->findChild<QLabel *>("label_tip_2")->text(),
                  QStringLiteral("提示：数据同步没有完成。\n未上传的答题记录会在下次同步时上传。"));
         QVERIFY(sync->isVisible());
@@ -398,12 +398,12 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("goesByItself");
-        QTest::newRow("offline") << "offline" << "数据同步失败:无法连接到服务器,请检查网络连接后重试." << true;
+        QTest::newRow("offline") << "offline" << "数据同步失败：无法连接到服务器，请检查网络连接后重试。" << true;
         QTest::newRow("refused") << "refused" << "" << false;
         QTest::newRow("wrong reply") << "wrong reply" << "" << false;
         // The network is there: a certificate the program refuses is no offline start.
         QTest::newRow("certificate refused")
-            << "certificate" << "数据同步失败:服务器的安全证书不被信任,连接已被拒绝,请检查电脑的日期和时间是否正确,或网络的代理是否拦截了加密连接."
+            << "certificate" << "数据同步失败：服务器的安全证书不被信任，连接已被拒绝，请检查电脑的日期和时间是否正确，或网络的代理是否拦截了加密连接。"
             << false;
     }
     void startWithFailedSynchronisation()
@@ -437,7 +437,7 @@ private slots:
         QElapsedTimer shown;
         shown.start();
         const QString message = sync->findChild<QLabel *>("label_text_2")->text();
-        QVERIFY2(message.startsWith(QStringLiteral("数据同步失败:")), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("数据同步失败：")), qPrintable(message));
         if (!text.isEmpty())
             QCOMPARE(message, text);
         QCOMPARE(sync->findChild<QLabel *>("label_tip_2")->text(),

@@ -21,7 +21,14 @@
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "core/FailureCause.h"
+#include "bankhome/RecordListPage.h"
 #include "core/PublicIniData.h"
+#include "exam/ComputerExamForm.h"
+#include "reports/NewKnowWidget.h"
+#include "dataservices/SafeUnzip.h"
+#include "jotpad/StoreNotice.h"
+#include "platform/DurableFile.h"
+#include "platform/DurableIni.h"
 #include "shell/StudyApplication.h"
 #include "widgets/ChoiceDialog.h"
 #include "widgets/FailureWords.h"
@@ -43,6 +50,26 @@ const QStringList kPlaces = {
     QStringLiteral("/home/user7/studydesk/data/ZY/DarezedAD.db.repair"),
     QString(),
 };
+
+// Every failure text of both programs, as tools/failurewords prints them: each studydesk step with
+// each cause and place, each Jotpad notice with each kind of failure of its note store.
+QStringList everyText()
+{
+    QStringList texts;
+    for (const Step step : FailureWords::allSteps()) {
+        for (const FailureCause cause : FailureCauses::all()) {
+            for (const QString &place : kPlaces)
+                texts << FailureWords::text(step, cause, place);
+        }
+    }
+    for (const jotpad::StoreNotice::Told told : jotpad::StoreNotice::allTold()) {
+        for (const jotpad::NoteFailure kind : jotpad::StoreNotice::allFailures()) {
+            for (bool fileThere : {true, false})
+                texts << jotpad::StoreNotice::text(told, jotpad::StoreNotice::reason(kind, QStringLiteral("/home/user7/jotpad/NoteBook.db")), fileThere);
+        }
+    }
+    return texts;
+}
 
 QList<ChoiceDialog *> shownQuestions()
 {
@@ -103,6 +130,73 @@ private slots:
             }
         }
         QVERIFY(texts > 1000);
+    }
+
+    // Chinese sentences take Chinese punctuation: no ASCII comma, full stop, colon, semicolon,
+    // question or exclamation mark beside a Chinese character or a Chinese mark, in any text of
+    // either program (the places named are left out: a path keeps its own dots).
+    void noAsciiPunctuationBesideChinese()
+    {
+        const QRegularExpression mixed(QStringLiteral("[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}“”][,.:;?!]|[,.:;?!][\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}“”]"));
+        QVERIFY(mixed.isValid());
+        const QStringList texts = everyText();
+        QVERIFY(texts.size() > 1000);
+        for (QString text : texts) {
+            const QString row = text;
+            for (const QString &place : kPlaces + QStringList{QStringLiteral("/home/user7/jotpad/NoteBook.db"), QStringLiteral("/home/user7/jotpad")}) {
+                if (!place.isEmpty())
+                    text.remove(QDir::toNativeSeparators(place));
+            }
+            QVERIFY2(!mixed.match(text).hasMatch(), qPrintable(row));
+        }
+    }
+
+    // One vocabulary for both programs: a cause reads the same whichever part meets it (the
+    // bank's steps, a settings file, a download's unpacking, Jotpad's note store).
+    void oneWordingForEachCause_data()
+    {
+        const QString folder = QStringLiteral("/home/user7/学习 文件夹");
+        const QString store = folder + QStringLiteral("/NoteBook.db");
+        using jotpad::NoteFailure;
+        using jotpad::StoreNotice::reason;
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("expected");
+        const QString full = QStringLiteral("磁盘空间不足，无法写入“%1”，请先腾出磁盘空间").arg(folder);
+        QTest::newRow("full disk: a step of the bank") << FailureWords::text(Step::Backup, FailureCause::DiskFull, folder) << full;
+        QTest::newRow("full disk: a file written durably") << DurableFile::diskFullMessage(folder) << full;
+        QTest::newRow("full disk: a settings file") << DurableIni::failureMessage(folder + QStringLiteral("/Config.ini"), true) << full;
+        SafeUnzip::Result unpacked;
+        unpacked.failure = SafeUnzip::Failure::DiskFull;
+        unpacked.folder = folder;
+        QTest::newRow("full disk: a package unpacked") << SafeUnzip::describe(unpacked) << full;
+        QTest::newRow("full disk: the note store") << reason(NoteFailure::DiskFull, store) << full;
+        const QString readOnlyFolder = QStringLiteral("文件夹“%1”是只读的，无法在其中写入，请去掉它的只读属性后再试").arg(folder);
+        QTest::newRow("read-only folder: a step of the bank") << FailureWords::text(Step::SaveAnswer, FailureCause::ReadOnlyFolder, folder)
+                                                               << readOnlyFolder;
+        QTest::newRow("read-only folder: the note store") << reason(NoteFailure::FolderReadOnly, store) << readOnlyFolder;
+        const QString othersFolder = QStringLiteral("没有写入“%1”的权限，请换用有权限的用户，或请电脑的管理员开放权限").arg(folder);
+        QTest::newRow("another user's folder: a step of the bank") << FailureWords::text(Step::Restore, FailureCause::NoPermission, folder)
+                                                                    << othersFolder;
+        QTest::newRow("another user's folder: a file written durably") << DurableFile::notWritableMessage(folder, EACCES) << othersFolder;
+        QTest::newRow("another user's folder: the note store") << reason(NoteFailure::FolderNoPermission, store) << othersFolder;
+        const QString readOnlyDisk = QStringLiteral("“%1”所在的磁盘是只读的，无法写入").arg(folder);
+        QTest::newRow("read-only disk: a step of the bank") << FailureWords::text(Step::SaveAnswer, FailureCause::ReadOnlyDisk, folder)
+                                                             << readOnlyDisk;
+        QTest::newRow("read-only disk: a file written durably") << DurableFile::notWritableMessage(folder, EROFS) << readOnlyDisk;
+        QTest::newRow("read-only disk: the note store") << reason(NoteFailure::DiskReadOnly, store) << readOnlyDisk;
+        const QString unreadable = QStringLiteral("没有读取“%1”的权限，请换用有权限的用户，或请电脑的管理员开放权限").arg(store);
+        QTest::newRow("unreadable: a step of the bank") << FailureWords::text(Step::OpenBank, FailureCause::Unreadable, store) << unreadable;
+        QTest::newRow("unreadable: the note store") << reason(NoteFailure::Unreadable, store) << unreadable;
+        const QString folderInPlace = QStringLiteral("“%1”是一个文件夹，不是").arg(store);
+        QTest::newRow("a folder in the file's place: a step of the bank")
+            << FailureWords::text(Step::OpenBank, FailureCause::FolderInPlace, store) << folderInPlace;
+        QTest::newRow("a folder in the file's place: the note store") << reason(NoteFailure::IsFolder, store) << folderInPlace;
+    }
+    void oneWordingForEachCause()
+    {
+        QFETCH(QString, told);
+        QFETCH(QString, expected);
+        QVERIFY2(told.contains(expected), qPrintable(told));
     }
 
     // The causes a user can act on are told apart, each in its own words (a row that falls
@@ -393,6 +487,38 @@ private slots:
         FailureWords::RepairOffer::instance().forget();
         FailureWords::tell(&first, Step::ReadRecords, damaged);
         QCOMPARE(shownQuestions().size(), 1);
+    }
+
+    // A page that read only a part of what it lists says what is listed and why the rest is
+    // not, with the cause the bank's failure comes to (never a generic sentence of its own);
+    // a damaged bank is offered the repair instead.
+    void partReadToldWithItsCause_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("told");
+        const QString held = QStringLiteral("题库正被其他程序使用，请关闭该程序后再试");
+        QTest::newRow("a record list, the bank held") << 0 << 5 << QStringLiteral("记录没有全部读出：%1。列出的只是已读出的记录。").arg(held);
+        QTest::newRow("the answered questions, the bank held")
+            << 1 << 5 << QStringLiteral("做题记录没有全部读出：%1。列出的只是已读出的题目。").arg(held);
+        QTest::newRow("an exam paper, the bank held") << 2 << 6 << QStringLiteral("试卷没有全部读出：%1。本次考试只含已读出的题目。").arg(held);
+        QTest::newRow("a record list, the bank damaged") << 0 << 11 << QString();
+        QTest::newRow("an exam paper, the bank damaged") << 2 << 26 << QString();
+    }
+    void partReadToldWithItsCause()
+    {
+        QFETCH(int, page);
+        QFETCH(int, code);
+        QFETCH(QString, told);
+        QWidget window;
+        window.show();
+        const BankError error{QStringLiteral("select * from tQue:database is locked"), code};
+        const QString words = page == 0 ? RecordListPage::readInPartText(&window, error)
+            : page == 1                 ? NewKnowWidget::readInPartText(&window, error)
+                                        : ComputerExamForm::paperReadInPartText(&window, error);
+        QCOMPARE(words, told);
+        // The damage is offered the repair (once), the rest told in the page's box.
+        QCOMPARE(shownQuestions().size(), told.isEmpty() ? 1 : 0);
     }
 
     // Any other failure a page meets is told in a box of its window, with its cause.

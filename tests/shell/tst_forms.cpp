@@ -387,7 +387,7 @@ private slots:
         QVERIFY(ui.label->isVisibleTo(&dialog));
         QVERIFY(!ui.label_logo->isVisibleTo(&dialog));
         QVERIFY(!ui.label_message->isVisibleTo(&dialog));
-        QCOMPARE(ui.label_V->text(), QStringLiteral("版本号:V13.055"));
+        QCOMPARE(ui.label_V->text(), QStringLiteral("版本号：V13.055"));
         QVERIFY(ui.label_message->wordWrap());
         QVERIFY(ui.label_message->text().contains("题库"));
         // The logo and the page shown lie whole inside the dialog.
@@ -428,7 +428,7 @@ private slots:
         // As designed, the edition's new logos show (not the logos of the old editions).
         QVERIFY(ui.label_proxy_new->isVisibleTo(&w));
         QVERIFY(!ui.label_proxy->isVisibleTo(&w));
-        QVERIFY(shownLabel(&w, QStringLiteral("您当前选择的是:")));
+        QVERIFY(shownLabel(&w, QStringLiteral("您当前选择的是：")));
         QCOMPARE(ui.pushButton_setExamTime->text(), QStringLiteral("设置考试时间"));
         QVERIFY(!ui.pushButton_setExamTime->iconSize().isEmpty());
         const QList<QPushButton *> pictures{ui.pushButton_questionBank, ui.pushButton_predictedPapers, ui.pushButton_circledPapers, ui.pushButton_video, ui.pushButton_secretPapers,

@@ -615,7 +615,7 @@ private slots:
         QLineEdit *field = showActiveWithField(opener);
         QVERIFY(field);
         QPointer<ExamTipDialog> question = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);
-        question->setContent(QStringLiteral("您确定要提交试卷吗?"));
+        question->setContent(QStringLiteral("您确定要提交试卷吗？"));
         question->show();
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), question.data(), TestSupport::kWaitGuardMs);
         QPointer<ExamTipDialog> score = new ExamTipDialog(ExamTipDialog::Kind::RefusedMove);

@@ -556,7 +556,7 @@ private slots:
             const auto boxes = topLevels<MyMessageBox>(false);
             QCOMPARE(boxes.size(), 1);
             QVERIFY(boxes.first()->isVisible());
-            QCOMPARE(boxes.first()->findChild<QLabel *>("label_message")->text(), QStringLiteral("考试时间已过期,请重新设置."));
+            QCOMPARE(boxes.first()->findChild<QLabel *>("label_message")->text(), QStringLiteral("考试时间已过期，请重新设置。"));
         }
         // An earlier date stays as it was.
         QVERIFY(storeExamDate(dateText(30)));
@@ -811,7 +811,7 @@ private slots:
         QVERIFY(about->isModal());
         QVERIFY(about->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(about->findChild<QStackedWidget *>("stackedWidget")->currentIndex(), page);
-        QCOMPARE(about->findChild<QLabel *>("label_V")->text(), QStringLiteral("版本号: %1-%2").arg(version).arg(edition));
+        QCOMPARE(about->findChild<QLabel *>("label_V")->text(), QStringLiteral("版本号：%1-%2").arg(version).arg(edition));
         // The edition's about picture fills the box's picture; else the logo shows its picture.
         if (page == 1) {
             QVERIFY(SeenColours::showsPicture(SeenColours::grab(about->findChild<QLabel *>("label")), picture));

@@ -185,7 +185,7 @@ private slots:
         qInfo() << "picture:" << shotPath("aboutbox.png");
         QVERIFY(colourCount(image) > 10);
         auto *version = about.findChild<QLabel *>("label_V");
-        QCOMPARE(version->text(), QStringLiteral("版本号: 14.044-0"));
+        QCOMPARE(version->text(), QStringLiteral("版本号：14.044-0"));
         QVERIFY(drawsGlyphs(version, version->text()));
     }
 

@@ -223,8 +223,8 @@ private slots:
         QTest::addColumn<QString>("storedAfter");
         QTest::newRow("tomorrow") << 1 << false << "距离考试还有1天" << "" << dateText(1);
         QTest::newRow("in a year") << 365 << false << "距离考试还有365天" << "" << dateText(365);
-        QTest::newRow("today") << 0 << false << "" << "考试时间已过期,请重新设置." << dateText(30);
-        QTest::newRow("yesterday") << -1 << false << "" << "考试时间已过期,请重新设置." << dateText(30);
+        QTest::newRow("today") << 0 << false << "" << "考试时间已过期，请重新设置。" << dateText(30);
+        QTest::newRow("yesterday") << -1 << false << "" << "考试时间已过期，请重新设置。" << dateText(30);
         QTest::newRow("save fails") << 5 << true << "" << "考试时间没有保存：题库文件“%1”无法写入。请在问题解决后重新设置。" << "<none>";
     }
     void examDateChosen()

@@ -40,8 +40,8 @@ struct Recorder {
 
 // What the user is told when a .part cannot be continued.
 const QString kOtherVersion =
-    QStringLiteral("已下载的部分与服务器上的视频文件不一致(文件可能已经更新),不能接着下载,将重新下载整个文件.");
-const QString kLongerThanFile = QStringLiteral("已下载的部分比服务器上的视频文件还长,不能接着下载,将重新下载整个文件.");
+    QStringLiteral("已下载的部分与服务器上的视频文件不一致(文件可能已经更新)，不能接着下载，将重新下载整个文件。");
+const QString kLongerThanFile = QStringLiteral("已下载的部分比服务器上的视频文件还长，不能接着下载，将重新下载整个文件。");
 // Where a resume without a validator asks from: the .part's end less the overlap.
 QByteArray rangeFrom(qint64 partSize)
 {
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(d.downloadFile(m_server->baseUrl() + "/v/one.mp4", folder()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         QCOMPARE(r.events, QStringList{"failed"});
-        QCOMPARE(r.message, QStringLiteral("磁盘空间不足,无法写入%1").arg(folder()));
+        QCOMPARE(r.message, QStringLiteral("磁盘空间不足，无法写入“%1”，请先腾出磁盘空间").arg(folder()));
         QVERIFY(!QFileInfo::exists(folder() + "/one.mp4"));
     }
 
@@ -191,7 +191,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(r.done(), 10000);
         }
         QCOMPARE(r.events, QStringList{"failed"});
-        QCOMPARE(r.message, QStringLiteral("磁盘空间不足,无法写入%1").arg(folder()));
+        QCOMPARE(r.message, QStringLiteral("磁盘空间不足，无法写入“%1”，请先腾出磁盘空间").arg(folder()));
         QVERIFY(!QFileInfo::exists(folder() + "/one.mp4"));
         QCOMPARE(readFile(folder() + "/" + VideoFiles::partialName("one.mp4")), m_body.left(100000));
     }
@@ -777,7 +777,7 @@ private slots:
         for (const TestHttpServer::Request &request : requests)
             QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
         if (kept > 0) {
-            QCOMPARE(r.restarts, QStringList{QStringLiteral("服务器以压缩的形式发送视频文件,已下载的部分不能接着下载,将重新下载整个文件.")});
+            QCOMPARE(r.restarts, QStringList{QStringLiteral("服务器以压缩的形式发送视频文件，已下载的部分不能接着下载，将重新下载整个文件。")});
             QCOMPARE(requests.size(), 2);
             QVERIFY(requests.at(1).header("Range").isEmpty());
         } else {

@@ -780,9 +780,9 @@ private slots:
             }));
         }
         const QString full = DurableFile::diskFullMessage(tool->outputFolder());
-        QCOMPARE(full, QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(tool->outputFolder())));
+        QCOMPARE(full, QStringLiteral("磁盘空间不足，无法写入“%1”，请先腾出磁盘空间").arg(QDir::toNativeSeparators(tool->outputFolder())));
         QCOMPARE(tool->rowState(0), FFmpegWidget::Failed + QStringLiteral("：") + full);
-        QCOMPARE(tool->statusText(), QStringLiteral("视频加密失败:a-clip.mp4（%1）").arg(full));
+        QCOMPARE(tool->statusText(), QStringLiteral("视频加密失败：a-clip.mp4（%1）").arg(full));
         QCOMPARE(QDir(tool->outputFolder()).entryList(QDir::Files), QStringList());
 
         tool->close();

@@ -74,7 +74,7 @@ QList<VideoTableWidgetCell *> rowsInSight(VideoFilesUi &page)
     return seen;
 }
 
-// The lesson's name as its row shows it ("第一讲.mp4", "第10000讲.mp4").
+// The lesson's name as its row shows it ("第一讲", "第10000讲": the title, not the file's name).
 QString shownTitle(VideoTableWidgetCell *row)
 {
     auto *label = row->findChild<QLabel *>(QStringLiteral("label_text"));
@@ -282,9 +282,9 @@ private slots:
             "insert into vCateList (cateListId, cateId, title, ord, teacher, duration, url, LocalVideoPath, EndTime) "
             "select i, ?, '第' || i || '讲', i, '', '', ? || '/v/' || i || '.mp4', '', '' from n",
             {category, server.baseUrl()}));
-        QStringList titles{QStringLiteral("第一讲.mp4"), QStringLiteral("第二讲.mp4")};
+        QStringList titles{QStringLiteral("第一讲"), QStringLiteral("第二讲")};
         for (int i = 3; i <= 10000; ++i)
-            titles << QStringLiteral("第%1讲.mp4").arg(i);
+            titles << QStringLiteral("第%1讲").arg(i);
 
         VideoFilesUi page;
         page.resize(825, 525);
@@ -444,7 +444,7 @@ private slots:
         QPointer<VideoWidget> player = page.player();
         QVERIFY(player);
         QTRY_VERIFY_WITH_TIMEOUT(!player, TestSupport::kWaitGuardMs);
-        QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频文件已不存在."));
+        QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频文件已不存在。"));
         QVERIFY(!row->isPlaying());
     }
 
@@ -520,7 +520,7 @@ private slots:
             QCOMPARE(row->buttonText(), QStringLiteral("停止"));
             // A second play while one runs is refused.
             page.receivePlayVideo(1, 0, row->playPath());
-            QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("正在播放视频,请先关闭."));
+            QCOMPARE(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("正在播放视频，请先关闭。"));
             QCOMPARE(page.player(), player.data());
             ConfigVideo *bar = player->controlBar();
             QVERIFY(bar);

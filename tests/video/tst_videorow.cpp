@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
         QTRY_VERIFY_WITH_TIMEOUT(row.lesson()->receivedBytes >= 60000, 10000);
         QCOMPARE(row.state(), LessonState::Partial);
-        QVERIFY(row.statusText().contains(QStringLiteral("速度:")));
+        QVERIFY(row.statusText().contains(QStringLiteral("速度：")));
         button(row, "pushButton_download")->click(); // pause
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         // The begun download is stored when it pauses, not only when the row goes (the writer
@@ -181,7 +181,7 @@ private slots:
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
         button(row, "pushButton_download")->click();
         QCOMPARE(row.buttonText(), QStringLiteral("暂停"));
-        QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败:服务器长时间没有响应,请检查网络连接后重试."),
+        QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败：服务器长时间没有响应，请检查网络连接后重试。"),
                                   10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QVERIFY(showsDownloadState(row));
@@ -198,11 +198,11 @@ private slots:
         VideoTableWidgetCell row;
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲")));
         button(row, "pushButton_download")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败:网络连接中断,数据没有接收完整,请重试."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(UserNotice::lastShared(VideoFiles::noticeGroup()), QStringLiteral("视频下载失败：网络连接中断，数据没有接收完整，请重试。"), 10000);
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
         QVERIFY(showsDownloadState(row));
         QCOMPARE(row.state(), LessonState::Partial);
-        QVERIFY(row.statusText().startsWith(QStringLiteral("已接收:")));
+        QVERIFY(row.statusText().startsWith(QStringLiteral("已接收：")));
         QVERIFY(!showsDownloadedMark(row));
         // The next press resumes behind the prefix.
         m_server->clearRoutes();
@@ -248,15 +248,15 @@ private slots:
         QTest::newRow("downloaded")
             << LessonState::Downloaded << "1.mp4" << LessonState::Downloaded << QStringLiteral("下载已完成") << QStringLiteral("播放");
         QTest::newRow("played")
-            << LessonState::Played << "1.mp4" << LessonState::Played << QStringLiteral("已播放:00:05:00  总时长:00:30:00") << QStringLiteral("播放");
+            << LessonState::Played << "1.mp4" << LessonState::Played << QStringLiteral("已播放：00:05:00  总时长：00:30:00") << QStringLiteral("播放");
         QTest::newRow("not stored, file complete")
             << LessonState::NotDownloaded << "1.mp4" << LessonState::Downloaded << QStringLiteral("下载已完成") << QStringLiteral("播放");
         QTest::newRow("not stored, download begun")
             << LessonState::NotDownloaded << "1.mp4.part" << LessonState::Partial
-            << QStringLiteral("已接收:0.01MB  文件总大小:0.38MB") << QStringLiteral("下载");
+            << QStringLiteral("已接收：0.01MB  文件总大小：0.38MB") << QStringLiteral("下载");
         QTest::newRow("older partial under the lesson's name")
             << LessonState::Partial << "1.mp4" << LessonState::Partial
-            << QStringLiteral("已接收:0.01MB  文件总大小:0.38MB")
+            << QStringLiteral("已接收：0.01MB  文件总大小：0.38MB")
             << QStringLiteral("下载");
     }
     void storedStatesComeBack()
@@ -343,7 +343,7 @@ private slots:
         f.close();
         VideoTableWidgetCell row;
         row.setLessonData(0, lesson(1, QStringLiteral("第一讲"), LessonState::Partial, {209715200, 0}));
-        QCOMPARE(row.statusText(), QStringLiteral("已接收:50.00MB  文件总大小:200.00MB"));
+        QCOMPARE(row.statusText(), QStringLiteral("已接收：50.00MB  文件总大小：200.00MB"));
         QCOMPARE(bar(row)->value(), 52428800);
         QCOMPARE(bar(row)->maximum(), 209715200);
     }
@@ -391,12 +391,12 @@ private slots:
         row->setPlaying(true);
         QCOMPARE(row->buttonText(), QStringLiteral("停止"));
         // A first play shows no byte counts as times.
-        QCOMPARE(row->statusText(), QStringLiteral("已播放:00:00:00  总时长:00:00:00"));
+        QCOMPARE(row->statusText(), QStringLiteral("已播放：00:00:00  总时长：00:00:00"));
         button(*row, "pushButton_download")->click();
         QCOMPARE(play.last().at(1).toInt(), 1); // the stop request
         row->setPlayTimes(1800, 300);
         row->setPlaying(false);
-        QCOMPARE(row->statusText(), QStringLiteral("已播放:00:05:00  总时长:00:30:00"));
+        QCOMPARE(row->statusText(), QStringLiteral("已播放：00:05:00  总时长：00:30:00"));
         QCOMPARE(row->startPosition(), 300);
         delete row;
         QVERIFY(BankFixture::settleWrites()); // the row's writes are made after it has gone

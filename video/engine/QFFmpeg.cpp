@@ -1,4 +1,5 @@
 #include "video/engine/QFFmpeg.h"
+#include "platform/CauseWords.h"
 #include "platform/WakeQueue.h"
 #include "video/playback/LessonScramble.h"
 #include "video/playback/Logging.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <QDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -383,11 +383,11 @@ void QFFmpeg::finishRun(bool stopped, RemuxOutcome *outcome)
         }
     }
     // A write refused for want of room is told so, as the program tells a full disk
-    // everywhere ("磁盘空间不足,无法写入<folder>").
+    // everywhere (platform/CauseWords.h).
     const QString folder = QFileInfo(m_outputFileName).absolutePath();
     if (writeFailed && m_writeError < 0 && isDiskFull(m_writeError, folder)) {
         outcome->diskFull = true;
-        outcome->failure = QStringLiteral("磁盘空间不足,无法写入%1").arg(QDir::toNativeSeparators(folder));
+        outcome->failure = CauseWords::diskFull(folder);
     }
     if (!outcome->failure.isEmpty()) {
         qCWarning(lcMedia) << "remuxer:" << m_inputFileName << "not written:" << outcome->failure;

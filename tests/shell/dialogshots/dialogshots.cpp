@@ -297,7 +297,7 @@ int main(int argc, char **argv)
          }},
         {QStringLiteral("examsubmit"), [](QWidget *p) {
              auto *d = new ExamTipDialog(ExamTipDialog::Kind::Submit, p);
-             d->setContent(QStringLiteral("您确定要提交试卷吗?"));
+             d->setContent(QStringLiteral("您确定要提交试卷吗？"));
              return d;
          }},
         {QStringLiteral("examscore"), [](QWidget *p) {
