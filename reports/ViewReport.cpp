@@ -753,6 +753,9 @@ void ViewReport::fitToolRow()
             ui->horizontalLayout_tools->removeWidget(tool);
             m_secondToolRow->addWidget(tool);
         }
+        // Laid out now, not in a later turn: the paint that follows this resize shows the row
+        // where it stays.
+        activateToolRows();
         return;
     }
     if (width() < m_oneLineToolWidth)
@@ -763,6 +766,15 @@ void ViewReport::fitToolRow()
         ui->horizontalLayout_tools->insertWidget(ui->horizontalLayout_tools->count() - 1, tool);
     }
     delete m_secondToolRow->takeAt(0);
+    activateToolRows();
+}
+
+void ViewReport::activateToolRows()
+{
+    // The title's rows first, then the window's: the title's new height is what the window lays out.
+    ui->verticalLayout_title->activate();
+    if (layout())
+        layout()->activate();
 }
 
 void ViewReport::resizeEvent(QResizeEvent *event)

@@ -131,6 +131,7 @@ private:
     bool inTitleArea(const QPoint &pos) const;
     // Where the report is narrower than its tool row on one line, the alignment buttons and
     // 还原默认设置 go on a second line below it, so that every tool shows its whole text.
+    void activateToolRows();
     void fitToolRow();
     QTextCharFormat reportFormat() const;
     // A handed-over text: small ones are shown at once; a long one is read into a document of

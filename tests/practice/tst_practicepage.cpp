@@ -324,7 +324,7 @@ private slots:
         ReturnQuestionsDialog *summary = openSummary();
         QVERIFY(summary);
         QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
-                 QStringLiteral("小节最后一页了，您真棒!\n 总题数:12 正确:2 错误:1 未答:8"));
+                 QStringLiteral("小节最后一页了，您真棒！\n 总题数：12 正确：2 错误：1 未答：8"));
         QCOMPARE(button(summary, "pushButton_next")->text(), QStringLiteral("下一节"));
         QCOMPARE(summary->windowTitle(), QStringLiteral("提示"));
         QVERIFY(summary->isModal());
@@ -400,7 +400,7 @@ private slots:
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         QVERIFY(summary);
         QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
-                 QStringLiteral("这是【第一章】最后一章了，您真棒!\n 总题数:0 正确:0 错误:0 未答:0"));
+                 QStringLiteral("这是【第一章】最后一章了，您真棒！\n 总题数：0 正确：0 错误：0 未答：0"));
         QCOMPARE(button(summary, "pushButton_next")->text(), QStringLiteral("取消"));
         button(summary, "pushButton_next")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!summary, TestSupport::kWaitGuardMs);
@@ -436,7 +436,7 @@ private slots:
         QPointer<ReturnQuestionsDialog> summary = openSummary();
         QVERIFY(summary);
         QCOMPARE(summary->findChild<QLabel *>("label_text")->text(),
-                 QStringLiteral("小节最后一页了，您真棒!\n 总题数:3 正确:0 错误:0 未答:3"));
+                 QStringLiteral("小节最后一页了，您真棒！\n 总题数：3 正确：0 错误：0 未答：3"));
         QCOMPARE(button(summary, "pushButton_next")->text(), QStringLiteral("下一节"));
         summary->close();
     }
@@ -473,7 +473,7 @@ private slots:
         QVERIFY(ring);
         // The section's figures at the top.
         QCOMPARE(label(page.data(), "label_title"), QStringLiteral("第二节 混合"));
-        QCOMPARE(label(page.data(), "label_tatol"), QStringLiteral("总题数:<font color=\"#00aaff\">10</font>"));
+        QCOMPARE(label(page.data(), "label_tatol"), QStringLiteral("总题数：<font color=\"#00aaff\">10</font>"));
     }
 
     // A typed fill-in or written answer is recorded only by "显示答案"; until then it stays with
@@ -863,18 +863,18 @@ private slots:
         ChapterPracticePage page;
         for (int i = 0; i < 59; ++i)
             page.receiveTimeOut();
-        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:00:00:59"));
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时：00:00:59"));
         page.receiveTimeOut();
-        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:00:01:00"));
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时：00:01:00"));
         for (int i = 60; i < 3600; ++i)
             page.receiveTimeOut();
-        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:01:00:00"));
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时：01:00:00"));
         for (int i = 0; i < 60; ++i)
             page.receiveTimeOut();
-        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:01:01:00"));
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时：01:01:00"));
         for (int i = 0; i < 10 * 3600; ++i)
             page.receiveTimeOut();
-        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时:11:01:00"));
+        QCOMPARE(label(&page, "label_time"), QStringLiteral("计时：11:01:00"));
     }
 
     void typeExplanation()

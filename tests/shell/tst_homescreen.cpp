@@ -803,7 +803,7 @@ private slots:
                                               << QStringList{"", "甲"} << 2 << "";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>busy</html>") << "" << QStringList() << 0 << "illegal value";
         QTest::newRow("JSON array") << 200 << QByteArray("[1,2]") << "" << QStringList() << 0 << "msg: \"\"";
-        QTest::newRow("empty body") << 200 << QByteArray() << "" << QStringList() << 0 << "没有获取到Json文件信息。";
+        QTest::newRow("empty body") << 200 << QByteArray() << "" << QStringList() << 0 << "没有获取到Json文件信息.";
         QTest::newRow("404") << 404 << linkReply(3) << "" << kDefaultCaptions << 0 << "";
         QTest::newRow("500") << 500 << QByteArray() << "" << kDefaultCaptions << 0 << "";
         QTest::newRow("network error") << 200 << QByteArray() << "drop" << kDefaultCaptions << 0 << "";

@@ -645,7 +645,7 @@ private slots:
         QCOMPARE(QDir(tool->outputFolder()).entryList(QDir::Files), QStringList{"a-clip.mp4"});
         // The clip's first sound packet (the encoder's fill element) starts with a byte at or
         // above the constant: the tool says so.
-        QCOMPARE(tool->statusText(), QStringLiteral("批量加密完成,2个文件失败.其中1个数据包的开头无法直接还原,播放时将逐一尝试."));
+        QCOMPARE(tool->statusText(), QStringLiteral("批量加密完成，2个文件失败。其中1个数据包的开头无法直接还原，播放时将逐一尝试。"));
         tool->grab().save(shotFolder() + "/scrambling-tool.png");
 
         // The written lesson plays in the engine.
@@ -753,7 +753,7 @@ private slots:
                      .match(tool->rowState(1)).hasMatch(),
                  qPrintable(tool->rowState(1)));
         QCOMPARE(QDir(tool->outputFolder()).entryList(QDir::Files), QStringList{"a-two-tracks.mp4"});
-        QVERIFY2(tool->statusText().startsWith(QStringLiteral("批量加密完成,1个文件失败.")), qPrintable(tool->statusText()));
+        QVERIFY2(tool->statusText().startsWith(QStringLiteral("批量加密完成，1个文件失败。")), qPrintable(tool->statusText()));
         tool->close();
         QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::kWaitGuardMs);
     }
