@@ -52,6 +52,9 @@ constexpr int ReaderIdleMs = 1000;
 constexpr double SyncThresholdMin = 0.04;
 constexpr double SyncThresholdMax = 0.1;
 constexpr double FrameDupThreshold = 0.1;
+// A picture this far (seconds) or more ahead of the master clock waits for it, however short
+// its time (pictures that begin after the sound, shown from their first on).
+constexpr double FarAheadThreshold = 0.5;
 constexpr double NoSyncThreshold = 10.0;
 constexpr double RefreshRate = 0.01;
 // The longest the GUI side waits between two looks while playing pictures.
@@ -126,6 +129,10 @@ struct QueuedFrame {
     int width = 0;
     int height = 0;
     AVRational sar{0, 1};
+    // Sound: the first frame of a start or a seek, starting more than SoundGap after the place
+    // the playback starts there (sound that begins after the pictures, a seek into a gap in the
+    // sound): it waits until the clock reaches it.
+    bool startsLate = false;
 };
 
 struct DecodedFrameQueue {

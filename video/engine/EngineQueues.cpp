@@ -411,7 +411,7 @@ double presentationDelay(double nominal, double diff, double maxFrameDuration)
     if (!std::isnan(diff) && std::fabs(diff) < maxFrameDuration) {
         if (diff <= -threshold)
             delay = FFMAX(0, delay + diff);
-        else if (diff >= threshold && delay > FrameDupThreshold)
+        else if (diff >= threshold && (delay > FrameDupThreshold || diff >= FarAheadThreshold))
             delay = delay + diff;
         else if (diff >= threshold)
             delay = 2 * delay;

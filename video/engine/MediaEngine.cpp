@@ -697,17 +697,28 @@ void MediaEngine::refresh(double *remaining)
                 goto retry;
             }
             if (seekAsked)
-                return; // as for a picture not due yet
+                goto report; // as for a picture not due yet
             if (lastvp->serial != vp->serial && !redisplay)
                 is->frameTimer = systemTime();
             if (!is->paused) {
+                const double master = masterClock(is);
+                if (std::isnan(master) && is->audioStream && clockSerial(&is->videoClock) == vp->serial && !redisplay
+                    && !is->stepping) {
+                    // A picture of this place is on screen; the next ones wait until the clock of
+                    // the sound tells where the sound is, or that none plays here (pictures that
+                    // begin after the sound would run ahead of it).
+                    *remaining = FFMIN(*remaining, RefreshRate);
+                    goto report;
+                }
                 const double lastDuration = pictureDuration(lastvp, vp, is->maxFrameDuration);
                 const double delay = redisplay ? 0.0
-                    : presentationDelay(lastDuration, clockGet(&is->videoClock) - masterClock(is), is->maxFrameDuration);
+                    : presentationDelay(lastDuration, clockGet(&is->videoClock) - master, is->maxFrameDuration);
                 const double time = systemTime();
                 if (time < is->frameTimer + delay && !redisplay) {
                     *remaining = FFMIN(is->frameTimer + delay - time, *remaining);
-                    return;
+                    // The picture on screen stays (a slide held for seconds): the position
+                    // goes on being told meanwhile.
+                    goto report;
                 }
                 is->frameTimer += delay;
                 if (delay > 0 && time - is->frameTimer > SyncThresholdMax)
@@ -767,6 +778,7 @@ void MediaEngine::refresh(double *remaining)
         }
     }
     is->refreshNow = 0;
+report:
     const qint64 now = av_gettime_relative();
     if (!m_lastStatusTime || now - m_lastStatusTime >= StatusIntervalUs)
         statusUpdate();
