@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 #include <functional>
 
@@ -506,6 +507,8 @@ private slots:
     void lessonShapesPlayAsTheirSourceTimesThem_data();
     void lessonShapesPlayAsTheirSourceTimesThem();
     void picturesFarPastTheSoundsEndPlayOn();
+    void lastPictureShownHoweverLateItsDecoder_data();
+    void lastPictureShownHoweverLateItsDecoder();
 
 private:
     QTemporaryDir m_dir;
@@ -2340,7 +2343,8 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem_data()
     QTest::addColumn<QString>("suffix");
     // from the start: played through; seek: a seek while playing to the place; paused seek: the
     // same while paused, then play; pause: paused at the place for a second, then play;
-    // back to start: at the place, a seek to the start.
+    // back to start: at the place, a seek to the start; held back: played through, this thread
+    // held back for a second at the place (as a busy machine does).
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("permille"); // the place (of the lesson's length)
     QTest::newRow("slides MP4 from the start") << "slides" << "mp4" << "from the start" << 0;
@@ -2352,6 +2356,7 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem_data()
     QTest::newRow("late sound MP4 from the start") << "late sound" << "mp4" << "from the start" << 0;
     QTest::newRow("late sound MKV from the start") << "late sound" << "mkv" << "from the start" << 0;
     QTest::newRow("late sound MKV back to the start") << "late sound" << "mkv" << "back to start" << 500;
+    QTest::newRow("late sound MKV held back before the sound") << "late sound" << "mkv" << "held back" << 50;
     QTest::newRow("sound gap MP4 seek into the gap") << "sound gap" << "mp4" << "seek" << 350;
     QTest::newRow("sound gap MKV seek into the gap") << "sound gap" << "mkv" << "seek" << 350;
     QTest::newRow("sound gap MP4 pause in the gap") << "sound gap" << "mp4" << "pause" << 350;
@@ -2392,6 +2397,9 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
     // Stretches of wall time the lesson was paused (or seeking), not played.
     QList<QPair<double, double>> still;
     double ended = NAN;
+    qint64 heardAtEnd = -1;
+    // The second this thread was held back (held back), from when to when.
+    QPair<double, double> heldBack{NAN, NAN};
     {
         HeardSoundDevice device(raw);
         MediaEngine engine;
@@ -2399,13 +2407,22 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
         engine.setVolume(SDL_MIX_MAXVOLUME);
         wall.start();
         const auto now = [&] { return wall.nsecsElapsed() / 1e9; };
+        const double holdAt = action == "held back" ? permille * source.length / 1000.0 : NAN;
         engine.setShownPictureObserver([&](double seconds) {
             const double before = now();
             shown.append({seconds, before, engine.positionSeconds(), heardBytes()});
+            if (seconds >= holdAt && std::isnan(heldBack.first)) {
+                heldBack.first = now();
+                QThread::msleep(1000);
+                heldBack.second = now();
+            }
         });
         connect(&engine, &MediaEngine::positionChanged, this,
                 [&](int, double seconds, const QString &) { told.append({seconds, now(), seconds, heardBytes()}); });
-        connect(&engine, &MediaEngine::endReached, this, [&] { ended = now(); });
+        connect(&engine, &MediaEngine::endReached, this, [&] {
+            ended = now();
+            heardAtEnd = heardBytes();
+        });
         places.append({0.0, 0.0, true});
         QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
         const double place = permille * source.length / 1000.0;
@@ -2452,6 +2469,20 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
     QFile f(raw);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray heard = f.readAll();
+    // The device's own pace: on a busy machine its thread takes a buffer later than every 93 ms,
+    // and the sound (the clock while it plays) runs that much slower than the wall clock; where
+    // no sound plays the clock keeps to the wall clock. What the device had taken at a wall time,
+    // and the wall time it had taken so many bytes at, from what was seen with each picture
+    // shown and each position told.
+    QList<At> looks = shown + told;
+    std::sort(looks.begin(), looks.end(), [](const At &a, const At &b) { return a.wall < b.wall; });
+    const double bytesPerSecond = 2 * 44100.0;
+    const auto wallWhenTaken = [&](qint64 bytes) {
+        for (const At &a : qAsConst(looks))
+            if (a.heard >= bytes)
+                return a.wall;
+        return ended;
+    };
 
     for (int i = 0; i < places.size(); ++i) {
         const Place &p = places.at(i);
@@ -2495,7 +2526,8 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
                         break;
                     }
             QVERIFY2(firstLoud >= 0, qPrintable(where + ": no sound heard"));
-            const double heardIn = firstLoud / 100.0;
+            // (Told in wall time: the device takes the silence before it at its own pace.)
+            const double heardIn = wallWhenTaken(start + 2 * 441 * firstLoud) - from;
             QVERIFY2(heardIn >= soundIn - 0.4 && heardIn <= soundIn + 0.6,
                      qPrintable(QStringLiteral("%1: sound heard after %2 s, the source has it after %3 s")
                                     .arg(where).arg(heardIn).arg(soundIn)));
@@ -2511,6 +2543,9 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
         for (const At &a : qAsConst(shown)) {
             if (a.wall <= from || a.wall >= until)
                 continue;
+            // (Just after the second held back: the last picture decoded by then, however late.)
+            if (a.wall >= heldBack.second && a.wall <= heldBack.second + 0.1)
+                continue;
             QVERIFY2(a.clock - a.media >= -0.25 && a.clock - a.media <= 0.75,
                      qPrintable(QStringLiteral("%1: picture %2 s shown at %3 s").arg(where).arg(a.media).arg(a.clock)));
         }
@@ -2522,18 +2557,27 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
             if (a.wall <= from + 0.1 || a.wall >= until || a.media >= source.length - 0.3)
                 continue;
             ++reports;
-            QVERIFY2(a.wall - lastWall <= 1.0 || reports == 1,
+            const bool heldBetween = lastWall <= heldBack.first && heldBack.second <= a.wall;
+            QVERIFY2(a.wall - lastWall <= (heldBetween ? 2.0 : 1.0) || reports == 1,
                      qPrintable(QStringLiteral("%1: no position told from %2 s for %3 s").arg(where).arg(lastMedia).arg(a.wall - lastWall)));
-            QVERIFY2(qAbs(a.media - (p.place + (a.wall - from))) <= 0.5,
-                     qPrintable(QStringLiteral("%1: position %2 s told %3 s after it").arg(where).arg(a.media).arg(a.wall - from)));
+            // Between what the device played meanwhile and what the wall clock says (the first
+            // where the sound leads, the second where the pictures do).
+            const double played = (a.heard - heardFrom) / bytesPerSecond;
+            QVERIFY2(a.media >= p.place + qMin(played, a.wall - from) - 0.5 && a.media <= p.place + (a.wall - from) + 0.5,
+                     qPrintable(QStringLiteral("%1: position %2 s told %3 s after it, the device having played %4 s")
+                                    .arg(where).arg(a.media).arg(a.wall - from).arg(played)));
             lastWall = a.wall;
             lastMedia = a.media;
         }
         QVERIFY2(reports >= 3 || until - from < 1.0, qPrintable(where));
-        // The lesson ends when the place's rest of it has played.
+        // The lesson ends when the place's rest of it has played: not before by the wall clock,
+        // nor later by the device's pace or the wall clock's, whichever is slower.
         if (i + 1 == places.size()) {
-            QVERIFY2(ended - from - (source.length - p.place) >= -0.5 && ended - from - (source.length - p.place) <= 1.0,
-                     qPrintable(QStringLiteral("%1: ended after %2 s, the rest is %3 s").arg(where).arg(ended - from).arg(source.length - p.place)));
+            const double rest = source.length - p.place;
+            const double played = (heardAtEnd - heardFrom) / bytesPerSecond;
+            QVERIFY2(ended - from - rest >= -0.5 && qMin(played, ended - from) - rest <= 1.0,
+                     qPrintable(QStringLiteral("%1: ended after %2 s, the device having played %3 s, the rest is %4 s")
+                                    .arg(where).arg(ended - from).arg(played).arg(rest)));
         }
     }
 }
@@ -2565,6 +2609,52 @@ void TestMediaEngine::picturesFarPastTheSoundsEndPlayOn()
     QCOMPARE(shown.list.last(), source.pictures.last());
     QVERIFY2(ended >= 4.5 && ended <= 9.0, qPrintable(QStringLiteral("ended after %1 s").arg(ended)));
     QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:05/00:00:05"));
+}
+
+void TestMediaEngine::lastPictureShownHoweverLateItsDecoder_data()
+{
+    QTest::addColumn<double>("soundSeconds"); // of the 6 s of pictures
+    QTest::addColumn<double>("holdAt");       // the picture the decoder is held back at
+    QTest::newRow("sound to the end") << 6.0 << 5.0;
+    QTest::newRow("sound ended before") << 2.0 << 5.0;
+}
+
+void TestMediaEngine::lastPictureShownHoweverLateItsDecoder()
+{
+    QFETCH(double, soundSeconds);
+    QFETCH(double, holdAt);
+    // The picture decoder held back for 2.5 s (a busy machine): the pictures it gives after that
+    // are behind the clock and dropped, but for the last, which stays on screen at the end.
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString file = m_dir.filePath("held-decoder-" + name + ".mp4");
+    ClipOptions o;
+    o.seconds = 6;
+    o.width = 64;
+    o.height = 48;
+    o.fps = 25;
+    o.gop = 25;
+    o.sound = QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(soundSeconds);
+    QVERIFY(makeClip(file, o));
+    AVRational tb{0, 1};
+    QVERIFY(readVideoTimes(file, tb));
+    const QList<double> pictures = sourceTimes(file).pictures;
+    QCOMPARE(pictures.size(), 150);
+    MediaEngine engine;
+    Recorder rec(engine);
+    ShownPictures shown(engine);
+    std::atomic<bool> held{false};
+    engine.setFrameObserver([&](const AVFrame *f) {
+        if (f->pts * av_q2d(tb) >= holdAt && !held.exchange(true))
+            QThread::msleep(2500);
+    });
+    QVERIFY(engine.play(file, false, LessonScramble::DefaultByte));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.ends.count() == 1 || !rec.errors.isEmpty(); }));
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+    QVERIFY(held);
+    QVERIFY(!shown.list.isEmpty());
+    QCOMPARE(shown.list.last(), pictures.last());
+    QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:06/00:00:06"));
 }
 
 QTEST_MAIN(TestMediaEngine)

@@ -353,12 +353,14 @@ int videoDecodeThread(void *arg)
         }
         av_frame_unref(passed);
         passedSerial = -1;
-        // Early drop: a picture already behind the master clock while more are queued.
+        // Early drop: a picture already behind the master clock while more are queued. Never
+        // the last one (only the empty packet that ends the stream queued after it): it stays on
+        // screen at the end, however late a busy machine made the decoder.
         if (got && !std::isnan(pts)) {
             const double diff = pts - masterClock(is);
             if (!std::isnan(diff) && std::fabs(diff) < NoSyncThreshold && diff < 0
                 && is->videoDecoder.packetSerial == clockSerial(&is->videoClock)
-                && is->videoPackets.packetCount > 0) {
+                && is->videoPackets.payloadCount > 0) {
                 ++is->earlyDrops;
                 av_frame_unref(frame);
                 continue;

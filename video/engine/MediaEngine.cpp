@@ -698,8 +698,10 @@ void MediaEngine::refresh(double *remaining)
             }
             if (seekAsked)
                 goto report; // as for a picture not due yet
-            if (lastvp->serial != vp->serial && !redisplay)
+            if (lastvp->serial != vp->serial && !redisplay) {
                 is->frameTimer = systemTime();
+                is->frameTimerSerial = vp->serial;
+            }
             if (!is->paused) {
                 const double master = masterClock(is);
                 if (std::isnan(master) && is->audioStream && clockSerial(&is->videoClock) == vp->serial && !redisplay
@@ -721,12 +723,22 @@ void MediaEngine::refresh(double *remaining)
                     goto report;
                 }
                 is->frameTimer += delay;
-                if (delay > 0 && time - is->frameTimer > SyncThresholdMax)
+                // Where the pictures' clock is the master, the picture timer is that clock from
+                // the first picture shown at this place on: a picture shown late tells its time
+                // as of when it was due, and the late ones after it are dropped until the
+                // pictures are back on time. (Started again from now, the clock would lose what
+                // a busy machine held this thread back by, and the sound still to come would
+                // begin that much late.)
+                const bool ownClock = picturesLead(is) && is->frameTimerSerial == vp->serial
+                    && clockSerial(&is->videoClock) == vp->serial;
+                if (delay > 0 && time - is->frameTimer > SyncThresholdMax && !ownClock) {
                     is->frameTimer = time;
+                    is->frameTimerSerial = vp->serial;
+                }
 
                 SDL_mutexP(pq->mutex);
                 if (!redisplay && !std::isnan(vp->pts)) {
-                    clockSet(&is->videoClock, vp->pts, vp->serial);
+                    clockSetAt(&is->videoClock, vp->pts, vp->serial, ownClock ? FFMIN(time, is->frameTimer) : time);
                     clockSyncToSlave(&is->externalClock, &is->videoClock);
                 }
                 SDL_mutexV(pq->mutex);
