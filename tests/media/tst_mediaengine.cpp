@@ -980,8 +980,9 @@ void TestMediaEngine::unplayableFilesStopWithMessage_data()
     // An MP4 whose index is there but zeroed: the container describes no stream.
     QTest::newRow("zeroed index") << "zeroed" << QStringLiteral("文件不完整或已损坏（可能没有下载完）");
     // The sound's index points past the file's end but for its last packet: the reading ends at
-    // the first sound packet (it "ended" at once, without a word).
-    QTest::newRow("unreadable sound") << "sound index" << QStringLiteral("文件不完整或已损坏（可能没有下载完）");
+    // the first sound packet (it "ended" at once, without a word). Told as the scrambling tool
+    // tells it of such a source.
+    QTest::newRow("unreadable sound") << "sound index" << QStringLiteral("文件不完整：只有6秒中的前");
     // A lesson read with another constant than it was scrambled with.
     QTest::newRow("other constant") << "constant" << QStringLiteral("视频内容无法解码");
     // The same, told after a bound of packets without a picture (long before its end).

@@ -360,10 +360,7 @@ static int openStreams(VideoState *is, AVFormatContext *ic, std::string &failure
     // A lesson cut short is told, not played to where its data ends.
     const double present = secondsPresent(ic, is->fileBytes);
     if (present >= 0) {
-        char text[160];
-        std::snprintf(text, sizeof text, "文件不完整：只有%d秒中的前%d秒，可能没有下载完",
-                      is->durationSeconds, int(present));
-        failure = text;
+        failure = shortenedText(is->durationSeconds, int(present)).toStdString();
         return -1;
     }
     is->inputOpen = true;
@@ -566,14 +563,18 @@ static void noteFurthestRead(const VideoState *is, const AVFormatContext *ic, co
 
 // Whether the reading has come to the file's end well before the lesson's length its container
 // states (by more than 2 s and a tenth of it): the data the index points to is not there (a
-// damaged sound index makes the demuxer end at the first sound packet it cannot find).
-static bool endsShortOfItsLength(const AVFormatContext *ic, int64_t furthest)
+// damaged sound index makes the demuxer end at the first sound packet it cannot find). When it
+// has, *presentSeconds is how much of the lesson was there.
+static bool endsShortOfItsLength(const AVFormatContext *ic, int64_t furthest, int *presentSeconds)
 {
     if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0 || ic->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
         return false;
     const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
     const int64_t margin = FFMAX(int64_t(2) * AV_TIME_BASE, ic->duration / 10);
-    return furthest == AV_NOPTS_VALUE || furthest < start + ic->duration - margin;
+    if (furthest != AV_NOPTS_VALUE && furthest >= start + ic->duration - margin)
+        return false;
+    *presentSeconds = furthest == AV_NOPTS_VALUE ? 0 : int(FFMAX(int64_t(0), furthest - start) / AV_TIME_BASE);
+    return true;
 }
 
 // The reading loop, until the stop or an I/O error: what the GUI side asked first (a pause
@@ -597,13 +598,14 @@ static void readPackets(VideoState *is, AVFormatContext *ic, AVPacket *pkt)
         }
         const int readResult = av_read_frame(ic, pkt);
         if (readResult < 0) {
-            // A lesson whose data ends long before its length is told, not played as if it
-            // ended there.
+            // A lesson whose data ends long before its length is told (in the words the
+            // scrambling tool says it of its source), not played as if it ended there.
+            int present = 0;
             if (!is->endOfFile && !is->failureReported && (readResult == AVERROR_EOF || avio_feof(ic->pb))
-                && endsShortOfItsLength(ic, furthest)) {
+                && endsShortOfItsLength(ic, furthest, &present)) {
                 qCWarning(lcMedia) << "media engine: the data ends at" << furthest << "of" << ic->duration << "in"
                                    << QString::fromStdString(is->fileName);
-                reportFailure(is, sourceTroubleText(SourceTrouble::Damaged).toStdString());
+                reportFailure(is, shortenedText(is->durationSeconds, present).toStdString());
             }
             if (!waitAfterLastPacket(is, ic, pkt, readResult))
                 break;
