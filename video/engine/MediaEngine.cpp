@@ -424,7 +424,10 @@ double MediaEngine::streamSeconds() const
         return sought;
     if (m_seekLanding)
         return isPaused() ? sought : FFMAX(master, sought);
-    return master;
+    // Played on from there: never told before the place sought either (on a busy machine the
+    // sound device takes its buffers late, and the clock of the sound, run on by the wall clock
+    // between them, falls back a little when the next comes).
+    return FFMAX(master, sought);
 }
 
 void MediaEngine::noteSeekLanded()
@@ -443,6 +446,7 @@ void MediaEngine::noteSeekLanded()
         is->seekFailed.compare_exchange_strong(failed, 0);
         if (failed == current) {
             m_seekLanding = false;
+            m_soughtUs = 0; // the lesson is where it was: no place sought stands for it
             return;
         }
     }
