@@ -234,6 +234,9 @@ void TestEngineQueues::presentationDelay_data()
     QTest::newRow("slightly behind, long picture") << 0.2 << -0.15 << 0.05;
     QTest::newRow("unknown difference") << 0.04 << double(NAN) << 0.04;
     QTest::newRow("10 s apart: no correction") << 0.04 << -10.0 << 0.04;
+    // Pictures that begin after the sound: the first is shown at once, the next waits for the
+    // sound to reach it (not twice its time, a picture at a time).
+    QTest::newRow("far ahead: wait for the clock") << 0.04 << 2.0 << 2.04;
 }
 
 void TestEngineQueues::presentationDelay()

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QtEndian>
 #include <functional>
 
 extern "C" {
@@ -502,6 +504,11 @@ private slots:
     void soundAfterASeekStartsAtThePlaceSought();
     void seekTheDemuxerCannotCarryOutLeavesTheLessonWhereItWas_data();
     void seekTheDemuxerCannotCarryOutLeavesTheLessonWhereItWas();
+    void lessonShapesPlayAsTheirSourceTimesThem_data();
+    void lessonShapesPlayAsTheirSourceTimesThem();
+    void picturesFarPastTheSoundsEndPlayOn();
+    void lastPictureShownHoweverLateItsDecoder_data();
+    void lastPictureShownHoweverLateItsDecoder();
 
 private:
     QTemporaryDir m_dir;
@@ -970,6 +977,12 @@ void TestMediaEngine::unplayableFilesStopWithMessage_data()
     QTest::newRow("truncated lesson") << "truncated" << QStringLiteral("文件不完整或已损坏（可能没有下载完）");
     // Its index first: the container says 4 s, the data ends after about half of them.
     QTest::newRow("cut short") << "cut" << QStringLiteral("文件不完整：只有4秒中的前");
+    // An MP4 whose index is there but zeroed: the container describes no stream.
+    QTest::newRow("zeroed index") << "zeroed" << QStringLiteral("文件不完整或已损坏（可能没有下载完）");
+    // The sound's index points past the file's end but for its last packet: the reading ends at
+    // the first sound packet (it "ended" at once, without a word). Told as the scrambling tool
+    // tells it of such a source.
+    QTest::newRow("unreadable sound") << "sound index" << QStringLiteral("文件不完整：只有6秒中的前");
     // A lesson read with another constant than it was scrambled with.
     QTest::newRow("other constant") << "constant" << QStringLiteral("视频内容无法解码");
     // The same, told after a bound of packets without a picture (long before its end).
@@ -1013,6 +1026,39 @@ void TestMediaEngine::unplayableFilesStopWithMessage()
             QFile lesson(whole);
             QVERIFY(lesson.open(QIODevice::ReadOnly));
             content = lesson.read(lesson.size() / 2);
+        } else if (kind == "zeroed" || kind == "sound index") {
+            ClipOptions o;
+            o.seconds = 6;
+            o.width = 64;
+            o.height = 48;
+            const QString clip = m_dir.filePath("index-last-" + QString(kind).replace(' ', '-') + ".mp4");
+            QVERIFY(makeClip(clip, o));
+            QFile lesson(clip);
+            QVERIFY(lesson.open(QIODevice::ReadOnly));
+            content = lesson.readAll();
+            // The top-level boxes: the index (moov) is the last one.
+            int moov = -1;
+            for (int at = 0; at + 8 <= content.size();) {
+                const quint32 size = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(content.constData() + at));
+                if (content.mid(at + 4, 4) == "moov")
+                    moov = at;
+                if (size < 8)
+                    break;
+                at += int(size);
+            }
+            QVERIFY(moov > 0);
+            if (kind == "zeroed") {
+                content.replace(moov + 8, content.size() - moov - 8, QByteArray(content.size() - moov - 8, '\0'));
+            } else {
+                // The chunk offsets of the second track (the sound: the clip's pictures come
+                // first) past the file's end, all but the last (whose data is there).
+                const int stco = content.indexOf("stco", content.indexOf("stco", moov) + 4) - 4;
+                QVERIFY(stco > moov);
+                const quint32 entries = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(content.constData() + stco + 12));
+                QVERIFY(entries > 10);
+                for (quint32 e = 0; e + 1 < entries; ++e)
+                    qToBigEndian<quint32>(0xffffff00u - e, reinterpret_cast<uchar *>(content.data() + stco + 16 + 4 * e));
+            }
         }
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -2169,6 +2215,447 @@ void TestMediaEngine::positionCountsFromTheStartWithinTheLesson()
              qPrintable(QStringLiteral("%1 of %2").arg(engine.positionSeconds()).arg(lengthSeconds)));
     QCOMPARE(rec.errors.count(), 0);
     engine.stop();
+}
+
+// ---- lessons as teachers make them ----------------------------------------------------------
+
+// A lesson of one shape (64x48 pictures, a 440 Hz tone for its sound), made with ffmpeg in the
+// container of the path's suffix:
+//  slides         three pictures, at 0 s, 3 s and 7 s, each held until the next; sound 0-9 s
+//  late sound     pictures 0-6 s (25 a second); sound from 2 s on
+//  sound gap      pictures 0-6 s; sound 0-1.5 s and 4-6 s, no packet between
+//  late pictures  sound 0-6 s; pictures from 2 s on
+//  short sound    pictures 0-6 s; sound 0-2 s
+static bool makeShapedLesson(const QString &shape, const QString &path)
+{
+    const QString tone = QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1");
+    const QString pictures = QStringLiteral("testsrc=size=64x48:rate=25:duration=%1");
+    QStringList args;
+    if (shape == "slides")
+        args << "-f" << "lavfi" << "-i" << "testsrc=size=64x48:rate=1:duration=3" << "-f" << "lavfi" << "-i"
+             << tone.arg(9) << "-vf" << "setpts='if(eq(N,0),0,if(eq(N,1),3,7))/TB'" << "-t" << "9";
+    else if (shape == "late sound")
+        args << "-f" << "lavfi" << "-i" << pictures.arg(6) << "-itsoffset" << "2" << "-f" << "lavfi" << "-i" << tone.arg(4);
+    else if (shape == "sound gap")
+        args << "-f" << "lavfi" << "-i" << pictures.arg(6) << "-f" << "lavfi" << "-i" << tone.arg(6) << "-af"
+             << "aselect='not(between(t,1.5,4))'";
+    else if (shape == "late pictures")
+        args << "-itsoffset" << "2" << "-f" << "lavfi" << "-i" << pictures.arg(4) << "-f" << "lavfi" << "-i" << tone.arg(6);
+    else if (shape == "short sound")
+        args << "-f" << "lavfi" << "-i" << pictures.arg(6) << "-f" << "lavfi" << "-i" << tone.arg(2);
+    else
+        return false;
+    args << "-map" << "0:v" << "-map" << "1:a" << "-fps_mode" << "passthrough" << "-c:v" << "libx264" << "-preset"
+         << "ultrafast" << "-pix_fmt" << "yuv420p" << "-g" << "25" << "-threads" << "1" << "-c:a" << "aac" << "-b:a"
+         << "64k" << "-ac" << "1" << path;
+    return runFfmpeg(args);
+}
+
+// The source's own times: its pictures (seconds, in order), its stretches of sound (a packet
+// more than a quarter of a second after the end of the one before starts a new one) and its
+// length, as the container tells them.
+struct SourceTimes {
+    QList<double> pictures;
+    QList<QPair<double, double>> sound;
+    double length = 0;
+    // The picture on screen at a place: the last one starting at or before it, else the first.
+    double pictureAt(double place) const
+    {
+        double at = pictures.value(0, NAN);
+        for (const double p : pictures)
+            if (p <= place + 0.001)
+                at = p;
+        return at;
+    }
+    // Seconds from a place until sound is heard (0 within a stretch; NaN: none comes).
+    double soundAfter(double place) const
+    {
+        for (const auto &s : sound) {
+            if (place < s.second - 0.05)
+                return qMax(0.0, s.first - place);
+        }
+        return NAN;
+    }
+    // Seconds of sound from a place to the end.
+    double soundFrom(double place) const
+    {
+        double total = 0;
+        for (const auto &s : sound)
+            total += qMax(0.0, s.second - qMax(s.first, place));
+        return total;
+    }
+};
+
+static SourceTimes sourceTimes(const QString &path)
+{
+    SourceTimes t;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return t;
+    if (avformat_find_stream_info(ic, nullptr) >= 0) {
+        t.length = ic->duration / double(AV_TIME_BASE);
+        AVPacket *pkt = av_packet_alloc();
+        while (av_read_frame(ic, pkt) >= 0) {
+            const AVStream *st = ic->streams[pkt->stream_index];
+            const double at = pkt->pts * av_q2d(st->time_base);
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+                t.pictures << at;
+            } else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                const double end = at + 1024.0 / st->codecpar->sample_rate;
+                if (t.sound.isEmpty() || at > t.sound.last().second + 0.25)
+                    t.sound.append({qMax(0.0, at), end});
+                else
+                    t.sound.last().second = end;
+            }
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+    }
+    avformat_close_input(&ic);
+    std::sort(t.pictures.begin(), t.pictures.end());
+    return t;
+}
+
+// Plays the sound on SDL's disk device (into rawFile) at the pace it is heard: the device takes
+// a buffer (4,096 samples at 44.1 kHz, 93 ms) every 93 ms. The device before is back on leaving.
+class HeardSoundDevice
+{
+public:
+    explicit HeardSoundDevice(const QString &rawFile) : m_driver(qgetenv("SDL_AUDIODRIVER"))
+    {
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(rawFile));
+        qputenv("SDL_DISKAUDIODELAY", "93");
+    }
+    ~HeardSoundDevice()
+    {
+        qputenv("SDL_AUDIODRIVER", m_driver);
+        qunsetenv("SDL_DISKAUDIOFILE");
+        qunsetenv("SDL_DISKAUDIODELAY");
+    }
+
+private:
+    const QByteArray m_driver;
+};
+
+void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("suffix");
+    // from the start: played through; seek: a seek while playing to the place; paused seek: the
+    // same while paused, then play; pause: paused at the place for a second, then play;
+    // back to start: at the place, a seek to the start; held back: played through, this thread
+    // held back for a second at the place (as a busy machine does).
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("permille"); // the place (of the lesson's length)
+    QTest::newRow("slides MP4 from the start") << "slides" << "mp4" << "from the start" << 0;
+    QTest::newRow("slides MKV from the start") << "slides" << "mkv" << "from the start" << 0;
+    QTest::newRow("slides MP4 seek into a still") << "slides" << "mp4" << "seek" << 450;
+    QTest::newRow("slides MKV seek into a still") << "slides" << "mkv" << "seek" << 450;
+    QTest::newRow("slides MKV paused seek into a still") << "slides" << "mkv" << "paused seek" << 450;
+    QTest::newRow("slides MP4 pause in a still") << "slides" << "mp4" << "pause" << 450;
+    QTest::newRow("late sound MP4 from the start") << "late sound" << "mp4" << "from the start" << 0;
+    QTest::newRow("late sound MKV from the start") << "late sound" << "mkv" << "from the start" << 0;
+    QTest::newRow("late sound MKV back to the start") << "late sound" << "mkv" << "back to start" << 500;
+    QTest::newRow("late sound MKV held back before the sound") << "late sound" << "mkv" << "held back" << 50;
+    QTest::newRow("sound gap MP4 seek into the gap") << "sound gap" << "mp4" << "seek" << 350;
+    QTest::newRow("sound gap MKV seek into the gap") << "sound gap" << "mkv" << "seek" << 350;
+    QTest::newRow("sound gap MP4 pause in the gap") << "sound gap" << "mp4" << "pause" << 350;
+    QTest::newRow("late pictures MP4 from the start") << "late pictures" << "mp4" << "from the start" << 0;
+    QTest::newRow("late pictures MP4 back to the start") << "late pictures" << "mp4" << "back to start" << 600;
+    QTest::newRow("late pictures MKV back to the start") << "late pictures" << "mkv" << "back to start" << 600;
+    QTest::newRow("short sound MP4 pause after the sound") << "short sound" << "mp4" << "pause" << 550;
+}
+
+void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, suffix);
+    QFETCH(QString, action);
+    QFETCH(int, permille);
+    const QString lesson = m_dir.filePath(QString(shape).replace(' ', '-') + "." + suffix);
+    if (!QFileInfo::exists(lesson))
+        QVERIFY(makeShapedLesson(shape, lesson));
+    const SourceTimes source = sourceTimes(lesson);
+    QVERIFY(source.length > 5 && !source.pictures.isEmpty() && !source.sound.isEmpty());
+    const QString raw = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-') + ".raw");
+    const auto heardBytes = [&] { return QFileInfo(raw).size(); };
+
+    // What the engine shows and tells, each with the wall time and how much sound the device had
+    // been given by then.
+    struct At {
+        double media, wall, clock;
+        qint64 heard;
+    };
+    QList<At> shown, told;
+    QElapsedTimer wall;
+    // Where the lesson was sent (a start, a seek, a play after a pause) and when.
+    struct Place {
+        double place, wall;
+        bool newPicture; // the picture there is shown anew
+    };
+    QList<Place> places;
+    // Stretches of wall time the lesson was paused (or seeking), not played.
+    QList<QPair<double, double>> still;
+    double ended = NAN;
+    qint64 heardAtEnd = -1;
+    // The second this thread was held back (held back), from when to when.
+    QPair<double, double> heldBack{NAN, NAN};
+    {
+        HeardSoundDevice device(raw);
+        MediaEngine engine;
+        Recorder rec(engine);
+        engine.setVolume(SDL_MIX_MAXVOLUME);
+        wall.start();
+        const auto now = [&] { return wall.nsecsElapsed() / 1e9; };
+        const double holdAt = action == "held back" ? permille * source.length / 1000.0 : NAN;
+        engine.setShownPictureObserver([&](double seconds) {
+            const double before = now();
+            shown.append({seconds, before, engine.positionSeconds(), heardBytes()});
+            if (seconds >= holdAt && std::isnan(heldBack.first)) {
+                heldBack.first = now();
+                QThread::msleep(1000);
+                heldBack.second = now();
+            }
+        });
+        connect(&engine, &MediaEngine::positionChanged, this,
+                [&](int, double seconds, const QString &) { told.append({seconds, now(), seconds, heardBytes()}); });
+        connect(&engine, &MediaEngine::endReached, this, [&] {
+            ended = now();
+            heardAtEnd = heardBytes();
+        });
+        places.append({0.0, 0.0, true});
+        QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
+        const double place = permille * source.length / 1000.0;
+        if (action == "seek" || action == "back to start") {
+            const double from = action == "seek" ? 1.0 : place;
+            QVERIFY(TestSupport::waitUntil([&] { return engine.positionSeconds() >= from; }));
+            const double at = action == "seek" ? place : 0.0;
+            places.append({at, now(), true});
+            engine.seekPermille(action == "seek" ? permille : 0);
+        } else if (action == "paused seek") {
+            QVERIFY(TestSupport::waitUntil([&] { return engine.positionSeconds() >= 1.0; }));
+            engine.togglePause();
+            const double pausedAt = now();
+            const int pauses = rec.pauses.count();
+            places.append({place, now(), true});
+            engine.seekPermille(permille);
+            QVERIFY(TestSupport::waitUntil([&] { return rec.pauses.count() > pauses && rec.pauses.last().at(0).toBool(); }));
+            QVERIFY(engine.isPaused());
+            const double shownAt = now();
+            QVERIFY(TestSupport::waitUntil([&] { return now() >= shownAt + 0.5; }));
+            // Paused, the label stands at the place sought.
+            QVERIFY2(qAbs(engine.positionSeconds() - place) < 0.001, qPrintable(QString::number(engine.positionSeconds())));
+            engine.togglePause();
+            still.append({pausedAt, now()});
+            places.append({place, now(), false});
+        } else if (action == "pause") {
+            QVERIFY(TestSupport::waitUntil([&] { return engine.positionSeconds() >= place; }));
+            engine.togglePause();
+            const double pausedAt = now();
+            const double at = engine.positionSeconds();
+            QVERIFY2(qAbs(at - place) < 0.2, qPrintable(QString::number(at)));
+            QVERIFY(TestSupport::waitUntil([&] { return now() >= pausedAt + 1.0; }));
+            // Paused, the position stands where the pause found it.
+            QVERIFY2(qAbs(engine.positionSeconds() - at) < 0.02,
+                     qPrintable(QStringLiteral("paused at %1 s, a second later %2 s").arg(at).arg(engine.positionSeconds())));
+            engine.togglePause();
+            still.append({pausedAt, now()});
+            places.append({at, now(), false});
+        }
+        QVERIFY(TestSupport::waitUntil([&] { return rec.ends.count() == 1; }));
+        engine.stop();
+        QCOMPARE(rec.errors.count(), 0);
+    }
+    QFile f(raw);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray heard = f.readAll();
+    // The device's own pace: on a busy machine its thread takes a buffer later than every 93 ms,
+    // and the sound (the clock while it plays) runs that much slower than the wall clock; where
+    // no sound plays the clock keeps to the wall clock. What the device had taken at a wall time,
+    // and the wall time it had taken so many bytes at, from what was seen with each picture
+    // shown and each position told.
+    QList<At> looks = shown + told;
+    std::sort(looks.begin(), looks.end(), [](const At &a, const At &b) { return a.wall < b.wall; });
+    const double bytesPerSecond = 2 * 44100.0;
+    const auto wallWhenTaken = [&](qint64 bytes) {
+        for (const At &a : qAsConst(looks))
+            if (a.heard >= bytes)
+                return a.wall;
+        return ended;
+    };
+
+    for (int i = 0; i < places.size(); ++i) {
+        const Place &p = places.at(i);
+        // Played from there until the next place, or a pause.
+        double until = i + 1 < places.size() ? places.at(i + 1).wall : ended;
+        for (const auto &s : still)
+            if (s.first >= p.wall)
+                until = qMin(until, s.first);
+        const QString where = QStringLiteral("from %1 s (place %2)").arg(p.place).arg(i);
+        // The picture there, when it is shown anew, is the source's picture at that place; the
+        // sound after it begins where the source's does (counted from that picture, or from
+        // the play).
+        double from = p.wall;
+        qint64 heardFrom = -1;
+        if (p.newPicture) {
+            const auto first = std::find_if(shown.begin(), shown.end(), [&](const At &a) { return a.wall >= p.wall; });
+            QVERIFY2(first != shown.end(), qPrintable(where));
+            QVERIFY2(qAbs(first->media - source.pictureAt(p.place)) < 0.001,
+                     qPrintable(QStringLiteral("%1: picture %2 s shown first, the source's at that place is %3 s")
+                                    .arg(where).arg(first->media).arg(source.pictureAt(p.place))));
+            from = first->wall;
+            heardFrom = first->heard;
+        } else {
+            const auto first = std::find_if(told.begin(), told.end(), [&](const At &a) { return a.wall >= p.wall; });
+            QVERIFY2(first != told.end(), qPrintable(where));
+            heardFrom = first->heard;
+        }
+        // Heard: the first sound after that moment (the device's 10 ms blocks louder than about
+        // -30 dB) when the source has it: the device is given sound up to its two buffers
+        // (0.19 s) before it is heard, and takes it a buffer at a time.
+        const double soundIn = source.soundAfter(p.place);
+        if (!std::isnan(soundIn) && i + 1 == places.size()) {
+            const qint64 start = qMin<qint64>(heardFrom, heard.size()) & ~1;
+            const QByteArray after = heard.mid(int(start));
+            const auto *samples = reinterpret_cast<const qint16 *>(after.constData());
+            int firstLoud = -1;
+            for (int b = 0; (b + 1) * 441 <= after.size() / 2 && firstLoud < 0; ++b)
+                for (int s = b * 441; s < (b + 1) * 441; ++s)
+                    if (qAbs(int(samples[s])) > 600) {
+                        firstLoud = b;
+                        break;
+                    }
+            QVERIFY2(firstLoud >= 0, qPrintable(where + ": no sound heard"));
+            // (Told in wall time: the device takes the silence before it at its own pace.)
+            const double heardIn = wallWhenTaken(start + 2 * 441 * firstLoud) - from;
+            QVERIFY2(heardIn >= soundIn - 0.4 && heardIn <= soundIn + 0.6,
+                     qPrintable(QStringLiteral("%1: sound heard after %2 s, the source has it after %3 s")
+                                    .arg(where).arg(heardIn).arg(soundIn)));
+            // And all of it to the end.
+            const double loud = loudSeconds(after, 44100, 1);
+            QVERIFY2(qAbs(loud - source.soundFrom(p.place)) <= 0.5,
+                     qPrintable(QStringLiteral("%1: %2 s of sound heard, the source has %3 s")
+                                    .arg(where).arg(loud).arg(source.soundFrom(p.place))));
+        }
+        // Shown: every later picture when the clock reads its time (within what a busy machine
+        // holds a thread or the sound device back by; a picture shown early or late by a slide's
+        // time or a gap in the sound is seconds off).
+        for (const At &a : qAsConst(shown)) {
+            if (a.wall <= from || a.wall >= until)
+                continue;
+            // (Just after the second held back: the last picture decoded by then, however late.)
+            if (a.wall >= heldBack.second && a.wall <= heldBack.second + 0.1)
+                continue;
+            QVERIFY2(a.clock - a.media >= -0.25 && a.clock - a.media <= 0.75,
+                     qPrintable(QStringLiteral("%1: picture %2 s shown at %3 s").arg(where).arg(a.media).arg(a.clock)));
+        }
+        // Told: the position goes on with the wall clock from the place, to the end, a slide held
+        // or not (its reports at most a second apart: a slide here stays 3 s and more).
+        double lastWall = from, lastMedia = NAN;
+        int reports = 0;
+        for (const At &a : qAsConst(told)) {
+            if (a.wall <= from + 0.1 || a.wall >= until || a.media >= source.length - 0.3)
+                continue;
+            ++reports;
+            const bool heldBetween = lastWall <= heldBack.first && heldBack.second <= a.wall;
+            QVERIFY2(a.wall - lastWall <= (heldBetween ? 2.0 : 1.0) || reports == 1,
+                     qPrintable(QStringLiteral("%1: no position told from %2 s for %3 s").arg(where).arg(lastMedia).arg(a.wall - lastWall)));
+            // Between what the device played meanwhile and what the wall clock says (the first
+            // where the sound leads, the second where the pictures do).
+            const double played = (a.heard - heardFrom) / bytesPerSecond;
+            QVERIFY2(a.media >= p.place + qMin(played, a.wall - from) - 0.5 && a.media <= p.place + (a.wall - from) + 0.5,
+                     qPrintable(QStringLiteral("%1: position %2 s told %3 s after it, the device having played %4 s")
+                                    .arg(where).arg(a.media).arg(a.wall - from).arg(played)));
+            lastWall = a.wall;
+            lastMedia = a.media;
+        }
+        QVERIFY2(reports >= 3 || until - from < 1.0, qPrintable(where));
+        // The lesson ends when the place's rest of it has played: not before by the wall clock,
+        // nor later by the device's pace or the wall clock's, whichever is slower.
+        if (i + 1 == places.size()) {
+            const double rest = source.length - p.place;
+            const double played = (heardAtEnd - heardFrom) / bytesPerSecond;
+            QVERIFY2(ended - from - rest >= -0.5 && qMin(played, ended - from) - rest <= 1.0,
+                     qPrintable(QStringLiteral("%1: ended after %2 s, the device having played %3 s, the rest is %4 s")
+                                    .arg(where).arg(ended - from).arg(played).arg(rest)));
+        }
+    }
+}
+
+void TestMediaEngine::picturesFarPastTheSoundsEndPlayOn()
+{
+    // 1 s of sound, 5 s of large pictures (1024x576 stored raw, 0.9 MB each, 10 a second): after
+    // the sound's end the read thread stops at its 15 MB read-ahead with fewer pictures queued
+    // than it reads ahead by count, and no sound packet comes.
+    const QString lesson = m_dir.filePath("large-pictures-short-sound.mkv");
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=1024x576:rate=10:duration=5", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "rawvideo", "-pix_fmt", "yuv420p",
+                       "-c:a", "aac", "-b:a", "64k", "-ac", "1", lesson}));
+    const SourceTimes source = sourceTimes(lesson);
+    QCOMPARE(source.pictures.size(), 50);
+    QVERIFY(QFileInfo(lesson).size() > 2 * mediaengine::MaxQueueBytes);
+    MediaEngine engine;
+    Recorder rec(engine);
+    ShownPictures shown(engine);
+    QElapsedTimer wall;
+    wall.start();
+    QVERIFY(engine.play(lesson, false, LessonScramble::DefaultByte));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.ends.count() == 1 || !rec.errors.isEmpty(); }));
+    const double ended = wall.nsecsElapsed() / 1e9;
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+    // Played on by the clock from the sound's end to the last picture, and told so.
+    QVERIFY(!shown.list.isEmpty());
+    QCOMPARE(shown.list.last(), source.pictures.last());
+    QVERIFY2(ended >= 4.5 && ended <= 9.0, qPrintable(QStringLiteral("ended after %1 s").arg(ended)));
+    QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:05/00:00:05"));
+}
+
+void TestMediaEngine::lastPictureShownHoweverLateItsDecoder_data()
+{
+    QTest::addColumn<double>("soundSeconds"); // of the 6 s of pictures
+    QTest::addColumn<double>("holdAt");       // the picture the decoder is held back at
+    QTest::newRow("sound to the end") << 6.0 << 5.0;
+    QTest::newRow("sound ended before") << 2.0 << 5.0;
+}
+
+void TestMediaEngine::lastPictureShownHoweverLateItsDecoder()
+{
+    QFETCH(double, soundSeconds);
+    QFETCH(double, holdAt);
+    // The picture decoder held back for 2.5 s (a busy machine): the pictures it gives after that
+    // are behind the clock and dropped, but for the last, which stays on screen at the end.
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QString file = m_dir.filePath("held-decoder-" + name + ".mp4");
+    ClipOptions o;
+    o.seconds = 6;
+    o.width = 64;
+    o.height = 48;
+    o.fps = 25;
+    o.gop = 25;
+    o.sound = QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(soundSeconds);
+    QVERIFY(makeClip(file, o));
+    AVRational tb{0, 1};
+    QVERIFY(readVideoTimes(file, tb));
+    const QList<double> pictures = sourceTimes(file).pictures;
+    QCOMPARE(pictures.size(), 150);
+    MediaEngine engine;
+    Recorder rec(engine);
+    ShownPictures shown(engine);
+    std::atomic<bool> held{false};
+    engine.setFrameObserver([&](const AVFrame *f) {
+        if (f->pts * av_q2d(tb) >= holdAt && !held.exchange(true))
+            QThread::msleep(2500);
+    });
+    QVERIFY(engine.play(file, false, LessonScramble::DefaultByte));
+    QVERIFY(TestSupport::waitUntil([&] { return rec.ends.count() == 1 || !rec.errors.isEmpty(); }));
+    engine.stop();
+    QCOMPARE(rec.errors.count(), 0);
+    QVERIFY(held);
+    QVERIFY(!shown.list.isEmpty());
+    QCOMPARE(shown.list.last(), pictures.last());
+    QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:06/00:00:06"));
 }
 
 QTEST_MAIN(TestMediaEngine)

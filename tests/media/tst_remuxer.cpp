@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <QThread>
 #include <QTimer>
 
@@ -284,16 +285,42 @@ void TestRemuxer::videoOnlyInput()
 void TestRemuxer::rejectedInputs_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("audio only") << "audio";
-    QTest::newRow("garbage") << "garbage";
+    QTest::addColumn<QString>("refusal"); // the words told; empty: any
+    QTest::newRow("missing file") << "missing" << QStringLiteral("源文件不存在");
+    QTest::newRow("audio only") << "audio" << QString();
+    QTest::newRow("garbage") << "garbage" << QStringLiteral("源文件不是视频文件");
+    // An MP4 whose index is there but zeroed: damaged, as the player says of it.
+    QTest::newRow("zeroed index") << "zeroed" << QStringLiteral("源文件不完整或已损坏（可能没有下载完）");
 }
 
 void TestRemuxer::rejectedInputs()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, refusal);
     QString in = m_dir.filePath("in-" + kind);
-    if (kind == "audio") {
+    if (kind == "zeroed") {
+        in += ".mp4";
+        ClipOptions o;
+        o.seconds = 1;
+        QVERIFY(makeClip(in, o));
+        QFile clip(in);
+        QVERIFY(clip.open(QIODevice::ReadWrite));
+        QByteArray content = clip.readAll();
+        // The top-level boxes: the index (moov) is the last one; all of it past its header zeroed.
+        int moov = -1;
+        for (int at = 0; at + 8 <= content.size();) {
+            const quint32 size = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(content.constData() + at));
+            if (content.mid(at + 4, 4) == "moov")
+                moov = at;
+            if (size < 8)
+                break;
+            at += int(size);
+        }
+        QVERIFY(moov > 0);
+        content.replace(moov + 8, content.size() - moov - 8, QByteArray(content.size() - moov - 8, '\0'));
+        QVERIFY(clip.seek(0));
+        QCOMPARE(clip.write(content), qint64(content.size()));
+    } else if (kind == "audio") {
         in += ".m4a";
         ClipOptions o;
         o.video = false;
@@ -311,6 +338,8 @@ void TestRemuxer::rejectedInputs()
     QCOMPARE(remux(f, in, out, true, &opened, &outcome), 0);
     QCOMPARE(opened, -1);
     QVERIFY(!f.inputRefusal().isEmpty());
+    if (!refusal.isEmpty())
+        QCOMPARE(f.inputRefusal(), refusal);
     QVERIFY(!outcome.written);
     QCOMPARE(outcome.failure, f.inputRefusal());
     QVERIFY(!QFile::exists(out));

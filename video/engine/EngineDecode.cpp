@@ -301,8 +301,10 @@ int videoDecodeThread(void *arg)
 {
     auto *is = static_cast<VideoState *>(arg);
     AVFrame *frame = av_frame_alloc();
-    // The last picture decoded before the place sought and not shown: when the stream ends
-    // before that place (a seek to the very end), it is the picture there.
+    // The last picture decoded that starts before the place sought, not yet shown: the picture
+    // at that place when the next one starts after it (a slide held for seconds: its time says
+    // when it came, only the next picture's says how long it stays) or the stream ends before it
+    // (a seek to the very end).
     AVFrame *passed = av_frame_alloc();
     if (!frame || !passed) {
         av_frame_free(&frame);
@@ -333,21 +335,32 @@ int videoDecodeThread(void *arg)
         }
 
         const double pts = frame->pts == AV_NOPTS_VALUE ? NAN : frame->pts * av_q2d(tb);
-        // After a seek: the pictures before the place sought are decoded, not shown.
-        if (got && !std::isnan(pts) && beforeThePlaceSought(&is->videoDecoder, pts + duration)) {
+        // After a seek: the pictures that start before the place sought are decoded, not shown;
+        // the last of them is kept until the next one tells whether it is the picture there.
+        if (got && !std::isnan(pts) && beforeThePlaceSought(&is->videoDecoder, pts)) {
             av_frame_unref(passed);
             av_frame_move_ref(passed, frame);
             passedSerial = is->videoDecoder.packetSerial;
             continue;
         }
+        const StreamDecoder *vd = &is->videoDecoder;
+        if (got && passed->buf[0] && passedSerial == vd->packetSerial && !std::isnan(pts) && vd->packetSerial == vd->skipSerial
+            && pts > vd->skipBefore + 1e-6) {
+            // This picture starts after the place sought: the one before it is on screen there.
+            const double passedPts = passed->pts == AV_NOPTS_VALUE ? NAN : passed->pts * av_q2d(tb);
+            if (queuePicture(is, passed, passedPts, duration, passed->pkt_pos, passedSerial) < 0)
+                break;
+        }
         av_frame_unref(passed);
         passedSerial = -1;
-        // Early drop: a picture already behind the master clock while more are queued.
+        // Early drop: a picture already behind the master clock while more are queued. Never
+        // the last one (only the empty packet that ends the stream queued after it): it stays on
+        // screen at the end, however late a busy machine made the decoder.
         if (got && !std::isnan(pts)) {
             const double diff = pts - masterClock(is);
             if (!std::isnan(diff) && std::fabs(diff) < NoSyncThreshold && diff < 0
                 && is->videoDecoder.packetSerial == clockSerial(&is->videoClock)
-                && is->videoPackets.packetCount > 0) {
+                && is->videoPackets.payloadCount > 0) {
                 ++is->earlyDrops;
                 av_frame_unref(frame);
                 continue;
@@ -369,6 +382,11 @@ int audioDecodeThread(void *arg)
     AVFrame *frame = av_frame_alloc();
     if (!frame)
         return AVERROR(ENOMEM);
+    // The serial the playback opens with (its place: the lesson's start), and the serial of the
+    // last frame queued.
+    const int openingSerial = is->audioPackets.serial;
+    const double lessonStart = is->startTimeUs == AV_NOPTS_VALUE ? 0.0 : is->startTimeUs / double(AV_TIME_BASE);
+    int queuedSerial = -1;
     for (;;) {
         const int got = decodeNextFrame(&is->audioDecoder, frame, nullptr);
         if (got < 0)
@@ -392,6 +410,19 @@ int audioDecodeThread(void *arg)
         af->bytePosition = frame->pkt_pos;
         af->serial = is->audioDecoder.packetSerial;
         af->duration = frame->nb_samples / double(frame->sample_rate);
+        // The first frame of a start or a seek: where the playback starts there (the place
+        // sought; a seek by bytes has none), and whether this sound begins well after it.
+        af->startsLate = false;
+        if (af->serial != queuedSerial) {
+            queuedSerial = af->serial;
+            const StreamDecoder *d = &is->audioDecoder;
+            double place = NAN;
+            if (d->skipSerial == af->serial && !std::isnan(d->skipBefore))
+                place = d->skipBefore;
+            else if (af->serial == openingSerial)
+                place = lessonStart;
+            af->startsLate = !std::isnan(place) && !std::isnan(af->pts) && af->pts > place + SoundGap;
+        }
         av_frame_move_ref(af->frame, frame);
         frameQueuePush(&is->sampleQueue);
     }
@@ -573,30 +604,42 @@ static void updateSampleRing(VideoState *is, const int16_t *samples, int size)
 
 // Whether no sound is to come at the place the sound queue stands: nothing decoded is waiting,
 // no packet either, and the decoder has drained the stream or the read thread has read on far
-// past the sound (more pictures queued than it reads ahead while sound comes along with them).
+// past the sound (more pictures queued than it reads ahead while sound comes along with them,
+// or as many bytes as it reads ahead: large pictures fill that with fewer).
 static bool noSoundComing(VideoState *is)
 {
     const int serial = is->audioPackets.serial;
+    const int queuedBytes = is->audioPackets.byteSize + is->videoPackets.byteSize + is->subtitlePackets.byteSize;
     return is->audioPackets.packetCount == 0 && frameQueueRemaining(&is->sampleQueue) == 0
-        && (is->audioDecoder.finished == serial || is->videoPackets.packetCount > MinFrames);
+        && (is->audioDecoder.finished == serial || is->videoPackets.packetCount > MinFrames
+            || queuedBytes > MaxQueueBytes);
 }
 
-// Whether the frame waits, after a gap in the sound or where the sound had stopped, until the
-// clock reaches it.
+// Whether the frame plays now: it waits, after a gap in the sound, where the sound had stopped
+// or where it begins well after the place the playback starts (sound that begins after the
+// pictures, a seek into a gap), until the clock reaches it.
 static bool soundFrameDue(VideoState *is, const QueuedFrame *af)
 {
     if (std::isnan(af->pts))
         return true;
     const bool stopped = is->soundStoppedSerial == af->serial;
     if (!stopped) {
-        // Sound goes on from the frame before it, unless a gap lies between them.
-        if (is->audioPtsSerial != af->serial || std::isnan(is->audioPtsEnd) || af->pts <= is->audioPtsEnd + SoundGap)
+        // The first frame of a start or a seek plays at once, unless it starts late; a later
+        // one goes on from the frame before it, unless a gap lies between them.
+        const bool first = is->audioPtsSerial != af->serial || std::isnan(is->audioPtsEnd);
+        if (first ? !af->startsLate : af->pts <= is->audioPtsEnd + SoundGap)
             return true;
-        is->soundStoppedSerial = af->serial; // the sound stops here; the clock runs on
+        // The sound stops here (or has not begun): the clock runs on without it, where none
+        // has played at this place the pictures' clock.
+        is->soundStoppedSerial = af->serial;
     }
     const double now = masterClock(is);
-    if (std::isnan(now))
-        return true;
+    if (std::isnan(now)) {
+        // The pictures' clock starts with the first picture shown at this place: the sound
+        // waits for it. (A cover picture has no clock of its own.)
+        const AVStream *video = is->videoStream;
+        return !video || (video->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    }
     // Heard once the device has played what it holds.
     const double latency = double(2 * is->audioDeviceBufferSize) / is->audioTarget.bytesPerSec;
     return af->pts <= now + latency;
@@ -735,8 +778,9 @@ void audioCallback(void *opaque, Uint8 *stream, int len)
         std::lock_guard<std::mutex> guard(is->audioLock);
         is->audioUnplayedBytes = unplayed;
     }
-    // Where the sound has stopped, its clock is no longer set: it runs on from there.
-    if (!std::isnan(is->audioPtsEnd) && is->soundStoppedSerial != is->audioPtsSerial) {
+    // Where the sound has stopped, its clock is no longer set: it runs on from there. Paused,
+    // it holds where the pause found it (set here it would fall back by the device's buffer).
+    if (!is->paused && !std::isnan(is->audioPtsEnd) && is->soundStoppedSerial != is->audioPtsSerial) {
         clockSetAt(&is->audioClock,
                    is->audioPtsEnd - double(2 * is->audioDeviceBufferSize + unplayed) / is->audioTarget.bytesPerSec,
                    is->audioPtsSerial, is->callbackTime / 1000000.0);

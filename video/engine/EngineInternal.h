@@ -52,6 +52,9 @@ constexpr int ReaderIdleMs = 1000;
 constexpr double SyncThresholdMin = 0.04;
 constexpr double SyncThresholdMax = 0.1;
 constexpr double FrameDupThreshold = 0.1;
+// A picture this far (seconds) or more ahead of the master clock waits for it, however short
+// its time (pictures that begin after the sound, shown from their first on).
+constexpr double FarAheadThreshold = 0.5;
 constexpr double NoSyncThreshold = 10.0;
 constexpr double RefreshRate = 0.01;
 // The longest the GUI side waits between two looks while playing pictures.
@@ -91,6 +94,9 @@ struct MediaPacketQueue {
     QueuedPacket *first = nullptr;
     QueuedPacket *last = nullptr;
     std::atomic<int> packetCount{0};
+    // Packets with a payload among them (not the flush markers, nor the empty packet that ends
+    // the stream): whether more comes out of the decoder than it holds now.
+    std::atomic<int> payloadCount{0};
     std::atomic<int> byteSize{0};
     std::atomic<int> abortRequest{1};
     std::atomic<int> serial{0};
@@ -126,6 +132,10 @@ struct QueuedFrame {
     int width = 0;
     int height = 0;
     AVRational sar{0, 1};
+    // Sound: the first frame of a start or a seek, starting more than SoundGap after the place
+    // the playback starts there (sound that begins after the pictures, a seek into a gap in the
+    // sound): it waits until the clock reaches it.
+    bool startsLate = false;
 };
 
 struct DecodedFrameQueue {
@@ -351,6 +361,9 @@ struct VideoState {
     MediaPacketQueue subtitlePackets;
 
     double frameTimer = 0;
+    // The serial of the place the picture timer was last started at (from the time a picture
+    // was shown): until then it tells nothing of this place.
+    int frameTimerSerial = -1;
     std::atomic<int> videoStreamIndex{-1};
     std::atomic<AVStream *> videoStream{nullptr};
     MediaPacketQueue videoPackets;
@@ -409,6 +422,11 @@ void wakeReader(VideoState *is);
 // sound stopped, when it has), the pictures' clock where no sound played at this place, else
 // the external clock.
 double masterClock(const VideoState *is);
+// Whether the master clock is the pictures' own (no sound has played at this place): it then
+// runs with the wall clock from the first picture shown, as the clock of the sound runs on from
+// where the sound stopped (pictures a busy machine made late are dropped, never the clock held
+// back by them).
+bool picturesLead(const VideoState *is);
 void togglePause(VideoState *is);
 // Asks the read thread to seek (target in AV_TIME_BASE units, or bytes); replaces a request
 // still pending.

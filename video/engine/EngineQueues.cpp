@@ -33,6 +33,8 @@ static int putLocked(MediaPacketQueue *q, AVPacket *packet, bool flushMarker, do
         q->last->next = node;
     q->last = node;
     ++q->packetCount;
+    if (node->packet && node->packet->data)
+        ++q->payloadCount;
     q->byteSize += (node->packet ? node->packet->size : 0) + int(sizeof(*node));
     SDL_CondSignal(q->cond);
     return 0;
@@ -42,6 +44,7 @@ int packetQueueInit(MediaPacketQueue *q)
 {
     q->first = q->last = nullptr;
     q->packetCount = 0;
+    q->payloadCount = 0;
     q->byteSize = 0;
     q->serial = 0;
     q->mutex = SDL_CreateMutex();
@@ -104,6 +107,8 @@ int packetQueueGet(MediaPacketQueue *q, AVPacket *packet, bool block, int *seria
             if (!q->first)
                 q->last = nullptr;
             --q->packetCount;
+            if (node->packet && node->packet->data)
+                --q->payloadCount;
             q->byteSize -= (node->packet ? node->packet->size : 0) + int(sizeof(*node));
             *flushMarker = node->flushMarker;
             if (skipBefore)
@@ -139,6 +144,7 @@ void packetQueueFlush(MediaPacketQueue *q)
     }
     q->first = q->last = nullptr;
     q->packetCount = 0;
+    q->payloadCount = 0;
     q->byteSize = 0;
     SDL_mutexV(q->mutex);
 }
@@ -411,7 +417,7 @@ double presentationDelay(double nominal, double diff, double maxFrameDuration)
     if (!std::isnan(diff) && std::fabs(diff) < maxFrameDuration) {
         if (diff <= -threshold)
             delay = FFMAX(0, delay + diff);
-        else if (diff >= threshold && delay > FrameDupThreshold)
+        else if (diff >= threshold && (delay > FrameDupThreshold || diff >= FarAheadThreshold))
             delay = delay + diff;
         else if (diff >= threshold)
             delay = 2 * delay;
@@ -458,6 +464,12 @@ double masterClock(const VideoState *is)
         return sound;
     // No sound at this place at all: the pictures go on by their own clock.
     return is->videoStream ? clockGet(&is->videoClock) : clockGet(&is->externalClock);
+}
+
+bool picturesLead(const VideoState *is)
+{
+    return is->audioStream && is->videoStream && is->soundStoppedSerial == is->audioPackets.serial
+        && std::isnan(clockGet(&is->audioClock));
 }
 
 void togglePause(VideoState *is)

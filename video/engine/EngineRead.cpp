@@ -360,10 +360,7 @@ static int openStreams(VideoState *is, AVFormatContext *ic, std::string &failure
     // A lesson cut short is told, not played to where its data ends.
     const double present = secondsPresent(ic, is->fileBytes);
     if (present >= 0) {
-        char text[160];
-        std::snprintf(text, sizeof text, "文件不完整：只有%d秒中的前%d秒，可能没有下载完",
-                      is->durationSeconds, int(present));
-        failure = text;
+        failure = shortenedText(is->durationSeconds, int(present)).toStdString();
         return -1;
     }
     is->inputOpen = true;
@@ -379,7 +376,10 @@ static int openStreams(VideoState *is, AVFormatContext *ic, std::string &failure
         openStreamComponent(is, streamIndex[AVMEDIA_TYPE_SUBTITLE]);
 
     if (is->videoStreamIndex < 0 && is->audioStreamIndex < 0) {
-        failure = "文件中没有可播放的画面或声音";
+        // A container that opens yet describes no stream at all (an MP4 whose index is zeroed)
+        // is damaged.
+        failure = ic->nb_streams == 0 ? sourceTroubleText(SourceTrouble::Damaged).toStdString()
+                                      : std::string("文件中没有可播放的画面或声音");
         return -1;
     }
     return 0;
@@ -422,6 +422,23 @@ static void restartQueuesAfterSeek(VideoState *is, int64_t target, int flags)
         clockSet(&is->externalClock, target / double(AV_TIME_BASE), 0);
 }
 
+// The stream a seek by time to target goes by: the demuxer's own choice (-1, the pictures)
+// unless the pictures begin after target and the sound before them (a lesson whose pictures
+// start late): by the pictures the demuxer would land on their first key picture and take the
+// sound along to there, and the sound before it would never be heard.
+static int seekStream(const VideoState *is, const AVFormatContext *ic, int64_t target)
+{
+    const int video = is->videoStreamIndex, audio = is->audioStreamIndex;
+    if (video < 0 || audio < 0)
+        return -1;
+    const AVStream *v = ic->streams[video], *a = ic->streams[audio];
+    if (v->start_time == AV_NOPTS_VALUE || a->start_time == AV_NOPTS_VALUE)
+        return -1;
+    const int64_t pictures = av_rescale_q(v->start_time, v->time_base, AV_TIME_BASE_Q);
+    const int64_t sound = av_rescale_q(a->start_time, a->time_base, AV_TIME_BASE_Q);
+    return target < pictures && sound < pictures ? audio : -1;
+}
+
 // Carries out the seek asked last (is->seekPending is set).
 static void carryOutSeek(VideoState *is, AVFormatContext *ic)
 {
@@ -440,7 +457,16 @@ static void carryOutSeek(VideoState *is, AVFormatContext *ic)
     // target. Only where there is none before it, the one after.
     const bool byBytes = flags & AVSEEK_FLAG_BYTE;
     const bool refused = is->seekRefusal && is->seekRefusal(target);
-    int sought = refused ? AVERROR(EPERM) : avformat_seek_file(ic, -1, INT64_MIN, target, byBytes ? INT64_MAX : target, flags);
+    int sought;
+    const int by = byBytes ? -1 : seekStream(is, ic, target);
+    if (refused) {
+        sought = AVERROR(EPERM);
+    } else if (by >= 0) {
+        const int64_t at = av_rescale_q(target, AV_TIME_BASE_Q, ic->streams[by]->time_base);
+        sought = avformat_seek_file(ic, by, INT64_MIN, at, at, flags);
+    } else {
+        sought = avformat_seek_file(ic, -1, INT64_MIN, target, byBytes ? INT64_MAX : target, flags);
+    }
     if (sought < 0 && !byBytes && !refused)
         sought = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, flags);
     if (sought < 0) {
@@ -521,11 +547,42 @@ static void queuePacket(VideoState *is, AVPacket *pkt)
         av_packet_unref(pkt);
 }
 
+// The furthest time (AV_TIME_BASE units) the packets of the streams played reach so far.
+static void noteFurthestRead(const VideoState *is, const AVFormatContext *ic, const AVPacket *pkt, int64_t *furthest)
+{
+    if (pkt->stream_index != is->audioStreamIndex && pkt->stream_index != is->videoStreamIndex)
+        return;
+    const int64_t at = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (at == AV_NOPTS_VALUE)
+        return;
+    const int64_t end = av_rescale_q(at + FFMAX(int64_t(0), pkt->duration), ic->streams[pkt->stream_index]->time_base,
+                                     AV_TIME_BASE_Q);
+    if (*furthest == AV_NOPTS_VALUE || end > *furthest)
+        *furthest = end;
+}
+
+// Whether the reading has come to the file's end well before the lesson's length its container
+// states (by more than 2 s and a tenth of it): the data the index points to is not there (a
+// damaged sound index makes the demuxer end at the first sound packet it cannot find). When it
+// has, *presentSeconds is how much of the lesson was there.
+static bool endsShortOfItsLength(const AVFormatContext *ic, int64_t furthest, int *presentSeconds)
+{
+    if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0 || ic->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return false;
+    const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    const int64_t margin = FFMAX(int64_t(2) * AV_TIME_BASE, ic->duration / 10);
+    if (furthest != AV_NOPTS_VALUE && furthest >= start + ic->duration - margin)
+        return false;
+    *presentSeconds = furthest == AV_NOPTS_VALUE ? 0 : int(FFMAX(int64_t(0), furthest - start) / AV_TIME_BASE);
+    return true;
+}
+
 // The reading loop, until the stop or an I/O error: what the GUI side asked first (a pause
 // toggle, a seek, the cover picture), then one packet, or a wait while the queues are full
 // or the file has ended.
 static void readPackets(VideoState *is, AVFormatContext *ic, AVPacket *pkt)
 {
+    int64_t furthest = AV_NOPTS_VALUE;
     while (!is->stopRequested) {
         followPauseToggle(is, ic);
         if (is->seekPending)
@@ -541,10 +598,20 @@ static void readPackets(VideoState *is, AVFormatContext *ic, AVPacket *pkt)
         }
         const int readResult = av_read_frame(ic, pkt);
         if (readResult < 0) {
+            // A lesson whose data ends long before its length is told (in the words the
+            // scrambling tool says it of its source), not played as if it ended there.
+            int present = 0;
+            if (!is->endOfFile && !is->failureReported && (readResult == AVERROR_EOF || avio_feof(ic->pb))
+                && endsShortOfItsLength(ic, furthest, &present)) {
+                qCWarning(lcMedia) << "media engine: the data ends at" << furthest << "of" << ic->duration << "in"
+                                   << QString::fromStdString(is->fileName);
+                reportFailure(is, shortenedText(is->durationSeconds, present).toStdString());
+            }
             if (!waitAfterLastPacket(is, ic, pkt, readResult))
                 break;
             continue;
         }
+        noteFurthestRead(is, ic, pkt, &furthest);
         queuePacket(is, pkt);
     }
 }

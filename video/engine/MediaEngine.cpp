@@ -424,7 +424,10 @@ double MediaEngine::streamSeconds() const
         return sought;
     if (m_seekLanding)
         return isPaused() ? sought : FFMAX(master, sought);
-    return master;
+    // Played on from there: never told before the place sought either (on a busy machine the
+    // sound device takes its buffers late, and the clock of the sound, run on by the wall clock
+    // between them, falls back a little when the next comes).
+    return FFMAX(master, sought);
 }
 
 void MediaEngine::noteSeekLanded()
@@ -443,6 +446,7 @@ void MediaEngine::noteSeekLanded()
         is->seekFailed.compare_exchange_strong(failed, 0);
         if (failed == current) {
             m_seekLanding = false;
+            m_soughtUs = 0; // the lesson is where it was: no place sought stands for it
             return;
         }
     }
@@ -697,25 +701,48 @@ void MediaEngine::refresh(double *remaining)
                 goto retry;
             }
             if (seekAsked)
-                return; // as for a picture not due yet
-            if (lastvp->serial != vp->serial && !redisplay)
+                goto report; // as for a picture not due yet
+            if (lastvp->serial != vp->serial && !redisplay) {
                 is->frameTimer = systemTime();
+                is->frameTimerSerial = vp->serial;
+            }
             if (!is->paused) {
+                const double master = masterClock(is);
+                if (std::isnan(master) && is->audioStream && clockSerial(&is->videoClock) == vp->serial && !redisplay
+                    && !is->stepping) {
+                    // A picture of this place is on screen; the next ones wait until the clock of
+                    // the sound tells where the sound is, or that none plays here (pictures that
+                    // begin after the sound would run ahead of it).
+                    *remaining = FFMIN(*remaining, RefreshRate);
+                    goto report;
+                }
                 const double lastDuration = pictureDuration(lastvp, vp, is->maxFrameDuration);
                 const double delay = redisplay ? 0.0
-                    : presentationDelay(lastDuration, clockGet(&is->videoClock) - masterClock(is), is->maxFrameDuration);
+                    : presentationDelay(lastDuration, clockGet(&is->videoClock) - master, is->maxFrameDuration);
                 const double time = systemTime();
                 if (time < is->frameTimer + delay && !redisplay) {
                     *remaining = FFMIN(is->frameTimer + delay - time, *remaining);
-                    return;
+                    // The picture on screen stays (a slide held for seconds): the position
+                    // goes on being told meanwhile.
+                    goto report;
                 }
                 is->frameTimer += delay;
-                if (delay > 0 && time - is->frameTimer > SyncThresholdMax)
+                // Where the pictures' clock is the master, the picture timer is that clock from
+                // the first picture shown at this place on: a picture shown late tells its time
+                // as of when it was due, and the late ones after it are dropped until the
+                // pictures are back on time. (Started again from now, the clock would lose what
+                // a busy machine held this thread back by, and the sound still to come would
+                // begin that much late.)
+                const bool ownClock = picturesLead(is) && is->frameTimerSerial == vp->serial
+                    && clockSerial(&is->videoClock) == vp->serial;
+                if (delay > 0 && time - is->frameTimer > SyncThresholdMax && !ownClock) {
                     is->frameTimer = time;
+                    is->frameTimerSerial = vp->serial;
+                }
 
                 SDL_mutexP(pq->mutex);
                 if (!redisplay && !std::isnan(vp->pts)) {
-                    clockSet(&is->videoClock, vp->pts, vp->serial);
+                    clockSetAt(&is->videoClock, vp->pts, vp->serial, ownClock ? FFMIN(time, is->frameTimer) : time);
                     clockSyncToSlave(&is->externalClock, &is->videoClock);
                 }
                 SDL_mutexV(pq->mutex);
@@ -767,6 +794,7 @@ void MediaEngine::refresh(double *remaining)
         }
     }
     is->refreshNow = 0;
+report:
     const qint64 now = av_gettime_relative();
     if (!m_lastStatusTime || now - m_lastStatusTime >= StatusIntervalUs)
         statusUpdate();

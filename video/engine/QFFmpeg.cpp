@@ -182,8 +182,10 @@ int QFFmpeg::openInput()
         m_refusal = sourceFileTroubleText(SourceTrouble::Damaged);
         return -1;
     }
+    // A container that opens yet describes no stream at all (an MP4 whose index is zeroed) is
+    // damaged, as the player says of it.
     if (m_input->nb_streams == 0) {
-        m_refusal = sourceFileTroubleText(SourceTrouble::NotMedia);
+        m_refusal = sourceFileTroubleText(SourceTrouble::Damaged);
         return -1;
     }
     for (unsigned i = 0; i < m_input->nb_streams; ++i) {
