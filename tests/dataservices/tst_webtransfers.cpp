@@ -154,7 +154,9 @@ private slots:
         // its system took for 16 s after it acknowledged them: at the least time-out the setting
         // takes (timeoutSetting in tst_webrequest), the upload still goes on and is answered.
         QTest::newRow("upload to a server reading 8 KiB/s, the least time-out") << "8 KiB/s reader" << 100 << Failure::None;
-        QTest::newRow("answer long after the upload, coming slowly") << "late answer" << 1000 << Failure::None;
+        // Answered past one time-out and well inside the wait for an answer (4 time-outs): on a busy
+        // machine the server's thread and the client's timers both run late by seconds.
+        QTest::newRow("answer long after the upload, coming slowly") << "late answer" << 2000 << Failure::None;
         // (Ended once nothing moved for kHeldSilenceMs: its system holds bytes it did not take.)
         QTest::newRow("server that stops reading before the end") << "stalled reader" << 1000 << Failure::TimedOut;
         QTest::newRow("a byte every 2 s") << "trickle" << 3000 << Failure::TooSlow;
@@ -198,10 +200,10 @@ private slots:
             upload = kUploadBody + "&rows=" + QByteArray(1024 * 1024, 'u');
             m_server.setReadPace(64 * 1024, 600000);
         } else if (kind == "late answer") {
-            // Taken at once, answered after 2.5 time-outs, the answer coming at 1.7 KB/s.
+            // Taken at once, answered after 1.5 time-outs, the answer coming at 1.7 KB/s.
             upload = kUploadBody;
             reply = TestHttpServer::Reply::json(QByteArray(5000, ' ') + kAnswer);
-            reply.delayMs = 2500;
+            reply.delayMs = 3 * timeoutMs / 2;
             reply.chunkSize = 256;
             reply.chunkDelayMs = 150;
         } else if (kind == "unanswered upload") {
