@@ -30,6 +30,12 @@ function(sd_add_test name)
   else()
     set(_supp "'${_supp}'")
   endif()
+  # QtTest's own watchdog ends a test function after 300 s: a test with a longer time-out has
+  # functions that run for minutes on a busy machine, and CTest's time-out is the bound for them.
+  if(NOT T_ENV MATCHES "QTEST_FUNCTION_TIMEOUT=")
+    math(EXPR _watch "${T_TIMEOUT} * 1000")
+    list(APPEND T_ENV "QTEST_FUNCTION_TIMEOUT=${_watch}")
+  endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     COST ${T_TIMEOUT}
