@@ -42,8 +42,8 @@ bool runFfmpeg(const QStringList &args)
     return true;
 }
 
-// The lesson's source: 640x360 pictures at 25 fps (H.264, 500 kbit/s) and the lesson's sound,
-// and a subtitle track where the lesson has one.
+// The lesson's source: its pictures (by default 640x360 at 25 fps, H.264, 500 kbit/s) and its
+// sound, and a subtitle track where the lesson has one.
 bool makeSource(const Lesson &l, const QString &path)
 {
     const QString seconds = QString::number(l.seconds);
@@ -51,8 +51,9 @@ bool makeSource(const Lesson &l, const QString &path)
     const QString muxer = l.container == "m4v" ? QStringLiteral("ipod")
         : l.container == "mkv"                 ? QStringLiteral("matroska")
                                                : l.container;
-    QStringList args{"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(seconds),
-                     "-f", "lavfi", "-i", l.graph};
+    const QString picture = l.picture.isEmpty()
+        ? QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(seconds) : l.picture;
+    QStringList args{"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", l.graph};
     const QString subtitles = path + ".srt";
     if (l.subtitles) {
         QFile srt(subtitles);
@@ -70,7 +71,7 @@ bool makeSource(const Lesson &l, const QString &path)
     args << "-t" << seconds << "-map" << "0:v" << "-map" << "1:a";
     if (l.subtitles)
         args << "-map" << "2:s" << "-c:s" << "srt";
-    args << "-c:v" << l.video << "-preset" << "veryfast" << "-pix_fmt" << "yuv420p" << "-g" << "50" << "-b:v" << "500k"
+    args << "-c:v" << l.video << "-preset" << "veryfast" << "-pix_fmt" << "yuv420p" << "-g" << "50" << "-b:v" << l.pictureBitrate
          << "-ar" << QString::number(l.sampleRate) << "-ac" << QString::number(l.channels)
          << "-c:a" << l.codec << "-b:a" << l.bitrate << "-f" << muxer;
     if (l.signalled.isEmpty())
@@ -108,7 +109,8 @@ struct Played {
 // Plays the lesson to its end. With frames, every decoded frame is hashed, and the sound goes to
 // SDL's disk driver without waiting (into /dev/null): the engine then decodes as fast as it can,
 // every frame still passing its observers. Without, it plays in real time on the dummy driver.
-Played play(const QString &file, bool descramble, bool frames)
+// The window shows the pictures at width x height.
+Played play(const QString &file, bool descramble, bool frames, int width = 640, int height = 360)
 {
     Played out;
     MediaEngine engine;
@@ -136,8 +138,9 @@ Played play(const QString &file, bool descramble, bool frames)
         failed = true;
         loop.quit();
     });
-    engine.setDrawAreaSize(640, 360);
+    engine.setDrawAreaSize(width, height);
     const double c0 = MediaBench::cpuSeconds(RUSAGE_SELF);
+    const MediaBench::Switches s0 = MediaBench::switchesOf(RUSAGE_SELF);
     QElapsedTimer t;
     t.start();
     engine.play(file, descramble, LessonScramble::DefaultByte);
@@ -145,6 +148,7 @@ Played play(const QString &file, bool descramble, bool frames)
     loop.exec();
     engine.stop();
     out.run = {MediaBench::cpuSeconds(RUSAGE_SELF) - c0, t.elapsed() / 1000.0, ended && !failed};
+    MediaBench::noteSwitches(&out.run, s0, RUSAGE_SELF);
     out.restored = engine.soundPacketsRestored();
     out.rejected = engine.soundReadingsRejected();
     out.dropped = engine.soundPacketsDropped();
@@ -162,6 +166,41 @@ QString counts(const LessonFrames::Comparison &c)
     if (c.extra)
         s += QStringLiteral(" +%1").arg(c.extra);
     return s;
+}
+
+// The lessons of the list named in only (all when it is empty).
+QVector<Lesson> chosenOf(const QVector<Lesson> &list, const QStringList &only)
+{
+    QVector<Lesson> chosen;
+    for (const Lesson &l : list)
+        if (only.isEmpty() || only.contains(l.name))
+            chosen << l;
+    return chosen;
+}
+
+// Makes each lesson's source where it is missing in dir, its plain form where missing, and its
+// scrambled form; ambiguous: per lesson, the sound packets whose start the plain rule gets wrong.
+bool makeLessons(const QVector<Lesson> &chosen, const QString &dir, QVector<int> *ambiguous)
+{
+    QDir().mkpath(dir);
+    ambiguous->fill(-1, chosen.size());
+    for (int i = 0; i < chosen.size(); ++i) {
+        const Lesson &l = chosen[i];
+        const QString source = QStringLiteral("%1/%2-source.%3").arg(dir, l.name, l.container);
+        const QString plain = QStringLiteral("%1/%2-plain.%3").arg(dir, l.name, l.container);
+        const QString scrambled = QStringLiteral("%1/%2.%3").arg(dir, l.name, l.container);
+        if (!QFileInfo::exists(source)) {
+            fprintf(stderr, "making %s...\n", qPrintable(l.name));
+            if (!makeSource(l, source))
+                return false;
+        }
+        if ((!QFileInfo::exists(plain) && !remux(source, plain, false, nullptr))
+            || !remux(source, scrambled, true, &(*ambiguous)[i])) {
+            fprintf(stderr, "the remuxer failed on %s\n", qPrintable(source));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -247,28 +286,10 @@ QVector<Lesson> lessons()
 
 int run(const QString &dir, int rounds, bool noCpu, const QStringList &only)
 {
-    QVector<Lesson> chosen;
-    for (const Lesson &l : lessons())
-        if (only.isEmpty() || only.contains(l.name))
-            chosen << l;
-    QDir().mkpath(dir);
-    QVector<int> ambiguous(chosen.size(), -1);
-    for (int i = 0; i < chosen.size(); ++i) {
-        const Lesson &l = chosen[i];
-        const QString source = QStringLiteral("%1/%2-source.%3").arg(dir, l.name, l.container);
-        const QString plain = QStringLiteral("%1/%2-plain.%3").arg(dir, l.name, l.container);
-        const QString scrambled = QStringLiteral("%1/%2.%3").arg(dir, l.name, l.container);
-        if (!QFileInfo::exists(source)) {
-            fprintf(stderr, "making %s...\n", qPrintable(l.name));
-            if (!makeSource(l, source))
-                return 1;
-        }
-        if ((!QFileInfo::exists(plain) && !remux(source, plain, false, nullptr))
-            || !remux(source, scrambled, true, &ambiguous[i])) {
-            fprintf(stderr, "the remuxer failed on %s\n", qPrintable(source));
-            return 1;
-        }
-    }
+    const QVector<Lesson> chosen = chosenOf(lessons(), only);
+    QVector<int> ambiguous;
+    if (!makeLessons(chosen, dir, &ambiguous))
+        return 1;
 
     printf("Frames of the scrambled lesson against the plain lesson's decode: identical/differing/dropped\n");
     printf("(+N: frames at times the plain lesson has none). Sound packets: the plain rule's reading wrong\n");
@@ -349,6 +370,77 @@ int run(const QString &dir, int rounds, bool noCpu, const QStringList &only)
            "1.05), scrambled / floor %.2f (goal at most 1.2)\n", rounds, floorCpu, plainCpu, scrambledCpu,
            scrambledCpu / plainCpu, scrambledCpu / floorCpu);
     return exact && ok ? 0 : 1;
+}
+
+QVector<Lesson> costLessons()
+{
+    const QString aac = QStringLiteral("aac");
+    Lesson hd25{"hd25", "speech", 30, 44100, 2, aac, "96k", speech("slt", 44100)};
+    hd25.picture = QStringLiteral("testsrc2=size=1280x720:rate=25");
+    hd25.pictureBitrate = QStringLiteral("1500k");
+    hd25.width = 1280;
+    hd25.height = 720;
+    // A lecturer before a still background: a small part of the picture moves.
+    Lesson lecture{"lecture360", "speech", 30, 44100, 1, aac, "64k", speech("awb", 44100)};
+    lecture.picture = QStringLiteral("color=c=0x2a3a4a:size=640x360:rate=25[bg];testsrc2=size=120x160:rate=25[face];"
+                                     "[bg][face]overlay=x=260+6*sin(2*PI*0.5*t):y=100");
+    lecture.pictureBitrate = QStringLiteral("400k");
+    // Slides: a new picture every 15 s, each shown as 5 pictures a second.
+    Lesson slides{"slides720", "speech", 30, 44100, 1, aac, "64k", speech("kal", 44100)};
+    slides.picture = QStringLiteral("testsrc2=size=1280x720:rate=1/15,fps=5");
+    slides.pictureBitrate = QStringLiteral("300k");
+    slides.width = 1280;
+    slides.height = 720;
+    Lesson hd60{"hd60", "speech", 30, 44100, 2, aac, "96k", speech("rms", 44100)};
+    hd60.picture = QStringLiteral("testsrc2=size=1280x720:rate=60");
+    hd60.pictureBitrate = QStringLiteral("3000k");
+    hd60.width = 1280;
+    hd60.height = 720;
+    return {hd25, lecture, slides, hd60};
+}
+
+int cost(const QString &dir, int rounds, const QStringList &only)
+{
+    const QVector<Lesson> chosen = chosenOf(costLessons(), only);
+    QVector<int> ambiguous;
+    if (!makeLessons(chosen, dir, &ambiguous))
+        return 1;
+    printf("CPU time of the floor (ffmpeg: decode + convert to bgr0 at the window's size, plain lesson) and of the\n"
+           "engine playing the scrambled lesson in real time at that size, one after the other, lesson by lesson,\n"
+           "round by round; sys: the system's part; switches: waited / forced.\n");
+    struct Totals {
+        double floorCpu = 0, engineCpu = 0;
+        QStringList loads;
+    };
+    QVector<Totals> totals(chosen.size());
+    bool ok = true;
+    for (int r = 0; r < rounds; ++r) {
+        for (int i = 0; i < chosen.size(); ++i) {
+            const Lesson &l = chosen[i];
+            const QString plain = QStringLiteral("%1/%2-plain.%3").arg(dir, l.name, l.container);
+            const QString scrambled = QStringLiteral("%1/%2.%3").arg(dir, l.name, l.container);
+            const QString loadBefore = MediaBench::loadAverage();
+            const MediaBench::Run f = MediaBench::decodeAndConvertFloor(plain, l.width, l.height);
+            const Played e = play(scrambled, true, false, l.width, l.height);
+            const QString loadAfter = MediaBench::loadAverage();
+            printf("round %d %-11s %dx%d  floor cpu %6.2f s (sys %.2f, %ld/%ld)  engine cpu %6.2f s (sys %.2f, %ld/%ld) "
+                   "wall %6.2f s  engine / floor %.2f  (load %s-%s)%s\n",
+                   r + 1, qPrintable(l.name), l.width, l.height, f.cpu, f.sys, f.voluntary, f.forced, e.run.cpu,
+                   e.run.sys, e.run.voluntary, e.run.forced, e.run.wall, e.run.cpu / f.cpu, qPrintable(loadBefore),
+                   qPrintable(loadAfter), f.ok && e.run.ok ? "" : " (FAILED)");
+            fflush(stdout);
+            totals[i].floorCpu += f.cpu;
+            totals[i].engineCpu += e.run.cpu;
+            totals[i].loads << loadBefore << loadAfter;
+            ok = ok && f.ok && e.run.ok;
+        }
+    }
+    printf("\nOver %d round(s), engine / floor (goal at most 1.2):\n", rounds);
+    for (int i = 0; i < chosen.size(); ++i)
+        printf("  %-11s floor %6.2f s  engine %6.2f s  ratio %.2f  (load %s)\n", qPrintable(chosen[i].name),
+               totals[i].floorCpu, totals[i].engineCpu, totals[i].engineCpu / totals[i].floorCpu,
+               qPrintable(totals[i].loads.join(' ')));
+    return ok ? 0 : 1;
 }
 
 } // namespace LessonCorpus

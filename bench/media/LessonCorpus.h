@@ -25,6 +25,12 @@ struct Lesson {
     // The source has a subtitle track (text), and is played as it is too (the tool writes the
     // picture and the sound only).
     bool subtitles = false;
+    // The pictures: a lavfi graph (empty: the corpus's moving test picture at 640x360, 25 fps),
+    // their bit rate and size; the window shows them at their size.
+    QString picture = QString();
+    QString pictureBitrate = QStringLiteral("500k");
+    int width = 640;
+    int height = 360;
 };
 
 // The lessons, in the order they are played.
@@ -35,5 +41,17 @@ QVector<Lesson> lessons();
 // (unless noCpu) the CPU time of plain and scrambled playback in alternated real-time runs.
 // only: names to run (all when empty). Returns 0 when every lesson is exact and played to its end.
 int run(const QString &dir, int rounds, bool noCpu, const QStringList &only);
+
+// The lessons users have, for their cost: 720p at 25 fps, a 360p lecture (a still picture with
+// a small moving part, speech), slides (a new picture every 15 s, 5 pictures a second) and 720p
+// at 60 fps, each 30 s long.
+QVector<Lesson> costLessons();
+
+// Makes the cost lessons missing in dir (source, plain and scrambled lesson), then, round by
+// round and lesson by lesson, the floor (decode and convert to the window's size, on the plain
+// lesson) and the engine playing the scrambled lesson in real time, one after the other; prints
+// the CPU time of each with the load average, and the engine / floor ratio of each lesson.
+// only: names to run (all when empty). Returns 0 when every run played to its end.
+int cost(const QString &dir, int rounds, const QStringList &only);
 
 } // namespace LessonCorpus

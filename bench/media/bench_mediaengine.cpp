@@ -5,6 +5,7 @@
 // bench_mediaengine [--seconds N] [--keep DIR] [--paused-only] [--first-picture-only]
 //                   [--scrambled-vs-plain] [--rounds N]
 // bench_mediaengine --corpus [--keep DIR] [--rounds N] [--no-cpu] [--only NAME,NAME]
+// bench_mediaengine --cost [--keep DIR] [--rounds N] [--only NAME,NAME]
 // Both players run headless (SDL dummy video and audio drivers) in real time; the CPU time is
 // user + system time of all threads (getrusage), for ffplay of the child process.
 #include "LessonCorpus.h"
@@ -279,6 +280,13 @@ int main(int argc, char **argv)
             only = args[at + 1].split(',', Qt::SkipEmptyParts);
         const bool roundsGiven = args.contains("--rounds");
         return LessonCorpus::run(dir, roundsGiven ? rounds : 1, args.contains("--no-cpu"), only);
+    }
+    if (app.arguments().contains("--cost")) {
+        QStringList only;
+        const int at = args.indexOf("--only");
+        if (at >= 0 && at + 1 < args.size())
+            only = args[at + 1].split(',', Qt::SkipEmptyParts);
+        return LessonCorpus::cost(dir, rounds, only);
     }
     if (app.arguments().contains("--tool"))
         return toolAgainstCopy(dir, rounds);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QVector>
 #include <QtEndian>
 #include <functional>
 
@@ -465,6 +466,8 @@ private slots:
     void unplayableFilesStopWithMessage_data();
     void unplayableFilesStopWithMessage();
     void damagedPayloadStillPlays();
+    void soundPastDamagedPacketsIsHeard_data();
+    void soundPastDamagedPacketsIsHeard();
     void startStopCycles();
     void diskAudioFollowsVolume_data();
     void diskAudioFollowsVolume();
@@ -1119,6 +1122,143 @@ void TestMediaEngine::damagedPayloadStillPlays()
     const double lasts = timed.pictures.last().media - timed.pictures.first().media;
     QVERIFY2(took >= lasts - 0.2, qPrintable(QStringLiteral("%1 s of pictures shown in %2 s").arg(lasts).arg(took)));
     QVERIFY2(rec.maxSeconds() >= 1.8, qPrintable(QString::number(rec.maxSeconds())));
+}
+
+void TestMediaEngine::soundPastDamagedPacketsIsHeard_data()
+{
+    // What is overwritten with garbage: a span of the file's bytes (from and to in parts of the
+    // file), or the bytes of the sound packets of a span of the lesson (from and to in seconds).
+    QTest::addColumn<bool>("soundPacketsOnly");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("a quarter of the file, from a quarter in") << false << 0.25 << 0.5;
+    QTest::newRow("the sound packets of 0.5 s to 0.6 s") << true << 0.5 << 0.6;
+}
+
+void TestMediaEngine::soundPastDamagedPacketsIsHeard()
+{
+    QFETCH(bool, soundPacketsOnly);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    // The sound tells the lesson's time by its pitch: a tone rising from 300 Hz by 400 Hz a
+    // second (1,100 Hz at the end). What the device plays is placed in the lesson by its pitch,
+    // whatever the pace it is played at and however long the silence of the damage lasts.
+    ClipOptions o;
+    o.sound = QStringLiteral("aevalsrc=0.5*sin(2*PI*(300*t+200*t*t)):s=44100");
+    const QString tag = QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
+    const QString clip = m_dir.filePath(tag + "-rising.mp4");
+    const QString path = m_dir.filePath(tag + "-rising-damaged.mp4");
+    const QString raw = m_dir.filePath(tag + "-rising-damaged.raw");
+    QVERIFY(makeClip(clip, o));
+    // The clip's sound packets: their place in the file and their times.
+    struct SoundPacket {
+        qint64 pos, size;
+        double start, end;
+    };
+    QVector<SoundPacket> packets;
+    {
+        AVFormatContext *ic = nullptr;
+        QVERIFY(avformat_open_input(&ic, QFile::encodeName(clip).constData(), nullptr, nullptr) >= 0);
+        QVERIFY(avformat_find_stream_info(ic, nullptr) >= 0);
+        AVPacket *pkt = av_packet_alloc();
+        while (av_read_frame(ic, pkt) >= 0) {
+            const AVStream *st = ic->streams[pkt->stream_index];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                packets << SoundPacket{pkt->pos, pkt->size, pkt->pts * av_q2d(st->time_base),
+                                       (pkt->pts + pkt->duration) * av_q2d(st->time_base)};
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        avformat_close_input(&ic);
+    }
+    QVERIFY(packets.size() > 80);
+    QVERIFY(QFile::copy(clip, path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    const auto overwrite = [&f](qint64 at, qint64 bytes) {
+        QByteArray junk(int(bytes), 0);
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char(i * 31 + 7);
+        return f.seek(at) && f.write(junk) == bytes;
+    };
+    // The lesson's times the damage reaches: to the end of the last sound packet it overwrote.
+    double damagedUntil = 0;
+    if (soundPacketsOnly) {
+        for (const SoundPacket &p : packets) {
+            if (p.start >= from && p.start < to) {
+                QVERIFY(overwrite(p.pos, p.size));
+                damagedUntil = qMax(damagedUntil, p.end);
+            }
+        }
+    } else {
+        const qint64 damageFrom = qint64(size * from), damageTo = qint64(size * to);
+        QVERIFY(overwrite(damageFrom, damageTo - damageFrom));
+        for (const SoundPacket &p : packets)
+            if (p.pos + p.size > damageFrom && p.pos < damageTo)
+                damagedUntil = qMax(damagedUntil, p.end);
+    }
+    f.close();
+    QVERIFY2(damagedUntil > 0.2 && damagedUntil < 1.5, qPrintable(QString::number(damagedUntil)));
+
+    {
+        // The device takes the sound several times as fast as it is heard: what is judged is
+        // what it plays, not when.
+        FastSoundDevice device(raw);
+        MediaEngine engine;
+        Recorder rec(engine);
+        QVERIFY(engine.play(path, false, LessonScramble::DefaultByte));
+        QVERIFY(rec.ends.count() == 1 || rec.ends.wait(30000));
+        QCOMPARE(rec.errors.count(), 0);
+        // What the device held at the end is played too: three buffers more (4,096 samples each).
+        const qint64 atTheEnd = QFileInfo(raw).size();
+        QVERIFY(TestSupport::waitUntil([&] { return QFileInfo(raw).size() >= atTheEnd + 3 * 4096 * 2; }));
+        engine.stop();
+    }
+
+    // The device's sound (16 bits, mono, 44.1 kHz) in 20 ms windows; a window loud throughout
+    // (each of its quarters reaches a third of the tone's level) is placed in the lesson by its
+    // pitch, counted from its zero crossings.
+    QFile heardFile(raw);
+    QVERIFY(heardFile.open(QIODevice::ReadOnly));
+    const QByteArray heard = heardFile.readAll();
+    const auto *samples = reinterpret_cast<const qint16 *>(heard.constData());
+    const int window = 882, windows = int(heard.size() / 2 / window);
+    QSet<int> tenthsHeard; // tenths of a second of the lesson
+    for (int w = 0; w < windows; ++w) {
+        const qint16 *s = samples + w * window;
+        bool loud = true;
+        for (int q = 0; q < 4 && loud; ++q) {
+            int peak = 0;
+            for (int i = q * window / 4; i < (q + 1) * window / 4; ++i)
+                peak = qMax(peak, qAbs(int(s[i])));
+            loud = peak > 5000;
+        }
+        if (!loud)
+            continue;
+        int crossings = 0;
+        for (int i = 1; i < window; ++i)
+            crossings += (s[i - 1] < 0) != (s[i] < 0);
+        const double pitch = crossings / 2.0 / 0.02;
+        const double at = (pitch - 300) / 400;
+        if (at > -0.1 && at < 2.1)
+            tenthsHeard.insert(int(std::floor(at * 10)));
+    }
+    // Past the damage (from a fifth of a second after it, the decoder finding its way again)
+    // to the lesson's last tenth, the sound is heard: not silence while the pictures play on.
+    QStringList missing;
+    const int first = int(std::ceil((damagedUntil + 0.2) * 10)), last = 19;
+    for (int t = first; t <= last; ++t)
+        if (!tenthsHeard.contains(t))
+            missing << QString::number(t / 10.0, 'f', 1);
+    qInfo("damaged to %.2f s; of the %d tenths of a second after it, %d not heard", damagedUntil, last - first + 1,
+          int(missing.size()));
+    QVERIFY2(missing.size() * 10 <= (last - first + 1),
+             qPrintable(QStringLiteral("after the damage (to %1 s) %2 of %3 tenths of a second not heard: %4")
+                            .arg(damagedUntil, 0, 'f', 2).arg(missing.size()).arg(last - first + 1)
+                            .arg(missing.join(QStringLiteral(", ")))));
+    // Before it too: the sound was heard from the start.
+    QVERIFY2(tenthsHeard.contains(0) && tenthsHeard.contains(1), "the lesson's first tenths not heard");
 }
 
 void TestMediaEngine::startStopCycles()
