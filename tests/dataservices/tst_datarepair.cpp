@@ -340,8 +340,6 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
     }
 
-    // A bank that says its goods and ISN, whose subject code is known too, asks for its package
-    // by them, also where no backup beside it knows them.
     // Damage a page meets is offered the repair once for a bank; the repaired bank is another:
     // damage met in it is offered anew.
     void repairOfferedAgainAfterARepair()
@@ -367,6 +365,8 @@ private slots:
         FailureWords::RepairOffer::instance().forget();
     }
 
+    // A bank that says its goods and ISN, whose subject code is known too, asks for its package
+    // by them, also where no backup beside it knows them.
     void packageAskedByTheBanksOwnGoods()
     {
         QVERIFY(QFile::remove(backup()));
