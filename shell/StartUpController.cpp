@@ -357,12 +357,25 @@ Modules StartUpController::absentModules(Edition edition, bool *ok, BankError *f
     };
 
     ModuleSet &set = ModuleSet::current();
-    for (Module module : {Module::Video, Module::SecretPapers, Module::QuestionBank, Module::PredictedPapers,
-                          Module::CircledPapers, Module::TestSites}) {
+    const Module order[] = {Module::Video, Module::SecretPapers, Module::QuestionBank, Module::PredictedPapers,
+                            Module::CircledPapers, Module::TestSites};
+    // A read that fails leaves the modules not decided yet unknown: none of them is offered, by
+    // the home screen (the set) or by the title bar (the absent ones) alike.
+    Modules decided;
+    const auto notDecided = [&] {
+        for (Module module : order) {
+            if (decided.testFlag(module))
+                continue;
+            set.set(module, false);
+            absent |= module;
+        }
+        return absent;
+    };
+    for (Module module : order) {
         const QString key = ModuleSet::storedKey(module);
         QString value;
         if (!read(key, value))
-            return absent;
+            return notDecided();
         if (module == Module::QuestionBank && value == QLatin1String("N")) {
             // The question bank is always offered: a bank that says otherwise is corrected.
             const BankResult<> corrected = db->settings().updateSysConfig(key, QStringLiteral("Y"));
@@ -370,15 +383,16 @@ Modules StartUpController::absentModules(Edition edition, bool *ok, BankError *f
                 qCWarning(lcShell) << corrected.error();
                 if (failure)
                     *failure = corrected.bankError();
-                return absent;
+                return notDecided();
             }
             if (!read(key, value))
-                return absent;
+                return notDecided();
         }
         bool present = value == QLatin1String("Y");
         if (module == Module::Video || module == Module::SecretPapers)
             present = present && edition == Edition::AllModules;
         set.set(module, present);
+        decided |= module;
 
         if (module == Module::CircledPapers) {
             // Circled papers take the place of the predicted papers.

@@ -98,8 +98,8 @@ public:
     static void readEditionSettings();
     // The modules whose buttons go for the bank's sysGoodsHave rows and the edition (circled
     // papers take the place of the predicted papers); ModuleSet::current() is set on the way. A
-    // failed read stops there: ok is then false, failure says why, and the set holds what was
-    // decided before it.
+    // failed read stops there: ok is then false, failure says why, and the modules not decided
+    // before it are absent and out of the set (the title bar and the home offer neither).
     static Modules absentModules(Edition edition, bool *ok = nullptr, BankError *failure = nullptr);
     // Puts a new updater ("NewUpdateKestra") in place of the old one; stops the timer of start.
     void takeOverUpdater();

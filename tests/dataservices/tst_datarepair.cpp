@@ -203,7 +203,8 @@ private:
     QString live() const { return m_program->path("data/ZY/DarezedAD.db"); }
 
     // The user's bank in folder (of the program folder), damaged ("settings": the page of its
-    // sysConfig overwritten; "first page": its first page), opened as the program would, and a
+    // sysConfig overwritten; "first page": its first page; "subject rows": its settings read but
+    // its goods and ISN rows are gone), opened as the program would, and a
     // new repair dialog on it; knows says what else knows the subject ("backup": a backup
     // beside it; "config": Config.ini's package of a direct install). Nothing of the bank was
     // read at start. The damaged bytes, or nothing when it could not be arranged.
@@ -230,21 +231,25 @@ private:
         m_server.route("GET", "/mobi/verData_Brisa.php", TestHttpServer::Reply::json(catalogue));
 
         SqliteClass *db = SqliteClass::getSqliteClass();
-        if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
-            return QByteArray();
-        const int page = damage == "settings" ? scalar("select rootpage from sqlite_master where name = 'sysConfig'").toInt() : 1;
-        const int pageSize = scalar("PRAGMA page_size").toInt();
-        db->closeDatabase();
-        if (page < 1 || pageSize < 512)
-            return QByteArray();
-        {
+        if (damage == "subject rows") {
+            OtherConnection other(bank);
+            if (other.exec("delete from sysConfig where key in ('sysTypeGoods', 'sysTypeISN')") != SQLITE_OK)
+                return QByteArray();
+        } else {
+            if (db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened)
+                return QByteArray();
+            const int page = damage == "settings" ? scalar("select rootpage from sqlite_master where name = 'sysConfig'").toInt() : 1;
+            const int pageSize = scalar("PRAGMA page_size").toInt();
+            db->closeDatabase();
+            if (page < 1 || pageSize < 512)
+                return QByteArray();
             QFile f(bank);
             if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(page - 1) * pageSize)
                 || f.write(QByteArray(pageSize, char(0xA5))) != pageSize)
                 return QByteArray();
         }
         const bool opens = db->openDatabase(data, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state == SqliteClass::OpenState::Opened;
-        if (opens != (damage == "settings"))
+        if (opens != (damage != "first page"))
             return QByteArray();
         delete m_dialog;
         m_dialog = new DataRecoveryWidget;
@@ -335,8 +340,6 @@ private slots:
         QVERIFY(!QFile::exists(live() + ".repair"));
     }
 
-    // A bank that says its goods and ISN, whose subject code is known too, asks for its package
-    // by them, also where no backup beside it knows them.
     // Damage a page meets is offered the repair once for a bank; the repaired bank is another:
     // damage met in it is offered anew.
     void repairOfferedAgainAfterARepair()
@@ -362,6 +365,8 @@ private slots:
         FailureWords::RepairOffer::instance().forget();
     }
 
+    // A bank that says its goods and ISN, whose subject code is known too, asks for its package
+    // by them, also where no backup beside it knows them.
     void packageAskedByTheBanksOwnGoods()
     {
         QVERIFY(QFile::remove(backup()));
@@ -604,7 +609,7 @@ private slots:
     // and the damaged file is kept aside.
     void subjectOfADamagedBank_data()
     {
-        QTest::addColumn<QString>("damage"); // "settings" or "first page"
+        QTest::addColumn<QString>("damage"); // "settings", "first page" or "subject rows"
         QTest::addColumn<QString>("folder"); // the subject's folder in the program folder
         QTest::addColumn<QString>("knows");  // "backup", "config", "folder", "nothing" (picked)
         QTest::newRow("settings unreadable, the backup knows") << "settings" << "data/ZY" << "backup";
@@ -619,6 +624,10 @@ private slots:
             << "settings" << "data/ZY" << "backup, code at start";
         QTest::newRow("first page damaged, the code known at start, the backup knows the rest")
             << "first page" << "data/ZY" << "backup, code at start";
+        // The bank opens and its settings read, but say no goods or ISN: the package information
+        // is asked by the backup's, although the code alone would name the package.
+        QTest::newRow("settings without the subject's rows, the code known at start, the backup knows the rest")
+            << "subject rows" << "data/ZY" << "backup, code at start";
         QTest::newRow("first page damaged, Config.ini knows") << "first page" << "data" << "config";
         QTest::newRow("first page damaged, the folder knows") << "first page" << "data/installnew_ZY1" << "folder";
         QTest::newRow("first page damaged, picked from the catalogue") << "first page" << "data/ZYYS" << "nothing";
@@ -654,16 +663,21 @@ private slots:
                  qPrintable(m_dialog->statusText()));
         QVERIFY2(finished.size() == 1, qPrintable(m_dialog->statusText()));
         QCOMPARE(m_dialog->stage(), 2);
-        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("[数据修复完成]题库文件已损坏")), qPrintable(m_dialog->statusText()));
+        // A bank whose file is sound (its settings only lack the subject) is merged, not rescued.
+        const bool damagedFile = damage != "subject rows";
+        QVERIFY2(m_dialog->statusText().startsWith(damagedFile ? QStringLiteral("[数据修复完成]题库文件已损坏") : QStringLiteral("[数据修复完成]")),
+                 qPrintable(m_dialog->statusText()));
         QCOMPARE(m_server.requestsTo("/installnew_ZY1.zip").size(), 1);
+        // What the package server was asked by, as its log holds it.
         const auto info = m_server.requestsTo("/mobi/verDb.php");
         QCOMPARE(info.size(), 1);
         QCOMPARE(info.first().query.queryItemValue("dir1"), knows.startsWith("backup") ? QStringLiteral("ZY") : QString());
         QCOMPARE(info.first().query.queryItemValue("dir2"), knows.startsWith("backup") ? QStringLiteral("ZY_S") : QString());
         const QString data = m_program->path(folder);
         const QStringList kept = QDir(data).entryList({"DarezedAD-damaged-*.db"});
-        QCOMPARE(kept.size(), 1);
-        QCOMPARE(readFile(data + "/" + kept.first()), damaged);
+        QCOMPARE(kept.size(), damagedFile ? 1 : 0);
+        if (damagedFile)
+            QCOMPARE(readFile(data + "/" + kept.first()), damaged);
         const BankResult<> checked = BankFiles::checkBankFile(data + "/DarezedAD.db", SqliteClass::bankKey());
         QVERIFY2(checked, qPrintable(checked.error()));
         SqliteClass *db = SqliteClass::getSqliteClass();
@@ -671,6 +685,11 @@ private slots:
         QCOMPARE(db->getDataDir(), data);
         QCOMPARE(scalar("select count(*) from tQue"), QStringLiteral("8"));
         QCOMPARE(scalar("select value from sysConfig where key = 'sysTypeGoods'"), QStringLiteral("ZY"));
+        QCOMPARE(scalar("select value from sysConfig where key = 'sysTypeISN'"), QStringLiteral("[ZY_S]"));
+        // The user's answer, in the repaired bank, where a readable source holds it (a bank
+        // without its first page holds nothing readable: there only the backup does).
+        if (damage != "first page" || knows.startsWith("backup"))
+            QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
     }
 
     // Where nothing tells the bank's subject but its questions' ids (its settings do not read,

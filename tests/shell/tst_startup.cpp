@@ -1,6 +1,7 @@
 // Start-up of studydesk: the main window constructor and start-up routine, the start-up widget,
 // the module visibility, the disc installation and the updater hand-over.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFont>
 #include <QFontDatabase>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +55,7 @@
 #include "shell/WelcomeWidget.h"
 #include "EventWait.h"
 #include "IndexHold.h"
+#include "WindowKeys.h"
 
 using ShellFixtures::ProgramFolder;
 using Settings = QMap<QString, QString>;
@@ -424,6 +427,48 @@ private slots:
         QVERIFY(TestSupport::waitUntil([] { return !ShellTestTools::topLevels<DataRecoveryWidget>().isEmpty(); }));
         for (DataRecoveryWidget *dialog : ShellTestTools::topLevels<DataRecoveryWidget>())
             dialog->close();
+
+        // The title bar, in view once a page takes the home's place (更多功能, a tile the reduced
+        // home keeps), offers the modules the home offers: no 题库 button, nor any other module
+        // whose setting was not read; Tab round the window never lands on one.
+        QTRY_VERIFY_WITH_TIMEOUT(ShellTestTools::topLevels<DataRecoveryWidget>().isEmpty(), TestSupport::kWaitGuardMs);
+        QPushButton *moreTile = home->findChild<QPushButton *>("pushButton_moreFunctions");
+        QVERIFY(moreTile->isVisible());
+        QTest::mouseClick(moreTile, Qt::LeftButton);
+        QVERIFY(TestSupport::waitUntil([&w] {
+            auto *page = w.findChild<MoreFunctionsPage *>();
+            return !w.isHomePageShown() && page && page->isVisible();
+        }));
+        const struct {
+            const char *bar;
+            const char *tile;
+        } modules[] = {{"button_Questions", "pushButton_questionBank"},      {"button_predictedPaper", "pushButton_predictedPapers"},
+                       {"button_circledPaper", "pushButton_circledPapers"},  {"button_Video", "pushButton_video"},
+                       {"button_secretPaper", "pushButton_secretPapers"},    {"button_ReadTestSites", "pushButton_testSites"}};
+        QStringList offered;
+        for (const auto &module : modules) {
+            auto *button = w.findChild<NavigateButton *>(module.bar);
+            QVERIFY(button);
+            QCOMPARE(button->isVisible(), !home->findChild<QPushButton *>(module.tile)->isHidden());
+            if (button->isVisible())
+                offered << module.bar;
+        }
+        QCOMPARE(offered.join(','), QString());
+        auto *homeButton = w.findChild<NavigateButton *>("button_HomePage");
+        auto *moreButton = w.findChild<NavigateButton *>("button_moreFunctions");
+        QVERIFY(homeButton->isVisible() && moreButton->isVisible());
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 80; ++i) {
+            WindowKeys::click(&w, Qt::Key_Tab);
+            if (QWidget *focus = w.focusWidget())
+                reached << focus;
+        }
+        QVERIFY(reached.contains(moreButton));
+        for (const auto &module : modules)
+            QVERIFY2(!reached.contains(w.findChild<NavigateButton *>(module.bar)), module.bar);
     }
 
     void discInstallationTakenOverOnce()
