@@ -66,6 +66,8 @@ public:
         static_cast<DataSynchronizationDialog *>(sync)->setAutoStart(autoStart);
     }
 
+    void setAtExit(QWidget *sync, bool atExit) override { static_cast<DataSynchronizationDialog *>(sync)->setAtExit(atExit); }
+
     void dropOutcome(QWidget *sync, QObject *context) override
     {
         QObject::disconnect(static_cast<DataSynchronizationDialog *>(sync), &DataSynchronizationDialog::sendDataSychronizationType,

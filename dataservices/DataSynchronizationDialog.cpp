@@ -21,6 +21,7 @@
 #include "widgets/DialogStyles.h"
 #include "widgets/FailureWords.h"
 #include "widgets/FramelessDialog.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
 #include "widgets/UserNotice.h"
 
@@ -193,6 +194,8 @@ void DataSynchronizationDialog::showAnswerWait()
 
 void DataSynchronizationDialog::fail(const QString &text, bool unreachable)
 {
+    if (!m_busy)
+        return; // stopped: nothing more is told
     m_unreachable = unreachable;
     ui->label_text_2->setText(text);
     ui->label_tip_2->setText(kFailedHint);
@@ -274,6 +277,8 @@ void DataSynchronizationDialog::receiveReplyFinished(int status, ReplyBody body)
     m_stateStore
         .then(this, [this, state](const Written &) {
             PublicData::getPublicData()->sysDataSynchronization = state;
+            if (!m_busy)
+                return; // stopped meanwhile: the accepted part stays recorded, nothing more goes
             if (++m_part < m_parts.size()) {
                 postPart();
                 return;
@@ -300,6 +305,8 @@ void DataSynchronizationDialog::receivePressValueAndText(int value, int max, QSt
 
 void DataSynchronizationDialog::receiveThreadOver(const SyncWorker::Result &result)
 {
+    if (!m_busy)
+        return; // a run stopped while the worker ran
     // Told on this thread with the run's result: the run has ended.
     if (result.step == SyncWorker::Step::Import) {
         // Records that could not be imported are downloaded again next time: nothing is
@@ -392,8 +399,39 @@ QString DataSynchronizationDialog::leftWaitText()
                           "没有确认的答题记录将在下次同步时重新上传。");
 }
 
+QString DataSynchronizationDialog::stoppedText()
+{
+    return QStringLiteral("数据同步没有完成：同步已停止，答题记录没有全部上传到服务器。"
+                          "没有上传的答题记录保存在电脑上，将在下次同步时上传。");
+}
+
+void DataSynchronizationDialog::stop()
+{
+    m_busy = false;
+    m_answerWait.stop();
+    delete m_client;
+    m_client = nullptr;
+    if (m_worker)
+        m_worker->requestStop();
+    ui->pushButton_startdatasync->setText(kStartText);
+}
+
 void DataSynchronizationDialog::on_pushButton_exit_clicked()
 {
+    if (m_busy && m_atExit) {
+        // The program ends with this dialog: the run stops here and the exit waits until the
+        // user has read what became of the upload (the notice, a window of its own, centred).
+        UserNotice::Notice notice;
+        notice.text = m_answerWait.isActive() ? leftWaitText() : stoppedText();
+        notice.centred = true;
+        stop();
+        ui->label_text_2->setText(notice.text);
+        ui->label_tip_2->setText(kFailedHint);
+        hide();
+        MyMessageBox *box = UserNotice::show(notice);
+        connect(box, &QDialog::finished, this, [this] { emit sendDataSychronizationType(SyncOutcome::Finished); });
+        return;
+    }
     // Left while the server's answer to a part it took whole is waited for: that part may
     // have arrived, which the user is told (the dialog goes now).
     if (m_busy && m_answerWait.isActive())

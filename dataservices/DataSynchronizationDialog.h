@@ -43,6 +43,11 @@ public:
 
     // With true a synchronisation starts at once.
     void setAutoStart(bool autoStart);
+    // The program ends after this synchronisation (the one at exit). Left while it runs (the close
+    // button, Escape), the run stops, a notice tells what became of the upload, and the dialog
+    // tells its outcome (Finished) once the user has closed that notice. What the service did not
+    // accept stays in the journal for the next synchronisation.
+    void setAtExit(bool atExit) { m_atExit = atExit; }
     bool isBusy() const { return m_busy; }
     // The last synchronisation failed because the service could not be reached (no network,
     // unknown host, refused connection); false after a refusal, a wrong reply or a success.
@@ -51,6 +56,9 @@ public:
     static QString cancelledText();
     // What the user is told when leaving the wait for the server's answer to a part it took.
     static QString leftWaitText();
+    // What the user is told when a synchronisation at exit is left before the server took the
+    // upload whole (downloading, importing, reading the journal, uploading).
+    static QString stoppedText();
 
 signals:
     void sendDataSychronizationType(SyncOutcome outcome);
@@ -88,6 +96,9 @@ private:
     // The server has taken the upload whole: the wait for its answer is shown as it runs.
     void awaitAnswer(qint64 waitMs);
     void showAnswerWait();
+    // Ends the run where it stands: the pending request goes with its client, a running import
+    // rolls back, and nothing of the run is told or stored any more.
+    void stop();
 
     Ui::DataSynchronizationDialog *ui;
     SyncWorker *m_worker = nullptr;
@@ -100,6 +111,7 @@ private:
     bool m_busy = false;
     bool m_autoStart = false;
     bool m_unreachable = false;
+    bool m_atExit = false;
     QString m_runningHint;
     QTimer m_answerWait;          // ticks while the upload's answer is waited for
     QElapsedTimer m_answerClock;

@@ -55,11 +55,14 @@ public:
 
     // A synchronisation dialog (not shown, not started): outcome with the dialog once it ends,
     // failed with the dialog and its message for each failure (the dialog stays open).
-    // setAutoStart starts it when autoStart (its failure may be told at once). dropOutcome stops
-    // telling context its outcome.
+    // setAutoStart starts it when autoStart (its failure may be told at once). setAtExit: the
+    // program ends after it (left while it runs, it stops and tells its outcome once the user has
+    // closed the notice of what became of the upload). dropOutcome stops telling context its
+    // outcome.
     virtual QWidget *makeSync(QObject *context, std::function<void(QWidget *, SyncOutcome)> outcome,
                               std::function<void(QWidget *, const QString &)> failed) = 0;
     virtual void setAutoStart(QWidget *sync, bool autoStart) = 0;
+    virtual void setAtExit(QWidget *sync, bool atExit) = 0;
     virtual void dropOutcome(QWidget *sync, QObject *context) = 0;
     virtual bool isBusy(const QWidget *sync) = 0;
     virtual bool failedUnreachable(const QWidget *sync) = 0;

@@ -18,6 +18,8 @@
 //                  reply, no connection on
 //                  request)
 //
+// The dialog at exit left while it runs (Escape, its close button) stops the run and tells
+// Finished only once the user has closed its notice of what became of the upload.
 // A dialog closed by itself at exit tells no outcome any more (its close would say Finished).
 // A dialog due to close by itself stays when, meanwhile, it was closed or replaced, the exit
 // began or ended, or (at start) it was started again.

@@ -33,6 +33,7 @@ void SyncSession::open(bool autoStart, bool atStart)
             [this](QWidget *sync, const QString &message) { failure(sync, message); });
         m_dialog = dialog;
         m_startDialog = atStart ? dialog : nullptr;
+        kit->setAtExit(dialog, m_exiting);
         kit->setAutoStart(dialog, autoStart);
         dialog->move(m_window->x() + (m_window->width() - dialog->width()) / 2,
                      m_window->y() + (m_window->height() - dialog->height()) / 2);

@@ -37,6 +37,15 @@ constexpr int kPatience = 6;
 // on a busy machine (720 ms of 3.6 s did, beside four busy loops, about one run in twenty). They
 // run on this many times kTimeoutMs, the rate of their pieces the same: 1.2 s of 6 s.
 constexpr int kPausePatience = 10;
+// An upload's silence is judged by the client's own check, every quarter of the time-out (Qt's
+// timer ends the other clients' at the time-out to the millisecond): one pause of four fifths went
+// unseen by a time-out cut to three quarters whenever no check fell in its last fifth. Its pauses
+// are three, each seven eighths of 16 × 600 ms (8.4 s of 9.6 s): 1.2 s inside the time-out, 1.2 s
+// past three quarters of it, where a check of such a cut time-out (every 1.8 s) falls in two of
+// three phases, and each pause moves the checks' phase by 1.2 s (8.4 s is 4 × 1.8 s + 1.2 s), so
+// that of the three pauses two at least are seen.
+constexpr int kUploadPausePatience = 16;
+constexpr int kUploadPauses = 3;
 // The start of the log line of a failed transfer.
 const QString kFailureLog = QStringLiteral("transfer failed: ");
 
@@ -66,7 +75,7 @@ private:
     QScopedPointer<TestSupport::WarningTrap> m_warnings;
 
     // The reply of a case at every path a client asks for; the body it brings.
-    QByteArray serve(const QString &kind, const QString &folder)
+    QByteArray serve(const QString &client, const QString &kind, const QString &folder)
     {
         TestHttpServer::Reply reply = TestHttpServer::Reply::json(kAnswer);
         if (kind == "silent") {
@@ -77,6 +86,14 @@ private:
             reply = TestHttpServer::Reply::json(QByteArray(4000 * kPatience, ' ') + kAnswer);
             reply.chunkSize = 500 * kPatience;
             reply.chunkDelayMs = kPatience * kTimeoutMs / 4;
+        } else if (client == "upload" && kind == "pause") {
+            // Pieces of 8 KiB with pauses of seven eighths of the time-out between them (see
+            // kUploadPausePatience): whichever way a time-out's stretch falls, at least one piece
+            // and no more than one whole pause's time lies in it, and 8 KiB in half a time-out
+            // (4.8 s) is more than a transfer's least rate.
+            reply = TestHttpServer::Reply::json(QByteArray(kUploadPauses * 8 * 1024, ' ') + kAnswer);
+            reply.chunkSize = 8 * 1024;
+            reply.chunkDelayMs = kUploadPausePatience * kTimeoutMs * 7 / 8;
         } else if (kind == "late first byte" || kind == "pause") {
             // Just faster than a transfer's least rate once data flows, after a wait for the
             // first byte or with a pause inside that is shorter than the time-out: counted
@@ -295,7 +312,7 @@ private slots:
         QFETCH(int, retryAfter);
         QFETCH(bool, delivered);
         QTemporaryDir folder;
-        const QByteArray served = serve(kind, folder.path());
+        const QByteArray served = serve(client, kind, folder.path());
         // https to the plain server; plain http to a TLS server that serves the same routes.
         TestHttpServer secure;
         QString base = m_server.baseUrl();
@@ -320,6 +337,8 @@ private slots:
             timeoutMs = kTimeoutMs;
         else if (kind == "slow" || kind == "trickle")
             timeoutMs = kPatience * kTimeoutMs;
+        else if (client == "upload" && kind == "pause")
+            timeoutMs = kUploadPausePatience * kTimeoutMs;
         else if (kind == "late first byte" || kind == "pause")
             timeoutMs = kPausePatience * kTimeoutMs;
         QVERIFY(ServiceFixture::pointHostsAt(*m_loopback.program, base,
@@ -328,7 +347,9 @@ private slots:
         m_server.clearRequests();
         QElapsedTimer clock;
         clock.start();
-        const Ending end = run(client, base, folder.path() + QStringLiteral("/files"), served);
+        // The upload's three pauses take 25 s.
+        const Ending end = run(client, base, folder.path() + QStringLiteral("/files"), served,
+                               client == "upload" && kind == "pause" ? 60000 : 20000);
         const qint64 took = clock.elapsed();
         QVERIFY2(end.over, "the request did not end");
         WebRequest::Outcome outcome = WebRequest::failed(failure, status);

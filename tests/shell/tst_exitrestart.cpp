@@ -29,6 +29,7 @@
 #include "EventWait.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
+#include "core/SettingStore.h"
 #include "core/SqliteClass.h"
 
 using ShellFixtures::ProgramFolder;
@@ -114,6 +115,13 @@ private:
         cell->answerBox()->setPlainText(QStringLiteral("相对"));
         QVERIFY(bank->hasUnrecordedAnswers());
         *typed = cell;
+    }
+    // The synchronisation state stored in the bank (the last accepted upload's).
+    static QString storedSyncState()
+    {
+        const BankResult<std::optional<SysConfigRow>> row =
+            SqliteClass::getSqliteClass()->settings().sysConfig(QStringLiteral("sysDataSynchronization"));
+        return row && *row ? (*row)->value : QString();
     }
     // The window stays open and opaque for longer than a fade-out takes.
     static bool staysOpen(MainWidget &w)
@@ -468,6 +476,71 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(topLevels<DataSynchronizationDialog>().isEmpty() || !onlySyncDialog()->isVisible(), TestSupport::kWaitGuardMs);
         QVERIFY(staysOpen(w));
+    }
+
+    // The synchronisation at exit left with Escape while it runs: the run stops, and before the
+    // program ends the user reads in a notice what became of the upload: that it may have arrived
+    // while the server's answer was waited for, that the records were not synchronised before the
+    // server had the upload. The window stays until the notice is closed (its button or its close
+    // button); the state of the last accepted upload stays, so the records go again next time.
+    void exitSyncLeftWithEscape_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("closeWith");
+        QTest::newRow("answer held, 确定") << "answer" << DataSynchronizationDialog::leftWaitText() << "pushButton_save";
+        QTest::newRow("answer held, close button") << "answer" << DataSynchronizationDialog::leftWaitText() << "pushButton_exit";
+        QTest::newRow("download held, 确定") << "download" << DataSynchronizationDialog::stoppedText() << "pushButton_save";
+    }
+    void exitSyncLeftWithEscape()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, told);
+        QFETCH(QString, closeWith);
+        Started s;
+        start(s, "1", "ZYYS01");
+        MainWidget &w = *s.window;
+        TestHttpServer server;
+        QVERIFY(server.start());
+        server.route("GET", "/getRec.php",
+                     held == QLatin1String("download") ? TestHttpServer::Reply::silence() : TestHttpServer::Reply::text(QByteArray()));
+        server.route("POST", "/recInput.php", TestHttpServer::Reply::silence());
+        QVERIFY(s.program.writeConfig({{"AppModel/IsDataSycnchronization", "1"}, {"WebServices/SyncHost", server.baseUrl()}}));
+        const QString before = storedSyncState();
+        QVERIFY(!before.isEmpty()); // the synchronisation at start was accepted
+        confirmExit(w);
+        QPointer<DataSynchronizationDialog> sync = onlySyncDialog();
+        QVERIFY(sync);
+        auto *text = sync->findChild<QLabel *>("label_text_2");
+        if (held == QLatin1String("answer")) {
+            QTRY_VERIFY_WITH_TIMEOUT(text->text().startsWith(QStringLiteral("数据已全部发出，正在等待服务器确认")),
+                                     TestSupport::kWaitGuardMs);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/getRec.php").size(), 1, TestSupport::kWaitGuardMs);
+        }
+        QVERIFY(sync->isBusy());
+        QTest::keyClick(sync, Qt::Key_Escape);
+
+        QList<MyMessageBox *> notices;
+        for (MyMessageBox *box : topLevels<MyMessageBox>()) {
+            if (box->isVisible())
+                notices.append(box);
+        }
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first()->findChild<QLabel *>("label_message")->text(), told);
+        QVERIFY(!sync->isVisible());
+        // The program waits for the user to close the notice.
+        QVERIFY(staysOpen(w));
+        QVERIFY(notices.first()->isVisible());
+        // The run stopped: nothing more went, nothing was recorded as sent.
+        QVERIFY(!sync->isBusy());
+        QCOMPARE(server.requestsTo("/recInput.php").size(), held == QLatin1String("answer") ? 1 : 0);
+        QCOMPARE(storedSyncState(), before);
+
+        notices.first()->findChild<QPushButton *>(closeWith)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), TestSupport::kWaitGuardMs);
+        QVERIFY(w.windowOpacity() < 0.1);
+        QCOMPARE(storedSyncState(), before);
     }
 
     // The synchronisation finishes: the window fades out and closes.
