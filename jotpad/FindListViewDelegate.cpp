@@ -291,13 +291,14 @@ void FindListViewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->restore();
 }
 
-bool FindListViewDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+bool FindListViewDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                        const QModelIndex &index)
 {
     const QEvent::Type type = event->type();
+    // Keys on a row come here too (a letter typed on it): the base reads the model.
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
         && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
-        return QStyledItemDelegate::editorEvent(event, nullptr, option, index);
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
     auto *mouse = static_cast<QMouseEvent *>(event);
     m_mousePoint = mouse->localPos().toPoint();
     QPoint point;

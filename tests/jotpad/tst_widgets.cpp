@@ -343,6 +343,8 @@ private slots:
     void deleteAsksFirst();
     void notesListAndSearchByKeys();
     void badgesByKeys();
+    void keyOnARowKeepsTheNotes_data();
+    void keyOnARowKeepsTheNotes();
     void rowShowsWholeLines_data();
     void rowShowsWholeLines();
     void timeShownAsTheUserReadsIt_data();
@@ -1690,6 +1692,62 @@ void TestWidgets::notesListAndSearchByKeys()
     QVERIFY(searchEnded(book));
     QCOMPARE(book->rowCount(), 1);
     QCOMPARE(book->noteAt(0)->v3, QString("run far"));
+}
+
+// A key the list does not use, pressed on a row (a letter typed while the row has the frame, F2),
+// leaves Jotpad up and its notes as they were: the row's delegate hands such keys on to the base
+// with the list's model.
+void TestWidgets::keyOnARowKeepsTheNotes_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("key");
+    const QStringList two{"早上跑步", "晚上做题"};
+    QTest::newRow("letter on a note") << two << 1 << int(Qt::Key_W);
+    QTest::newRow("digit on a note") << two << 0 << int(Qt::Key_5);
+    QTest::newRow("F2 on a note") << two << 1 << int(Qt::Key_F2);
+    QTest::newRow("letter on the row of an empty day") << QStringList() << 0 << int(Qt::Key_W);
+}
+
+void TestWidgets::keyOnARowKeepsTheNotes()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(int, row);
+    QFETCH(int, key);
+    FocusFrame::install();
+    QScopedPointer<JotpadWindow> w(newWindow());
+    QApplication::setActiveWindow(w.data());
+    QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    const QDate day(2024, 6, 21);
+    const QString dayKey = day.toString("yyyyMMdd");
+    QStringList keys;
+    for (int i = 0; i < texts.size(); ++i) {
+        keys << dayKey + QStringLiteral("08000000%1").arg(i + 1);
+        storeNote(keys.last(), texts.at(i));
+    }
+    CellData cell;
+    cell.date = day;
+    w->receiveCheckTableView(cell);
+    NoteBookWidget *book = w->noteBook();
+    QVERIFY(book);
+    QVERIFY(searchEnded(book));
+    auto *list = child<FindBaseListView>(book, "listView");
+    for (int i = 0; i < 30 && w->focusWidget() != list; ++i)
+        WindowKeys::click(w.data(), Qt::Key_Tab);
+    QCOMPARE(w->focusWidget(), list);
+    QVERIFY(row < list->model()->rowCount());
+    list->setCurrentIndex(list->model()->index(row, 0));
+    const int rows = book->rowCount();
+
+    WindowKeys::click(w.data(), Qt::Key(key));
+    TestSupport::drainEvents();
+
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->noteBook(), book);
+    QCOMPARE(book->rowCount(), rows);
+    QCOMPARE(countNotes(dayKey), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(storedNote(keys.at(i)).v3, texts.at(i));
 }
 
 // The badges of a note's row (未完成, 类别▼, 一般▼) are buttons the keys reach: Tab goes from the
