@@ -31,6 +31,13 @@
 // The window is frameless: its band holds the minimise, maximise and close buttons and moves
 // it; Esc is the close button's key. It opens centred in the screen's room and at most that
 // size (platform/ScreenRoom.h); the question and the answer card scroll.
+//
+// Its parts lie in files of their own:
+// - ComputerExamForm.cpp: the window (one at a time), its band and buttons, the quit question;
+// - ComputerExamFormOpening.cpp: the openers, the paper's sections and questions arriving;
+// - ComputerExamFormMoves.cpp: moving between the questions, as the rules answer;
+// - ComputerExamFormAnswers.cpp: the answers written into the window's records, and their count;
+// - ComputerExamFormHandIn.cpp: the clock, the submit question and the score.
 
 #include <QList>
 #include <QPointer>

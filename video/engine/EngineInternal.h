@@ -449,4 +449,9 @@ void reportFailure(VideoState *is, const std::string &text);
 int readThreadMain(void *arg);
 void closeStreamComponent(VideoState *is, int streamIndex);
 
+// The drawing area of the GUI side (MediaEngineDisplay.cpp): the SDL surface the engine keeps,
+// and a rectangle of it filled with a colour (nothing where it has no size).
+SDL_Surface *surfaceOf(void *p);
+void fillRect(SDL_Surface *screen, int x, int y, int w, int h, Uint32 color);
+
 } // namespace mediaengine

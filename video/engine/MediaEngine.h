@@ -28,6 +28,13 @@
 // file's length and hold at it once the end is reached (also without a sound device, when the
 // external clock leads). A file that cannot be opened or
 // decoded stops the playback: errorOccurred() then stopped().
+//
+// The engine's parts: MediaEngine.cpp starts and stops a playback and runs its turns on the GUI
+// thread; MediaEnginePosition.cpp the seeks and the position reports; MediaEngineDisplay.cpp the
+// pictures' clock and their display; MediaEngineVisual.cpp the waves or spectrum of a lesson
+// without pictures. The threads behind it: EngineRead.cpp opens the lesson and reads it,
+// EngineDecode.cpp decodes and feeds the sound device, EngineQueues.cpp holds the queues and
+// clocks between them (video/engine/EngineInternal.h).
 
 #include "video/playback/MediaPlayback.h"
 
