@@ -25,6 +25,12 @@
 //
 // Each call says what it reads and what comes back: parts (onPart) in order, then its result
 // (then) or its failure (orElse).
+//
+// Its sources, by what the reads serve: BankReader.cpp (the reader and its threads, the data
+// services' reads), BankReaderLists.cpp (record lists, search), BankReaderPractice.cpp (chapters,
+// sections, pages, notes, options), BankReaderExam.cpp (exams, papers, the type table, the
+// test-site tree), BankReaderHome.cpp (home, reports, video); what they share (the loaders' sink,
+// the bank, submit) is in BankReaderWork.h.
 
 #include <QList>
 #include <QMap>

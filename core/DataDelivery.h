@@ -2,7 +2,7 @@
 // Where the loaders of SqliteClass hand their records when the bank reader runs them.
 //
 // Every loader that streams records hands them to the DataDelivery it is given, and only to
-// it: the bank reader (core/BankReader.cpp) implements it for each request and passes them on
+// it: the bank reader (core/BankReaderWork.h) implements it for each request and passes them on
 // to the page that asked, as long as the request stands. Records are handed over as values
 // (moved). The clearing and the merge report their progress to one when given.
 

@@ -134,7 +134,7 @@ bool exec(const QString &statement, const QVariantList &values)
     SqliteClass *db = SqliteClass::getSqliteClass();
     const BankResult<> run = db->execSql(statement, values);
     if (!run) {
-        qWarning() << run.error();
+        qWarning() << "fixture statement failed:" << statement << run.error();
         return false;
     }
     return true;

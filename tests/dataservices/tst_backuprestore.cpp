@@ -264,6 +264,16 @@ private:
     }
     QString live() const { return m_data + "/DarezedAD.db"; }
     QString backup() const { return m_data + "/BKDarezedAD.db"; }
+    // The bank of the subject [ZY_S] with question m_queId answered B, closed and copied to the
+    // backup.
+    void backUpAnsweredBank()
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        QVERIFY(db->settings().setSysConfig("sysTypeISN", "[ZY_S]").ok());
+        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
+        db->closeDatabase();
+        QVERIFY(QFile::copy(live(), backup()));
+    }
 
     // The crash tests' lanes: copies of the data folder's files, each in a program folder of
     // its own.
@@ -443,10 +453,9 @@ private slots:
     {
         QFETCH(QString, backupSays);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QVERIFY(db->settings().setSysConfig("sysTypeISN", "[ZY_S]").ok());
-        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
-        db->closeDatabase();
-        QVERIFY(QFile::copy(live(), backup()));
+        backUpAnsweredBank();
+        if (QTest::currentTestFailed())
+            return;
         {
             RepairBanks::OtherConnection other(backup());
             for (const QString &statement : backupSays.split(';'))
@@ -482,10 +491,9 @@ private slots:
     {
         QFETCH(bool, goOn);
         SqliteClass *db = SqliteClass::getSqliteClass();
-        QVERIFY(db->settings().setSysConfig("sysTypeISN", "[ZY_S]").ok());
-        QVERIFY(db->answers().saveAnswer(m_queId, QStringLiteral("B"), AnswerState::Answered, journalCode(JournalKind::Answer)).ok());
-        db->closeDatabase();
-        QVERIFY(QFile::copy(live(), backup()));
+        backUpAnsweredBank();
+        if (QTest::currentTestFailed())
+            return;
         {
             RepairBanks::OtherConnection other(backup());
             QCOMPARE(other.exec("update sysConfig set memo = '西医执业医师' where key = 'sysTypeISN'"), SQLITE_OK);

@@ -82,27 +82,6 @@ bool buildTemplate(const QString &folder, QString *error)
     return ok;
 }
 
-bool exec(const QString &statement, const QVariantList &values)
-{
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    const BankResult<> run = db->execSql(statement, values);
-    if (!run) {
-        qWarning() << "fixture statement failed:" << statement << run.error();
-        return false;
-    }
-    return true;
-}
-
-QVariant scalar(const QString &statement, const QVariantList &values)
-{
-    SqliteClass *db = SqliteClass::getSqliteClass();
-    SqlLock lock(db);
-    BankResult<BankStatement> q = db->run(statement, values);
-    if (!q || !q->next())
-        return QVariant();
-    return q->value(0);
-}
-
 bool answer(int queId, const QString &status, const QString &userAnswer, const QString &time)
 {
     return exec(QStringLiteral("update tQue set userStatus=?, userAnswer=?, userTime=? where queId=?"),

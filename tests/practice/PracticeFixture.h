@@ -17,6 +17,7 @@
 //       第五节 [11]       q26 q27 (type 1)
 
 #include "BankFixture.h"
+#include "DataFixture.h"
 
 #include <QString>
 #include <QVariant>
@@ -32,10 +33,9 @@ enum Chapter {
 // Writes the template bank into folder (a BankFixture::Builder: tests take it once per program
 // and a fresh copy per test through BankFixture::TemplateBank).
 bool buildTemplate(const QString &folder, QString *error = nullptr);
-// A statement on the open bank (false with a warning on failure).
-bool exec(const QString &statement, const QVariantList &values = {});
-// First column of the first row (invalid when none).
-QVariant scalar(const QString &statement, const QVariantList &values = {});
+// A statement on the open bank, and the first column of a query's first row: the data tests' own.
+using DataFixture::exec;
+using DataFixture::scalar;
 // Marks a question answered: status "2"/"3"/"1", answer, time "yyyy-MM-dd hh:mm:ss:zzz".
 bool answer(int queId, const QString &status, const QString &userAnswer,
             const QString &time = QStringLiteral("2026-03-04 10:20:30:000"));

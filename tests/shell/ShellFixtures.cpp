@@ -150,6 +150,38 @@ bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig, co
     return ok;
 }
 
+bool spoilTablePage(const QString &folder, const QString &table)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    if (db->openDatabase(folder, SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state != SqliteClass::OpenState::Opened) {
+        qWarning() << "spoiled page: the bank does not open";
+        return false;
+    }
+    int root = 0;
+    int pageSize = 0;
+    {
+        SqlLock lock(db);
+        BankResult<BankStatement> q = db->run(QStringLiteral("select rootpage from sqlite_master where name = ?"), {table});
+        if (q && q->next())
+            root = q->value(0).toInt();
+        BankResult<BankStatement> size = db->run(QStringLiteral("PRAGMA page_size"));
+        if (size && size->next())
+            pageSize = size->value(0).toInt();
+    }
+    db->closeDatabase();
+    if (root <= 1 || pageSize < 512) {
+        qWarning() << "spoiled page: no page of" << table << root << pageSize;
+        return false;
+    }
+    QFile file(folder + QStringLiteral("/DarezedAD.db"));
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(root - 1) * pageSize)
+        || file.write(QByteArray(pageSize, char(0xA5))) != qint64(pageSize)) {
+        qWarning() << "spoiled page: not written" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool makeDemoProgram(const ProgramFolder &program)
 {
     const QString source = TestSupport::sourceDir();

@@ -53,6 +53,11 @@ private:
 bool makeBank(const QString &folder, const QMap<QString, QString> &sysConfig = {},
               const QStringList &absent = {}, const QString &phone = QString(), const QString &idCard = QString());
 
+// Overwrites the first page of the table's rows in the bank in folder (opened under the
+// program's key, then closed) with bytes that are no page: the bank still opens, the table's
+// rows cannot be read. False (and a warning) where it cannot be done.
+bool spoilTablePage(const QString &folder, const QString &table);
+
 // A bank in program's data/A that does not open: "garbage" (4 KB that are no database) or
 // "wrongkey" (a bank under another key than Config.ini names, which the program folder's
 // Config.ini points to) or "firstpage" (a bank whose first page is overwritten). False where it

@@ -154,6 +154,18 @@ class tst_PageFit : public QObject
         TestSupport::drainEvents();
     }
 
+    // Starts the program in w and gives the window the size (an invalid size: its smallest,
+    // written back into size), then waits until the home screen stands at the window's top.
+    static void openAt(MainWidget &w, QSize &size)
+    {
+        QVERIFY(ShellTestTools::startUp(w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!size.isValid())
+            size = w.minimumSize();
+        w.resize(size);
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -191,12 +203,9 @@ private slots:
             ProgramFolder program;
             QVERIFY(ShellFixtures::makeDemoProgram(program));
             MainWidget w;
-            QVERIFY(ShellTestTools::startUp(w));
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
-            if (!start.isValid())
-                start = w.minimumSize();
-            w.resize(start);
-            QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
+            openAt(w, start);
+            if (QTest::currentTestFailed())
+                return;
             QCoreApplication::processEvents();
             const QSize size = w.size();
             const QSize minimum = w.minimumSize();
@@ -233,16 +242,13 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QVERIFY(ShellTestTools::startUp(w));
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (!size.isValid())
-            size = w.minimumSize();
-        w.resize(size);
+        openAt(w, size);
+        if (QTest::currentTestFailed())
+            return;
         auto *up = w.findChild<HomePageUpUi *>();
         auto *down = w.findChild<HomePageDownUi *>();
         for (QToolButton *link : down->findChildren<QToolButton *>())
             link->show();
-        QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
         // Both parts where their slide in ends.
         const int upHeight = static_cast<int>(0.7 * w.height());
         QTRY_COMPARE_WITH_TIMEOUT(up->geometry(), QRect(0, 0, w.width(), upHeight), TestSupport::kWaitGuardMs);
@@ -349,12 +355,9 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QVERIFY(ShellTestTools::startUp(w));
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (!size.isValid())
-            size = w.minimumSize();
-        w.resize(size);
-        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
+        openAt(w, size);
+        if (QTest::currentTestFailed())
+            return;
         go(w, PageStep{ModuleId::Questions, BankPage::LearningReport, false});
         if (QTest::currentTestFailed())
             return;

@@ -382,28 +382,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(program.writeConfig({{"Logo/Type", "99999"}, {"AppModel/IsDataSycnchronization", "0"}}));
         QVERIFY(ShellFixtures::makeBank(program.path("data"), {{"sysGoodsHave2", "Y"}}));
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        QCOMPARE(db->openDatabase(program.path("data"), SqliteClass::bankKey(), SqliteClass::BankAt::Folder).state,
-                 SqliteClass::OpenState::Opened);
-        int root = 0;
-        int pageSize = 0;
-        {
-            SqlLock lock(db);
-            BankResult<BankStatement> q = db->run(QStringLiteral("select rootpage from sqlite_master where name = 'sysConfig'"));
-            QVERIFY(q && q->next());
-            root = q->value(0).toInt();
-            BankResult<BankStatement> size = db->run(QStringLiteral("PRAGMA page_size"));
-            QVERIFY(size && size->next());
-            pageSize = size->value(0).toInt();
-        }
-        db->closeDatabase();
-        QVERIFY(root > 1 && pageSize >= 512);
-        {
-            QFile file(program.path("data/DarezedAD.db"));
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(qint64(root - 1) * pageSize));
-            QCOMPARE(file.write(QByteArray(pageSize, char(0xA5))), qint64(pageSize));
-        }
+        QVERIFY(ShellFixtures::spoilTablePage(program.path("data"), QStringLiteral("sysConfig")));
 
         MainWidget w;
         QVERIFY(ShellTestTools::startUp(w));
