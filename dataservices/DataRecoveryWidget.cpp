@@ -656,7 +656,10 @@ void DataRecoveryWidget::showMergeStep(const MergeStep &step)
 {
     ui->progressBar->setRange(0, qMax(1, step.total));
     ui->progressBar->setValue(qMin(step.index + 1, qMax(1, step.total)));
-    setStatus(step.text);
+    // The merge's own words name the bank's tables: they go to the log, the user reads how far
+    // it has come.
+    qCDebug(lcServices).noquote() << "repair: merge:" << step.text;
+    setStatus(QStringLiteral("正在合并题库数据：第%1项，共%2项。").arg(qMin(step.index + 1, qMax(1, step.total))).arg(qMax(1, step.total)));
 }
 
 void DataRecoveryWidget::mergeEnded()

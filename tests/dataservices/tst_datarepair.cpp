@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -145,6 +146,47 @@ public:
 private:
     bool m_enabled;
     std::function<void()> m_action;
+};
+
+// Every text the dialog's status line holds as the program handles its events, in order: each
+// step the repair tells arrives as an event of its own, so the line is read again before the
+// next one (what the user sees of it is taken, not what the data layer sent it).
+class StatusLines : public QObject
+{
+public:
+    explicit StatusLines(QLabel *line)
+        : m_line(line)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~StatusLines() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+    // The texts shown from the first that starts with from up to the first that starts with to.
+    QStringList between(const QString &from, const QString &to) const
+    {
+        QStringList shown;
+        bool in = false;
+        for (const QString &text : texts) {
+            if (in && text.startsWith(to))
+                break;
+            if (in)
+                shown << text;
+            else if (text.startsWith(from))
+                in = true;
+        }
+        return shown;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        if (m_line && (texts.isEmpty() || texts.last() != m_line->text()))
+            texts << m_line->text();
+        return false;
+    }
+
+private:
+    QPointer<QLabel> m_line;
 };
 
 // The steps of a repair as the bank's reader and writer begin them (the names of their calls,
@@ -487,6 +529,25 @@ private slots:
         QCOMPARE(scalar("select userAnswer from tQue where queId = 2"), QStringLiteral("C"));
         QCOMPARE(scalar("select userAnswer || userStatus from tQue where queId = 1"), QStringLiteral("B's2"));
         QCOMPARE(SqliteClass::getSqliteClass()->database().databaseName(), live());
+    }
+
+    // While the package's bank is merged into the copy, the status line tells how far the merge
+    // is in the user's words: the merge's own texts (the names of the bank's tables, in square
+    // brackets) go to the log only.
+    void mergeToldInTheUsersWords()
+    {
+        StatusLines status(m_dialog->findChild<QLabel *>(QStringLiteral("label_text")));
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(m_dialog->stage(), 2);
+        const QStringList merging = status.between(QStringLiteral("开始对比数据库表"), QStringLiteral("拷贝覆盖图片"));
+        QVERIFY2(!merging.isEmpty(), qPrintable(status.texts.join(QLatin1Char('\n'))));
+        const QRegularExpression statement(QStringLiteral("[A-Za-z\\[\\]]"));
+        for (const QString &text : merging) {
+            QVERIFY2(text.startsWith(QStringLiteral("正在合并题库数据：第")), qPrintable(text));
+            QVERIFY2(!text.contains(statement), qPrintable(text));
+        }
     }
 
     // A damaged bank (the page of its answers overwritten): what can be read of the user's
