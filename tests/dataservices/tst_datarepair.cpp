@@ -550,6 +550,30 @@ private slots:
         }
     }
 
+    // Every text the status line shows from the press to the end of a repair is a sentence in
+    // the user's words: Chinese with its own punctuation, no square-bracket tag, no Latin word
+    // outside the places it names (the download's progress too); it ends saying the repair is
+    // done.
+    void repairToldInTheUsersWords()
+    {
+        StatusLines status(m_dialog->findChild<QLabel *>(QStringLiteral("label_text")));
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(m_dialog->stage(), 2);
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("数据修复完成。"));
+        QVERIFY(status.texts.contains(QStringLiteral("正在下载数据包。")));
+        const QRegularExpression latinOrTag(QStringLiteral("[A-Za-z\\[\\]【】]"));
+        const QRegularExpression asciiBesideChinese(
+            QStringLiteral("[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}“”][,.:;?!()]|[,.:;?!()][\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}“”]"));
+        for (QString text : status.texts) {
+            const QString shown = text;
+            text.remove(QDir::toNativeSeparators(QFileInfo(m_program->path(QString())).absoluteFilePath()));
+            QVERIFY2(!text.contains(latinOrTag), qPrintable(shown));
+            QVERIFY2(!text.contains(asciiBesideChinese), qPrintable(shown));
+        }
+    }
+
     // A damaged bank (the page of its answers overwritten): what can be read of the user's
     // records goes into the package's bank, the user is told what was rescued and that some
     // was lost, and the damaged file is kept aside.
@@ -585,7 +609,7 @@ private slots:
         // the older one from the user's backup beside the bank, the setting and the journal's
         // row from the bank itself, each counted where it came from.
         QCOMPARE(m_dialog->statusText(),
-                 QStringLiteral("[数据修复完成]题库文件已损坏，已救回4条学习记录（损坏的题库中2条，做题记录中1条，数据备份中1条），"
+                 QStringLiteral("数据修复完成：题库文件已损坏，已救回4条学习记录（损坏的题库中2条，做题记录中1条，数据备份中1条），"
                                 "部分记录无法读出已丢失；损坏的题库另存为%1。")
                      .arg(QDir::toNativeSeparators(keptAt)));
         {
@@ -644,7 +668,7 @@ private slots:
         const QStringList kept = QDir(m_program->path("data/ZY")).entryList({"DarezedAD-damaged-*.db"});
         QCOMPARE(kept.size(), 1);
         QCOMPARE(readFile(m_program->path("data/ZY/" + kept.first())), damaged);
-        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("[数据修复完成]")), qPrintable(m_dialog->statusText()));
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("数据修复完成")), qPrintable(m_dialog->statusText()));
         {
             const BankResult<> checked = BankFiles::checkBankFile(live(), SqliteClass::bankKey());
             QVERIFY2(checked, qPrintable(checked.error()));
@@ -715,7 +739,7 @@ private slots:
                  qPrintable(m_dialog->statusText()));
         QVERIFY2(finished.size() == 1, qPrintable(m_dialog->statusText()));
         QCOMPARE(m_dialog->stage(), 2);
-        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("[数据修复完成]题库文件已损坏")), qPrintable(m_dialog->statusText()));
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("数据修复完成：题库文件已损坏")), qPrintable(m_dialog->statusText()));
         QCOMPARE(m_server.requestsTo("/installnew_ZY1.zip").size(), 1);
         const auto info = m_server.requestsTo("/mobi/verDb.php");
         QCOMPARE(info.size(), 1);
@@ -897,6 +921,7 @@ private slots:
         QTest::newRow("500") << "500" << "获取数据包信息失败：服务器出现故障，请稍后重试。";
         QTest::newRow("no answer") << "silent" << "获取数据包信息失败：服务器长时间没有响应，请检查网络连接后重试。";
         QTest::newRow("no connection") << "closed" << "获取数据包信息失败：无法连接到服务器，请检查网络连接后重试。";
+        QTest::newRow("empty answer") << "empty" << "获取数据包信息失败：服务器返回的内容是空的，请稍后重试。";
     }
     void informationFailures()
     {
@@ -906,7 +931,8 @@ private slots:
                                         {"WebServices/DownloadHost", m_server.baseUrl()},
                                         {"WebServices/RequestTimeoutMs", "700"}}));
         m_server.route("GET", "/mobi/verDb.php", kind == "silent" ? TestHttpServer::Reply::silence()
-                                                                 : TestHttpServer::Reply::text("<html>error</html>", 500));
+                                                 : kind == "empty"  ? TestHttpServer::Reply::json(QByteArray())
+                                                                    : TestHttpServer::Reply::text("<html>error</html>", 500));
         mainButton()->click();
         if (kind == "silent") {
             // A press while the information is on its way asks for it again.
@@ -1065,11 +1091,11 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("message"); // how the status line begins at the end
         const QString refused = QStringLiteral("还原数据库失败：这期间题库被其他程序修改过，请重新尝试。题库没有改变。");
-        QTest::newRow("while the package downloads") << "download" << "[数据修复完成]";
+        QTest::newRow("while the package downloads") << "download" << "数据修复完成";
         QTest::newRow("the scratch copy taken") << "copied" << refused;
         QTest::newRow("the merge begins") << "merge" << refused;
         QTest::newRow("the merged bank staged beside the bank") << "staged" << refused;
-        QTest::newRow("after the repair") << "done" << "[数据修复完成]";
+        QTest::newRow("after the repair") << "done" << "数据修复完成";
     }
     void otherProgramCommitsDuringRepair()
     {
@@ -1114,7 +1140,7 @@ private slots:
         DurableFile::setSyncObserverForTesting({});
         QCOMPARE(committed, SQLITE_OK);
         QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
-        const bool repaired = message.startsWith(QStringLiteral("[数据修复完成]"));
+        const bool repaired = message.startsWith(QStringLiteral("数据修复完成"));
         QCOMPARE(m_dialog->stage(), repaired ? 2 : 0);
         QCOMPARE(finished.size(), repaired ? 1 : 0);
         QCOMPARE(SqliteClass::getSqliteClass()->database().databaseName(), live());
