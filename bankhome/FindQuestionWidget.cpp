@@ -190,7 +190,7 @@ void FindQuestionWidget::dropHits()
 void FindQuestionWidget::resetTable()
 {
     dropHits();
-    m_model->setHeaderText(QStringLiteral("正在查找..."));
+    m_model->setHeaderText(QStringLiteral("正在查找……"));
     fitCountLine();
     ui->tableView->setColumnWidth(0, kChapterColumnWidth);
 }

@@ -22,7 +22,7 @@ RemoveExtraDataDialog::RemoveExtraDataDialog(QWidget *parent)
     m_progressBar->setOrientation(Qt::Horizontal);
     m_progressBar->setStyleSheet(QStringLiteral("QProgressBar{\n\t\tbackground-color: rgb(230, 230, 230);\n\n\tborder-image: "
                                                 "none;\n\tborder:none;\n\n    border-radius:3px;\n\n}\n"));
-    m_label = new QLabel(QStringLiteral("正在清除多余的题库数据..."), this);
+    m_label = new QLabel(QStringLiteral("正在清除多余的题库数据……"), this);
     m_label->setObjectName(QStringLiteral("label"));
     m_label->setStyleSheet(QStringLiteral("font: 75 12pt \"微软雅黑\";"));
     m_label->setAlignment(Qt::AlignCenter);

@@ -38,17 +38,17 @@ Type typedType(int code, Cell cell)
 QHash<int, Type> makeTable()
 {
     QHash<int, Type> table;
-    table.insert(1, choice(1, "单项选择题(%1)"));
-    table.insert(2, choice(2, "单项选择题(%1)"));
-    table.insert(3, caseGroup(3, "共用题干单选题(%1)"));
-    table.insert(4, caseGroup(4, "案例分析题(%1)"));
+    table.insert(1, choice(1, "单项选择题（%1）"));
+    table.insert(2, choice(2, "单项选择题（%1）"));
+    table.insert(3, caseGroup(3, "共用题干单选题（%1）"));
+    table.insert(4, caseGroup(4, "案例分析题（%1）"));
 
-    Type multiple = choice(6, "多项选择题(%1)");
+    Type multiple = choice(6, "多项选择题（%1）");
     multiple.multipleChoice = true;
     multiple.atLeastTwoLetters = true;
     table.insert(6, multiple);
 
-    Type matching = choice(7, "配伍题(%1)");
+    Type matching = choice(7, "配伍题（%1）");
     matching.cell = Cell::Matching;
     matching.group = true;
     matching.numbering = Numbering::GroupSub;

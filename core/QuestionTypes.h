@@ -49,7 +49,7 @@ struct Type {
     bool subjective = true;
     Numbering numbering = Numbering::Whole;
     // The section caption in the simulated-exam set-up; "%1" is the type's name in the bank.
-    const char *examCaption = "%1(主观题)";
+    const char *examCaption = "%1（主观题）";
 };
 
 // The rules of a type code; a code not in the table gives the rules of "no cell".

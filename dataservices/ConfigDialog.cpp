@@ -101,7 +101,7 @@ void ConfigDialog::on_pushButton_databk_clicked()
 {
     if (isBusy())
         return;
-    setStatus(QStringLiteral("正在备份，请稍候..."));
+    setStatus(QStringLiteral("正在备份，请稍候……"));
     runJob(Job::Backup);
 }
 
@@ -137,7 +137,7 @@ void ConfigDialog::receiveChoiceDialog()
 {
     if (isBusy())
         return;
-    setStatus(QStringLiteral("正在还原，请稍候..."));
+    setStatus(QStringLiteral("正在还原，请稍候……"));
     runJob(Job::Restore);
 }
 

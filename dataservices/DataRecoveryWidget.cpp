@@ -28,6 +28,7 @@
 #include "dataservices/ByteProgress.h"
 #include "dataservices/Logging.h"
 #include "dataservices/WebDownload.h"
+#include "dataservices/WebRequest.h"
 #include "dataservices/SafeUnzip.h"
 #include "dataservices/SubjectPackage.h"
 #include "widgets/ChoiceDialog.h"
@@ -210,7 +211,7 @@ void DataRecoveryWidget::on_pushButton_startdatarecovery_clicked()
 int DataRecoveryWidget::startRecovery()
 {
     ui->label_tip->setText(m_runningHint);
-    setStatus(QStringLiteral("正在获取json."));
+    setStatus(QStringLiteral("正在获取数据包的信息。"));
     if (m_dataDir.isEmpty())
         m_dataDir = BankReader::dataDir();
     m_keptAside.clear();
@@ -316,7 +317,7 @@ void DataRecoveryWidget::pickSubject()
         m_pickedName = name;
         m_subjectCode = InstalledSubjects::codeOfPackage(SubjectPackage::packageName(packageUrl));
         qCDebug(lcServices).noquote() << "repair: subject picked:" << name << packageUrl;
-        setStatus(QStringLiteral("正在获取json."));
+        setStatus(QStringLiteral("正在获取数据包的信息。"));
         if (askForPackage(QString(), QString()) != 0) {
             setStatus(QStringLiteral("读取科目信息失败，请重新尝试。"));
             backToReady();
@@ -353,7 +354,7 @@ int DataRecoveryWidget::askForPackage(const QString &goods, const QString &isn)
 
 QString DataRecoveryWidget::parseDownlink(const QByteArray &json)
 {
-    setStatus(QStringLiteral("正在解析json."));
+    setStatus(QStringLiteral("正在查找数据包的下载地址。"));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -367,7 +368,7 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
     m_waiting = Waiting::Nothing;
     qCDebug(lcServices).noquote() << QStringLiteral("json:") << QString::fromUtf8(json);
     if (json.isEmpty()) {
-        setStatus(QStringLiteral("没有获取到Json文件信息。"));
+        setStatus(WebRequest::message(WebRequest::refused(WebRequest::Refusal::Empty, 200), QStringLiteral("获取数据包信息失败")));
         backToReady();
         return;
     }
@@ -397,7 +398,7 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
     }
 
     if (QFileInfo::exists(m_packageFolder) || QFileInfo(m_packageFolder).isSymLink()) {
-        setStatus(QStringLiteral("正在删除旧的db数据包。"));
+        setStatus(QStringLiteral("正在删除上次下载的数据包。"));
         QString error;
         if (!FileOps::removeAll(m_packageFolder, &error)) {
             qCWarning(lcServices).noquote() << "repair: the old package not removed:" << error;
@@ -415,7 +416,7 @@ void DataRecoveryWidget::receiveGetJsonFinish(QByteArray json)
         refuse(FailureWords::Step::RepairDownload, why.isKnown() ? why : FileFailure{FailureCause::Unknown, packageFolderPath()});
         return;
     }
-    setStatus(QStringLiteral("正在下载db数据包。"));
+    setStatus(QStringLiteral("正在下载数据包。"));
     m_waiting = Waiting::Package;
     if (m_net->downloadFile(url, m_packageFolder) != 0) {
         qCWarning(lcServices).noquote() << "repair: the download did not start:" << m_net->getErrorString();
@@ -428,9 +429,8 @@ void DataRecoveryWidget::receiveUpdateDataProgress(qint64 current, qint64 total)
 {
     if (!ByteProgress::show(*ui->progressBar, current, total))
         return;
-    const QString words = statusText().section(QLatin1Char('.'), 0, 0);
     const int percent = int(current * 100 / total);
-    setStatus(QStringLiteral("%1.%2%").arg(words).arg(percent));
+    setStatus(QStringLiteral("正在下载数据包：%1%").arg(percent));
 }
 
 void DataRecoveryWidget::receiveNetworkError(QNetworkReply::NetworkError error)
@@ -505,7 +505,7 @@ void DataRecoveryWidget::repairStopped()
 void DataRecoveryWidget::receiveDownFileFinish(QString filename)
 {
     m_waiting = Waiting::Nothing;
-    setStatus(QStringLiteral("正在解压zip包。"));
+    setStatus(QStringLiteral("正在解压数据包。"));
     m_dataDir = BankReader::dataDir();
     const QString folder = m_packageFolder;
     const QString scratch = scratchPath();
@@ -656,7 +656,10 @@ void DataRecoveryWidget::showMergeStep(const MergeStep &step)
 {
     ui->progressBar->setRange(0, qMax(1, step.total));
     ui->progressBar->setValue(qMin(step.index + 1, qMax(1, step.total)));
-    setStatus(step.text);
+    // The merge's own words name the bank's tables: they go to the log, the user reads how far
+    // it has come.
+    qCDebug(lcServices).noquote() << "repair: merge:" << step.text;
+    setStatus(QStringLiteral("正在合并题库数据：第%1项，共%2项。").arg(qMin(step.index + 1, qMax(1, step.total))).arg(qMax(1, step.total)));
 }
 
 void DataRecoveryWidget::mergeEnded()
@@ -725,8 +728,7 @@ void DataRecoveryWidget::putMergedBankInPlace()
             m_onScratch = false; // the restore reopened the live bank
             ui->pushButton_startdatarecovery->setText(kRestartText);
             ui->label_tip->setText(kRepairDoneHint);
-            setStatus(m_rescued.isEmpty() ? QStringLiteral("[数据修复完成]正在删除下载的更新文件。")
-                                          : QStringLiteral("[数据修复完成]") + m_rescued);
+            setStatus(m_rescued.isEmpty() ? QStringLiteral("数据修复完成。") : QStringLiteral("数据修复完成：") + m_rescued);
             qCDebug(lcServices).noquote() << statusText();
             QString error;
             if (!FileOps::removeAll(m_packageFolder, &error))

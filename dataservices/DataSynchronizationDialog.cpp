@@ -112,7 +112,7 @@ void DataSynchronizationDialog::on_pushButton_startdatasync_clicked()
     m_busy = true;
     m_unreachable = false;
     ui->label_tip_2->setText(m_runningHint);
-    ui->pushButton_startdatasync->setText(QStringLiteral("数据同步中..."));
+    ui->pushButton_startdatasync->setText(QStringLiteral("数据同步中……"));
     ui->progressBar_sync->setMaximum(100);
     ui->progressBar_sync->setValue(0);
     ui->label_text_2->setText(QStringLiteral("正在下载服务器端的同步数据"));
@@ -370,7 +370,7 @@ void DataSynchronizationDialog::postPart()
         const int rows = rowsOfParts(int(m_parts.size()));
         ui->progressBar_sync->setMaximum(rows);
         ui->progressBar_sync->setValue(sent);
-        ui->label_text_2->setText(QStringLiteral("正在上传答题记录...%1/%2").arg(sent).arg(rows));
+        ui->label_text_2->setText(QStringLiteral("正在上传答题记录……%1/%2").arg(sent).arg(rows));
     }
     withAccount([this] {
         const FormQuery query = accountQuery(QStringLiteral("data"), m_parts.at(m_part).encodedDocument);

@@ -155,7 +155,7 @@ void SelectSubjectsDialog::startLoad(QString url, Load load)
     SubjectPackage::emptyPackageFolder(m_packageFolder);
     qCDebug(lcServices) << "edition code" << InstalledEdition::current().code();
     if (load == Load::Package) {
-        ui->label_title->setText(QStringLiteral("正在下载科目请稍候..."));
+        ui->label_title->setText(QStringLiteral("正在下载科目，请稍候……"));
         ui->widget_subjectChoice->hide();
         setWindowTitle(QStringLiteral("正在下载科目"));
         // Only the title row and the progress bar remain, in a frame of narrower margins.
@@ -459,7 +459,7 @@ void SelectSubjectsDialog::httpFinished(const QString &path)
     const QString target = m_loadMode == Load::Catalogue ? SubjectPackage::localFolder(m_packageName) : SubjectPackage::DataFolder;
     ui->progressBar->setRange(0, 100);
     if (m_loadMode == Load::Package)
-        ui->label_title->setText(QStringLiteral("正在安装科目请稍候..."));
+        ui->label_title->setText(QStringLiteral("正在安装科目，请稍候……"));
     delete m_installer;
     m_installer = new PackageInstaller(path, target, SqliteClass::bankKey(), this);
     connect(m_installer, &PackageInstaller::sendProgress, ui->progressBar, &QProgressBar::setValue);
@@ -535,7 +535,7 @@ void SelectSubjectsDialog::on_pushButton_exit_clicked()
         connect(m_exitConfirm, &ChoiceDialog::sendOk, this, &SelectSubjectsDialog::receiveChoiceDialogExitOk);
     }
     m_exitConfirm->setTitle(QStringLiteral("提示"));
-    m_exitConfirm->setMessage(QStringLiteral("正在下载科目...您确定退出吗？"));
+    m_exitConfirm->setMessage(QStringLiteral("正在下载科目，您确定退出吗？"));
     m_exitConfirm->setButtonColor(m_skinColor);
     m_exitConfirm->show();
 }

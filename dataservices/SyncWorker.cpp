@@ -183,7 +183,7 @@ void SyncWorker::importDownload(Download download)
     // that fails ends the import. The progress comes from the writer's thread, which stops
     // (and rolls back) when a stop is asked for.
     const auto progress = [this](int done, int total) {
-        emit sendPressValueAndText(done, total, QStringLiteral("正在同步数据...%1/%2").arg(done).arg(total));
+        emit sendPressValueAndText(done, total, QStringLiteral("正在同步数据……%1/%2").arg(done).arg(total));
         return m_stop.loadRelaxed() == 0;
     };
     m_import = BankWriter::instance().importSyncRecords(kQuestionTable, std::move(download.batches), progress);

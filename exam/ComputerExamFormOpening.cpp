@@ -59,11 +59,11 @@ QVector<ExamSectionData> ComputerExamForm::computerExamSections(int level, const
 QList<ComputerExamForm::ComputerExamRow> ComputerExamForm::computerExamRows(int level)
 {
     if (level == 0)
-        return {{25, 6, "多选题(%1)"}, {8, 4, "案例分析题(%1)"}};
+        return {{25, 6, "多选题（%1）"}, {8, 4, "案例分析题（%1）"}};
     if (level == 1)
-        return {{25, 1, "单项选择题(%1)"}, {15, 6, "多选题(%1)"}, {7, 4, "案例分析题(%1)"}};
+        return {{25, 1, "单项选择题（%1）"}, {15, 6, "多选题（%1）"}, {7, 4, "案例分析题（%1）"}};
     if (level == 2)
-        return {{60, 1, "单项选择题(%1)"}, {10, 7, "配伍题(%1)"}, {8, 4, "案例分析题(%1)"}};
+        return {{60, 1, "单项选择题（%1）"}, {10, 7, "配伍题（%1）"}, {8, 4, "案例分析题（%1）"}};
     return {};
 }
 

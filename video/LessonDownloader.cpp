@@ -20,7 +20,7 @@ namespace {
 const QString kFailed = QStringLiteral("视频下载失败");
 // Why a .part cannot be continued; the download starts over.
 const QString kOtherVersion =
-    QStringLiteral("已下载的部分与服务器上的视频文件不一致(文件可能已经更新)，不能接着下载，将重新下载整个文件。");
+    QStringLiteral("已下载的部分与服务器上的视频文件不一致（文件可能已经更新），不能接着下载，将重新下载整个文件。");
 const QString kLongerThanFile = QStringLiteral("已下载的部分比服务器上的视频文件还长，不能接着下载，将重新下载整个文件。");
 const QString kCompressedRange =
     QStringLiteral("服务器以压缩的形式发送视频文件，已下载的部分不能接着下载，将重新下载整个文件。");

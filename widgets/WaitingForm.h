@@ -1,5 +1,5 @@
 #pragma once
-// Busy overlay: a dark translucent veil with the waiting animation and "正在加载请稍候...".
+// Busy overlay: a dark translucent veil with the waiting animation and "正在加载，请稍候……".
 // The caller lays it over the area to cover, shows it and closes it.
 
 #include <QWidget>

@@ -375,7 +375,7 @@ private slots:
         QVERIFY(addMisfits());
         QPointer<RemoveExtraDataDialog> dialog = new RemoveExtraDataDialog(nullptr);
         QCOMPARE(dialog->size(), QSize(447, 65));
-        QCOMPARE(dialog->findChild<QLabel *>("label")->text(), QStringLiteral("正在清除多余的题库数据..."));
+        QCOMPARE(dialog->findChild<QLabel *>("label")->text(), QStringLiteral("正在清除多余的题库数据……"));
         auto *bar = dialog->findChild<QProgressBar *>("progressBar");
         QList<int> values;
         connect(bar, &QProgressBar::valueChanged, this, [&](int v) { values << v; });

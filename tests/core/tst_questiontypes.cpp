@@ -22,20 +22,20 @@ private slots:
         QTest::addColumn<QString>("caption");
 
         const int choice = int(Cell::Choice);
-        QTest::newRow("1 single choice") << 1 << choice << "----x---" << "单项选择题(%1)";
-        QTest::newRow("2 single choice") << 2 << choice << "----x---" << "单项选择题(%1)";
-        QTest::newRow("3 shared stem") << 3 << choice << "xxx-x---" << "共用题干单选题(%1)";
-        QTest::newRow("4 case analysis") << 4 << choice << "xxx-x---" << "案例分析题(%1)";
-        QTest::newRow("6 multiple choice") << 6 << choice << "-x-xx---" << "多项选择题(%1)";
-        QTest::newRow("7 matching") << 7 << int(Cell::Matching) << "x---x---" << "配伍题(%1)";
-        QTest::newRow("10 blanks") << 10 << int(Cell::Blank) << "-----xxx" << "%1(主观题)";
-        QTest::newRow("11 yes/no") << 11 << int(Cell::YesNo) << "----x--x" << "%1(主观题)";
+        QTest::newRow("1 single choice") << 1 << choice << "----x---" << "单项选择题（%1）";
+        QTest::newRow("2 single choice") << 2 << choice << "----x---" << "单项选择题（%1）";
+        QTest::newRow("3 shared stem") << 3 << choice << "xxx-x---" << "共用题干单选题（%1）";
+        QTest::newRow("4 case analysis") << 4 << choice << "xxx-x---" << "案例分析题（%1）";
+        QTest::newRow("6 multiple choice") << 6 << choice << "-x-xx---" << "多项选择题（%1）";
+        QTest::newRow("7 matching") << 7 << int(Cell::Matching) << "x---x---" << "配伍题（%1）";
+        QTest::newRow("10 blanks") << 10 << int(Cell::Blank) << "-----xxx" << "%1（主观题）";
+        QTest::newRow("11 yes/no") << 11 << int(Cell::YesNo) << "----x--x" << "%1（主观题）";
         for (int code : {12, 14, 16})
             QTest::newRow(qPrintable(QStringLiteral("%1 free text").arg(code)))
-                << code << int(Cell::FreeText) << "-----x-x" << "%1(主观题)";
+                << code << int(Cell::FreeText) << "-----x-x" << "%1（主观题）";
         for (int code : {0, -1, 5, 8, 9, 13, 15, 17, 99})
             QTest::newRow(qPrintable(QStringLiteral("%1 unknown").arg(code)))
-                << code << int(Cell::None) << "-------x" << "%1(主观题)";
+                << code << int(Cell::None) << "-------x" << "%1（主观题）";
     }
     void table()
     {

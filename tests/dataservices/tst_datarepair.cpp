@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -145,6 +146,47 @@ public:
 private:
     bool m_enabled;
     std::function<void()> m_action;
+};
+
+// Every text the dialog's status line holds as the program handles its events, in order: each
+// step the repair tells arrives as an event of its own, so the line is read again before the
+// next one (what the user sees of it is taken, not what the data layer sent it).
+class StatusLines : public QObject
+{
+public:
+    explicit StatusLines(QLabel *line)
+        : m_line(line)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~StatusLines() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+    // The texts shown from the first that starts with from up to the first that starts with to.
+    QStringList between(const QString &from, const QString &to) const
+    {
+        QStringList shown;
+        bool in = false;
+        for (const QString &text : texts) {
+            if (in && text.startsWith(to))
+                break;
+            if (in)
+                shown << text;
+            else if (text.startsWith(from))
+                in = true;
+        }
+        return shown;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        if (m_line && (texts.isEmpty() || texts.last() != m_line->text()))
+            texts << m_line->text();
+        return false;
+    }
+
+private:
+    QPointer<QLabel> m_line;
 };
 
 // The steps of a repair as the bank's reader and writer begin them (the names of their calls,
@@ -494,6 +536,49 @@ private slots:
         QCOMPARE(SqliteClass::getSqliteClass()->database().databaseName(), live());
     }
 
+    // While the package's bank is merged into the copy, the status line tells how far the merge
+    // is in the user's words: the merge's own texts (the names of the bank's tables, in square
+    // brackets) go to the log only.
+    void mergeToldInTheUsersWords()
+    {
+        StatusLines status(m_dialog->findChild<QLabel *>(QStringLiteral("label_text")));
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(m_dialog->stage(), 2);
+        const QStringList merging = status.between(QStringLiteral("开始对比数据库表"), QStringLiteral("拷贝覆盖图片"));
+        QVERIFY2(!merging.isEmpty(), qPrintable(status.texts.join(QLatin1Char('\n'))));
+        const QRegularExpression statement(QStringLiteral("[A-Za-z\\[\\]]"));
+        for (const QString &text : merging) {
+            QVERIFY2(text.startsWith(QStringLiteral("正在合并题库数据：第")), qPrintable(text));
+            QVERIFY2(!text.contains(statement), qPrintable(text));
+        }
+    }
+
+    // Every text the status line shows from the press to the end of a repair is a sentence in
+    // the user's words: Chinese with its own punctuation, no square-bracket tag, no Latin word
+    // outside the places it names (the download's progress too); it ends saying the repair is
+    // done.
+    void repairToldInTheUsersWords()
+    {
+        StatusLines status(m_dialog->findChild<QLabel *>(QStringLiteral("label_text")));
+        QSignalSpy finished(m_dialog.data(), &DataRecoveryWidget::sendDataRecovery);
+        mainButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(m_dialog->stage(), 2);
+        QCOMPARE(m_dialog->statusText(), QStringLiteral("数据修复完成。"));
+        QVERIFY(status.texts.contains(QStringLiteral("正在下载数据包。")));
+        const QRegularExpression latinOrTag(QStringLiteral("[A-Za-z\\[\\]【】]"));
+        const QRegularExpression asciiBesideChinese(
+            QStringLiteral("[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}“”][,.:;?!()]|[,.:;?!()][\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}“”]"));
+        for (QString text : status.texts) {
+            const QString shown = text;
+            text.remove(QDir::toNativeSeparators(QFileInfo(m_program->path(QString())).absoluteFilePath()));
+            QVERIFY2(!text.contains(latinOrTag), qPrintable(shown));
+            QVERIFY2(!text.contains(asciiBesideChinese), qPrintable(shown));
+        }
+    }
+
     // A damaged bank (the page of its answers overwritten): what can be read of the user's
     // records goes into the package's bank, the user is told what was rescued and that some
     // was lost, and the damaged file is kept aside.
@@ -529,7 +614,7 @@ private slots:
         // the older one from the user's backup beside the bank, the setting and the journal's
         // row from the bank itself, each counted where it came from.
         QCOMPARE(m_dialog->statusText(),
-                 QStringLiteral("[数据修复完成]题库文件已损坏，已救回4条学习记录（损坏的题库中2条，做题记录中1条，数据备份中1条），"
+                 QStringLiteral("数据修复完成：题库文件已损坏，已救回4条学习记录（损坏的题库中2条，做题记录中1条，数据备份中1条），"
                                 "部分记录无法读出已丢失；损坏的题库另存为%1。")
                      .arg(QDir::toNativeSeparators(keptAt)));
         {
@@ -588,7 +673,7 @@ private slots:
         const QStringList kept = QDir(m_program->path("data/ZY")).entryList({"DarezedAD-damaged-*.db"});
         QCOMPARE(kept.size(), 1);
         QCOMPARE(readFile(m_program->path("data/ZY/" + kept.first())), damaged);
-        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("[数据修复完成]")), qPrintable(m_dialog->statusText()));
+        QVERIFY2(m_dialog->statusText().startsWith(QStringLiteral("数据修复完成")), qPrintable(m_dialog->statusText()));
         {
             const BankResult<> checked = BankFiles::checkBankFile(live(), SqliteClass::bankKey());
             QVERIFY2(checked, qPrintable(checked.error()));
@@ -665,7 +750,7 @@ private slots:
         QCOMPARE(m_dialog->stage(), 2);
         // A bank whose file is sound (its settings only lack the subject) is merged, not rescued.
         const bool damagedFile = damage != "subject rows";
-        QVERIFY2(m_dialog->statusText().startsWith(damagedFile ? QStringLiteral("[数据修复完成]题库文件已损坏") : QStringLiteral("[数据修复完成]")),
+        QVERIFY2(m_dialog->statusText().startsWith(damagedFile ? QStringLiteral("数据修复完成：题库文件已损坏") : QStringLiteral("数据修复完成")),
                  qPrintable(m_dialog->statusText()));
         QCOMPARE(m_server.requestsTo("/installnew_ZY1.zip").size(), 1);
         // What the package server was asked by, as its log holds it.
@@ -855,6 +940,7 @@ private slots:
         QTest::newRow("500") << "500" << "获取数据包信息失败：服务器出现故障，请稍后重试。";
         QTest::newRow("no answer") << "silent" << "获取数据包信息失败：服务器长时间没有响应，请检查网络连接后重试。";
         QTest::newRow("no connection") << "closed" << "获取数据包信息失败：无法连接到服务器，请检查网络连接后重试。";
+        QTest::newRow("empty answer") << "empty" << "获取数据包信息失败：服务器返回的内容是空的，请稍后重试。";
     }
     void informationFailures()
     {
@@ -864,7 +950,8 @@ private slots:
                                         {"WebServices/DownloadHost", m_server.baseUrl()},
                                         {"WebServices/RequestTimeoutMs", "700"}}));
         m_server.route("GET", "/mobi/verDb.php", kind == "silent" ? TestHttpServer::Reply::silence()
-                                                                 : TestHttpServer::Reply::text("<html>error</html>", 500));
+                                                 : kind == "empty"  ? TestHttpServer::Reply::json(QByteArray())
+                                                                    : TestHttpServer::Reply::text("<html>error</html>", 500));
         mainButton()->click();
         if (kind == "silent") {
             // A press while the information is on its way asks for it again.
@@ -1023,11 +1110,11 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("message"); // how the status line begins at the end
         const QString refused = QStringLiteral("还原数据库失败：这期间题库被其他程序修改过，请重新尝试。题库没有改变。");
-        QTest::newRow("while the package downloads") << "download" << "[数据修复完成]";
+        QTest::newRow("while the package downloads") << "download" << "数据修复完成";
         QTest::newRow("the scratch copy taken") << "copied" << refused;
         QTest::newRow("the merge begins") << "merge" << refused;
         QTest::newRow("the merged bank staged beside the bank") << "staged" << refused;
-        QTest::newRow("after the repair") << "done" << "[数据修复完成]";
+        QTest::newRow("after the repair") << "done" << "数据修复完成";
     }
     void otherProgramCommitsDuringRepair()
     {
@@ -1072,7 +1159,7 @@ private slots:
         DurableFile::setSyncObserverForTesting({});
         QCOMPARE(committed, SQLITE_OK);
         QVERIFY2(m_dialog->statusText().startsWith(message), qPrintable(m_dialog->statusText()));
-        const bool repaired = message.startsWith(QStringLiteral("[数据修复完成]"));
+        const bool repaired = message.startsWith(QStringLiteral("数据修复完成"));
         QCOMPARE(m_dialog->stage(), repaired ? 2 : 0);
         QCOMPARE(finished.size(), repaired ? 1 : 0);
         QCOMPARE(SqliteClass::getSqliteClass()->database().databaseName(), live());

@@ -623,7 +623,7 @@ private slots:
         d->findChild<QPushButton *>("pushButton_exit")->click();
         const auto asks = topLevels<ChoiceDialog>();
         QCOMPARE(asks.size(), 1);
-        QCOMPARE(asks.first()->findChild<QLabel *>("label_message")->text(), QStringLiteral("正在下载科目...您确定退出吗？"));
+        QCOMPARE(asks.first()->findChild<QLabel *>("label_message")->text(), QStringLiteral("正在下载科目，您确定退出吗？"));
         asks.first()->findChild<QPushButton *>("pushButton_cancel")->click(); // cancel: the download goes on
         QVERIFY(d->isVisible());
         d->findChild<QPushButton *>("pushButton_exit")->click();

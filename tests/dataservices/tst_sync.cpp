@@ -549,7 +549,7 @@ private slots:
         d->setAutoStart(true);
         Theme::current().useColor(QStringLiteral("91,155,213,255"));
         d->show();
-        QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步中..."));
+        QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步中……"));
         QTRY_COMPARE_WITH_TIMEOUT(results.types, QList<SyncOutcome>{SyncOutcome::Finished}, 20000);
         QCOMPARE(label(*d), QStringLiteral("数据同步完成。"));
         QCOMPARE(button(*d, "pushButton_startdatasync")->text(), QStringLiteral("数据同步完成"));

@@ -170,7 +170,7 @@ private slots:
             << "backup with its commit in its -wal" << 0 << "restore" << "还原：" << "live"
             << "select count(*) from tQue where userAnswer = 'V'" << "5";
         QTest::newRow("repair, switched while open, package built in WAL mode")
-            << "while open" << 50 << "repair" << "[数据修复完成]" << "live"
+            << "while open" << 50 << "repair" << "数据修复完成" << "live"
             << "select count(*) || '/' || sum(userAnswer like 'W%') from tQue" << "8/5";
         const QString note = QStringLiteral("select userNote from tQue where queId = 2");
         QTest::newRow("repair, another commits in WAL mode after the copy, then closes")

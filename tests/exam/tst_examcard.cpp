@@ -83,7 +83,7 @@ private slots:
     void cellGridRowsAndRelay()
     {
         ComputerExamCell cell;
-        cell.setTitle(QStringLiteral("单项选择题(A1型题)"));
+        cell.setTitle(QStringLiteral("单项选择题（A1型题）"));
         cell.setSectionIndex(2);
         for (int i = 0; i < 11; ++i) {
             cell.setNumberText(QString::number(i + 1));

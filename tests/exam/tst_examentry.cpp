@@ -302,13 +302,13 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("subjective");
-        QTest::newRow("1") << 1 << "单项选择题(名)" << false;
-        QTest::newRow("2 like 1") << 2 << "单项选择题(名)" << false;
-        QTest::newRow("3") << 3 << "共用题干单选题(名)" << false;
-        QTest::newRow("4") << 4 << "案例分析题(名)" << false;
-        QTest::newRow("6") << 6 << "多项选择题(名)" << false;
-        QTest::newRow("7") << 7 << "配伍题(名)" << false;
-        QTest::newRow("12") << 12 << "名(主观题)" << true;
+        QTest::newRow("1") << 1 << "单项选择题（名）" << false;
+        QTest::newRow("2 like 1") << 2 << "单项选择题（名）" << false;
+        QTest::newRow("3") << 3 << "共用题干单选题（名）" << false;
+        QTest::newRow("4") << 4 << "案例分析题（名）" << false;
+        QTest::newRow("6") << 6 << "多项选择题（名）" << false;
+        QTest::newRow("7") << 7 << "配伍题（名）" << false;
+        QTest::newRow("12") << 12 << "名（主观题）" << true;
     }
     void titles()
     {
@@ -467,7 +467,7 @@ private slots:
         const int row1 = rowOfType(&page, 1);
         QVERIFY(row1 >= 0);
         QCOMPARE(page.total(row1), questionsOfType({leaves.at(0)}, 1));
-        QCOMPARE(page.section(row1).caption, QStringLiteral("单项选择题(A1型题)"));
+        QCOMPARE(page.section(row1).caption, QStringLiteral("单项选择题（A1型题）"));
         const int subjectiveRow = rowOfType(&page, 12);
         QVERIFY(subjectiveRow >= 0);
         QVERIFY(!page.countField(subjectiveRow)->isEnabled());

@@ -1554,15 +1554,15 @@ private slots:
         QTest::addColumn<QStringList>("sections");
 
         QTest::newRow("0 computer-based, level 2") << ExamKind::ComputerExam << "talk:2" << "人机对话"
-                                                   << QStringList{"单项选择题(A1型题)", "配伍题(B1型题)", "案例分析题(A4型题)"};
+                                                   << QStringList{"单项选择题（A1型题）", "配伍题（B1型题）", "案例分析题（A4型题）"};
         QTest::newRow("0 computer-based, level 0") << ExamKind::ComputerExam << "talk:0" << "人机对话"
-                                                   << QStringList{"多选题(X型题)", "案例分析题(A4型题)"};
+                                                   << QStringList{"多选题（X型题）", "案例分析题（A4型题）"};
         QTest::newRow("1 simulated") << ExamKind::SimulatedRoom << "simulated" << "模拟考场" << QStringList{"A1型题", "A3型题"};
         QTest::newRow("2 predicted") << ExamKind::PredictedPaper << "paper:考前预测卷（一）" << "押题版"
                                      << QStringList{"A1型题", "A2型题", "判断题", "X型题", "B1型题", "A3型题"};
         QTest::newRow("3 secret") << ExamKind::SecretPaper << "secret:密卷（一）" << "密卷版"
                                   << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};
-        QTest::newRow("4 computer-based, video bank") << ExamKind::VideoComputerExam << "talk:2" << "人机对话" << QStringList{"单项选择题(A1型题)"};
+        QTest::newRow("4 computer-based, video bank") << ExamKind::VideoComputerExam << "talk:2" << "人机对话" << QStringList{"单项选择题（A1型题）"};
         QTest::newRow("5 key points") << ExamKind::TestSite << "tag:五行生克乘侮" << "考点" << QStringList{"A1型题", "A2型题"};
         QTest::newRow("6 circled") << ExamKind::CircledPaper << "paper:考前圈题卷（一）" << "圈题"
                                      << QStringList{"A1型题", "A2型题", "X型题", "B1型题", "填空题", "判断题"};

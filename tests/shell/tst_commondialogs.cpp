@@ -524,7 +524,7 @@ private slots:
         QVERIFY(gif->movie());
         QVERIFY(gif->movie()->isValid());
         QCOMPARE(gif->movie()->state(), QMovie::Running);
-        QCOMPARE(waiting->findChild<QLabel *>("label_text")->text(), QStringLiteral("正在加载请稍候..."));
+        QCOMPARE(waiting->findChild<QLabel *>("label_text")->text(), QStringLiteral("正在加载，请稍候……"));
         waiting->close();
         // The hidden overlay keeps its animation until it is deleted.
         QCOMPARE(gif->movie()->state(), QMovie::Running);

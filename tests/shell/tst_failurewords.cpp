@@ -4,12 +4,16 @@
 // the offer of 数据修复, whichever page meets it; every other failure in a box of the page's
 // window with its cause.
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <cerrno>
 #include <sched.h>
@@ -20,7 +24,9 @@
 #include "EventWait.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
+#include "TestSupport.h"
 #include "core/FailureCause.h"
+#include "core/QuestionTypes.h"
 #include "bankhome/RecordListPage.h"
 #include "core/PublicIniData.h"
 #include "exam/ComputerExamForm.h"
@@ -67,6 +73,44 @@ QStringList everyText()
             for (bool fileThere : {true, false})
                 texts << jotpad::StoreNotice::text(told, jotpad::StoreNotice::reason(kind, QStringLiteral("/home/user7/jotpad/NoteBook.db")), fileThere);
         }
+    }
+    return texts;
+}
+
+// An ASCII comma, full stop, colon, semicolon, question or exclamation mark or parenthesis beside
+// a Chinese character or a Chinese mark: Chinese sentences take Chinese punctuation.
+const QRegularExpression &asciiBesideChinese()
+{
+    static const QRegularExpression mixed(
+        QStringLiteral("[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}“”][,.:;?!()]|[,.:;?!()][\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}“”]"));
+    return mixed;
+}
+
+// The words a form shows (a label's or a button's text, a title, a tool tip, a box's entries):
+// every string of the form that is not marked as no text for the user (a style sheet, a name),
+// rich text without its tags, each with the form's name and line.
+QStringList formTexts(const QString &form)
+{
+    QFile file(form);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("%1: not read").arg(form)};
+    QStringList texts;
+    QXmlStreamReader xml(&file);
+    const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("string")
+            || xml.attributes().value(QStringLiteral("notr")) == QLatin1String("true"))
+            continue;
+        const qint64 line = xml.lineNumber();
+        QString text = xml.readElementText();
+        text.remove(QRegularExpression(QStringLiteral("<head>.*</head>|<style[^>]*>.*</style>"),
+                                       QRegularExpression::DotMatchesEverythingOption));
+        text.remove(tag);
+        // A space written as an entity; an option's letter keeps its dot ("A.正确") as every
+        // option of a question does.
+        text.remove(QRegularExpression(QStringLiteral("&[A-Za-z]+;")));
+        text.remove(QRegularExpression(QStringLiteral("^[A-Z]\\.")));
+        texts << QStringLiteral("%1:%2: %3").arg(QFileInfo(form).fileName()).arg(line).arg(text);
     }
     return texts;
 }
@@ -137,7 +181,7 @@ private slots:
     // either program (the places named are left out: a path keeps its own dots).
     void noAsciiPunctuationBesideChinese()
     {
-        const QRegularExpression mixed(QStringLiteral("[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}“”][,.:;?!]|[,.:;?!][\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}“”]"));
+        const QRegularExpression &mixed = asciiBesideChinese();
         QVERIFY(mixed.isValid());
         const QStringList texts = everyText();
         QVERIFY(texts.size() > 1000);
@@ -149,6 +193,31 @@ private slots:
             }
             QVERIFY2(!mixed.match(text).hasMatch(), qPrintable(row));
         }
+    }
+
+    // The same for the words the forms of both programs show and for the captions of the
+    // question types (the sections of an exam are named by them).
+    void formsAndTypeCaptionsTakeChinesePunctuation()
+    {
+        const QString source = TestSupport::sourceDir();
+        QVERIFY(!source.isEmpty());
+        QStringList texts;
+        int forms = 0;
+        QDirIterator it(source + QStringLiteral("/forms"), {QStringLiteral("*.ui")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            texts << formTexts(it.next());
+            ++forms;
+        }
+        QVERIFY(forms > 50);
+        QVERIFY(texts.size() > 300);
+        for (int code = 0; code <= 20; ++code)
+            texts << QStringLiteral("type %1: %2").arg(code).arg(QString::fromUtf8(QuestionTypes::type(code).examCaption).arg(QStringLiteral("A1型题")));
+        QStringList mixed;
+        for (const QString &text : qAsConst(texts)) {
+            if (text.contains(asciiBesideChinese()))
+                mixed << text;
+        }
+        QVERIFY2(mixed.isEmpty(), qPrintable(mixed.join(QLatin1Char('\n'))));
     }
 
     // One vocabulary for both programs: a cause reads the same whichever part meets it (the

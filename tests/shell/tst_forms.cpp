@@ -332,7 +332,7 @@ private slots:
         QVERIFY(ui.label_gif->isVisibleTo(&w));
         QVERIFY(w.rect().contains(rectIn(ui.label_gif, &w)));
         QVERIFY(w.rect().contains(rectIn(ui.label_text, &w)));
-        QCOMPARE(ui.label_text->text(), QStringLiteral("正在加载请稍候..."));
+        QCOMPARE(ui.label_text->text(), QStringLiteral("正在加载，请稍候……"));
         // What lies under the form shows through it, darkened: white under it is seen grey
         // (black at 80 of 255 over it).
         const QColor seen = SeenColours::over(ui.widget, Qt::white).pixelColor(2, 2);
@@ -531,7 +531,7 @@ private slots:
         QVERIFY(qAbs(rectIn(ui.label_logo, &w).center().x() - w.rect().center().x()) <= 10);
         for (QLabel *label : {ui.label_logo, ui.label_title, ui.label_ContactUs, ui.label_text})
             QVERIFY2(w.rect().contains(rectIn(label, &w)), qPrintable(nameOf(label)));
-        QCOMPARE(ui.label_text->text(), QStringLiteral("正在加载..."));
+        QCOMPARE(ui.label_text->text(), QStringLiteral("正在加载……"));
         // Its background picture, stretched over it.
         const QString background = SeenColours::bareFault(ui.widget, SeenColours::grab(ui.widget),
                                                           SeenColours::stretched(QImage(":/Welcome/images/Welcome/beijing.jpg"), ui.widget->size()));

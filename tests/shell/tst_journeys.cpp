@@ -200,7 +200,7 @@ private slots:
         QVERIFY(repair);
         QVERIFY(repair->isVisible());
         auto *status = repair->findChild<QLabel *>("label_text");
-        QVERIFY2(status->text().startsWith(QStringLiteral("[数据修复完成]")), qPrintable(status->text()));
+        QVERIFY2(status->text().startsWith(QStringLiteral("数据修复完成")), qPrintable(status->text()));
         if (damaged) // where the damaged bank lies is part of what the user reads
             QVERIFY2(status->text().contains(QDir::toNativeSeparators(program.path(data))), qPrintable(status->text()));
         QVERIFY(status->isVisible());

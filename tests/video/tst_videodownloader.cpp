@@ -40,7 +40,7 @@ struct Recorder {
 
 // What the user is told when a .part cannot be continued.
 const QString kOtherVersion =
-    QStringLiteral("已下载的部分与服务器上的视频文件不一致(文件可能已经更新)，不能接着下载，将重新下载整个文件。");
+    QStringLiteral("已下载的部分与服务器上的视频文件不一致（文件可能已经更新），不能接着下载，将重新下载整个文件。");
 const QString kLongerThanFile = QStringLiteral("已下载的部分比服务器上的视频文件还长，不能接着下载，将重新下载整个文件。");
 // Where a resume without a validator asks from: the .part's end less the overlap.
 QByteArray rangeFrom(qint64 partSize)
