@@ -125,6 +125,15 @@ private slots:
         QTest::newRow("wrong deleted")
             << int(Wrong) << QStringList{QStringLiteral("update tQue set userStatus='2', IsDel='1' where queId=3")}
             << QStringList{} << QStringLiteral("您还没做题目，无做题记录！");
+        QTest::newRow("wrong: nothing answered") << int(Wrong) << QStringList{} << QStringList{}
+                                                 << QStringLiteral("您还没做题目，无做题记录！");
+        QTest::newRow("wrong: answered, all right")
+            << int(Wrong)
+            << QStringList{QStringLiteral("update tQue set userStatus='3', userTime='%1' where queId in (1, 3)").arg(t1)}
+            << QStringList{} << QStringLiteral("您做过的题目没有答错的，没有需要重做的错题。");
+        QTest::newRow("wrong: answered, typed answer only")
+            << int(Wrong) << QStringList{QStringLiteral("update tQue set userStatus='1', userTime='%1' where queId=14").arg(t2)}
+            << QStringList{} << QStringLiteral("您做过的题目没有答错的，没有需要重做的错题。");
         QTest::newRow("notes: empty and NULL notes are none")
             << int(Notes)
             << QStringList{QStringLiteral("update tQue set userNote='记住' where queId=2"),
