@@ -1,6 +1,6 @@
 #pragma once
 // What the favourites, wrong-answer and notes pages share: a one-column list of the questions
-// that carry the user's mark, labelled [1], [2], ... in answer-time order, and on its right
+// that carry the user's mark, numbered "1. ", "2. ", ... in answer-time order, and on its right
 // the one-question viewer that shows the picked question as a practice cell (answers, the
 // favourite mark and the note are saved by the cell). A grey message stands in for both when
 // nothing is listed: that the list is empty, or that it could not be read. A list read in part
