@@ -4,6 +4,7 @@
 #include <QHeaderView>
 
 #include "cells/RecordList.h"
+#include "core/BankReader.h"
 #include "cells/ScrollAreaCellForm.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/Theme.h"
@@ -31,7 +32,11 @@ RecordListPage::RecordListPage(ListKind kind, const QString &emptyMessage, QWidg
     m_list = new RecordList(kind, table, ui->widget_cell, this);
     m_list->setListAsLoaded(true);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    connect(m_list, &RecordList::loadFinished, this, &RecordListPage::finishLoad);
+    connect(m_list, &RecordList::loadFinished, this, [this] {
+        finishLoad();
+        if (m_list->records().isEmpty() && !m_answeredMessage.isEmpty())
+            tellEmpty();
+    });
     connect(m_list, &RecordList::loadFailed, this, &RecordListPage::loadFailed);
     Theme::follow(this, [this] { applySkin(); });
 }
@@ -50,7 +55,7 @@ int RecordListPage::recordCount() const
 
 bool RecordListPage::isLoading() const
 {
-    return m_list->isLoading();
+    return m_list->isLoading() || m_counts.isPending();
 }
 
 QTableView *RecordListPage::table() const
@@ -77,11 +82,13 @@ void RecordListPage::initData()
 {
     ui->tableWidget->verticalHeader()->hide();
     ui->tableWidget->horizontalHeader()->hide();
+    m_counts.drop();
     m_list->load();
 }
 
 void RecordListPage::clearData()
 {
+    m_counts.drop();
     m_list->clear();
 }
 
@@ -104,8 +111,24 @@ void RecordListPage::loadFailed(const BankError &error)
     }
 }
 
+void RecordListPage::tellEmpty()
+{
+    // Nothing is said until the counts tell which words are true.
+    ui->label_message->clear();
+    m_counts = BankReader::instance().questionStateCounts();
+    m_counts
+        .then(this,
+              [this](const QuestionStateCounts &counts) {
+                  ui->label_message->setText(counts.done > 0 ? m_answeredMessage : m_emptyMessage);
+              })
+        .orElse(this, [this](const BankError &error) {
+            ui->label_message->setText(FailureWords::meet(this, FailureWords::Step::ReadRecords, error));
+        });
+}
+
 void RecordListPage::finishLoad()
 {
+    m_counts.drop();
     ui->label_message->setText(m_emptyMessage);
     if (m_list->records().isEmpty()) {
         ui->widget->hide();

@@ -1,6 +1,6 @@
 #pragma once
 // What the favourites, wrong-answer and notes pages share: a one-column list of the questions
-// that carry the user's mark, labelled [1], [2], ... in answer-time order, and on its right
+// that carry the user's mark, numbered "1. ", "2. ", ... in answer-time order, and on its right
 // the one-question viewer that shows the picked question as a practice cell (answers, the
 // favourite mark and the note are saved by the cell). A grey message stands in for both when
 // nothing is listed: that the list is empty, or that it could not be read. A list read in part
@@ -15,8 +15,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/BankRequest.h"
 #include "core/BankResult.h"
 #include "core/Kinds.h"
+#include "core/MaintenanceStore.h"
 
 class QLabel;
 class QTableView;
@@ -52,16 +54,23 @@ public:
 protected:
     // kind: the page's record list; message: the text shown when it is empty.
     RecordListPage(ListKind kind, const QString &emptyMessage, QWidget *parent);
+    // The text shown instead of the empty message when the list is empty although questions
+    // were answered (the bank's answer counts are read to tell).
+    void setAnsweredMessage(const QString &message) { m_answeredMessage = message; }
 
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
     // The load ended: the list or the message is shown.
     void finishLoad();
+    // The list was read whole and is empty: the message that fits what was answered is shown.
+    void tellEmpty();
     // The load ended early: what was read is shown, and the user told.
     void loadFailed(const BankError &error);
 
     Ui::RecordListForm *ui;
     const QString m_emptyMessage;
+    QString m_answeredMessage;
+    BankRequest<QuestionStateCounts> m_counts; // of an empty list with an answered message
     RecordList *m_list = nullptr; // rows, viewer and the page's load
 };

@@ -181,6 +181,6 @@ QVariant RecordList::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_shown.size() || index.column() != 0)
         return QVariant();
     if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && m_toolTips))
-        return m_prefix + QStringLiteral("[%1]").arg(index.row() + 1) + preview(m_shown.at(index.row()));
+        return m_prefix + QStringLiteral("%1. ").arg(index.row() + 1) + preview(m_shown.at(index.row()));
     return QVariant();
 }

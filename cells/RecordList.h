@@ -1,7 +1,7 @@
 #pragma once
 // A list of the user's records beside the one-question viewer, as the favourites, wrong-answer
 // and notes pages and review by period show it: the questions of one record list (one record per
-// question, in answer-time order), one line each ("[n]" and the question's one-line preview,
+// question, in answer-time order), one line each ("n. " and the question's one-line preview,
 // after the page's prefix), and the question clicked shown in the viewer as a practice cell,
 // its options read afresh (by the reader) every time it is shown.
 //
@@ -38,7 +38,7 @@ public:
     // Drops a running load (without waiting for it); the records are freed off the GUI thread.
     ~RecordList() override;
 
-    // Text put before each row's "[n]"; rows are their own tool tips when asked for.
+    // Text put before each row's "n. "; rows are their own tool tips when asked for.
     void setRowPrefix(const QString &prefix) { m_prefix = prefix; }
     void setRowToolTips(bool on) { m_toolTips = on; }
     // Rows appear as the records arrive (else only through showAll / showPositions).

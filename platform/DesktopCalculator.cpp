@@ -10,6 +10,7 @@
 #include "platform/CalculatorWindow.h"
 #include "platform/FocusFrame.h"
 #include "platform/Logging.h"
+#include "platform/WindowManager.h"
 
 CalculatorLauncher::~CalculatorLauncher() = default;
 
@@ -140,6 +141,12 @@ void DesktopCalculator::open()
         return;
     }
     closeAll();
+    // Without a window manager a desktop calculator would open at the screen's corner, under
+    // the exam window and without the keys: our own window is the one the user can work.
+    if (!WindowManager::placesOtherPrograms()) {
+        tryNext();
+        return;
+    }
     for (const QString &entry : qAsConst(m_entries)) {
         QStringList parts = QProcess::splitCommand(entry);
         if (parts.isEmpty())

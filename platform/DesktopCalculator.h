@@ -6,7 +6,8 @@
 // its arguments ("gnome-calculator", "xcalc -rpn"), split like a command line but never run
 // through a shell. A name is looked up in PATH; the first entry that is installed and starts
 // is kept running until the next open() or until the DesktopCalculator goes, which ends it.
-// When no entry starts, our own window opens instead.
+// When no entry starts, our own window opens instead; so it does at once where the desktop would
+// leave another program's window unusable (X11 without a window manager).
 
 #include <QObject>
 #include <QPointer>

@@ -61,6 +61,13 @@ bool isRunning()
     return g_cached == 1;
 }
 
+bool placesOtherPrograms()
+{
+    if (g_override >= 0)
+        return g_override == 1;
+    return QGuiApplication::platformName() != QLatin1String("xcb") || isRunning();
+}
+
 void overrideForTests(int running)
 {
     g_override = running;

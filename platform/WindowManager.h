@@ -5,6 +5,11 @@
 // itself, and the keys go to the window under the pointer.
 namespace WindowManager {
 bool isRunning();
+// Whether another program's window can be used beside ours: placed, raised and given the keys by
+// the desktop. Not so only on X11 without a window manager, where such a window opens at the
+// screen's corner, under ours, without the keys. Other platforms answer yes unless a test says
+// otherwise through overrideForTests.
+bool placesOtherPrograms();
 // For tests: -1 asks the desktop again, 0 or 1 answers for it.
 void overrideForTests(int running);
 }

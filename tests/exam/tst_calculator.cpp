@@ -9,6 +9,7 @@
 
 #include "platform/CalculatorWindow.h"
 #include "platform/DesktopCalculator.h"
+#include "platform/WindowManager.h"
 #include "EventWait.h"
 
 namespace {
@@ -132,6 +133,54 @@ private slots:
         QVERIFY2(exam.geometry().contains(at), qPrintable(QStringLiteral("at %1,%2 %3×%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
         QVERIFY2(at.left() > exam.geometry().center().x(), qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
         window->close();
+    }
+
+    // A desktop calculator is installed. With a window manager it is started; without one its
+    // window would open at the screen's corner under the exam window and never get the keys, so
+    // our own window opens beside the opener and takes them.
+    void windowManager_data()
+    {
+        QTest::addColumn<bool>("managed");
+        QTest::newRow("no window manager: our own window") << false;
+        QTest::newRow("window manager: the desktop's calculator") << true;
+    }
+    void windowManager()
+    {
+        QFETCH(bool, managed);
+        WindowManager::overrideForTests(managed ? 1 : 0);
+        struct Restore {
+            ~Restore() { WindowManager::overrideForTests(-1); }
+        } restore;
+
+        QWidget exam;
+        exam.setGeometry(50, 40, 700, 500);
+        exam.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&exam));
+        DesktopCalculator calculator(&exam);
+        auto *fake = new FakeCalculatorLauncher;
+        calculator.setLauncher(fake);
+        calculator.setProgramFinder([](const QString &name) { return QStringLiteral("/usr/bin/") + name; });
+        calculator.setPrograms({QStringLiteral("gnome-calculator")});
+        calculator.open();
+
+        if (managed) {
+            QCOMPARE(fake->starts.size(), 1);
+            QCOMPARE(fake->starts.at(0).first, QStringLiteral("/usr/bin/gnome-calculator"));
+            QCOMPARE(calculator.runningProgram(), QStringLiteral("/usr/bin/gnome-calculator"));
+            QVERIFY(!calculator.ownWindow());
+            return;
+        }
+        QVERIFY2(fake->starts.isEmpty(), qPrintable(fake->starts.value(0).first));
+        CalculatorWindow *window = calculator.ownWindow();
+        QVERIFY(window && window->isVisible());
+        const QRect at = window->geometry();
+        QVERIFY(exam.geometry().contains(at));
+        QVERIFY(at.left() > exam.geometry().center().x());
+        QVERIFY(TestSupport::waitUntil([window] { return QApplication::activeWindow() == window; }));
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : window, QStringLiteral("7*6="));
+        QCOMPARE(window->display(), QStringLiteral("42"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+        QVERIFY(TestSupport::waitUntil([&calculator] { return !calculator.ownWindow() || !calculator.ownWindow()->isVisible(); }));
     }
 
     void settingValue()

@@ -1,4 +1,4 @@
-// The favourites, wrong-answer and notes pages: which questions each lists, their "[n]" labels
+// The favourites, wrong-answer and notes pages: which questions each lists, their "n. " numbers
 // in answer-time order, the empty messages, the first question shown in the viewer, letter
 // keys answering it, and loads abandoned by page switches (nothing of them reaches the new
 // list).
@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <memory>
@@ -42,6 +43,22 @@ RecordListPage *makePage(int page)
         return new UserTextWidget;
     }
 }
+
+// Paints as the list's own delegate does and keeps the text each row painted.
+class PaintedText : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable QMap<int, QString> texts;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem shown = option;
+        initStyleOption(&shown, index);
+        texts[index.row()] = shown.text;
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+};
 
 QStringList labels(const QTableView *table)
 {
@@ -106,10 +123,10 @@ private slots:
             << QStringList{QStringLiteral("update tQue set userFav='1', userTime='%1' where queId=3").arg(t3),
                            QStringLiteral("update tQue set userFav='1', userTime='%1' where queId=1").arg(t2),
                            QStringLiteral("update tQue set userFav='1', userTime='%1' where queId=10").arg(t1)}
-            << QStringList{"[1]心开窍于舌", "[2]脾的生理功能是", "[3]肾的功能"} << QString();
+            << QStringList{"1. 心开窍于舌", "2. 脾的生理功能是", "3. 肾的功能"} << QString();
         QTest::newRow("favourite: the question of a shared stem lists its own text")
             << int(Favourites) << QStringList{QStringLiteral("update tQue set userFav='1' where queId=5")}
-            << QStringList{"[1]其证候是"} << QString();
+            << QStringList{"1. 其证候是"} << QString();
         QTest::newRow("favourite deleted")
             << int(Favourites) << QStringList{QStringLiteral("update tQue set userFav='1', IsDel='1' where queId=1")}
             << QStringList{} << QStringLiteral("您还没收藏，无收藏记录！");
@@ -121,23 +138,32 @@ private slots:
                            QStringLiteral("update tQue set userStatus='2', userTime='%1' where queId=1").arg(t3),
                            QStringLiteral("update tQue set userStatus='3', userTime='%1' where queId=4").arg(t2),
                            QStringLiteral("update tQue set userStatus='1', userTime='%1' where queId=14").arg(t2)}
-            << QStringList{"[1]肾的功能", "[2]脾的生理功能是"} << QString();
+            << QStringList{"1. 肾的功能", "2. 脾的生理功能是"} << QString();
         QTest::newRow("wrong deleted")
             << int(Wrong) << QStringList{QStringLiteral("update tQue set userStatus='2', IsDel='1' where queId=3")}
             << QStringList{} << QStringLiteral("您还没做题目，无做题记录！");
+        QTest::newRow("wrong: nothing answered") << int(Wrong) << QStringList{} << QStringList{}
+                                                 << QStringLiteral("您还没做题目，无做题记录！");
+        QTest::newRow("wrong: answered, all right")
+            << int(Wrong)
+            << QStringList{QStringLiteral("update tQue set userStatus='3', userTime='%1' where queId in (1, 3)").arg(t1)}
+            << QStringList{} << QStringLiteral("您做过的题目没有答错的，没有需要重做的错题。");
+        QTest::newRow("wrong: answered, typed answer only")
+            << int(Wrong) << QStringList{QStringLiteral("update tQue set userStatus='1', userTime='%1' where queId=14").arg(t2)}
+            << QStringList{} << QStringLiteral("您做过的题目没有答错的，没有需要重做的错题。");
         QTest::newRow("notes: empty and NULL notes are none")
             << int(Notes)
             << QStringList{QStringLiteral("update tQue set userNote='记住' where queId=2"),
                            QStringLiteral("update tQue set userNote=NULL where queId=3"),
                            QStringLiteral("update tQue set userNote='' where queId=4")}
-            << QStringList{"[1]属于阳的有"} << QString();
+            << QStringList{"1. 属于阳的有"} << QString();
         QTest::newRow("note of a deleted question")
             << int(Notes) << QStringList{QStringLiteral("update tQue set userNote='x', IsDel='1' where queId=2")}
             << QStringList{} << QStringLiteral("您还没添加学习笔记，无记录！");
         QTest::newRow("note with line breaks, picture and angle brackets: one plain line")
             << int(Notes)
             << QStringList{QStringLiteral("update tQue set userNote='n', queText='甲<乙>\\n丙[p.png]\n丁' where queId=1")}
-            << QStringList{"[1]甲＜乙＞丙丁"} << QString();
+            << QStringList{"1. 甲＜乙＞丙丁"} << QString();
     }
 
     void rows()
@@ -167,6 +193,44 @@ private slots:
         QCOMPARE(p->viewer()->currentIndex(), 0);
         QVERIFY(p->viewer()->cell());
         QCOMPARE(p->table()->currentIndex().row(), 0);
+    }
+
+    // The rows are numbered as the program's other numbered rows are ("1. "), never in raw
+    // square brackets: read from what the rows paint.
+    void paintedRowNumbers_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QStringList>("painted");
+        const QString twoMarked = QStringLiteral("update tQue set %1, userTime='2026-03-01 08:00:00:00'||queId where queId in (1, 3)");
+        QTest::newRow("favourites") << int(Favourites) << twoMarked.arg(QStringLiteral("userFav='1'"))
+                                    << QStringList{"1. 脾的生理功能是", "2. 肾的功能"};
+        QTest::newRow("wrong answers") << int(Wrong) << twoMarked.arg(QStringLiteral("userStatus='2'"))
+                                       << QStringList{"1. 脾的生理功能是", "2. 肾的功能"};
+        QTest::newRow("notes") << int(Notes) << twoMarked.arg(QStringLiteral("userNote='记'"))
+                               << QStringList{"1. 脾的生理功能是", "2. 肾的功能"};
+    }
+    void paintedRowNumbers()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, mark);
+        QFETCH(QStringList, painted);
+        QVERIFY(exec(mark));
+        RecordListPage *p = openPage(page);
+        QTableView *table = p->table();
+        QCOMPARE(QByteArray(table->itemDelegate()->metaObject()->className()), QByteArray("QStyledItemDelegate"));
+        auto *delegate = new PaintedText(table);
+        table->setItemDelegate(delegate);
+        QVERIFY(load(p));
+        QVERIFY(TestSupport::waitUntil([table, &painted] {
+            table->viewport()->grab();
+            return table->model()->rowCount() == painted.size();
+        }));
+        table->viewport()->grab();
+        QStringList texts = delegate->texts.values();
+        QCOMPARE(texts, painted);
+        for (const QString &text : qAsConst(texts))
+            QVERIFY2(!text.contains(QLatin1Char('[')), qPrintable(text));
     }
 
     // A list that cannot be read says so in place of the list (not that there are no records);
@@ -213,7 +277,7 @@ private slots:
         QCOMPARE(userStatus(1), QStringLiteral("3"));
         QCOMPARE(p->recordCount(), 2);
         QVERIFY(load(p));
-        QCOMPARE(labels(p->table()), QStringList{"[1]肾的功能"});
+        QCOMPARE(labels(p->table()), QStringList{"1. 肾的功能"});
         QVERIFY(exec(QStringLiteral("update tQue set userStatus='3' where queId=3")));
         QVERIFY(load(p));
         QVERIFY(p->messageLabel()->isVisible());
@@ -283,7 +347,7 @@ private slots:
         QCOMPARE(failed.size(), 0);
         QCOMPARE(list.records().size(), 3002);
         QCOMPARE(list.shownPositions(), QVector<int>{1});
-        QCOMPARE(list.index(0, 0).data().toString(), QStringLiteral("[1]肾的功能"));
+        QCOMPARE(list.index(0, 0).data().toString(), QStringLiteral("1. 肾的功能"));
     }
 
     // Letter keys answer the choice question shown in the viewer, as in chapter practice.
@@ -335,8 +399,8 @@ private slots:
         TestSupport::drainEvents(); // and what it handed over arrived (or was dropped)
         QCOMPARE(p->recordCount(), expected);
         QCOMPARE(p->table()->model()->rowCount(), expected);
-        QCOMPARE(p->table()->model()->index(expected - 1, 0).data().toString().section(QLatin1Char(']'), 0, 0),
-                 QStringLiteral("[%1").arg(expected));
+        QCOMPARE(p->table()->model()->index(expected - 1, 0).data().toString().section(QLatin1Char(' '), 0, 0),
+                 QStringLiteral("%1.").arg(expected));
 
         p->initData();
         m_page.reset(); // destroyed in mid-load

@@ -200,14 +200,14 @@ private slots:
         QVERIFY(load(p));
         QCOMPARE(p->loadedCount(), 4);
         QCOMPARE(legend(p), (QStringList{"已做总题数：3", "正确题数：1", "错误题数：1"}));
-        QCOMPARE(rowText(p, 0), QStringLiteral("  [1]脾的生理功能是"));
-        QCOMPARE(rowText(p, 2), QStringLiteral("  [3]简述肝主疏泄"));
-        QCOMPARE(p->table()->model()->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("  [2]肾的功能"));
+        QCOMPARE(rowText(p, 0), QStringLiteral("  1. 脾的生理功能是"));
+        QCOMPARE(rowText(p, 2), QStringLiteral("  3. 简述肝主疏泄"));
+        QCOMPARE(p->table()->model()->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("  2. 肾的功能"));
         QCOMPARE(p->viewer()->currentIndex(), 0);
         QCOMPARE(bucketTotal(*p->curve(), QStringLiteral("09")), 3);
         p->periodButton(3)->click();
         QCOMPARE(legend(p), (QStringList{"已做总题数：4", "正确题数：2", "错误题数：1"}));
-        QCOMPARE(rowText(p, 0), QStringLiteral("  [1]心开窍于舌"));
+        QCOMPARE(rowText(p, 0), QStringLiteral("  1. 心开窍于舌"));
     }
 
     // Nothing answered: the viewer hidden, no rows, zero counts, and the curve says that the
