@@ -484,11 +484,12 @@ void settle(const std::function<bool()> &done)
 {
     while (!done())
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+    // (A note book deleted here hands its rows to a thread of the pool: waited for after it.)
     do {
-        jotpad::NoteStore::instance().finish();
-        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        jotpad::NoteStore::instance().finish();
+        QThreadPool::globalInstance()->waitForDone();
     } while (jotpad::NoteStore::instance().pending() > 0);
 }
 
@@ -512,7 +513,7 @@ int jotpadDay(int notes, int rounds)
     window.show();
     runFor(300);
     std::printf("Jotpad, %d notes; rss and heap in use after each 返回 from the list of every note\n", notes);
-    std::printf("%5s %9s %9s %12s %9s\n", "round", "rss-MB", "heap-MB", "list-rss-MB", "list-ms");
+    std::printf("%5s %9s %9s %9s %12s %9s %9s\n", "round", "rss-MB", "heap-MB", "free-MB", "list-rss-MB", "list-ms", "objects");
     std::printf("%5s %9.1f %9.1f\n", "start", StudydeskRun::residentKiB().toDouble() / 1024,
                 double(mallinfo2().uordblks) / (1024 * 1024));
     jotpad::CellData cell;
@@ -531,8 +532,10 @@ int jotpadDay(int notes, int rounds)
         const double listRss = StudydeskRun::residentKiB().toDouble() / 1024;
         book->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click();
         settle([&window] { return !window.noteBook(); });
-        std::printf("%5d %9.1f %9.1f %12.1f %9.0f\n", r, StudydeskRun::residentKiB().toDouble() / 1024,
-                    double(mallinfo2().uordblks) / (1024 * 1024), listRss, listMs);
+        const struct mallinfo2 m = mallinfo2();
+        std::printf("%5d %9.1f %9.1f %9.1f %12.1f %9.0f %9ld\n", r, StudydeskRun::residentKiB().toDouble() / 1024,
+                    double(m.uordblks) / (1024 * 1024), double(m.fordblks) / (1024 * 1024), listRss, listMs,
+                    g_liveObjects.load());
         std::fflush(stdout);
     }
     return 0;
@@ -556,6 +559,7 @@ int main(int argc, char *argv[])
     if (!jotpadMode)
         return studydeskDay(argc, argv, option(argc, argv, "--minutes", 60));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    countObjects();
     jotpad::NoteListModel::keepFreedMemory(); // as Jotpad starts
     QApplication app(argc, argv);
     return jotpadDay(int(option(argc, argv, "--notes", 1000000)), int(option(argc, argv, "--rounds", 10)));
