@@ -1,6 +1,6 @@
 // A day's use and the memory it keeps.
 //
-//   bench_day [--minutes N]          (default 60; run in a program folder with a bank: day.py)
+//   bench_day [--minutes N] [--skip STEP,…]  (default 60; run in a program folder with a bank: day.py)
 //   bench_day --jotpad [--notes N] [--rounds R]
 //
 // studydesk: its main window as main() makes it (offscreen), then mixed use in rounds until the
@@ -12,7 +12,8 @@
 // left for the home screen. Once a minute a line of the process's resident memory (VmRSS), the
 // heap in use (mallinfo2's uordblks), live QObjects, top-level widgets, threads and open files;
 // at the end the growth per minute after the warm-up (the first 10 minutes; a tenth of a shorter
-// run) and in all after it.
+// run) and in all after it. --skip leaves steps out of the rounds (pages, practice, search, exam,
+// reports, modules).
 //
 // Jotpad: a store of N notes (1,000,000), its window; R times the list of every note shown
 // (全部搜索 with an empty field) and 返回 to the calendar, with the resident memory and the heap
@@ -171,14 +172,18 @@ class Day
 public:
     explicit Day(MainWidget &window) : m_window(window) {}
 
+    // The steps named are left out of the rounds (to see which one's memory grows).
+    void skip(const QStringList &steps) { m_skipped = steps; }
+
     void round()
     {
-        bankPages();
-        practice();
-        search();
-        exam();
-        reports();
-        modules();
+        const std::vector<std::pair<QString, void (Day::*)()>> steps{
+            {QStringLiteral("pages"), &Day::bankPages}, {QStringLiteral("practice"), &Day::practice},
+            {QStringLiteral("search"), &Day::search},   {QStringLiteral("exam"), &Day::exam},
+            {QStringLiteral("reports"), &Day::reports}, {QStringLiteral("modules"), &Day::modules}};
+        for (const auto &step : steps)
+            if (!m_skipped.contains(step.first))
+                (this->*step.second)();
         ++m_rounds;
     }
     long rounds() const { return m_rounds; }
@@ -391,6 +396,7 @@ private:
     }
 
     MainWidget &m_window;
+    QStringList m_skipped;
     long m_rounds = 0;
     long m_practices = 0, m_answers = 0, m_searchHits = 0, m_exams = 0, m_handedIn = 0, m_records = 0;
 };
@@ -404,6 +410,12 @@ int studydeskDay(int argc, char **argv, double minutes)
     runFor(1500);
     closeOthers(&window);
     Day day(window);
+    const QStringList args = QCoreApplication::arguments();
+    const int skipAt = args.indexOf(QStringLiteral("--skip"));
+    if (skipAt > 0 && skipAt + 1 < args.size()) {
+        day.skip(args.at(skipAt + 1).split(QLatin1Char(',')));
+        std::printf("left out: %s\n", qPrintable(args.at(skipAt + 1)));
+    }
     std::vector<Sample> samples;
     std::printf("studydesk, %.0f minutes of mixed use\n", minutes);
     std::printf("%6s %9s %9s %9s %9s %9s %8s %8s %6s %7s\n", "minute", "rss-MB", "heap-MB", "free-MB", "mapped-MB", "objects",

@@ -3,11 +3,12 @@
 made from a build's demo installation, with every module shown, and prints its table and verdict
 with the load average before and after.
 
-    python3 bench/day/day.py BUILD_DIR [--minutes N] [--heaptrack FILE]
+    python3 bench/day/day.py BUILD_DIR [--minutes N] [--skip STEP,...] [--heaptrack FILE]
 
 BUILD_DIR is a release build with the benchmarks (cmake --build BUILD --target bench_day
 demo_bank). --heaptrack FILE runs it under heaptrack, its profile written to FILE (.zst added by
-heaptrack). Jotpad's list of every note is bench_day --jotpad, run directly (README.md)."""
+heaptrack). --skip leaves those steps out of the rounds (pages, practice, search, exam, reports,
+modules). Jotpad's list of every note is bench_day --jotpad, run directly (README.md)."""
 import os, shutil, subprocess, sys, tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
@@ -15,6 +16,7 @@ import benchargs  # noqa: E402
 
 argv = sys.argv[1:]
 minutes = benchargs.option(argv, '--minutes', '60')
+skip = benchargs.option(argv, '--skip')
 profile = benchargs.path_option(argv, '--heaptrack')
 build = os.path.abspath(argv[0])
 
@@ -25,7 +27,7 @@ try:
                              settings=b'\n[Logo]\nType=99999\n')
     program = os.path.join(folder, 'bench_day')
     shutil.copy(os.path.join(build, 'bench', 'day', 'bench_day'), program)
-    command = [program, '--minutes', minutes]
+    command = [program, '--minutes', minutes] + (['--skip', skip] if skip else [])
     if profile:
         command = ['heaptrack', '-o', profile] + command
     print('load before: %s' % benchargs.load(), flush=True)
