@@ -11,8 +11,8 @@
 // report of each kind of exam with its newest record opened, and every other module opened and
 // left for the home screen. Once a minute a line of the process's resident memory (VmRSS), the
 // heap in use (mallinfo2's uordblks), live QObjects, top-level widgets, threads and open files;
-// at the end the growth per minute after the warm-up (the first 10 minutes; a tenth of a shorter
-// run) and in all after it. --skip leaves steps out of the rounds (pages, practice, search, exam,
+// at the end the growth per minute after the warm-up (the first 10 minutes; a third of a run
+// shorter than 30) and in all after it. --skip leaves steps out of the rounds (pages, practice, search, exam,
 // reports, modules).
 //
 // Jotpad: a store of N notes (1,000,000), its window; R times the list of every note shown
@@ -434,7 +434,7 @@ int studydeskDay(int argc, char **argv, double minutes)
         }
     }
     day.printDone();
-    const double warmUp = std::min(10.0, minutes / 10);
+    const double warmUp = minutes >= 30 ? 10.0 : minutes / 3;
     std::vector<Sample> after;
     for (const Sample &s : samples)
         if (s.minute >= warmUp)
