@@ -193,6 +193,8 @@ public:
         std::printf("done: %ld rounds; practice pages with questions %ld, answers given %ld; searches with hits %ld; "
                     "exams handed in %ld of %ld; exam records opened %ld\n",
                     m_rounds, m_practices, m_answers, m_searchHits, m_handedIn, m_exams, m_records);
+        std::printf("exams handed in by kind (computer-based, simulated, predicted paper, test site): %ld %ld %ld %ld\n",
+                    m_handedInOf[0], m_handedInOf[1], m_handedInOf[2], m_handedInOf[3]);
     }
 
 private:
@@ -340,8 +342,10 @@ private:
             if (w->submitDialog())
                 w->submitDialog()->clickConfirm();
             runUntil([w] { return !w || w->scoreDialog() || w->isSubmitted(); }, 10000);
-            if (w && w->isSubmitted())
+            if (w && w->isSubmitted()) {
                 ++m_handedIn;
+                ++m_handedInOf[m_rounds % 4];
+            }
             runFor(300);
             if (w && w->scoreDialog())
                 w->scoreDialog()->close();
@@ -398,6 +402,7 @@ private:
     MainWidget &m_window;
     QStringList m_skipped;
     long m_rounds = 0;
+    long m_handedInOf[4] = {0, 0, 0, 0};
     long m_practices = 0, m_answers = 0, m_searchHits = 0, m_exams = 0, m_handedIn = 0, m_records = 0;
 };
 
@@ -409,6 +414,10 @@ int studydeskDay(int argc, char **argv, double minutes)
     window.resize(1280, 800);
     runFor(1500);
     closeOthers(&window);
+    // The simulated exam draws from the chapters chosen on its page: every chapter, as a user who
+    // chose them all there.
+    if (!SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '1'")))
+        std::printf("the chapters could not be chosen: the simulated exams find no questions\n");
     Day day(window);
     const QStringList args = QCoreApplication::arguments();
     const int skipAt = args.indexOf(QStringLiteral("--skip"));
