@@ -22,6 +22,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -117,7 +119,15 @@ struct Sample {
     int threads = 0;
     int files = 0;
     long rounds = 0;
+    double bankKb = 0; // the bank file (what the rounds stored grows it; its page cache follows)
 };
+
+// The size of the bank file under the program folder's data folder, in KiB.
+double bankKiB()
+{
+    QDirIterator files(QStringLiteral("data"), {QStringLiteral("DarezedAD.db")}, QDir::Files, QDirIterator::Subdirectories);
+    return files.hasNext() ? QFileInfo(files.next()).size() / 1024.0 : 0;
+}
 
 Sample sample(double minute, long rounds)
 {
@@ -133,13 +143,14 @@ Sample sample(double minute, long rounds)
     s.threads = entriesIn("/proc/self/task");
     s.files = entriesIn("/proc/self/fd");
     s.rounds = rounds;
+    s.bankKb = bankKiB();
     return s;
 }
 
 void printSample(const Sample &s)
 {
-    std::printf("%6.1f %9.1f %9.1f %9.1f %9.1f %9ld %8d %8d %6d %7ld\n", s.minute, s.rssMb, s.heapMb, s.keptMb, s.mappedMb,
-                s.objects, s.windows, s.threads, s.files, s.rounds);
+    std::printf("%6.1f %9.1f %9.1f %9.1f %9.1f %9ld %8d %8d %6d %7ld %8.0f\n", s.minute, s.rssMb, s.heapMb, s.keptMb,
+                s.mappedMb, s.objects, s.windows, s.threads, s.files, s.rounds, s.bankKb);
     std::fflush(stdout);
 }
 
@@ -427,8 +438,8 @@ int studydeskDay(int argc, char **argv, double minutes)
     }
     std::vector<Sample> samples;
     std::printf("studydesk, %.0f minutes of mixed use\n", minutes);
-    std::printf("%6s %9s %9s %9s %9s %9s %8s %8s %6s %7s\n", "minute", "rss-MB", "heap-MB", "free-MB", "mapped-MB", "objects",
-                "windows", "threads", "files", "rounds");
+    std::printf("%6s %9s %9s %9s %9s %9s %8s %8s %6s %7s %8s\n", "minute", "rss-MB", "heap-MB", "free-MB", "mapped-MB", "objects",
+                "windows", "threads", "files", "rounds", "bank-KB");
     QElapsedTimer clock;
     clock.start();
     samples.push_back(sample(0, 0));
