@@ -202,7 +202,10 @@ NoteBookWidget::~NoteBookWidget()
 {
     storeTypedText(); // the store writes it after what it was asked before
     ui->listView->setModel(nullptr);
-    delete m_model; // its rows are freed beside the GUI thread
+    // Its rows are freed beside the GUI thread; after a long list, with the memory kept for lists.
+    if (m_model && m_heldLongList)
+        m_model->giveBackMemoryWhenGone();
+    delete m_model;
     m_model = nullptr;
     delete m_levelMenu;
     delete m_categoryMenu;
@@ -272,6 +275,7 @@ void NoteBookWidget::resetListModel(QVector<NoteRecord> notes, bool orderedByNum
     m_model = new NoteListModel;
     m_model->setNotes(std::move(notes), m_lastId + 1);
     m_lastId += m_model->rowCount();
+    m_heldLongList = m_heldLongList || NoteListModel::isLong(m_model->rowCount());
     connect(m_model, &NoteListModel::rowsReordered, this, &NoteBookWidget::saveListOrder);
     QItemSelectionModel *oldSelection = ui->listView->selectionModel();
     ui->listView->setModel(m_model);

@@ -113,6 +113,7 @@ private:
 
     Ui::NoteBookWidget *ui;
     NoteListModel *m_model = nullptr;
+    bool m_heldLongList = false; // a list freed beside the GUI thread was shown (its memory kept)
     FindListViewDelegate *m_delegate = nullptr;
     RowBadges *m_badges = nullptr; // the current row's note and badges, for the keys
     int m_openId = 0; // row numbers, 0 for none

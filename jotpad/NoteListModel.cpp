@@ -19,24 +19,42 @@ namespace {
 // Below this many rows a list is freed where it goes: a thread of the pool would cost more.
 const int kFreedHereBelow = 2000;
 
-// Frees the notes of a list that went, on a thread of Qt's pool when there are many. The
-// texts may still be shared with copies on the GUI thread (the open note, a note a question
-// holds): their counts are atomic, and the last one frees.
-void letGo(QVector<NoteRecord> &&notes)
-{
-    if (notes.size() < kFreedHereBelow) {
-        notes = QVector<NoteRecord>();
-        return;
-    }
-    std::function<void()> free = [gone = std::move(notes)]() mutable { gone = QVector<NoteRecord>(); };
-    QThreadPool::globalInstance()->start(HandedOver<std::function<void()>>(std::move(free)));
-}
-
 // Memory freed at the top of a heap is given back to the system only above this much (a list of
 // 100,000 notes took some 5,300 pages of 4 KB anew each time); blocks below the second figure come
 // from the heaps, which keep them, rather than from memory mapped for each and unmapped when freed.
 const int kKeptFreeBytes = 64 * 1024 * 1024;
 const int kMappedFromBytes = 32 * 1024 * 1024; // the largest the C library takes
+// The C library's own figure, while memory is given back.
+const int kGivenBackAbove = 128 * 1024;
+bool g_keepingFreedMemory = false; // keepFreedMemory was called
+
+// Frees the notes of a list that went, on a thread of Qt's pool when there are many. The
+// texts may still be shared with copies on the GUI thread (the open note, a note a question
+// holds): their counts are atomic, and the last one frees. With giveBack the memory the heaps
+// keep free goes back to the system with them: the tops of the threads' heaps are cut only as
+// memory is freed there, and the blocks inside every heap by malloc_trim (it walks every heap).
+void letGo(QVector<NoteRecord> &&notes, bool giveBack = false)
+{
+    if (notes.size() < kFreedHereBelow && !giveBack) {
+        notes = QVector<NoteRecord>();
+        return;
+    }
+    std::function<void()> free = [gone = std::move(notes), giveBack]() mutable {
+#ifdef __GLIBC__
+        if (giveBack && g_keepingFreedMemory)
+            mallopt(M_TRIM_THRESHOLD, kGivenBackAbove);
+#endif
+        gone = QVector<NoteRecord>();
+#ifdef __GLIBC__
+        if (giveBack) {
+            malloc_trim(0);
+            if (g_keepingFreedMemory)
+                mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+        }
+#endif
+    };
+    QThreadPool::globalInstance()->start(HandedOver<std::function<void()>>(std::move(free)));
+}
 
 } // namespace
 
@@ -45,6 +63,7 @@ void NoteListModel::keepFreedMemory()
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
     mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+    g_keepingFreedMemory = true;
 #endif
 }
 
@@ -55,7 +74,17 @@ NoteListModel::NoteListModel(QObject *parent)
 
 NoteListModel::~NoteListModel()
 {
-    letGo(std::move(m_notes));
+    letGo(std::move(m_notes), m_giveBack);
+}
+
+bool NoteListModel::isLong(int rows)
+{
+    return rows >= kFreedHereBelow;
+}
+
+void NoteListModel::giveBackMemoryWhenGone()
+{
+    m_giveBack = true;
 }
 
 void NoteListModel::setNotes(QVector<NoteRecord> notes, int firstId)

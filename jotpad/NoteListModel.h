@@ -22,6 +22,11 @@ public:
     // with the process for the next list, rather than going back to the system and being given
     // again page by page (at 100,000 notes that took longer than reading the notes).
     static void keepFreedMemory();
+    // Whether a list of that many rows is freed beside the GUI thread (and its memory kept).
+    static bool isLong(int rows);
+    // Once this model's rows are freed, the memory the program keeps from lists that went goes
+    // back to the system (the note book that showed long lists goes: the calendar needs none of it).
+    void giveBackMemoryWhenGone();
 
     static const int kRowIdRole = Qt::UserRole + 1;
 
@@ -64,6 +69,7 @@ signals:
 private:
     QVector<NoteRecord> m_notes;
     QVector<int> m_ids; // beside m_notes, row for row
+    bool m_giveBack = false;
 };
 
 } // namespace jotpad

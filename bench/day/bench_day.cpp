@@ -1,0 +1,598 @@
+// A day's use and the memory it keeps.
+//
+//   bench_day [--minutes N] [--skip STEP,…]  (default 60; run in a program folder with a bank: day.py)
+//   bench_day --jotpad [--notes N] [--rounds R]
+//
+// studydesk: its main window as main() makes it (offscreen), then mixed use in rounds until the
+// minutes are over, each step through the real windows: every page of the question bank, chapter
+// practice on the next section (questions answered, one marked as a favourite and one given a
+// note, two pages turned, 返回), a search, an exam of the next kind (computer-based, simulated,
+// predicted paper, test site) answered in part and handed in, its score closed, the learning
+// report of each kind of exam with its newest record opened, and every other module opened and
+// left for the home screen. Once a minute a line of the process's resident memory (VmRSS), the
+// heap in use (mallinfo2's uordblks), live QObjects, top-level widgets, threads and open files;
+// at the end the growth per minute after the warm-up (the first 10 minutes; a third of a run
+// shorter than 30) and in all after it. --skip leaves steps out of the rounds (pages, practice, search, exam,
+// reports, modules).
+//
+// Jotpad: a store of N notes (1,000,000), its window; R times the list of every note shown
+// (全部搜索 with an empty field) and 返回 to the calendar, with the resident memory and the heap
+// in use after each 返回.
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <vector>
+
+#include "StudydeskRun.h"
+#include "bankhome/FindQuestionWidget.h"
+#include "cells/B1CellForm.h"
+#include "cells/QuestionCellForm.h"
+#include "cells/ScrollAreaCellForm.h"
+#include "core/ExamSectionData.h"
+#include "core/Kinds.h"
+#include "core/SqliteClass.h"
+#include "exam/ComputerExamForm.h"
+#include "exam/ExamWindowFlag.h"
+#include "exam/QuestionTypeTipDialogs.h"
+#include "jotpad/JotpadWindow.h"
+#include "jotpad/NoteBookWidget.h"
+#include "jotpad/NoteListModel.h"
+#include "jotpad/NoteStore.h"
+#include "jotpad/CellData.h"
+#include "practice/ChapterPracticePage.h"
+#include "practice/DelegateCellModel.h"
+#include "practice/ExamQuestionsWidget.h"
+#include "questionbank/QuestionsMainUI.h"
+#include "reports/LearnReportWidget.h"
+#include "shell/ModulePages.h"
+#include "widgets/SearchLineEdit.h"
+
+// Qt's hooks for tools that follow objects (qhooks_p.h: version, size, Qt version, then the
+// callbacks called when an object is made and when it goes).
+extern quintptr Q_CORE_EXPORT qtHookData[];
+
+namespace {
+
+std::atomic<long> g_liveObjects{0};
+
+void objectMade(QObject *) { ++g_liveObjects; }
+void objectGone(QObject *) { --g_liveObjects; }
+
+void countObjects()
+{
+    qtHookData[3] = reinterpret_cast<quintptr>(&objectMade);
+    qtHookData[4] = reinterpret_cast<quintptr>(&objectGone);
+}
+
+// The event loop for that long.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The event loop until done says so (checked every 20 ms), at most ms; whether it did.
+bool runUntil(const std::function<bool()> &done, int ms = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        runFor(20);
+    }
+    return true;
+}
+
+int entriesIn(const char *folder)
+{
+    return QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+}
+
+struct Sample {
+    double minute = 0;
+    double rssMb = 0;
+    double heapMb = 0;
+    double keptMb = 0;   // free in the heaps, not given back
+    double mappedMb = 0; // blocks mapped one each
+    long objects = 0;
+    int windows = 0;
+    int threads = 0;
+    int files = 0;
+    long rounds = 0;
+    double bankKb = 0; // the bank file (what the rounds stored grows it; its page cache follows)
+};
+
+// The size of the bank file under the program folder's data folder, in KiB.
+double bankKiB()
+{
+    QDirIterator files(QStringLiteral("data"), {QStringLiteral("DarezedAD.db")}, QDir::Files, QDirIterator::Subdirectories);
+    return files.hasNext() ? QFileInfo(files.next()).size() / 1024.0 : 0;
+}
+
+Sample sample(double minute, long rounds)
+{
+    Sample s;
+    s.minute = minute;
+    s.rssMb = StudydeskRun::residentKiB().toDouble() / 1024;
+    const struct mallinfo2 m = mallinfo2();
+    s.heapMb = double(m.uordblks) / (1024 * 1024);
+    s.keptMb = double(m.fordblks) / (1024 * 1024);
+    s.mappedMb = double(m.hblkhd) / (1024 * 1024);
+    s.objects = g_liveObjects.load();
+    s.windows = QApplication::topLevelWidgets().size();
+    s.threads = entriesIn("/proc/self/task");
+    s.files = entriesIn("/proc/self/fd");
+    s.rounds = rounds;
+    s.bankKb = bankKiB();
+    return s;
+}
+
+void printSample(const Sample &s)
+{
+    std::printf("%6.1f %9.1f %9.1f %9.1f %9.1f %9ld %8d %8d %6d %7ld %8.0f\n", s.minute, s.rssMb, s.heapMb, s.keptMb,
+                s.mappedMb, s.objects, s.windows, s.threads, s.files, s.rounds, s.bankKb);
+    std::fflush(stdout);
+}
+
+// Least-squares slope of value over minute.
+double slope(const std::vector<Sample> &samples, double Sample::*value)
+{
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const Sample &s : samples) {
+        ++n;
+        sx += s.minute;
+        sy += s.*value;
+        sxx += s.minute * s.minute;
+        sxy += s.minute * (s.*value);
+    }
+    const double d = n * sxx - sx * sx;
+    return d > 0 ? (n * sxy - sx * sy) / d : 0;
+}
+
+// Closes every top-level window shown but the main one (the dialogs a step left open).
+void closeOthers(QWidget *main)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != main && w->isVisible() && !w->inherits("QMenu"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class Day
+{
+public:
+    explicit Day(MainWidget &window) : m_window(window) {}
+
+    // The steps named are left out of the rounds (to see which one's memory grows).
+    void skip(const QStringList &steps) { m_skipped = steps; }
+
+    void round()
+    {
+        const std::vector<std::pair<QString, void (Day::*)()>> steps{
+            {QStringLiteral("pages"), &Day::bankPages}, {QStringLiteral("practice"), &Day::practice},
+            {QStringLiteral("search"), &Day::search},   {QStringLiteral("exam"), &Day::exam},
+            {QStringLiteral("reports"), &Day::reports}, {QStringLiteral("modules"), &Day::modules}};
+        for (const auto &step : steps)
+            if (!m_skipped.contains(step.first))
+                (this->*step.second)();
+        ++m_rounds;
+    }
+    long rounds() const { return m_rounds; }
+    // What the rounds came to, to see that each step did its work.
+    void printDone() const
+    {
+        std::printf("done: %ld rounds; practice pages with questions %ld, answers given %ld; searches with hits %ld; "
+                    "exams handed in %ld of %ld; exam records opened %ld\n",
+                    m_rounds, m_practices, m_answers, m_searchHits, m_handedIn, m_exams, m_records);
+        std::printf("exams handed in by kind (computer-based, simulated, predicted paper, test site): %ld %ld %ld %ld\n",
+                    m_handedInOf[0], m_handedInOf[1], m_handedInOf[2], m_handedInOf[3]);
+    }
+
+private:
+    QuestionsMainUI *bank() const { return m_window.findChild<QuestionsMainUI *>(); }
+
+    bool openBank()
+    {
+        m_window.openModule(ModuleId::Questions);
+        return runUntil([this] { return bank() != nullptr; });
+    }
+
+    void bankPages()
+    {
+        if (!openBank())
+            return;
+        for (BankPage page : BankPages::all) {
+            bank()->showPage(page);
+            runFor(300);
+        }
+    }
+
+    // The next section of the chapter list: its questions answered (A), the first marked as a
+    // favourite and the second given a note, two pages turned, then 返回.
+    void practice()
+    {
+        if (!openBank())
+            return;
+        QuestionsMainUI *module = bank();
+        module->showPage(BankPage::ChapterList);
+        ExamQuestionsWidget *list = module->chapterList();
+        if (!runUntil([list] { return list && list->sectionModel()->rowCount() > 0; }))
+            return;
+        const int rows = list->sectionModel()->rowCount();
+        list->receiveStartLearn(list->sectionModel()->index(int(m_rounds % rows), 0));
+        const auto cells = [module] {
+            ChapterPracticePage *page = module->practicePage();
+            return page && page->isVisible() ? page->findChildren<QuestionCellForm *>() : QList<QuestionCellForm *>();
+        };
+        if (!runUntil([&] { return !cells().isEmpty(); }, 10000)) {
+            closeOthers(&m_window);
+            return;
+        }
+        ++m_practices;
+        for (int turn = 0; turn < 3; ++turn) {
+            int at = 0;
+            for (QuestionCellForm *cell : cells()) {
+                if (!cell->isVisible())
+                    continue;
+                if (cell->acceptsAnswers() && cell->pressLetter(Qt::Key_A + (at % 4)))
+                    ++m_answers;
+                if (at == 0)
+                    cell->on_pushButton_mark_clicked(m_rounds % 2 == 0);
+                if (at == 1)
+                    cell->receiveSaveNote(QStringLiteral("第%1轮的笔记：心主血脉").arg(m_rounds));
+                ++at;
+            }
+            runFor(300);
+            if (turn < 2 && module->practicePage())
+                module->practicePage()->on_pushButton_down_clicked();
+            runFor(300);
+        }
+        if (ChapterPracticePage *page = module->practicePage())
+            page->on_pushButton_return_clicked();
+        runFor(500);
+        closeOthers(&m_window);
+        runFor(200);
+    }
+
+    void search()
+    {
+        if (!openBank())
+            return;
+        QuestionsMainUI *module = bank();
+        module->showPage(BankPage::Search);
+        FindQuestionWidget *find = module->findPage();
+        if (!runUntil([find] { return find && find->isVisible(); }, 5000))
+            return;
+        static const char *const words[] = {"心", "肝", "脾胃", "发热", "治法", "不存在的字"};
+        find->searchBox()->setText(QString::fromUtf8(words[m_rounds % 6]));
+        find->on_btnSearch_clicked();
+        runUntil([find] { return !find->isSearching() && !find->isReading(); });
+        runFor(300);
+        if (find->hitCount() > 0) {
+            ++m_searchHits;
+            find->receiveClicked(0);
+            runFor(300);
+        }
+        closeOthers(&m_window);
+    }
+
+    // A number the bank gives (the id of a paper or a test site to open), 0 for none.
+    static int idOf(const char *statement)
+    {
+        SqliteClass *db = SqliteClass::getSqliteClass();
+        SqlLock lock(db);
+        BankResult<BankStatement> q = db->run(QString::fromUtf8(statement));
+        return q && q->next() ? q->value(0).toInt() : 0;
+    }
+
+    void exam()
+    {
+        QPointer<MyMessageBox> refusal;
+        QPointer<ComputerExamForm> w = ComputerExamForm::openWindow(refusal);
+        if (!w)
+            return;
+        ++m_exams;
+        switch (m_rounds % 4) {
+        case 0:
+            w->startComputerExam(1 + int(m_rounds / 4 % 2), ExamKind::ComputerExam);
+            break;
+        case 1: {
+            QVector<ExamSectionData> sections;
+            ExamSectionData s;
+            s.queTypeId = 1;
+            s.count = 20;
+            s.caption = s.description = QStringLiteral("A1型题");
+            sections << s;
+            w->startSimulatedExam(sections);
+            break;
+        }
+        case 2:
+            w->startPaperExam(idOf("select min(cateId) from ytCate where cateName like '%卷%'"), ExamKind::PredictedPaper);
+            break;
+        default:
+            w->startTestSiteExam(idOf("select min(tId) from kTags"), ExamKind::TestSite);
+            break;
+        }
+        runUntil([w] { return !w || !w->isLoading(); });
+        if (w && w->paperDialog())
+            w->paperDialog()->close();
+        for (int q = 0; w && q < 10; ++q) {
+            if (QWidget *cell = w->viewer()->cell()) {
+                if (auto *choice = qobject_cast<QuestionCellForm *>(cell))
+                    choice->pressLetter(Qt::Key_A + q % 5);
+                else if (auto *matching = qobject_cast<B1CellForm *>(cell))
+                    matching->pressLetter(Qt::Key_A + q % 5);
+            }
+            w->on_btn_next_clicked();
+            if (w->nextSectionDialog() && w->nextSectionDialog()->isVisible())
+                w->nextSectionDialog()->clickConfirm();
+            runFor(60);
+        }
+        if (w) {
+            w->on_btn_submit_clicked();
+            if (w->submitDialog())
+                w->submitDialog()->clickConfirm();
+            runUntil([w] { return !w || w->scoreDialog() || w->isSubmitted(); }, 10000);
+            if (w && w->isSubmitted()) {
+                ++m_handedIn;
+                ++m_handedInOf[m_rounds % 4];
+            }
+            runFor(300);
+            if (w && w->scoreDialog())
+                w->scoreDialog()->close();
+            runFor(100);
+        }
+        if (w)
+            w->close();
+        if (w && w->quitDialog())
+            w->quitDialog()->clickConfirm();
+        runUntil([] { return !ExamWindowFlag::isOpen(); }, 10000);
+        closeOthers(&m_window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // 学习报告: the records of each kind of exam, the newest opened.
+    void reports()
+    {
+        if (!openBank())
+            return;
+        QuestionsMainUI *module = bank();
+        module->showPage(BankPage::LearningReport);
+        LearnReportWidget *page = module->learnReportPage();
+        if (!runUntil([page] { return page && page->isVisible() && !page->isLoading(); }, 5000))
+            return;
+        const std::vector<void (LearnReportWidget::*)()> kinds{
+            &LearnReportWidget::on_pushButton_computerExam_clicked, &LearnReportWidget::on_pushButton_noni_clicked,
+            &LearnReportWidget::on_pushButton_predictedPaper_clicked, &LearnReportWidget::on_pushButton_secretPaper_clicked};
+        for (auto kind : kinds) {
+            (page->*kind)();
+            runUntil([page] { return !page->isLoading(); }, 10000);
+            auto *table = page->findChild<QAbstractItemView *>(QStringLiteral("tableWidget"));
+            if (table && table->model() && table->model()->rowCount() > 0) {
+                page->on_tableWidget_clicked(table->model()->index(0, 0));
+                ++m_records;
+                runUntil([page] { return !page->isLoading(); }, 10000);
+            }
+            runFor(200);
+        }
+        closeOthers(&m_window);
+    }
+
+    // The other modules of the title bar, then the home screen.
+    void modules()
+    {
+        for (std::size_t i = 2; i < ModuleIds::all.size(); ++i) {
+            m_window.openModule(ModuleIds::all[i]);
+            runFor(500);
+        }
+        m_window.openModule(ModuleId::Home);
+        runFor(300);
+        closeOthers(&m_window);
+    }
+
+    MainWidget &m_window;
+    QStringList m_skipped;
+    long m_rounds = 0;
+    long m_handedInOf[4] = {0, 0, 0, 0};
+    long m_practices = 0, m_answers = 0, m_searchHits = 0, m_exams = 0, m_handedIn = 0, m_records = 0;
+};
+
+int studydeskDay(int argc, char **argv, double minutes)
+{
+    countObjects();
+    StudydeskRun::Process process(argc, argv);
+    MainWidget &window = process.window();
+    window.resize(1280, 800);
+    runFor(1500);
+    closeOthers(&window);
+    // The simulated exam draws from the chapters chosen on its page: every chapter, as a user who
+    // chose them all there.
+    if (!SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '1'")))
+        std::printf("the chapters could not be chosen: the simulated exams find no questions\n");
+    Day day(window);
+    const QStringList args = QCoreApplication::arguments();
+    const int skipAt = args.indexOf(QStringLiteral("--skip"));
+    if (skipAt > 0 && skipAt + 1 < args.size()) {
+        day.skip(args.at(skipAt + 1).split(QLatin1Char(',')));
+        std::printf("left out: %s\n", qPrintable(args.at(skipAt + 1)));
+    }
+    std::vector<Sample> samples;
+    std::printf("studydesk, %.0f minutes of mixed use\n", minutes);
+    std::printf("%6s %9s %9s %9s %9s %9s %8s %8s %6s %7s %8s\n", "minute", "rss-MB", "heap-MB", "free-MB", "mapped-MB", "objects",
+                "windows", "threads", "files", "rounds", "bank-KB");
+    QElapsedTimer clock;
+    clock.start();
+    samples.push_back(sample(0, 0));
+    printSample(samples.back());
+    double next = 1;
+    while (clock.elapsed() < minutes * 60000) {
+        day.round();
+        while (clock.elapsed() >= next * 60000) {
+            samples.push_back(sample(clock.elapsed() / 60000.0, day.rounds()));
+            printSample(samples.back());
+            next += 1;
+        }
+    }
+    day.printDone();
+    const double warmUp = minutes >= 30 ? 10.0 : minutes / 3;
+    std::vector<Sample> after;
+    for (const Sample &s : samples)
+        if (s.minute >= warmUp)
+            after.push_back(s);
+    if (after.size() < 2) {
+        std::printf("too short for a verdict\n");
+        return 0;
+    }
+    const Sample &first = after.front();
+    const Sample &last = after.back();
+    std::printf("after the warm-up (%.1f min, from minute %.1f to %.1f, %ld rounds):\n", warmUp, first.minute, last.minute,
+                last.rounds - first.rounds);
+    std::printf("  rss  %+.3f MB/min (fit), %+.1f MB in all (%.1f -> %.1f MB)\n", slope(after, &Sample::rssMb),
+                last.rssMb - first.rssMb, first.rssMb, last.rssMb);
+    std::printf("  heap %+.3f MB/min (fit), %+.1f MB in all (%.1f -> %.1f MB)\n", slope(after, &Sample::heapMb),
+                last.heapMb - first.heapMb, first.heapMb, last.heapMb);
+    std::printf("  free in the heaps %+.1f MB, mapped blocks %+.1f MB\n", last.keptMb - first.keptMb,
+                last.mappedMb - first.mappedMb);
+    std::printf("  objects %+ld, windows %+d, threads %+d, files %+d\n", last.objects - first.objects,
+                last.windows - first.windows, last.threads - first.threads, last.files - first.files);
+    std::printf("from the start: rss %.1f -> %.1f MB\n", samples.front().rssMb, last.rssMb);
+    return 0;
+}
+
+// --- Jotpad ---
+
+// Fills the store at path with count notes over the given days from 2020-01-01, on a connection
+// of its own, in one transaction.
+void fillStore(const QString &path, int count, int days)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(path);
+        db.open();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("insert into ConfigTable (Key,V1,V2,V3,V4,V5,V6,V7,V8) values(?,?,?,?,?,?,?,?,?)"));
+        const QDate start(2020, 1, 1);
+        for (int i = 0; i < count; ++i) {
+            const QDate day = start.addDays(i % days);
+            q.addBindValue(day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("%1").arg(i, 9, 10, QChar('0')));
+            q.addBindValue(day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:00:00:000"));
+            q.addBindValue(QStringLiteral("006"));
+            q.addBindValue(QStringLiteral("<html><body><p>note %1</p></body></html>").arg(i));
+            q.addBindValue(QStringLiteral("1"));
+            q.addBindValue(QString::number(i + 1));
+            q.addBindValue(QStringLiteral("1"));
+            q.addBindValue(QStringLiteral("1"));
+            q.addBindValue(QStringLiteral("0"));
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+}
+
+// The event loop, the store and the pool until done says so and all they were asked has ended.
+void settle(const std::function<bool()> &done)
+{
+    while (!done())
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+    // (A note book deleted here hands its rows to a thread of the pool: waited for after it.)
+    do {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        jotpad::NoteStore::instance().finish();
+        QThreadPool::globalInstance()->waitForDone();
+    } while (jotpad::NoteStore::instance().pending() > 0);
+}
+
+int jotpadDay(int notes, int rounds)
+{
+    using namespace jotpad;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    const QString path = dir.filePath(QStringLiteral("NoteBook.db"));
+    NoteStore &store = NoteStore::instance();
+    store.open(path);
+    store.finish();
+    QCoreApplication::sendPostedEvents(&store, QEvent::MetaCall);
+    if (store.openFailure()) {
+        std::printf("store: %s\n", qPrintable(store.openFailure()->text));
+        return 1;
+    }
+    fillStore(path, notes, 1827);
+    jotpad::JotpadWindow window; // opens the store again, as at a start
+    window.resize(900, 600);
+    window.show();
+    runFor(300);
+    std::printf("Jotpad, %d notes; rss and heap in use after each 返回 from the list of every note\n", notes);
+    std::printf("%5s %9s %9s %9s %12s %9s %9s\n", "round", "rss-MB", "heap-MB", "free-MB", "list-rss-MB", "list-ms", "objects");
+    std::printf("%5s %9.1f %9.1f\n", "start", StudydeskRun::residentKiB().toDouble() / 1024,
+                double(mallinfo2().uordblks) / (1024 * 1024));
+    jotpad::CellData cell;
+    cell.date = QDate(2021, 6, 5);
+    for (int r = 1; r <= rounds; ++r) {
+        QElapsedTimer clock;
+        clock.start();
+        window.receiveCheckTableView(cell);
+        jotpad::NoteBookWidget *book = window.noteBook();
+        settle([book] { return book->rowCount() > 0; });
+        auto *field = book->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        field->clear();
+        book->findChild<QPushButton *>(QStringLiteral("pushButton_lookup"))->click();
+        settle([book, notes] { return book->rowCount() >= notes; });
+        const double listMs = clock.nsecsElapsed() / 1e6;
+        const double listRss = StudydeskRun::residentKiB().toDouble() / 1024;
+        book->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click();
+        settle([&window] { return !window.noteBook(); });
+        const struct mallinfo2 m = mallinfo2();
+        std::printf("%5d %9.1f %9.1f %9.1f %12.1f %9.0f %9ld\n", r, StudydeskRun::residentKiB().toDouble() / 1024,
+                    double(m.uordblks) / (1024 * 1024), double(m.fordblks) / (1024 * 1024), listRss, listMs,
+                    g_liveObjects.load());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+double option(int argc, char **argv, const char *name, double fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], name) == 0)
+            return QByteArray(argv[i + 1]).toDouble();
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    bool jotpadMode = false;
+    for (int i = 1; i < argc; ++i)
+        jotpadMode = jotpadMode || qstrcmp(argv[i], "--jotpad") == 0;
+    if (!jotpadMode)
+        return studydeskDay(argc, argv, option(argc, argv, "--minutes", 60));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    countObjects();
+    jotpad::NoteListModel::keepFreedMemory(); // as Jotpad starts
+    QApplication app(argc, argv);
+    return jotpadDay(int(option(argc, argv, "--notes", 1000000)), int(option(argc, argv, "--rounds", 10)));
+}
