@@ -2837,7 +2837,9 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     TimedPlayback timed(engine);
     timed.watchDecoding(engine, tb);
     QVERIFY(engine.play(file, true, LessonScramble::DefaultByte));
-    QTRY_COMPARE_WITH_TIMEOUT(rec.ends.count(), 1, 30000);
+    // Waited for in the event loop itself, which serves the engine's timers as they fall due
+    // (QTRY's waits sleep 10 ms at a time between rounds of events).
+    QVERIFY(TestSupport::waitUntil([&] { return rec.ends.count() == 1; }));
     const double ended = timed.now();
     engine.stop();
     QCOMPARE(rec.errors.count(), 0);
