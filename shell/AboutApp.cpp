@@ -33,6 +33,11 @@ AboutApp::AboutApp(QWidget *parent)
     okRow->addWidget(m_ok);
     okRow->addStretch();
     ui->verticalLayout_2->addLayout(okRow);
+    // The box grows by the button's row: the logo and the about text keep their room.
+    const int rowHeight = m_ok->minimumHeight() + okRow->contentsMargins().top() + okRow->contentsMargins().bottom()
+        + ui->verticalLayout_2->spacing();
+    setMaximumHeight(qMax(maximumHeight(), height() + rowHeight));
+    resize(width(), height() + rowHeight);
     Theme::follow(this, [this] { m_ok->setStyleSheet(DialogStyles::textButtonStyle(Theme::current().color())); });
     m_ok->setFocus(Qt::OtherFocusReason);
 
