@@ -186,7 +186,7 @@ void B1CellOptionForm::on_pushButton_error_clicked()
 
 void B1CellOptionForm::receiveNoteButton(bool)
 {
-    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note);
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note, this);
     connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &B1CellOptionForm::receiveSaveNote);
 }
 

@@ -181,7 +181,7 @@ public:
 };
 } // namespace
 
-NoteDialog *openNoteDialog(int queId, QString &note)
+NoteDialog *openNoteDialog(int queId, QString &note, QWidget *over)
 {
     auto *dialog = new NoteDialog(nullptr);
     // The stored note is read afresh in the background; the dialog shows the note the cell
@@ -205,11 +205,12 @@ NoteDialog *openNoteDialog(int queId, QString &note)
         });
     dialog->show();
 
-    // Right edge at the pointer, bottom edge 10 px above it; moved back onto the screen when
-    // the pointer is too close to its top or left edge for the whole dialog to be seen.
-    const QPoint pointer = QCursor::pos();
-    QPoint topLeft(pointer.x() - dialog->width(), pointer.y() - dialog->height() - 10);
-    QScreen *screen = QGuiApplication::screenAt(pointer);
+    // Centred over the window of the question, as the program places its other dialogs (the
+    // pointer is nowhere in particular when the button was pressed by keys); moved back onto
+    // the screen where that window stands partly off it.
+    const QPoint middle = over ? over->window()->frameGeometry().center() : QCursor::pos();
+    QPoint topLeft(middle.x() - dialog->width() / 2, middle.y() - dialog->height() / 2);
+    QScreen *screen = QGuiApplication::screenAt(middle);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {

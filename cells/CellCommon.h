@@ -69,13 +69,12 @@ QString notSavedKey(QWidget *cell);
 // by its kind and a look at the bank's file in dataFolder (FailureCauses::ofBankError).
 QString notSavedMessage(const BankError &error, const QString &dataFolder);
 
-// Opens a new note dialog for a question: shown modal beside the mouse pointer
-// (its right edge at the pointer, its bottom 10 px above it, kept on the screen), `note` in its
-// text box. The stored note is read afresh in the background into `note` and the text box
+// Opens a new note dialog for a question: shown modal, centred over the window of `over` (the
+// question's cell) and kept on the screen, `note` in its text box. The stored note is read afresh in the background into `note` and the text box
 // (both kept unchanged when the read fails); until then the dialog is loading. The dialog must
 // not outlive the owner of `note`. The caller connects sendSaveNote before the user can press
 // anything.
-NoteDialog *openNoteDialog(int queId, QString &note);
+NoteDialog *openNoteDialog(int queId, QString &note, QWidget *over);
 
 // A picture of the resources, read once and then taken from the application's pixmap cache,
 // so that a page of cells does not decode the same small picture for every row.

@@ -371,7 +371,7 @@ void QuestionCellForm::on_pushButton_mark_clicked(bool)
 
 void QuestionCellForm::receiveNoteButton(bool)
 {
-    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note);
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note, this);
     connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &QuestionCellForm::receiveSaveNote);
 }
 

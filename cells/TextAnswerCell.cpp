@@ -193,7 +193,7 @@ void TextAnswerCell::receiveNoteButton(bool)
 {
     if (m_mode == CellMode::Exam)
         return; // as the favourite
-    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note);
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note, this);
     connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &TextAnswerCell::receiveSaveNote);
 }
 

@@ -208,7 +208,7 @@ void YNCellForm::on_pushButton_error_clicked()
 
 void YNCellForm::receiveNoteButton(bool)
 {
-    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note);
+    m_noteDialog = CellCommon::openNoteDialog(m_queId, m_note, this);
     connect(m_noteDialog, &NoteDialog::sendSaveNote, this, &YNCellForm::receiveSaveNote);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QShortcut>
 
 #include "platform/FramelessWindow.h"
@@ -156,4 +157,11 @@ void ComputerExamLoginDialog::receiveRadioExam(int buttontype, int index)
 void ComputerExamLoginDialog::closeEvent(QCloseEvent *event)
 {
     event->accept();
+}
+
+void ComputerExamLoginDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (ui->btn_beginmachine->isEnabled())
+        ui->btn_beginmachine->setFocus(Qt::OtherFocusReason);
 }

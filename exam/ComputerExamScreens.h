@@ -86,6 +86,9 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // It opens with the keys on 开始考试, the way on: a Return that follows the one that
+    // brought it up goes on to the exam, not back to the check-in screen.
+    void showEvent(QShowEvent *event) override;
 
 private:
     Ui::ComputerExamLoginDialog *ui;

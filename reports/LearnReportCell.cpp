@@ -7,6 +7,7 @@
 #include <QSpacerItem>
 
 #include "core/Records.h"
+#include "platform/FocusFrame.h"
 
 LearnReportCell::LearnReportCell(QWidget *parent)
     : QWidget(parent)
@@ -28,6 +29,8 @@ LearnReportCell::LearnReportCell(QWidget *parent)
     m_button->setObjectName(QStringLiteral("pushButton"));
     m_button->setFixedSize(11, 12);
     m_button->setToolTip(QStringLiteral("删除"));
+    // The table keeps Tab for its rows: the chosen row's Delete key does what this does.
+    FocusFrame::keyInstead(m_button, QStringLiteral("Delete"));
     m_button->setStyleSheet(QStringLiteral("border-image: url(:/MenuIcon/images/MenuIcon/delete.png);"));
     layout->addWidget(m_button);
     QMetaObject::connectSlotsByName(this);

@@ -262,6 +262,14 @@ bool LearnReportWidget::eventFilter(QObject *watched, QEvent *event)
                     receiveCellState(0, QString(), table->currentRow());
                 return true;
             }
+            // Delete on the chosen record does what the row's 🗑 does: it asks first.
+            if (code == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                const int row = table->currentRow();
+                auto *cell = qobject_cast<LearnReportCell *>(table->cellWidget(row, 0));
+                if (!key->isAutoRepeat() && cell)
+                    receiveCellState(1, cell->key(), row);
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -283,6 +291,8 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
     } else if (state == 1) {
         if (!m_dialog) {
             m_dialog = new ChoiceDialog(nullptr);
+            // It names a loss: a Return given on the way keeps the record.
+            m_dialog->setOpensOnCancel(true);
             connect(m_dialog, &ChoiceDialog::sendOk, this, &LearnReportWidget::receiveOK);
         }
         m_dialog->setButtonColor(m_skinColor);

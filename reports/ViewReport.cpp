@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QShowEvent>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -148,6 +149,13 @@ ViewReport::~ViewReport()
     delete m_copySource;
     delete m_move;
     delete ui;
+}
+
+void ViewReport::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (isWindow())
+        ui->textEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void ViewReport::setTitle(QString title)

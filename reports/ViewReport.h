@@ -96,6 +96,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // As a window of its own it opens with the keys in the text, where the reading is.
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Paints the skin of the theme (followed from the constructor on).

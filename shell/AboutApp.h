@@ -1,12 +1,15 @@
 #pragma once
 // The about box: a frameless modal dialog with the program's logo, the about text and the
-// version line, or, when the edition supplies "Logo/about.png", that picture alone.
+// version line, or, when the edition supplies "Logo/about.png", that picture alone; below it
+// its 确定 button, which closes it.
 
 #include <QDialog>
 #include <QPoint>
 #include <QString>
 
 #include "core/Kinds.h"
+
+class QPushButton;
 
 namespace Ui {
 class AboutApp;
@@ -30,4 +33,5 @@ private slots:
 
 private:
     Ui::AboutApp *ui;
+    QPushButton *m_ok = nullptr;
 };

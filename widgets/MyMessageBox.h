@@ -5,6 +5,8 @@
 
 #include "widgets/MessageDialog.h"
 
+class QLineEdit;
+
 namespace Ui {
 class MyMessageBox;
 }
@@ -18,6 +20,10 @@ public:
 
     // Lets the user select and copy the message (an address to open by hand, say).
     void setMessageSelectable(bool selectable);
+    // A text the user is to copy by hand (an address to open in a browser): shown under the
+    // message in a read-only field of its own, on the Tab chain, so the keys reach it and
+    // Ctrl+A, Ctrl+C copy it. Empty: no field.
+    void setCopyText(const QString &text);
 
 private slots:
     void on_pushButton_save_clicked();
@@ -25,4 +31,5 @@ private slots:
 
 private:
     Ui::MyMessageBox *ui;
+    QLineEdit *m_copyField = nullptr;
 };

@@ -35,6 +35,7 @@ void fill(MyMessageBox *box, const Notice &notice)
         box->setButtonColor(notice.buttonColour);
     box->setMessage(notice.text);
     box->setMessageSelectable(notice.selectable);
+    box->setCopyText(notice.copyText);
     if (notice.centred) {
         if (QScreen *screen = QGuiApplication::primaryScreen())
             box->move(screen->availableGeometry().center() - box->rect().center());

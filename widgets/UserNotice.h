@@ -31,6 +31,9 @@ struct Notice {
     bool selectable = false;
     // Centred on the screen rather than where the window system puts it.
     bool centred = false;
+    // A text to copy by hand (an address): in a read-only field of its own under the message,
+    // reached by Tab (MyMessageBox::setCopyText).
+    QString copyText = QString();
 };
 
 MyMessageBox *show(const Notice &notice);

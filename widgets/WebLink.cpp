@@ -16,10 +16,12 @@ bool open(QWidget *parent, const QUrl &url)
     }
     if (DesktopBrowser::open(url))
         return true;
-    UserNotice::show(parent,
-                     QStringLiteral("没有找到可以打开网页的浏览器，请复制下面的网址到浏览器中打开：\n%1")
-                         .arg(url.toString(QUrl::FullyEncoded)),
-                     true);
+    // The address in a field of its own, which the keys reach too, to copy into a browser.
+    UserNotice::Notice notice;
+    notice.text = QStringLiteral("没有找到可以打开网页的浏览器，请复制下面的网址到浏览器中打开：");
+    notice.parent = parent;
+    notice.copyText = url.toString(QUrl::FullyEncoded);
+    UserNotice::show(notice);
     return false;
 }
 

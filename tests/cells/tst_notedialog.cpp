@@ -315,6 +315,9 @@ private slots:
         QPushButton *button = noteButton(owner);
         QCOMPARE(button->text(), QStringLiteral("添加笔记"));
 
+        // A window off the screen's corner, so where the dialog opens tells how it was placed.
+        owner->window()->setGeometry(QRect(QPoint(0, 0), QSize(600, 500)).translated(
+            QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(300, 250)));
         // The note typed as markup is kept literally.
         button->click();
         NoteDialog *dialog = openDialog();
@@ -323,6 +326,12 @@ private slots:
         QVERIFY(waitLoaded(dialog));
         QVERIFY(dialog->isModal());
         QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(dialog->frameGeometry()));
+        // Centred over the question's window, wherever the pointer is (the button pressed by keys).
+        const QPoint middle = owner->window()->frameGeometry().center();
+        QVERIFY2((dialog->frameGeometry().center() - middle).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("dialog centre %1,%2, window centre %3,%4")
+                                .arg(dialog->frameGeometry().center().x()).arg(dialog->frameGeometry().center().y())
+                                .arg(middle.x()).arg(middle.y())));
         QCOMPARE(dialog->text(), QString());
         dialog->setText(QStringLiteral("<b>剂量</b>"));
         dialog->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();

@@ -231,16 +231,23 @@ private slots:
         closeExam(exam);
     }
 
-    void rightArrowStartsTheExam_data()
+    // Keys only from the check-in screen: Return there opens the candidate screen, which
+    // opens with the keys on 开始考试 (the way on); Return on it, or the → key its label
+    // names, starts the exam (or opens the level window first).
+    void keysStartTheExam_data()
     {
         QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("key");
         QTest::addColumn<bool>("levelWindow");
-        QTest::newRow("no level choice: the exam opens") << "M" << false;
-        QTest::newRow("level choice: the level window opens") << "D" << true;
+        QTest::newRow("→, no level choice: the exam opens") << "M" << int(Qt::Key_Right) << false;
+        QTest::newRow("→, level choice: the level window opens") << "D" << int(Qt::Key_Right) << true;
+        QTest::newRow("Return, no level choice: the exam opens") << "M" << int(Qt::Key_Return) << false;
+        QTest::newRow("Return, level choice: the level window opens") << "D" << int(Qt::Key_Return) << true;
     }
-    void rightArrowStartsTheExam()
+    void keysStartTheExam()
     {
         QFETCH(QString, code);
+        QFETCH(int, key);
         QFETCH(bool, levelWindow);
         ExamFixture::DemoBank bank;
         QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
@@ -250,14 +257,24 @@ private slots:
         QVERIFY(waitForProductCode(page));
         page.show();
         page.openWelcome();
-        click(page.welcomeDialog(), "btn_login");
+        QPointer<ComputerExamWelcomeDialog> welcome = page.welcomeDialog();
+        QVERIFY(welcome && welcome->isVisible());
+        QApplication::setActiveWindow(welcome);
+        QVERIFY(QTest::qWaitForWindowActive(welcome));
+        WindowKeys::click(welcome, Qt::Key_Return);
+        // (进入 takes Return as its shortcut: clicked the animated way, a moment later.)
+        QTRY_VERIFY_WITH_TIMEOUT(page.loginDialog() && page.loginDialog()->isVisible(), TestSupport::kWaitGuardMs);
         ComputerExamLoginDialog *login = page.loginDialog();
-        QVERIFY(login && login->isVisible());
+        QVERIFY(!welcome->isVisible());
         login->activateWindow();
         QApplication::setActiveWindow(login);
         QVERIFY(QTest::qWaitForWindowActive(login));
-        WindowKeys::click(login, Qt::Key_Right);
+        // The keys stand on 开始考试, not on 重新登录.
+        QVERIFY(login->focusWidget());
+        QCOMPARE(login->focusWidget()->objectName(), QStringLiteral("btn_beginmachine"));
+        WindowKeys::click(login, Qt::Key(key));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY2(!welcome->isVisible(), "the key went back to the check-in screen");
         QCOMPARE(login->lastLevelWindow() != nullptr, levelWindow);
         QCOMPARE(page.lastExamWindow() != nullptr, !levelWindow);
         if (levelWindow) {

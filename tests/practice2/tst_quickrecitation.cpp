@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QApplication>
 #include <QTest>
 #include <QTextEdit>
 #include <memory>
@@ -199,6 +200,11 @@ private slots:
         QVERIFY(report->isVisible());
         QCOMPARE(reportTitle(report), QStringLiteral("第一节"));
         QTRY_VERIFY_WITH_TIMEOUT(reportText(report).contains(QStringLiteral("脾的生理功能是")), TestSupport::kWaitGuardMs); // a question of section 3
+        // The keys are in the text, not on the window's own buttons (its minimise button "–").
+        QApplication::setActiveWindow(report);
+        QVERIFY(QTest::qWaitForWindowActive(report));
+        QVERIFY(report->focusWidget());
+        QCOMPARE(report->focusWidget()->objectName(), QStringLiteral("textEdit"));
 
         const QRect second = table(page)->visualRect(page->sectionModel()->index(1, 0));
         doubleClick(viewport, QPoint(second.left() + 40, second.center().y()));

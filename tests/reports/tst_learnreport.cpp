@@ -39,6 +39,7 @@
 #include "platform/FocusFrame.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
+#include "WindowKeys.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -535,6 +536,45 @@ private slots:
         QCOMPARE(label(page, "label_question"), QString());
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-01-10 12:00:00"}));
         QCOMPARE(ShellTestTools::topLevels<ChoiceDialog>(false).size(), 1); // one dialog, reused
+    }
+
+    // The delete button by keys: the chosen row's Delete asks the question the 🗑 asks, opening
+    // on 取消 (a Return keeps the record); 确定 then deletes the chosen record. The 🗑 names the key.
+    void deleteByKeys()
+    {
+        LearnReportWidget *page = shownPage();
+        page->setType(ExamKind::ComputerExam);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), TestSupport::kWaitGuardMs);
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        QVERIFY(cell(page, 0)->findChild<QPushButton *>(QStringLiteral("pushButton"))->toolTip().contains(QStringLiteral("Delete")));
+        QTableWidget *list = table(page);
+        list->setFocus(Qt::TabFocusReason);
+        WindowKeys::click(page, Qt::Key_Down);
+        WindowKeys::click(page, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 2);
+
+        WindowKeys::click(page, Qt::Key_Delete);
+        QVERIFY2(choice() && choice()->isVisible(), "Delete on the chosen row asks nothing");
+        QCOMPARE(choice()->findChild<QLabel *>(QStringLiteral("label_message"))->text(), QStringLiteral("您确定要删除该学习记录吗？"));
+        QVERIFY(choice()->focusWidget());
+        QCOMPARE(choice()->focusWidget()->objectName(), QStringLiteral("pushButton_cancel"));
+        WindowKeys::click(choice(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!choice() || !choice()->isVisible(), TestSupport::kWaitGuardMs);
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(table(page)->rowCount(), 4);
+        QCOMPARE(learningRecords().size(), 9);
+
+        WindowKeys::click(page, Qt::Key_Delete);
+        QVERIFY(choice() && choice()->isVisible());
+        WindowKeys::click(choice(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(choice()->focusWidget()->objectName(), QStringLiteral("pushButton_save"));
+        WindowKeys::click(choice(), Qt::Key_Return);
+        QVERIFY(BankFixture::settleWrites());
+        QTRY_COMPARE_WITH_TIMEOUT(table(page)->rowCount(), 3, TestSupport::kWaitGuardMs);
+        QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-01-10 12:00:00"}));
+        QCOMPARE(learningRecords().size(), 8);
+        QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where Key='20240301080000000'")).toInt(), 0);
     }
 
     // A record whose row cannot be read, or whose counts are not "total/right/not done", is

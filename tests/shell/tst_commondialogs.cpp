@@ -1,7 +1,10 @@
 // The common dialogs: confirmation, message box (and the one way of telling the user through
 // it), the text-button style they share, and the busy overlay.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMovie>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +29,7 @@
 #include "platform/Compositing.h"
 #include "platform/DesktopBrowser.h"
 #include "widgets/WebLink.h"
+#include "WindowKeys.h"
 #include "cells/NoteDialog.h"
 #include "practice/ClearQuestionsRecord.h"
 #include "practice/QuestionConfig.h"
@@ -120,11 +124,23 @@ private slots:
         auto *box = page.findChild<MyMessageBox *>();
         QCOMPARE(box != nullptr, told);
         if (box) {
-            // The address stands in the message, selectable, to copy by hand.
+            // The address stands under the message in a read-only field, to copy by hand; the
+            // keys reach it: Tab from 确定, then Ctrl+C puts it on the clipboard.
             QVERIFY(box->isVisible());
-            QVERIFY(box->message().contains(address));
-            auto *label = box->findChild<QLabel *>("label_message");
-            QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+            QVERIFY(box->message().contains(QStringLiteral("请复制下面的网址")));
+            auto *field = box->findChild<QLineEdit *>("lineEdit_copy");
+            QVERIFY2(field && field->isVisible(), "the address stands in no field");
+            QCOMPARE(field->text(), address);
+            QVERIFY(field->isReadOnly());
+            QApplication::setActiveWindow(box);
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QApplication::clipboard()->clear();
+            for (int i = 0; i < 4 && box->focusWidget() != field; ++i)
+                WindowKeys::click(box, Qt::Key_Tab);
+            QVERIFY2(box->focusWidget() == field, "Tab never reaches the address");
+            WindowKeys::click(box, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QApplication::clipboard()->text(), address);
+            QVERIFY(box->isVisible());
             box->close();
         }
     }

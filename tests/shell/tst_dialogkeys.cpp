@@ -194,6 +194,7 @@ private slots:
             {"examhelp", "btn_confirm"},           {"checkin", "btn_login"},
             {"paperdescription", "btn_confirm"},   {"refusedmove", "btn_confirm"},
             {"sync", "pushButton_startdatasync"},  {"repair", "pushButton_startdatarecovery"},
+            {"about", "pushButton_ok"},
         };
         for (const auto &row : rows) {
             QTest::newRow(qPrintable(row.first + " active")) << row.first << row.second << true;
@@ -301,6 +302,31 @@ private slots:
             QCOMPARE(confirmed.count(), (tabbed ? second : first) == QLatin1String("btn_confirm") ? 1 : 0);
             delete dialog.data();
         }
+    }
+
+    // A notice whose only other button is its close button opens framed on its own button:
+    // Tab and the frame show where Return and Space act.
+    void opensFramedOnItsButton_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("about active") << "about" << "pushButton_ok" << true;
+        QTest::newRow("about no window active") << "about" << "pushButton_ok" << false;
+    }
+    void opensFramedOnItsButton()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, button);
+        QFETCH(bool, active);
+        QPointer<QWidget> dialog = open(name, active);
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(FocusFrame::framedControl(dialog), TestSupport::kWaitGuardMs);
+        QCOMPARE(FocusFrame::framedControl(dialog)->objectName(), button);
+        // Tab stays on it: the frame never goes where nothing shows.
+        press(dialog, Qt::Key_Tab);
+        QCOMPARE(FocusFrame::framedControl(dialog)->objectName(), button);
+        delete dialog.data();
     }
 
     // The control that opens with the focus (and its frame) is never a dialog's close button:
