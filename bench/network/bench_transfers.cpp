@@ -201,7 +201,9 @@ QString nginxBinary()
 }
 
 // nginx on a free loopback port: "/recInput.php" goes on to upstream as it comes (no request
-// buffering), "/nohead/" serves lessons from root and drops every HEAD unanswered.
+// buffering), "/nohead/" serves lessons from root and drops every HEAD unanswered, "/gzipstatic/"
+// sends the lesson's ".gz" beside it compressed whatever was asked, "/gzipon/" compresses the
+// lesson's type where the client takes it.
 struct Nginx {
     QTemporaryDir dir;
     QProcess process;
@@ -226,6 +228,9 @@ struct Nginx {
             "    location /recInput.php {\n      proxy_pass http://127.0.0.1:%3;\n      proxy_http_version 1.1;\n"
             "      proxy_request_buffering off;\n      proxy_read_timeout 600s;\n      proxy_send_timeout 600s;\n    }\n"
             "    location /nohead/ {\n      alias %4/;\n      if ($request_method = HEAD) { return 444; }\n    }\n"
+            "    location /gzipstatic/ {\n      alias %4/;\n      gzip_static always;\n    }\n"
+            "    location /gzipon/ {\n      alias %4/;\n      gzip on;\n      gzip_min_length 0;\n"
+            "      gzip_types video/mp4 application/octet-stream;\n    }\n"
             "  }\n}\n")
                                  .arg(dir.path())
                                  .arg(port)
@@ -447,6 +452,34 @@ void runLessons(QTextStream &out, TestHttpServer &server, Nginx *nginx, const QS
         judge(QStringLiteral("resume through nginx, HEAD dropped (return 444)"),
               download(d, QStringLiteral("http://127.0.0.1:%1/nohead/lesson.mp4").arg(nginx->port), dir.path()),
               dir.path() + "/lesson.mp4", large);
+    }
+    // Through nginx, compressing: the ".gz" beside the lesson sent whatever was asked
+    // ("gzip_static always"), and compression on for the lesson's type ("gzip on"); fresh and
+    // resumed from a ".part" of half the lesson.
+    if (nginx) {
+        QFile served(nginxLessons + "/lesson.mp4");
+        served.open(QIODevice::WriteOnly);
+        served.write(large);
+        served.close();
+        QProcess gzip;
+        gzip.start(QStringLiteral("gzip"), {"-k", "-f", nginxLessons + "/lesson.mp4"});
+        if (!gzip.waitForFinished(60000) || gzip.exitCode() != 0)
+            out << "gzip did not make lesson.mp4.gz" << Qt::endl;
+        for (const QString &place : {QStringLiteral("gzipstatic"), QStringLiteral("gzipon")}) {
+            for (const bool resumed : {false, true}) {
+                QTemporaryDir dir;
+                if (resumed) {
+                    QFile part(dir.path() + "/lesson.mp4.part");
+                    part.open(QIODevice::WriteOnly);
+                    part.write(large.left(20 * 1024 * 1024));
+                    part.close();
+                }
+                LessonDownloader d;
+                judge(QStringLiteral("%1 through nginx, /%2/").arg(resumed ? "resume" : "fresh", place),
+                      download(d, QStringLiteral("http://127.0.0.1:%1/%2/lesson.mp4").arg(nginx->port).arg(place), dir.path()),
+                      dir.path() + "/lesson.mp4", large);
+            }
+        }
     }
     out << "lessons: " << tally.runs << " runs, " << tally.finished << " finished, " << tally.differing
         << " finished files that differ from the server's, " << tally.parts << " left as a .part with the reason" << Qt::endl;
