@@ -333,19 +333,18 @@ double waitedForProcessor()
     return ok ? waited : NAN;
 }
 
-// Plays the sound on SDL's disk device (into rawFile), which takes a buffer every 20 ms, several
-// times as fast as it is heard: for checks of what is decoded, not of when it is heard; the
-// pictures follow that clock as they follow the sound's. The device before is back on leaving.
-class FastSoundDevice
+// Plays the sound on SDL's disk device (into rawFile), which takes a buffer every delayMs. The
+// device before is back on leaving.
+class DiskSoundDevice
 {
 public:
-    explicit FastSoundDevice(const QString &rawFile) : m_driver(qgetenv("SDL_AUDIODRIVER"))
+    DiskSoundDevice(const QString &rawFile, int delayMs) : m_driver(qgetenv("SDL_AUDIODRIVER"))
     {
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(rawFile));
-        qputenv("SDL_DISKAUDIODELAY", "20");
+        qputenv("SDL_DISKAUDIODELAY", QByteArray::number(delayMs));
     }
-    ~FastSoundDevice()
+    ~DiskSoundDevice()
     {
         qputenv("SDL_AUDIODRIVER", m_driver);
         qunsetenv("SDL_DISKAUDIOFILE");
@@ -354,6 +353,14 @@ public:
 
 private:
     const QByteArray m_driver;
+};
+
+// A buffer every 20 ms, several times as fast as it is heard: for checks of what is decoded, not
+// of when it is heard; the pictures follow that clock as they follow the sound's.
+class FastSoundDevice : public DiskSoundDevice
+{
+public:
+    explicit FastSoundDevice(const QString &rawFile) : DiskSoundDevice(rawFile, 20) {}
 };
 
 // The pictures shown and the positions reported, each with the wall time it came at (seconds
@@ -2456,26 +2463,11 @@ static SourceTimes sourceTimes(const QString &path)
     return t;
 }
 
-// Plays the sound on SDL's disk device (into rawFile) at the pace it is heard: the device takes
-// a buffer (4,096 samples at 44.1 kHz, 93 ms) every 93 ms. The device before is back on leaving.
-class HeardSoundDevice
+// The sound at the pace it is heard: a buffer (4,096 samples at 44.1 kHz, 93 ms) every 93 ms.
+class HeardSoundDevice : public DiskSoundDevice
 {
 public:
-    explicit HeardSoundDevice(const QString &rawFile) : m_driver(qgetenv("SDL_AUDIODRIVER"))
-    {
-        qputenv("SDL_AUDIODRIVER", "disk");
-        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(rawFile));
-        qputenv("SDL_DISKAUDIODELAY", "93");
-    }
-    ~HeardSoundDevice()
-    {
-        qputenv("SDL_AUDIODRIVER", m_driver);
-        qunsetenv("SDL_DISKAUDIOFILE");
-        qunsetenv("SDL_DISKAUDIODELAY");
-    }
-
-private:
-    const QByteArray m_driver;
+    explicit HeardSoundDevice(const QString &rawFile) : DiskSoundDevice(rawFile, 93) {}
 };
 
 void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem_data()
