@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -65,12 +66,16 @@ VideoFilesUi::VideoFilesUi(QWidget *parent)
     // A scroll or a new size of the screen brings rows into sight.
     connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeRowsInSight(); });
     ui->scrollArea->viewport()->installEventFilter(this);
+    // The list framed: Home and End go to its first and last lessons (the arrows and Page
+    // Up/Down scroll it as any scroll area).
+    ui->scrollArea->installEventFilter(this);
     Theme::follow(this, [this] { applySkin(); });
 }
 
 VideoFilesUi::~VideoFilesUi()
 {
     ui->scrollArea->viewport()->removeEventFilter(this);
+    ui->scrollArea->removeEventFilter(this);
     disconnect(ui->scrollArea->verticalScrollBar(), nullptr, this, nullptr);
     // A lesson still open in the player keeps the position reached, like a closed player.
     QPointer<VideoWidget> player = m_player;
@@ -291,6 +296,15 @@ bool VideoFilesUi::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize)
         makeRowsInSight();
+    if (watched == ui->scrollArea && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            QScrollBar *bar = ui->scrollArea->verticalScrollBar();
+            bar->setValue(key->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
