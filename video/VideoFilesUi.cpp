@@ -19,6 +19,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <functional>
@@ -69,6 +70,9 @@ VideoFilesUi::VideoFilesUi(QWidget *parent)
     // The list framed: Home and End go to its first and last lessons (the arrows and Page
     // Up/Down scroll it as any scroll area).
     ui->scrollArea->installEventFilter(this);
+    // A row's control that takes the keys is scrolled in as far as the control needs (Tab from
+    // the framed list to the first lesson, say): its row is then shown whole, title line too.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { showWholeRowOf(now); });
     Theme::follow(this, [this] { applySkin(); });
 }
 
@@ -231,6 +235,21 @@ QList<QWidget *> tabControls(VideoTableWidgetCell *row)
     return controls;
 }
 } // namespace
+
+void VideoFilesUi::showWholeRowOf(QWidget *control)
+{
+    CategoryPage *page = currentPage();
+    if (!page || !control || !page->sheet->isAncestorOf(control))
+        return;
+    QPointer<VideoTableWidgetCell> row;
+    for (QWidget *w = control; w && w != page->sheet && !row; w = w->parentWidget())
+        row = qobject_cast<VideoTableWidgetCell *>(w);
+    // After the scroll that brought the control in.
+    QTimer::singleShot(0, this, [this, row] {
+        if (row && row->isVisible() && row->isAncestorOf(QApplication::focusWidget()))
+            ui->scrollArea->ensureWidgetVisible(row, 0, 0);
+    });
+}
 
 bool VideoFilesUi::moveFocusInList(bool next)
 {

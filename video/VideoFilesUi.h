@@ -86,6 +86,8 @@ private:
     // the list's ends, the window's next control outside it. False when the focus is not in
     // the list.
     bool moveFocusInList(bool next);
+    // The row of a control that took the keys, scrolled into sight whole (in the next turn).
+    void showWholeRowOf(QWidget *control);
     void clearShownRows();
     void showCategories(const QVector<LessonCategory> &categories);
     void showLessons(int categoryIndex, const QVector<LessonEntry> &lessons);

@@ -429,6 +429,43 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), area); // the keys stay on the list
     }
 
+    // Tab from the framed list, scrolled to its end, goes to the first lesson's button: the
+    // list scrolls back to show that lesson's whole row, its title line too, not only the button.
+    void tabIntoTheListShowsTheWholeRow()
+    {
+        FocusFrame::install();
+        const int category = DataFixture::scalar("select cateId from vCateList where cateListId = 1").toInt();
+        QVERIFY(DataFixture::exec(
+            "with recursive n(i) as (select 3 union all select i + 1 from n where i < 40) "
+            "insert into vCateList (cateListId, cateId, title, ord, teacher, duration, url, LocalVideoPath, EndTime) "
+            "select i, ?, '第' || i || '讲', i, '', '', 'http://lessons.invalid/' || i || '.mp4', '', '' from n",
+            {category}));
+        VideoFilesUi page;
+        page.resize(825, 525);
+        page.show();
+        QVERIFY(lessonsShown(page));
+        QApplication::setActiveWindow(&page);
+        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &page; }));
+        auto *area = page.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        area->setFocus(Qt::TabFocusReason);
+        QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(&page) == area; }));
+        TestSupport::drainEvents();
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QVERIFY(TestSupport::waitUntil([&] { return !rowsInSight(page).isEmpty() && shownTitle(rowsInSight(page).last()) == QStringLiteral("第40讲"); }));
+
+        WindowKeys::click(&page, Qt::Key_Tab);
+        VideoTableWidgetCell *row = rowOf(QApplication::focusWidget());
+        QVERIFY(row);
+        QCOMPARE(shownTitle(row), QStringLiteral("第一讲"));
+        QWidget *screen = area->viewport();
+        const auto wholeInSight = [&] {
+            const QRect at(row->mapTo(screen, QPoint(0, 0)), row->size());
+            return screen->rect().contains(at);
+        };
+        QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(&page) == QApplication::focusWidget(); }));
+        QVERIFY2(TestSupport::waitUntil(wholeInSight), qPrintable(QString::number(row->mapTo(screen, QPoint(0, 0)).y())));
+    }
+
     void lastCategoryChosenWins()
     {
         VideoFilesUi page;
