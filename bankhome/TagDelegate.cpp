@@ -3,8 +3,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolTip>
 
 namespace {
@@ -30,9 +34,31 @@ QTextDocument *TagDelegate::documentFor(const QString &html, int width) const
     document->setDocumentMargin(2);
     document->setHtml(html);
     document->size(); // lays it out now, once
+    elide(document, width);
     ++m_layouts;
     m_documents.insert(key, document);
     return document;
+}
+
+void TagDelegate::elide(QTextDocument *document, int width)
+{
+    // One line, not wrapped: a hit longer than its column is cut where "…" still fits and ends in
+    // it (the whole text is the row's tool tip), instead of running under the column's edge.
+    const QTextBlock first = document->begin();
+    const QTextLayout *layout = first.layout();
+    if (!layout || layout->lineCount() == 0)
+        return;
+    const qreal room = width - 2 * document->documentMargin();
+    const QTextLine line = layout->lineAt(0);
+    if (document->blockCount() == 1 && line.naturalTextWidth() <= room)
+        return;
+    const qreal ellipsis = QFontMetricsF(document->defaultFont()).horizontalAdvance(QChar(0x2026));
+    const int cut = line.xToCursor(qMax<qreal>(0, qMin(room, line.naturalTextWidth()) - ellipsis), QTextLine::CursorOnCharacter);
+    QTextCursor cursor(document);
+    cursor.setPosition(first.position() + qMax(0, cut));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(QString(QChar(0x2026)));
+    document->size();
 }
 
 void TagDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -59,6 +85,7 @@ void TagDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
     QTextDocument *document = documentFor(html, textRect.width());
+    m_painted.insert(index.row(), document->toPlainText());
     // Centred in the row's height when there is room.
     const int dy = qMax(0, (textRect.height() - int(document->size().height())) / 2);
     painter->save();

@@ -36,6 +36,15 @@ FeedbackDialog::FeedbackDialog(QWidget *parent)
 
     ui->lineEdit_userphonenumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*[1-9][0-9]*$")), this));
+    // A key the number refuses (a letter, a space, a sign) is told beside the box, not dropped
+    // without a word; the hint goes with the next key the box takes. (A digit past the box's
+    // length is refused too, and is no case for the hint.)
+    ui->label_phoneHint->hide();
+    connect(ui->lineEdit_userphonenumber, &QLineEdit::inputRejected, this, [this] {
+        if (ui->lineEdit_userphonenumber->text().size() < ui->lineEdit_userphonenumber->maxLength())
+            ui->label_phoneHint->show();
+    });
+    connect(ui->lineEdit_userphonenumber, &QLineEdit::textEdited, ui->label_phoneHint, &QWidget::hide);
 
     // The stored number fills the field unless the user has typed one meanwhile.
     m_phoneRead = BankReader::instance().userRecords();

@@ -1,7 +1,8 @@
 #pragma once
 // The feedback dialog: general feedback (type 0) or an error report on one question (type 1)
 // with the reasons ticked, and the user's phone number, which is kept in the stored user
-// record. The submission goes through the upload client; the service's answer closes the
+// record; the box takes digits only, and a key it refuses is told beside it ("手机号只能输入数字").
+// The submission goes through the upload client; the service's answer closes the
 // dialog with "提交成功" or leaves it open with the explanation, so nothing typed is lost.
 // Closed with something typed or ticked and not yet taken by the service (取消, the close
 // button, Esc), it asks first (closeQuestionText(): 确定 closes, 取消, its close button or Esc

@@ -95,8 +95,8 @@ void SimulatedExamWidget::buildTypeTable()
     QTableWidget *table = ui->tableWidget;
     table->setShowGrid(false);
     table->setFocusPolicy(Qt::NoFocus);
-    // Tab goes from one count field to the next and on to the chapter tree and the start button,
-    // not round the table's cells.
+    // Tab goes from one count field to the next and on to the start button, not round the
+    // table's cells.
     table->setTabKeyNavigation(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -156,6 +156,14 @@ void SimulatedExamWidget::fillTypeTable(const ExamTypeTable &types, const std::o
         table->setItem(row, 2, total);
         m_totals << 0;
     }
+    // Tab goes from the chapter tree through the count fields to 开始考试, the button after what
+    // it starts on (the fields, made after the form, would otherwise come after it).
+    QWidget *before = ui->treeWidget;
+    for (QLineEdit *field : qAsConst(m_fields)) {
+        QWidget::setTabOrder(before, field);
+        before = field;
+    }
+    QWidget::setTabOrder(before, ui->pushButton_startExam);
     m_typesRead = true;
     if (told) {
         if (!told->isEmpty())

@@ -474,10 +474,45 @@ void install()
     }
 }
 
+namespace {
+// The entry of a page (setEntry): a child of the page, gone with it, that follows its control.
+class PageEntry : public QObject
+{
+public:
+    explicit PageEntry(QWidget *page) : QObject(page) { setObjectName(QStringLiteral("FocusFrame::PageEntry")); }
+    QPointer<QWidget> control;
+
+    static PageEntry *of(const QWidget *page)
+    {
+        // (Found by its name: a class of this file only, without a meta-object of its own.)
+        return static_cast<PageEntry *>(
+            page->findChild<QObject *>(QStringLiteral("FocusFrame::PageEntry"), Qt::FindDirectChildrenOnly));
+    }
+};
+} // namespace
+
+void setEntry(QWidget *page, QWidget *control)
+{
+    if (!page)
+        return;
+    PageEntry *entry = PageEntry::of(page);
+    if (!entry)
+        entry = new PageEntry(page);
+    entry->control = control;
+}
+
 QWidget *focusFirstIn(QWidget *page)
 {
     if (!page)
         return nullptr;
+    if (const PageEntry *entry = PageEntry::of(page)) {
+        QWidget *control = entry->control;
+        if (control && page->isAncestorOf(control) && control->isVisible() && control->isEnabled()
+            && (control->focusPolicy() & Qt::TabFocus)) {
+            control->setFocus(Qt::TabFocusReason);
+            return control;
+        }
+    }
     for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
         if (page->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
             && !w->focusProxy()) {

@@ -96,8 +96,13 @@ bool isKeyControl(const QWidget *widget);
 // and its tool tip says so ("关闭（Esc）").
 void keyInstead(QWidget *control, const QString &key);
 // Gives the focus to the first shown control of the page that takes Tab (in the window's Tab
-// order), as Tab into the page would; returns it, or null when the page has none.
+// order), as Tab into the page would; returns it, or null when the page has none. A page with
+// an entry (setEntry) gives them to it instead, while it is shown, enabled and takes Tab.
 QWidget *focusFirstIn(QWidget *page);
+// The control inside page that takes the keys when the page is entered by focusFirstIn (the
+// question-bank module shown again: the entry of the page it shows), in place of its first
+// control; null gives them to the first control again. The Tab chain stays as it is.
+void setEntry(QWidget *page, QWidget *control);
 // The window comes to the front (shown again if it was minimised) and takes the keys.
 void bringForward(QWidget *window);
 // A panel shown inside a window (a chooser): when it hides while it holds the focus, the focus

@@ -1,7 +1,11 @@
 #include "practice/NavDelegate.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "practice/NavModel.h"
 
@@ -38,6 +42,37 @@ QSize NavDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &ind
     return QSize(50, node && node->level == 2 ? 30 : 35);
 }
 
+NavDelegate::NameRow NavDelegate::nameRow(const NavNode *node, const QRect &r, const QString &name)
+{
+    const bool topLevel = node->level == 1;
+    NameRow row;
+    row.font = QFont(QStringLiteral("Microsoft YaHei"), topLevel ? 12 : 11);
+    const int inset = topLevel ? 25 : 45;
+    row.rect = QRect(QPoint(r.left() + inset, r.top()), QPoint(r.right() - inset, r.bottom()));
+    // A long name ends in an ellipsis before the count instead of running under it.
+    int room = row.rect.width();
+    if (!topLevel && node->count >= 1)
+        room = qMin(room, r.right() - 54 - row.rect.left());
+    row.shown = QFontMetrics(row.font).elidedText(name, Qt::ElideRight, room);
+    return row;
+}
+
+bool NavDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                            const QModelIndex &index)
+{
+    if (!event || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const NavNode *node = NavModel::nodeAt(index);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    // A name cut in its row is told whole in the tool tip; a whole one needs none.
+    if (!node || nameRow(node, option.rect, name).shown == name) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(name, Qt::WhiteSpaceNormal), view, option.rect);
+    return true;
+}
+
 void NavDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const NavNode *node = NavModel::nodeAt(index);
@@ -72,16 +107,9 @@ void NavDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 
     // Name.
     painter->setPen(kNameText);
-    const QFont nameFont(QStringLiteral("Microsoft YaHei"), topLevel ? 12 : 11);
-    painter->setFont(nameFont);
-    const int inset = topLevel ? 25 : 45;
-    const QRect nameRect(QPoint(left + inset, top), QPoint(right - inset, bottom));
-    // A long name ends in an ellipsis before the count instead of running under it.
-    int room = nameRect.width();
-    if (!topLevel && node->count >= 1)
-        room = qMin(room, right - 54 - nameRect.left());
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, room));
+    const NameRow name = nameRow(node, r, index.data(Qt::DisplayRole).toString());
+    painter->setFont(name.font);
+    painter->drawText(name.rect, Qt::AlignLeft | Qt::AlignVCenter, name.shown);
 
     // Separator.
     if (topLevel || node->closesGroup) {

@@ -313,6 +313,14 @@ void QuestionsMainUI::createNavigation(bool openHome)
         m_navigation->initButtons();
     else
         m_navigation->setUpButtons();
+    keysToShownEntry();
+}
+
+void QuestionsMainUI::keysToShownEntry()
+{
+    // The module shown again (its tile, the title bar's button) gives the keys to the entry of
+    // the page it shows, not to the bar's first entry: the framed entry is the page on screen.
+    FocusFrame::setEntry(this, m_navigation ? m_navigation->button(m_shownPage) : nullptr);
 }
 
 void QuestionsMainUI::refresh()
@@ -433,6 +441,7 @@ void QuestionsMainUI::showPage(BankPage shown)
     if (m_navigation)
         m_navigation->keepHoverButton(false);
     m_shownPage = shown;
+    keysToShownEntry();
 
     for (const PageEntry &entry : pageTable()) {
         if (entry.shows != shown)

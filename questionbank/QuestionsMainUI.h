@@ -139,6 +139,8 @@ protected:
 private:
     // The window's focus is nowhere shown or in the page area (not on the navigation bar).
     bool focusInPageArea() const;
+    // The entry of the page shown takes the keys when the module is shown again.
+    void keysToShownEntry();
     struct PageEntry;
     // The module's pages: how each is made, shown and left.
     static const QVector<PageEntry> &pageTable();

@@ -35,6 +35,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/Theme.h"
 #include "EventWait.h"
+#include "WindowKeys.h"
 
 using ShellTestTools::topLevels;
 
@@ -419,6 +420,44 @@ private slots:
         d.show();
         QTest::keyClicks(phone, "12ab3");
         QCOMPARE(phone->text(), QStringLiteral("123"));
+    }
+
+    // Keys typed into the phone box as the dialog opens (the keys are in it): digits are kept,
+    // a key the box refuses is told beside it until the next key it takes.
+    void refusedKeysAreTold_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("digits") << "139" << "139" << false;
+        QTest::newRow("a letter") << "13a" << "13" << true;
+        QTest::newRow("letters among digits") << "1x3b" << "13" << true;
+        QTest::newRow("a space") << "13 " << "13" << true;
+        QTest::newRow("a letter, then a digit") << "13a9" << "139" << false;
+        QTest::newRow("a digit past the box's length") << "123456789012345678901" << "12345678901234567890" << false;
+    }
+    void refusedKeysAreTold()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, kept);
+        QFETCH(bool, told);
+        openBank(subjectBank());
+        FeedbackDialog d;
+        QTRY_VERIFY_WITH_TIMEOUT(d.phoneRead(), TestSupport::kWaitGuardMs);
+        auto *phone = d.findChild<QLineEdit *>("lineEdit_userphonenumber");
+        phone->clear();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QCOMPARE(d.focusWidget(), phone);
+        auto *hint = d.findChild<QLabel *>("label_phoneHint");
+        QVERIFY(hint);
+        for (const QChar key : keys)
+            WindowKeys::click(&d, key.toLatin1());
+        QCOMPARE(phone->text(), kept);
+        QCOMPARE(hint->isVisible(), told);
+        QCOMPARE(hint->text(), QStringLiteral("手机号只能输入数字"));
+        // Beside the box, not over it.
+        QVERIFY(!hint->geometry().intersects(phone->geometry()));
     }
 
     void refusedSubmissions_data()

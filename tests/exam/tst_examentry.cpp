@@ -619,6 +619,56 @@ private slots:
                      QStringLiteral("0"), TestSupport::kWaitGuardMs);
     }
 
+    // Tab from the chapter tree goes through the count fields that take a number, in the
+    // table's order, and then to 开始考试 (the button after what it starts on); Shift+Tab back.
+    void simulatedTabOrder()
+    {
+        ExamFixture::DemoBank bank;
+        QVERIFY2(bank.isOpen(), qPrintable(bank.error()));
+        SimulatedExamWidget page;
+        page.resize(800, 450);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 20000);
+        auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        auto *start = page.findChild<QPushButton *>(QStringLiteral("pushButton_startExam"));
+        // A stop by what the user sees: the tree, a row's 数量, the button.
+        const auto stop = [&](QWidget *w) {
+            for (int row = 0; row < page.rowCount(); ++row) {
+                if (w == page.countField(row))
+                    return QStringLiteral("数量 of %1").arg(page.section(row).caption);
+            }
+            return w == tree ? QStringLiteral("tree") : w == start ? QStringLiteral("开始考试") : QStringLiteral("other");
+        };
+        QStringList expected;
+        int fields = 0;
+        for (int row = 0; row < page.rowCount(); ++row) {
+            if (page.countField(row)->isEnabled()) {
+                expected << stop(page.countField(row));
+                ++fields;
+            }
+        }
+        QVERIFY(fields >= 2); // the demo bank has types of both kinds
+        QVERIFY(fields < page.rowCount());
+        expected << stop(start);
+        tree->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int i = 0; i < expected.size(); ++i) {
+            WindowKeys::click(&page, Qt::Key_Tab);
+            reached << stop(page.focusWidget());
+        }
+        QCOMPARE(reached, expected);
+        reached.clear();
+        for (int i = 0; i < expected.size(); ++i) {
+            WindowKeys::click(&page, Qt::Key_Backtab);
+            reached.prepend(stop(page.focusWidget()));
+        }
+        expected.removeLast();
+        expected.prepend(stop(tree));
+        QCOMPARE(reached, expected);
+    }
+
     // The user's clicks on the sections of one chapter reach the bank writer as their states
     // (stored as "0", "1" and "2" as before), and a new page reading the tree again finds every
     // row under its id with that state. The chapter itself has no choice of its own: whatever

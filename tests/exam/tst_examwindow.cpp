@@ -646,6 +646,19 @@ private slots:
         QCOMPARE(ExamReport::countsText(typedScore), QStringLiteral("2/0/0/2"));
     }
 
+    // The header shows the exam room's fixed candidate card, as the real exam terminal does: the
+    // session number is the card's "第00场", not a count of the user's exams.
+    void headerShowsTheCandidateCard()
+    {
+        QPointer<ComputerExamForm> w = openSynthetic(rulePaper());
+        auto *card = w->findChild<QLabel *>(QStringLiteral("label_2"));
+        QVERIFY(card && card->isVisible());
+        QCOMPARE(card->text(), QStringLiteral("当前试室：第一试室\t当前场次：第00场\n"
+                                              "姓名：测试考生\t性别：男\t准考证号：1001\t报考专业：测试专业"));
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("label_3"))->text(), QStringLiteral("座位号：1"));
+        destroy(w);
+    }
+
     void buttonColoursAndProgress()
     {
         QPointer<ComputerExamForm> w = openSynthetic(rulePaper());

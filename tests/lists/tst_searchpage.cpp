@@ -603,6 +603,55 @@ private slots:
             QVERIFY(metrics.horizontalAdvance(line) <= room);
     }
 
+    // A hit longer than its column ends in "…" where it is cut, also once the viewer narrows the
+    // list, and its whole text is the row's tool tip; a hit that fits is shown whole.
+    void longHitEndsInAnEllipsis_data()
+    {
+        QTest::addColumn<bool>("viewer");
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("short, list alone") << false << 1;
+        QTest::newRow("short, viewer open") << true << 1;
+        QTest::newRow("long, list alone") << false << 12;
+        QTest::newRow("long, viewer open") << true << 4;
+    }
+    void longHitEndsInAnEllipsis()
+    {
+        QFETCH(bool, viewer);
+        QFETCH(int, repeats);
+        const QString text = QStringLiteral("甲乙丙") + QStringLiteral("肝主疏泄调畅气机").repeated(repeats);
+        QVERIFY(exec(QStringLiteral("update tQue set queText=? where queId=1"), {text}));
+        FindQuestionWidget *p = openPage();
+        QVERIFY(search(p, QStringLiteral("甲乙丙")));
+        QTableView *view = p->resultView();
+        QCOMPARE(p->resultModel()->rowCount(), 1);
+        const QModelIndex index = p->resultModel()->index(0, 1);
+        if (viewer) {
+            QSignalSpy shown(p, &FindQuestionWidget::hitShown);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+            QVERIFY(shown.wait(10000));
+            QVERIFY(p->viewer()->isVisible());
+        }
+        QCoreApplication::processEvents();
+        auto *delegate = qobject_cast<TagDelegate *>(view->itemDelegate());
+        QVERIFY(delegate);
+        view->viewport()->grab(); // painted as on screen
+        const QString shown = delegate->paintedText(0);
+        const QRect cell = view->visualRect(index);
+        QCOMPARE(index.data(Qt::ToolTipRole).toString(), text);
+        const QFontMetrics metrics(QFont(QStringLiteral("Microsoft Yahei"), 12));
+        if (repeats == 1) {
+            QCOMPARE(shown, text);
+            return;
+        }
+        QVERIFY2(metrics.horizontalAdvance(text) > cell.width(), "the hit is not longer than its column");
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(shown.size() > 4 && text.startsWith(shown.chopped(1)), qPrintable(shown));
+        QVERIFY2(metrics.horizontalAdvance(shown) <= cell.width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(metrics.horizontalAdvance(shown)).arg(cell.width())));
+        Practice2Fixture::screenshot(p, viewer ? QStringLiteral("search-longhit-viewer.png")
+                                               : QStringLiteral("search-longhit.png"));
+    }
+
     // The tool tip of a hit is its plain question text, from the help event.
     void toolTipIsPlainText()
     {

@@ -5,7 +5,10 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QHelpEvent>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "SeenColours.h"
 #include "core/BankReader.h"
@@ -17,6 +20,7 @@
 #include "ShellFixtures.h"
 #include "core/SqliteClass.h"
 #include "TestSupport.h"
+#include "EventWait.h"
 
 using namespace PracticeFixture;
 
@@ -209,6 +213,49 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, text);
         QCOMPARE(NavDelegate::badgeText(count), text);
+    }
+
+    // A name cut in its row ends in "…" and shows whole in the row's tool tip; a name shown
+    // whole has none.
+    void cutNameInToolTip_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("narrow: cut") << 110 << true;
+        QTest::newRow("wide: whole") << 500 << false;
+    }
+    void cutNameInToolTip()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, cut);
+        NavModel model;
+        QVERIFY(load(model));
+        NavDelegate delegate;
+        NavView view;
+        view.setModel(&model);
+        view.setItemDelegate(&delegate);
+        view.resize(width, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QModelIndex chapter = model.index(1);
+        const QString name = chapter.data().toString();
+        QVERIFY(!name.isEmpty());
+        const QRect rect = view.visualRect(chapter);
+        QHelpEvent event(QEvent::ToolTip, rect.center(), view.viewport()->mapToGlobal(rect.center()));
+        QStyleOptionViewItem option;
+        option.rect = rect;
+        QToolTip::hideText();
+        QVERIFY(delegate.helpEvent(&event, &view, option, chapter));
+        if (!cut) {
+            QTest::qWait(100); // on purpose: a tip that should not come would be up by then
+            QVERIFY(!QToolTip::isVisible());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), TestSupport::kWaitGuardMs);
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), name);
+        QToolTip::hideText();
     }
 
     void paintsRows()

@@ -794,6 +794,50 @@ private slots:
         QVERIFY(!bank->isVisible());
     }
 
+    // A page of the question bank chosen by keys, then 首页 and Return on the 题库 tile: the module
+    // comes back on that page, and the keys with it on that page's entry of the bar (not on the
+    // bar's first entry, 题库首页, while another page is shown).
+    void bankTileKeysOnThePageShown_data()
+    {
+        QTest::addColumn<BankPage>("page");
+        QTest::newRow("考试题库") << BankPage::ChapterList;
+        QTest::newRow("模拟考场") << BankPage::SimulatedExam;
+        QTest::newRow("快速背题") << BankPage::QuickRecitation;
+    }
+    void bankTileKeysOnThePageShown()
+    {
+        QFETCH(BankPage, page);
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QuestionsMainUI *bank = nullptr;
+        openBankByKeys(w, &bank);
+        QVERIFY(bank);
+        QWidget *entry = bank->navigation()->button(page);
+        QVERIFY(tabTo(entry));
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), page, TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(bank->currentPage() && bank->currentPage()->isVisible(), TestSupport::kWaitGuardMs);
+        QWidget *shown = bank->currentPage();
+
+        QVERIFY(tabTo(w.findChild<NavigateButton *>(QStringLiteral("button_HomePage"))));
+        press(Qt::Key_Return);
+        auto *up = w.findChild<HomePageUpUi *>();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isHomePageShown() && up->geometry().top() == 0, TestSupport::kWaitGuardMs);
+        auto *bankTile = up->findChild<QWidget *>(QStringLiteral("pushButton_questionBank"));
+        QCOMPARE(FocusFrame::framedControl(&w), bankTile);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown() && !up->isVisible(), TestSupport::kWaitGuardMs);
+        QCOMPARE(bank->currentPage(), shown);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(w.focusWidget(), entry);
+        QCOMPARE(FocusFrame::framedControl(&w), entry);
+        // Return there keeps the page on screen.
+        press(Qt::Key_Return);
+        TestSupport::drainEvents();
+        QCOMPARE(bank->shownPage(), page);
+    }
+
     // The more-functions page by keys, as the home screen's tiles: opened from the module bar
     // with Return on 更多, Tab reaches its tiles (each framed in turn), and Space or Return open
     // the framed tile (数据修复 opens the repair's dialog). With the window active and with no
