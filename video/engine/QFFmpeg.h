@@ -13,6 +13,7 @@ class WakeQueue;
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVPacket;
+struct AVIOContext;
 
 // QFFmpeg: the scrambling remuxer of the video scrambling tool.
 //
@@ -76,6 +77,11 @@ public:
         // What the read-back's last read gives in place of its result (AVERROR_EOF when it read
         // the file to its end): an error of the disk at the end of the file, say.
         std::function<int(int result)> readBackEnd;
+        // The disk of the source, asked before each read of *size bytes at offset: the error
+        // number the read fails with (EIO, say), else 0 to read, *size lowered to what can be
+        // read before a bad place (a disk gives what lies before it). Looked at while the input
+        // is opened as well.
+        std::function<int(qint64 offset, int *size)> sourceRead;
     };
     void setRunFaults(RunFaults faults) { m_faults = std::move(faults); }
 
@@ -112,6 +118,22 @@ private:
     // source's data taken for damaged.
     void refusePacket();
 
+    // The source's file, read by the tool itself (not by the media library's own file access)
+    // so that an error of its disk is known as one: the library tells a read the disk refused
+    // much as data that ends early, and not at all when it fails to open the file.
+    struct SourceFile {
+        int fd = -1;
+        qint64 offset = 0;
+        int readError = 0; // the errno of the first read the disk refused, 0 when none
+        const RunFaults *faults = nullptr;
+        AVIOContext *io = nullptr;
+        static int read(void *opaque, std::uint8_t *buffer, int size);
+        static std::int64_t seek(void *opaque, std::int64_t offset, int whence);
+    };
+    // Opens m_inputFileName for the library to read through m_source; the errno when it cannot.
+    int openSource();
+    void closeSource();
+
     enum OutputState { NoOutput = 0, OutputRequested = 1, OutputOpen = 2, OutputFinishing = 3 };
 
     std::uint8_t m_scrambleByte;
@@ -141,6 +163,7 @@ private:
     // What the running output's source turned out to be (damaged data, the disk refusing it).
     mediaengine::SourceTrouble m_sourceTrouble = mediaengine::SourceTrouble::None;
     RunFaults m_faults;
+    SourceFile m_source;
     qint64 m_total = 0;
     // The thread of the last run: started by startRun(), joined by waitForRun() (the next
     // startRun(), closeFFmpeg(), the destructor). Set at the run's very end.

@@ -35,7 +35,8 @@
 // Whose trouble a failure is, is told: a source that cannot be opened, read or copied (cut short,
 // damaged data the demuxer cannot read on from, packets or streams the muxer refuses for what
 // they are, not one packet) in the player's words for it, "源文件…" (video/engine/SourceTrouble.h:
-// "源文件不完整或已损坏（可能没有下载完）", "源文件不是视频文件", ...); the output's words
+// "源文件不完整或已损坏（可能没有下载完）", "源文件不是视频文件", a read the source's disk refuses
+// "源文件无法读取", ...); the output's words
 // ("无法写入输出文件", "有N个数据包无法写入", ...) only when the disk refused a write of the output.
 // A source that holds less than it declares is not written either: when the packets copied of
 // the picture or the sound end more than half a second (or 1 % of the length) before the length
