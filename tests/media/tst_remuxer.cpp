@@ -674,6 +674,8 @@ void TestRemuxer::lessonsShorterThanTheirSourceAreTold_data()
     QTest::newRow("MKV cut at 1 %") << "mkv" << QStringList() << "cut 0.01" << shorter;
     QTest::newRow("MKV cut at 30 %") << "mkv" << QStringList() << "cut 0.3" << shorter;
     QTest::newRow("MP4, sound index lost 9 of 10 entries") << "mp4" << faststart << "sound index" << shorter;
+    QTest::newRow("MP4, sound index lost every entry") << "mp4" << faststart << "sound index gone"
+                                                       << QStringLiteral("源文件不完整：只有10秒中的前0秒，可能没有下载完");
     // What sources hold on purpose is written.
     QTest::newRow("whole MP4") << "mp4" << faststart << "" << "";
     QTest::newRow("whole MKV") << "mkv" << QStringList() << "" << "";
@@ -718,15 +720,16 @@ void TestRemuxer::lessonsShorterThanTheirSourceAreTold()
     in.close();
     if (fault.startsWith("cut ")) {
         data.truncate(qMax(1, int(data.size() * fault.section(' ', 1).toDouble())));
-    } else if (fault == "sound index") {
-        // The sample count of the sound's size table (the second track's) cut to a tenth.
+    } else if (fault.startsWith("sound index")) {
+        // The sample count of the sound's size table (the second track's) cut to a tenth, or
+        // to none.
         const int table = data.indexOf("stsz", data.indexOf("stsz") + 4);
         QVERIFY(table > 0);
         const int at = table + 12;
         quint32 count = 0;
         for (int i = 0; i < 4; ++i)
             count = (count << 8) | quint8(data.at(at + i));
-        count /= 10;
+        count = fault.endsWith("gone") ? 0 : count / 10;
         for (int i = 0; i < 4; ++i)
             data[at + i] = char((count >> (24 - 8 * i)) & 0xff);
     }

@@ -275,6 +275,9 @@ int QFFmpeg::openInput()
                                                                   : openingTrouble(m_inputFileName, opened));
         return -1;
     }
+    m_statedLength.clear();
+    for (unsigned i = 0; i < m_input->nb_streams; ++i)
+        m_statedLength.push_back(m_input->streams[i]->duration);
     // (Some containers make their streams only as their packets are read.)
     if (avformat_find_stream_info(m_input, nullptr) < 0) {
         m_refusal = sourceFileTroubleText(m_source.readError != 0 ? SourceTrouble::Unreadable : SourceTrouble::Damaged);
@@ -520,9 +523,14 @@ bool QFFmpeg::shortStream(int *declaredSeconds, int *writtenSeconds) const
             ? 0.0
             : m_copiedEnd[kind] * av_q2d(stream->time_base) - fileStart;
         lessonEnd = std::max(lessonEnd, copied);
-        // A stream without a packet is what it is (an empty sound track): the library gives it
-        // the container's length.
-        if (m_copiedEnd[kind] != AV_NOPTS_VALUE && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        // A stream without a packet is held to a length only where its container states one
+        // for it (an MP4 index that lost every sound packet; the library may not have taken that
+        // track's time base then, and gives it the container's length, as it gives a stream
+        // that states none: an empty sound track of a Matroska file, which is what it is).
+        const bool held = m_copiedEnd[kind] != AV_NOPTS_VALUE
+            || (size_t(index) < m_statedLength.size() && m_statedLength[size_t(index)] != AV_NOPTS_VALUE
+                && m_statedLength[size_t(index)] > 0);
+        if (held && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
             const qint64 start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
             if (isShort((start + stream->duration) * av_q2d(stream->time_base) - fileStart, copied))
                 return true;

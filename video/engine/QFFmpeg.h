@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 class WakeQueue;
 struct AVFormatContext;
@@ -110,7 +111,8 @@ private:
     // is the source's trouble).
     bool outputFileFailed() const;
     // The stream (of m_videoIndex, m_audioIndex) whose copied packets end well before the length
-    // the source declares for it, with both lengths in seconds; false when none does.
+    // the source declares for it (none copied of a stream whose container states its length: an
+    // index that lost every packet), with both lengths in seconds; false when none does.
     bool shortStream(int *declaredSeconds, int *writtenSeconds) const;
     // Notes a trouble of the source met while running (the first one counts).
     void noteSourceTrouble(mediaengine::SourceTrouble trouble);
@@ -159,6 +161,11 @@ private:
     // base; AV_NOPTS_VALUE until one is copied).
     qint64 m_copiedEnd[2] = {0, 0};
     int m_soundTracks = 0; // sound streams of the input (one is copied)
+    // The length each stream of the input states itself, as the container gives it before any
+    // packet is read (whether it states one, not its value: its time base may not be taken
+    // yet): AV_NOPTS_VALUE where it states none (Matroska), and then the library fills in the
+    // container's length.
+    std::vector<qint64> m_statedLength;
     int m_writeError = 0; // the first error of writing the running output, 0 when none
     // What the running output's source turned out to be (damaged data, the disk refusing it).
     mediaengine::SourceTrouble m_sourceTrouble = mediaengine::SourceTrouble::None;

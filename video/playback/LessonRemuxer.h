@@ -41,9 +41,11 @@
 // A source that holds less than it declares is not written either: when the packets copied of
 // the picture or the sound end more than half a second (or 1 % of the length) before the length
 // the source states for that stream, or the lesson's end before the container's length (a
-// stream without any packet, an empty sound track, is not held to a length), the tool says so in the
-// player's words, "源文件不完整：只有N秒中的前M秒，可能没有下载完" (a file cut short whose index
-// is whole, an index that has lost the stream's later packets).
+// stream without any packet is held to a length only where its container states one for it: an
+// empty sound track of a Matroska file is written as it is), the tool says so in the player's
+// words, "源文件不完整：只有N秒中的前M秒，可能没有下载完" (a file cut short whose index is whole, an
+// index that has lost the stream's later packets, or all of them: a lesson whose sound would be
+// lost whole is not written without it).
 // One sound track is written, the first: the player plays one. A source with more says what
 // was left out (RemuxOutcome::note): "源文件有N条音轨，只保留了第1条（播放器只播放一条音轨）".
 
