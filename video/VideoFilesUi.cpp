@@ -171,9 +171,11 @@ void VideoFilesUi::showLessons(int categoryIndex, const QVector<LessonEntry> &le
     page->categoryIndex = categoryIndex;
     page->lessons = lessons;
     auto *sheet = new LessonSheet;
-    sheet->widthChanged = [page](int width) {
-        for (VideoTableWidgetCell *row : qAsConst(page->rows))
-            row->resize(width, row->height());
+    // A new width lays out the rows in sight; the others take it as they come into sight
+    // (rowAt), so a resize costs the screen's rows, however many were made.
+    sheet->widthChanged = [this, page](int) {
+        if (page == currentPage())
+            makeRowsInSight();
     };
     sheet->moveFocus = [this](bool next) { return moveFocusInList(next); };
     page->sheet = sheet;
@@ -197,8 +199,11 @@ VideoTableWidgetCell *VideoFilesUi::rowAt(CategoryPage *page, int index)
 {
     if (!page || index < 0 || index >= page->lessons.size())
         return nullptr;
-    if (VideoTableWidgetCell *made = page->rows.value(index))
+    if (VideoTableWidgetCell *made = page->rows.value(index)) {
+        if (made->width() != page->sheet->width())
+            made->resize(page->sheet->width(), made->height());
         return made;
+    }
     const LessonEntry &record = page->lessons.at(index);
     auto *lesson = new VideoLessonData;
     lesson->url = record.url;

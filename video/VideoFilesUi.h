@@ -4,7 +4,9 @@
 // of one row height per lesson in the scroll area; its rows are made as they come into sight
 // (the screen shown and a few rows on either side), so a category of thousands of lessons shows
 // its first screen at once and a scroll makes only the rows it brings in. Rows once made are
-// kept (with their downloads) for the page's life. Tab and Shift+Tab go from lesson to lesson
+// kept (with their downloads) for the page's life; a new width of the list lays out the rows in
+// sight, and a row out of sight takes it when it comes into sight (or Tab reaches it), so a
+// resize costs one screen of rows however many were made. Tab and Shift+Tab go from lesson to lesson
 // in their order, wherever the rows were made (the list moves the focus itself: the window's
 // order of Tab is a list whose reordering costs its length); a row reached is scrolled into
 // sight, and the rows beside it are made then. The list framed scrolls by the arrows and Page
@@ -77,7 +79,7 @@ private:
         QMap<int, VideoTableWidgetCell *> rows;    // the rows made, by their lesson's place
     };
     CategoryPage *currentPage() const;
-    // The row of the lesson at index of the page, made when it is not yet.
+    // The row of the lesson at index of the page, made when it is not yet, at the sheet's width.
     VideoTableWidgetCell *rowAt(CategoryPage *page, int index);
     // Makes the rows of the current page that are in sight or a few rows from it.
     void makeRowsInSight();

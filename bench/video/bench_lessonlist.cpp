@@ -4,7 +4,10 @@
 //     the first screen of rows is painted; the longest stretch of the GUI thread meanwhile
 //     (wall and CPU time, bench/common/GuiStretch.h) and the most CPU of any stretch;
 //  2. on the largest category, the scroll bar drawn to its end (the last screen painted), and
-//     then 200 steps of a page up, one per turn: the most CPU of one stretch.
+//     then 200 steps of a page up, one per turn: the most CPU of one stretch;
+//  3. on the largest category brought into sight whole (a page down per turn from its top to its
+//     end), the page made wider and narrower again, 10 resizes, one per turn: the longest
+//     stretch (wall and CPU) and the most CPU of one stretch.
 // Each run opens the categories in a fresh page (a category read once is kept by its page).
 // Usage: bench_lessonlist [--repeats R] [--bank DIR]
 
@@ -120,7 +123,7 @@ int main(int argc, char **argv)
 
     const int categories = int(sizeof kSizes / sizeof kSizes[0]);
     QVector<QVector<double>> firstScreen(categories), wall(categories), cpu(categories), mostCpu(categories);
-    QVector<double> endWall, endCpu, pagesMostCpu, stepCpu;
+    QVector<double> endWall, endCpu, pagesMostCpu, stepCpu, resizeWall, resizeCpu, resizeMostCpu;
     for (int run = 0; run < repeats; ++run) {
         VideoFilesUi page;
         page.resize(825, 525);
@@ -185,6 +188,28 @@ int main(int argc, char **argv)
         pagesMostCpu << GuiStretch::longest().mostCpuMs;
         if (run == 0)
             out << "  rows made after 200 pages up: " << page.shownRows().size() << "\n";
+
+        // Every lesson brought into sight, a page down per turn, then the page resized.
+        phase(QStringLiteral("every lesson of %1 brought into sight").arg(kSizes[categories - 1]));
+        bar->setValue(0);
+        settle();
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+        }
+        settle();
+        if (run == 0)
+            out << "  rows made after every lesson was in sight: " << page.shownRows().size() << "\n";
+        phase(QStringLiteral("10 resizes at the end of %1 lessons").arg(kSizes[categories - 1]));
+        GuiStretch::restart();
+        for (int step = 0; step < 10; ++step) {
+            page.resize(step % 2 == 0 ? 1025 : 825, 525);
+            QCoreApplication::processEvents();
+        }
+        settle();
+        resizeWall << GuiStretch::longest().wallMs;
+        resizeCpu << GuiStretch::longest().cpuMs;
+        resizeMostCpu << GuiStretch::longest().mostCpuMs;
     }
 
     for (int c = 0; c < categories; ++c) {
@@ -199,6 +224,10 @@ int main(int argc, char **argv)
     out << line(QStringLiteral("  most CPU of one stretch"), figures(endCpu));
     out << line(QStringLiteral("  200 pages up, most CPU of one stretch"), figures(pagesMostCpu));
     out << line(QStringLiteral("  200 pages up, most CPU of one step's scroll"), figures(stepCpu));
+    out << kSizes[categories - 1] << " lessons, every one brought into sight, 10 resizes:\n";
+    out << line(QStringLiteral("  longest stretch, wall"), figures(resizeWall));
+    out << line(QStringLiteral("  longest stretch, its CPU"), figures(resizeCpu));
+    out << line(QStringLiteral("  most CPU of one stretch"), figures(resizeMostCpu));
     out << "load " << load() << "\n";
     return 0;
 }

@@ -64,6 +64,8 @@ private slots:
     void faultsOnTheWayAreNotToldDone_data();
     void faultsOnTheWayAreNotToldDone();
     void damagedSourceAndUnwritableOutputAreToldApart_data();
+    void readErrorsOfTheSourceAreToldAsSuch_data();
+    void readErrorsOfTheSourceAreToldAsSuch();
     void damagedSourceAndUnwritableOutputAreToldApart();
     void lessonsShorterThanTheirSourceAreTold_data();
     void lessonsShorterThanTheirSourceAreTold();
@@ -590,6 +592,76 @@ void TestRemuxer::damagedSourceAndUnwritableOutputAreToldApart()
     QVERIFY(!QFile::exists(out + ".part"));
 }
 
+void TestRemuxer::readErrorsOfTheSourceAreToldAsSuch_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("muxing");
+    // The place of the source its disk refuses to read: where it starts, in fractions of the
+    // file's size, and its bytes (0: to the end).
+    QTest::addColumn<double>("from");
+    QTest::addColumn<int>("bytes");
+    const QStringList faststart{"-movflags", "+faststart"};
+    QTest::newRow("MP4, its first block") << "mp4" << QStringList() << 0.0 << 4096;
+    QTest::newRow("MP4, its index at the end") << "mp4" << QStringList() << 0.99 << 0;
+    QTest::newRow("MP4, a sector in the middle") << "mp4" << QStringList() << 0.5 << 512;
+    QTest::newRow("faststart MP4, a sector in the middle") << "mp4" << faststart << 0.5 << 512;
+    QTest::newRow("faststart MP4, from the middle on") << "mp4" << faststart << 0.5 << 0;
+    QTest::newRow("MKV, a sector in the middle") << "mkv" << QStringList() << 0.5 << 512;
+    QTest::newRow("MKV, from the middle on") << "mkv" << QStringList() << 0.5 << 0;
+}
+
+// A source its disk refuses to read (a bad block) is told as a file that cannot be read, in the
+// player's words, not as a damaged file; nothing is written, and the lesson already there stays.
+void TestRemuxer::readErrorsOfTheSourceAreToldAsSuch()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, muxing);
+    QFETCH(double, from);
+    QFETCH(int, bytes);
+    const QString source = m_dir.filePath(QStringLiteral("unreadable-%1-%2.%3").arg(muxing.size()).arg(suffix, suffix));
+    if (!QFileInfo::exists(source)) {
+        QVERIFY(runFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:sample_rate=44100:duration=6", "-c:v", "libx264", "-preset",
+                                      "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-b:a", "64k"}
+                          + muxing + QStringList{source}));
+    }
+    const qint64 size = QFileInfo(source).size();
+    QVERIFY(size > 4 * 32768); // several reads of the library
+    const qint64 badFrom = qint64(size * from), badTo = bytes > 0 ? badFrom + bytes : size;
+    const QString out = m_dir.filePath("unreadable-out." + suffix);
+    {
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("the lesson written before");
+    }
+    QFFmpeg f(0x80);
+    QFFmpeg::RunFaults faults;
+    // As a disk with a bad place: a read that reaches it gets what lies before it, a read from
+    // within it fails.
+    faults.sourceRead = [badFrom, badTo](qint64 offset, int *bytes) {
+        if (offset >= badFrom && offset < badTo)
+            return EIO;
+        if (offset < badFrom && offset + *bytes > badFrom)
+            *bytes = int(badFrom - offset);
+        return 0;
+    };
+    f.setRunFaults(faults);
+    RemuxOutcome outcome;
+    QVERIFY(remux(f, source, out, true, nullptr, &outcome) >= 0);
+    QVERIFY(!outcome.written);
+    QVERIFY(!outcome.diskFull);
+    QCOMPARE(outcome.failure, QStringLiteral("源文件无法读取"));
+    QVERIFY(!QFile::exists(out + ".part"));
+    QFile kept(out);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the lesson written before"));
+    kept.close();
+    // Read whole, the same source is written.
+    f.setRunFaults({});
+    QVERIFY(remux(f, source, out, true, nullptr, &outcome) > 0);
+    QVERIFY2(outcome.written, qPrintable(outcome.failure));
+}
+
 void TestRemuxer::lessonsShorterThanTheirSourceAreTold_data()
 {
     QTest::addColumn<QString>("suffix");
@@ -602,6 +674,8 @@ void TestRemuxer::lessonsShorterThanTheirSourceAreTold_data()
     QTest::newRow("MKV cut at 1 %") << "mkv" << QStringList() << "cut 0.01" << shorter;
     QTest::newRow("MKV cut at 30 %") << "mkv" << QStringList() << "cut 0.3" << shorter;
     QTest::newRow("MP4, sound index lost 9 of 10 entries") << "mp4" << faststart << "sound index" << shorter;
+    QTest::newRow("MP4, sound index lost every entry") << "mp4" << faststart << "sound index gone"
+                                                       << QStringLiteral("源文件不完整：只有10秒中的前0秒，可能没有下载完");
     // What sources hold on purpose is written.
     QTest::newRow("whole MP4") << "mp4" << faststart << "" << "";
     QTest::newRow("whole MKV") << "mkv" << QStringList() << "" << "";
@@ -646,15 +720,16 @@ void TestRemuxer::lessonsShorterThanTheirSourceAreTold()
     in.close();
     if (fault.startsWith("cut ")) {
         data.truncate(qMax(1, int(data.size() * fault.section(' ', 1).toDouble())));
-    } else if (fault == "sound index") {
-        // The sample count of the sound's size table (the second track's) cut to a tenth.
+    } else if (fault.startsWith("sound index")) {
+        // The sample count of the sound's size table (the second track's) cut to a tenth, or
+        // to none.
         const int table = data.indexOf("stsz", data.indexOf("stsz") + 4);
         QVERIFY(table > 0);
         const int at = table + 12;
         quint32 count = 0;
         for (int i = 0; i < 4; ++i)
             count = (count << 8) | quint8(data.at(at + i));
-        count /= 10;
+        count = fault.endsWith("gone") ? 0 : count / 10;
         for (int i = 0; i < 4; ++i)
             data[at + i] = char((count >> (24 - 8 * i)) & 0xff);
     }

@@ -367,6 +367,84 @@ private slots:
         QCOMPARE(DataFixture::scalar("select choose from vCateList where cateListId = 10000").toString(), QStringLiteral("2"));
     }
 
+    void aResizeLaysOutTheRowsInSight_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wider") << 1125;
+        QTest::newRow("narrower") << 700;
+    }
+
+    // A category whose every lesson has been in sight, its page then resized: the rows on the
+    // screen span the new width with their buttons in sight, at the end where the resize found
+    // the list, and at its top and middle when the scroll bar brings them.
+    void aResizeLaysOutTheRowsInSight()
+    {
+        QFETCH(int, width);
+        const int lessons = 300;
+        const int category = DataFixture::scalar("select cateId from vCateList where cateListId = 1").toInt();
+        QVERIFY(DataFixture::exec(
+            "with recursive n(i) as (select 3 union all select i + 1 from n where i < ?) "
+            "insert into vCateList (cateListId, cateId, title, ord, teacher, duration, url, LocalVideoPath, EndTime) "
+            "select i, ?, '第' || i || '讲', i, '', '', 'http://lessons.invalid/' || i || '.mp4', '', '' from n",
+            {lessons, category}));
+        QStringList titles{QStringLiteral("第一讲"), QStringLiteral("第二讲")};
+        for (int i = 3; i <= lessons; ++i)
+            titles << QStringLiteral("第%1讲").arg(i);
+
+        VideoFilesUi page;
+        page.resize(825, 525);
+        page.show();
+        QVERIFY(lessonsShown(page));
+        QCOMPARE(page.lessonCount(), lessons);
+        auto *area = page.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        QScrollBar *bar = area->verticalScrollBar();
+        QWidget *screen = area->viewport();
+        QVERIFY(TestSupport::waitUntil([&] { return showsLessonsFrom(page, 0, titles) && bar->maximum() > 0; }));
+        // The room a row leaves right of its download button, as a row of the list shows it.
+        auto roomRightOf = [screen](VideoTableWidgetCell *row) {
+            auto *button = row->findChild<QPushButton *>(QStringLiteral("pushButton_download"));
+            return screen->width() - button->mapTo(screen, QPoint(button->width(), 0)).x();
+        };
+        const int room = roomRightOf(rowsInSight(page).first());
+        QVERIFY(room >= 0);
+        // Every row in sight spans the list and shows its button where a row made at this width
+        // does.
+        auto laidOut = [&] {
+            const QList<VideoTableWidgetCell *> seen = rowsInSight(page);
+            if (seen.size() < 3)
+                return false;
+            for (VideoTableWidgetCell *row : seen) {
+                if (row->width() != row->parentWidget()->width() || row->parentWidget()->width() > screen->width()
+                    || roomRightOf(row) != room)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(laidOut());
+
+        // Every lesson brought into sight, a page down at a time.
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QVERIFY(TestSupport::waitUntil([&] { return !rowsInSight(page).isEmpty(); }));
+        }
+        QCOMPARE(page.shownRows().size(), lessons);
+        QVERIFY(TestSupport::waitUntil([&] { return shownTitle(rowsInSight(page).last()) == titles.last(); }));
+
+        page.resize(width, 525);
+        QVERIFY(TestSupport::waitUntil([&] { return screen->width() > 0 && std::abs(page.width() - width) < 2; }));
+        QVERIFY2(TestSupport::waitUntil([&] { return laidOut() && shownTitle(rowsInSight(page).last()) == titles.last(); }),
+                 "the rows at the end are not laid out at the new width");
+        bar->setValue(0);
+        QVERIFY2(TestSupport::waitUntil([&] { return showsLessonsFrom(page, 0, titles) && laidOut(); }),
+                 "the rows at the top are not laid out at the new width");
+        bar->setValue(bar->maximum() / 2);
+        QVERIFY2(TestSupport::waitUntil([&] {
+                     const QList<VideoTableWidgetCell *> seen = rowsInSight(page);
+                     return !seen.isEmpty() && titles.indexOf(shownTitle(seen.first())) > lessons / 3 && laidOut();
+                 }),
+                 "the rows in the middle are not laid out at the new width");
+    }
+
     // A category chosen while another's lessons are read: only the last one's rows show; a page
     // gone before its lessons gets nothing.
     // The list framed (a category of 40 lessons): the keys of a list take it where they say,

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <initializer_list>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -122,6 +123,87 @@ bool isDiskFull(int libraryError, const QString &folder)
 }
 } // namespace
 
+int QFFmpeg::SourceFile::read(void *opaque, std::uint8_t *buffer, int size)
+{
+    auto *file = static_cast<SourceFile *>(opaque);
+    int refused = 0;
+    if (file->faults && file->faults->sourceRead)
+        refused = file->faults->sourceRead(file->offset, &size);
+    ssize_t got = -1;
+    if (refused == 0) {
+        do {
+            got = ::read(file->fd, buffer, size_t(size));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            refused = errno;
+    }
+    if (refused != 0) {
+        if (file->readError == 0)
+            file->readError = refused;
+        return AVERROR(refused);
+    }
+    if (got == 0)
+        return AVERROR_EOF;
+    file->offset += got;
+    return int(got);
+}
+
+std::int64_t QFFmpeg::SourceFile::seek(void *opaque, std::int64_t offset, int whence)
+{
+    auto *file = static_cast<SourceFile *>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st;
+        return ::fstat(file->fd, &st) == 0 ? std::int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(file->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    if (at < 0)
+        return AVERROR(errno);
+    file->offset = at;
+    return at;
+}
+
+int QFFmpeg::openSource()
+{
+    closeSource();
+    const QByteArray name = QFile::encodeName(m_inputFileName);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    // A buffer of the size the library reads files with.
+    constexpr int kBufferSize = 32768;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferSize));
+    AVIOContext *io = buffer ? avio_alloc_context(buffer, kBufferSize, 0, &m_source, &SourceFile::read, nullptr,
+                                                  &SourceFile::seek)
+                             : nullptr;
+    if (!io) {
+        av_free(buffer);
+        ::close(fd);
+        return ENOMEM;
+    }
+    m_source.fd = fd;
+    m_source.offset = 0;
+    m_source.readError = 0;
+    m_source.faults = &m_faults;
+    m_source.io = io;
+    return 0;
+}
+
+void QFFmpeg::closeSource()
+{
+    if (m_source.io) {
+        av_freep(&m_source.io->buffer); // the library may have replaced the one given
+        avio_context_free(&m_source.io);
+    }
+    if (m_source.fd >= 0)
+        ::close(m_source.fd);
+    m_source.fd = -1;
+    m_source.offset = 0;
+    m_source.readError = 0;
+}
+
 QString QFFmpeg::refusalOf(const AVOutputFormat *output) const
 {
     const QString accepted = QStringLiteral("（可加密：MP4、MOV、M4V、3GP、MKV、FLV、AVI）");
@@ -156,6 +238,7 @@ int QFFmpeg::openInput()
     const QByteArray name = QFile::encodeName(m_inputFileName);
     avcodec_free_context(&m_videoDecoder);
     avformat_close_input(&m_input);
+    closeSource();
     m_videoIndex = m_audioIndex = -1;
     m_soundTracks = 0;
     m_total = 0;
@@ -170,16 +253,34 @@ int QFFmpeg::openInput()
         m_refusal = sourceFileTroubleText(openingTrouble(m_inputFileName, 0));
         return -1;
     }
+    const int sourceError = openSource();
+    if (sourceError != 0) {
+        qCWarning(lcMedia) << "remuxer: cannot open" << m_inputFileName << libraryError(AVERROR(sourceError));
+        m_refusal = sourceError == ENOMEM ? QStringLiteral("内存不足")
+                                          : sourceFileTroubleText(openingTrouble(m_inputFileName, AVERROR(sourceError)));
+        return -1;
+    }
+    m_input = avformat_alloc_context();
+    if (!m_input) {
+        m_refusal = QStringLiteral("内存不足");
+        return -1;
+    }
+    m_input->pb = m_source.io; // read through the tool's own reading of the file
     const int opened = avformat_open_input(&m_input, name.constData(), nullptr, nullptr);
     if (opened < 0) {
         qCWarning(lcMedia) << "remuxer: cannot open" << m_inputFileName << libraryError(opened);
         m_input = nullptr;
-        m_refusal = sourceFileTroubleText(openingTrouble(m_inputFileName, opened));
+        // A read the disk refused is the disk's trouble, not the file's data.
+        m_refusal = sourceFileTroubleText(m_source.readError != 0 ? SourceTrouble::Unreadable
+                                                                  : openingTrouble(m_inputFileName, opened));
         return -1;
     }
+    m_statedLength.clear();
+    for (unsigned i = 0; i < m_input->nb_streams; ++i)
+        m_statedLength.push_back(m_input->streams[i]->duration);
     // (Some containers make their streams only as their packets are read.)
     if (avformat_find_stream_info(m_input, nullptr) < 0) {
-        m_refusal = sourceFileTroubleText(SourceTrouble::Damaged);
+        m_refusal = sourceFileTroubleText(m_source.readError != 0 ? SourceTrouble::Unreadable : SourceTrouble::Damaged);
         return -1;
     }
     // A container that opens yet describes no stream at all (an MP4 whose index is zeroed) is
@@ -287,8 +388,7 @@ RemuxOutcome QFFmpeg::run()
             if (read != AVERROR_EOF) {
                 // The disk refusing the file, or data the demuxer cannot read on from.
                 qCWarning(lcMedia) << "remuxer: reading" << m_inputFileName << "ends with" << libraryError(read);
-                noteSourceTrouble(m_input->pb && m_input->pb->error < 0 && m_input->pb->error != AVERROR_EOF
-                                      ? SourceTrouble::Unreadable : SourceTrouble::Damaged);
+                noteSourceTrouble(m_source.readError != 0 ? SourceTrouble::Unreadable : SourceTrouble::Damaged);
             }
             break;
         }
@@ -423,9 +523,14 @@ bool QFFmpeg::shortStream(int *declaredSeconds, int *writtenSeconds) const
             ? 0.0
             : m_copiedEnd[kind] * av_q2d(stream->time_base) - fileStart;
         lessonEnd = std::max(lessonEnd, copied);
-        // A stream without a packet is what it is (an empty sound track): the library gives it
-        // the container's length.
-        if (m_copiedEnd[kind] != AV_NOPTS_VALUE && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        // A stream without a packet is held to a length only where its container states one
+        // for it (an MP4 index that lost every sound packet; the library may not have taken that
+        // track's time base then, and gives it the container's length, as it gives a stream
+        // that states none: an empty sound track of a Matroska file, which is what it is).
+        const bool held = m_copiedEnd[kind] != AV_NOPTS_VALUE
+            || (size_t(index) < m_statedLength.size() && m_statedLength[size_t(index)] != AV_NOPTS_VALUE
+                && m_statedLength[size_t(index)] > 0);
+        if (held && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
             const qint64 start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
             if (isShort((start + stream->duration) * av_q2d(stream->time_base) - fileStart, copied))
                 return true;
@@ -671,6 +776,7 @@ int QFFmpeg::closeFFmpeg()
     m_outputState = NoOutput;
     avcodec_free_context(&m_videoDecoder);
     avformat_close_input(&m_input);
+    closeSource();
     m_opened = false;
     return 0;
 }

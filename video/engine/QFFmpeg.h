@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 class WakeQueue;
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVPacket;
+struct AVIOContext;
 
 // QFFmpeg: the scrambling remuxer of the video scrambling tool.
 //
@@ -76,6 +78,11 @@ public:
         // What the read-back's last read gives in place of its result (AVERROR_EOF when it read
         // the file to its end): an error of the disk at the end of the file, say.
         std::function<int(int result)> readBackEnd;
+        // The disk of the source, asked before each read of *size bytes at offset: the error
+        // number the read fails with (EIO, say), else 0 to read, *size lowered to what can be
+        // read before a bad place (a disk gives what lies before it). Looked at while the input
+        // is opened as well.
+        std::function<int(qint64 offset, int *size)> sourceRead;
     };
     void setRunFaults(RunFaults faults) { m_faults = std::move(faults); }
 
@@ -104,13 +111,30 @@ private:
     // is the source's trouble).
     bool outputFileFailed() const;
     // The stream (of m_videoIndex, m_audioIndex) whose copied packets end well before the length
-    // the source declares for it, with both lengths in seconds; false when none does.
+    // the source declares for it (none copied of a stream whose container states its length: an
+    // index that lost every packet), with both lengths in seconds; false when none does.
     bool shortStream(int *declaredSeconds, int *writtenSeconds) const;
     // Notes a trouble of the source met while running (the first one counts).
     void noteSourceTrouble(mediaengine::SourceTrouble trouble);
     // A packet the muxer refuses for what it is (not for a write of the disk): counted, and the
     // source's data taken for damaged.
     void refusePacket();
+
+    // The source's file, read by the tool itself (not by the media library's own file access)
+    // so that an error of its disk is known as one: the library tells a read the disk refused
+    // much as data that ends early, and not at all when it fails to open the file.
+    struct SourceFile {
+        int fd = -1;
+        qint64 offset = 0;
+        int readError = 0; // the errno of the first read the disk refused, 0 when none
+        const RunFaults *faults = nullptr;
+        AVIOContext *io = nullptr;
+        static int read(void *opaque, std::uint8_t *buffer, int size);
+        static std::int64_t seek(void *opaque, std::int64_t offset, int whence);
+    };
+    // Opens m_inputFileName for the library to read through m_source; the errno when it cannot.
+    int openSource();
+    void closeSource();
 
     enum OutputState { NoOutput = 0, OutputRequested = 1, OutputOpen = 2, OutputFinishing = 3 };
 
@@ -137,10 +161,16 @@ private:
     // base; AV_NOPTS_VALUE until one is copied).
     qint64 m_copiedEnd[2] = {0, 0};
     int m_soundTracks = 0; // sound streams of the input (one is copied)
+    // The length each stream of the input states itself, as the container gives it before any
+    // packet is read (whether it states one, not its value: its time base may not be taken
+    // yet): AV_NOPTS_VALUE where it states none (Matroska), and then the library fills in the
+    // container's length.
+    std::vector<qint64> m_statedLength;
     int m_writeError = 0; // the first error of writing the running output, 0 when none
     // What the running output's source turned out to be (damaged data, the disk refusing it).
     mediaengine::SourceTrouble m_sourceTrouble = mediaengine::SourceTrouble::None;
     RunFaults m_faults;
+    SourceFile m_source;
     qint64 m_total = 0;
     // The thread of the last run: started by startRun(), joined by waitForRun() (the next
     // startRun(), closeFFmpeg(), the destructor). Set at the run's very end.

@@ -35,14 +35,17 @@
 // Whose trouble a failure is, is told: a source that cannot be opened, read or copied (cut short,
 // damaged data the demuxer cannot read on from, packets or streams the muxer refuses for what
 // they are, not one packet) in the player's words for it, "源文件…" (video/engine/SourceTrouble.h:
-// "源文件不完整或已损坏（可能没有下载完）", "源文件不是视频文件", ...); the output's words
+// "源文件不完整或已损坏（可能没有下载完）", "源文件不是视频文件", a read the source's disk refuses
+// "源文件无法读取", ...); the output's words
 // ("无法写入输出文件", "有N个数据包无法写入", ...) only when the disk refused a write of the output.
 // A source that holds less than it declares is not written either: when the packets copied of
 // the picture or the sound end more than half a second (or 1 % of the length) before the length
 // the source states for that stream, or the lesson's end before the container's length (a
-// stream without any packet, an empty sound track, is not held to a length), the tool says so in the
-// player's words, "源文件不完整：只有N秒中的前M秒，可能没有下载完" (a file cut short whose index
-// is whole, an index that has lost the stream's later packets).
+// stream without any packet is held to a length only where its container states one for it: an
+// empty sound track of a Matroska file is written as it is), the tool says so in the player's
+// words, "源文件不完整：只有N秒中的前M秒，可能没有下载完" (a file cut short whose index is whole, an
+// index that has lost the stream's later packets, or all of them: a lesson whose sound would be
+// lost whole is not written without it).
 // One sound track is written, the first: the player plays one. A source with more says what
 // was left out (RemuxOutcome::note): "源文件有N条音轨，只保留了第1条（播放器只播放一条音轨）".
 
