@@ -144,15 +144,33 @@ void clickRow(NoteBookWidget *book, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rowRect.left() + 20, rowRect.center().y()));
 }
 
+// The shown button of a question that reads caption (spaces and mnemonics aside), null if none.
+QAbstractButton *answer(QWidget *question, const QString &caption)
+{
+    for (QAbstractButton *b : question->findChildren<QAbstractButton *>()) {
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')).remove(QLatin1Char(' ')) == caption)
+            return b;
+    }
+    return nullptr;
+}
+
+// Whether a shown label of the question reads text.
+bool showsText(QWidget *question, const QString &text)
+{
+    const QList<QLabel *> labels = question->findChildren<QLabel *>();
+    return std::any_of(labels.cbegin(), labels.cend(),
+                       [&text](const QLabel *l) { return l->isVisible() && l->text() == text; });
+}
+
 // 删除 pressed on the selected note: its question opens on 取消 and says what goes; answered.
 void deleteSelected(NoteBookWidget *book, bool confirm = true)
 {
     QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
-    QPointer<QMessageBox> question = book->deleteQuestion();
+    QPointer<QDialog> question = book->deleteQuestion();
     QVERIFY(question && question->isVisible());
-    QCOMPARE(question->text(), NoteBookWidget::deleteQuestionText());
-    QCOMPARE(question->focusWidget(), static_cast<QWidget *>(question->button(QMessageBox::Cancel)));
-    QTest::mouseClick(question->button(confirm ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+    QVERIFY(showsText(question, NoteBookWidget::deleteQuestionText()));
+    QCOMPARE(question->focusWidget(), answer(question, QStringLiteral("取消")));
+    QTest::mouseClick(answer(question, confirm ? QStringLiteral("删除") : QStringLiteral("取消")), Qt::LeftButton);
     QVERIFY(TestSupport::waitUntil([question] { return !question; }));
 }
 
@@ -341,6 +359,7 @@ private slots:
     void noteByKeys();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void deleteQuestionLooksLikeTheOthers();
     void notesListAndSearchByKeys();
     void badgesByKeys();
     void keyOnARowKeepsTheNotes_data();
@@ -1604,12 +1623,14 @@ void TestWidgets::noteByKeys()
     QVERIFY(storedNote(book->noteAt(1)->key).v3.contains("abc"));
 }
 
-// 删除 asks before a note goes, opening on 取消 (Return keeps the note); with no note selected
-// it says so.
+// 删除 asks before a note goes, opening on 取消 (Return, Esc and its close button keep the
+// note); with no note selected it says so.
 void TestWidgets::deleteAsksFirst_data()
 {
-    QTest::addColumn<QString>("answer"); // return, cancel, ok, none selected
+    QTest::addColumn<QString>("answer"); // return, escape, close, cancel, ok, none selected
     QTest::newRow("Return on the question") << "return";
+    QTest::newRow("Esc on the question") << "escape";
+    QTest::newRow("its close button") << "close";
     QTest::newRow("取消") << "cancel";
     QTest::newRow("删除") << "ok";
     QTest::newRow("nothing selected") << "none selected";
@@ -1641,21 +1662,75 @@ void TestWidgets::deleteAsksFirst()
         QCOMPARE(countNotes("20240620"), 2);
         return;
     }
-    QPointer<QMessageBox> question = book->deleteQuestion();
+    QPointer<QDialog> question = book->deleteQuestion();
     QVERIFY(question && question->isVisible());
-    QCOMPARE(question->text(), NoteBookWidget::deleteQuestionText());
-    QCOMPARE(question->focusWidget(), static_cast<QWidget *>(question->button(QMessageBox::Cancel)));
+    QVERIFY(showsText(question, NoteBookWidget::deleteQuestionText()));
+    QCOMPARE(question->focusWidget(), ::answer(question, QStringLiteral("取消")));
     // Nothing goes before the answer.
     QCOMPARE(book->rowCount(), 2);
-    if (answer == "return")
+    if (answer == "return") {
         WindowKeys::click(question, Qt::Key_Return);
-    else
-        QTest::mouseClick(question->button(answer == "ok" ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+    } else if (answer == "escape") {
+        WindowKeys::click(question, Qt::Key_Escape);
+    } else if (answer == "close") {
+        // The button that names its key in its tool tip, out of the Tab chain.
+        QAbstractButton *close = nullptr;
+        for (QAbstractButton *b : question->findChildren<QAbstractButton *>()) {
+            if (b->isVisible() && b->toolTip().contains(QStringLiteral("Esc")))
+                close = b;
+        }
+        QVERIFY(close);
+        QCOMPARE(close->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(close, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(::answer(question, answer == "ok" ? QStringLiteral("删除") : QStringLiteral("取消")),
+                          Qt::LeftButton);
+    }
     QVERIFY(TestSupport::waitUntil([question] { return !question; }));
     const bool deleted = answer == "ok";
     QCOMPARE(book->rowCount(), deleted ? 1 : 2);
     QCOMPARE(countNotes("20240620"), deleted ? 1 : 2);
     QCOMPARE(storedNote("20240620080000002").v3, deleted ? QString() : QString("two"));
+}
+
+// The delete question looks as every other question of the programs: no frame of the desktop,
+// the title 提示 and the question on the dialogs' artwork, its two answers as plain buttons in
+// Jotpad's colour (no pictures on them), over the Jotpad window.
+void TestWidgets::deleteQuestionLooksLikeTheOthers()
+{
+    FocusFrame::install();
+    QScopedPointer<JotpadWindow> w(newWindow());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 22), {"one"});
+    clickRow(book, 0);
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    QPointer<QDialog> question = book->deleteQuestion();
+    QVERIFY(question && question->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(question));
+    shot(question, "delete-question");
+    QVERIFY(question->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(showsText(question, QStringLiteral("提示")));
+    QVERIFY(showsText(question, NoteBookWidget::deleteQuestionText()));
+    QStringList captions;
+    for (QAbstractButton *b : question->findChildren<QAbstractButton *>()) {
+        if (b->isVisible() && !b->text().isEmpty())
+            captions << b->text();
+    }
+    captions.sort();
+    QCOMPARE(captions, QStringList({QStringLiteral("删除"), QStringLiteral("取消")}));
+    const QColor theme = JotpadState::instance()->themeColor;
+    for (const QString &caption : {QStringLiteral("删除"), QStringLiteral("取消")}) {
+        QAbstractButton *b = answer(question, caption);
+        QVERIFY2(b->icon().isNull(), qPrintable(caption));
+        // Its face, the caption aside, is Jotpad's colour.
+        QVERIFY2(SeenColours::share(SeenColours::grab(b), theme, 6) > 0.6, qPrintable(caption));
+    }
+    // Over the window it asks for.
+    QVERIFY(w->frameGeometry().contains(question->frameGeometry().center()));
+    QTest::mouseClick(answer(question, QStringLiteral("取消")), Qt::LeftButton);
+    QVERIFY(TestSupport::waitUntil([question] { return !question; }));
+    QCOMPARE(countNotes("20240622"), 1);
 }
 
 // The note rows are entered by Tab: Down chooses a row, Return opens its note; Return in the
