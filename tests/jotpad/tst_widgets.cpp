@@ -174,16 +174,23 @@ void deleteSelected(NoteBookWidget *book, bool confirm = true)
     QVERIFY(TestSupport::waitUntil([question] { return !question; }));
 }
 
-// Stores notes with the given texts on the day (keys day + "08000000" + 1, 2, ...), opens the
-// day in the window's note book, opens its first note and puts the cursor at its end.
-NoteBookWidget *openFirstOfNotes(JotpadWindow *w, const QDate &day, const QStringList &texts)
+// Stores notes with the given texts on the day (keys day + "08000000" + 1, 2, ...) and opens the
+// day in the window's note book.
+NoteBookWidget *openDayOfNotes(JotpadWindow *w, const QDate &day, const QStringList &texts)
 {
     for (int i = 0; i < texts.size(); ++i)
         storeNote(day.toString("yyyyMMdd") + QStringLiteral("08000000%1").arg(i + 1), texts.at(i));
     CellData cell;
     cell.date = day;
     w->receiveCheckTableView(cell);
-    NoteBookWidget *book = w->noteBook();
+    return w->noteBook();
+}
+
+// The day's notes stored and opened as openDayOfNotes does, its first note opened and the cursor
+// put at its end.
+NoteBookWidget *openFirstOfNotes(JotpadWindow *w, const QDate &day, const QStringList &texts)
+{
+    NoteBookWidget *book = openDayOfNotes(w, day, texts);
     clickRow(book, 0);
     child<QTextEdit>(book, "textEdit")->moveCursor(QTextCursor::End);
     return book;
@@ -193,6 +200,29 @@ NoteBookWidget *openFirstOfNotes(JotpadWindow *w, const QDate &day, const QStrin
 bool searchEnded(NoteBookWidget *book)
 {
     return TestSupport::waitUntil([book] { return !book->searching(); });
+}
+
+// The window made active, or no window active at all; false where that did not come about.
+bool makeActive(QWidget *w, bool active)
+{
+    if (active) {
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    }
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    return !QApplication::activeWindow();
+}
+
+// Lays out in doc the text a row shows for a note of 2024-06-11 08:00 holding text, whose
+// completion is v7 ("1" not done, "2" done).
+void layRow(QTextDocument *doc, const QString &text, const QString &v7 = QStringLiteral("1"))
+{
+    NoteRecord note;
+    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
+    note.v7 = v7;
+    note.v3 = text;
+    FindListViewDelegate::layRowText(doc, note);
 }
 
 // Types as the display delivers keys: to the window, which hands them to its focus widget.
@@ -654,19 +684,14 @@ void TestWidgets::rowText()
 {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
-    NoteRecord note;
-    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
-    note.v7 = QStringLiteral("1");
-    note.v3 = stored;
     QTextDocument doc;
-    FindListViewDelegate::layRowText(&doc, note);
+    layRow(&doc, stored);
     QCOMPARE(doc.toPlainText(), QStringLiteral("2024-06-11 08:00") + QLatin1Char('\n') + shown);
 
     QTextEdit editor;
     editor.setPlainText(QStringLiteral("早上跑步"));
-    note.v3 = editor.toHtml();
     QTextDocument own;
-    FindListViewDelegate::layRowText(&own, note);
+    layRow(&own, editor.toHtml());
     QCOMPARE(doc.size().height(), own.size().height());
     QVERIFY2(own.size().height() <= 50, qPrintable(QString::number(own.size().height())));
 }
@@ -703,12 +728,8 @@ void TestWidgets::rowTextOfLongNote()
 {
     QFETCH(QString, stored);
     QFETCH(QString, start);
-    NoteRecord note;
-    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
-    note.v7 = QStringLiteral("1");
-    note.v3 = stored;
     QTextDocument doc;
-    FindListViewDelegate::layRowText(&doc, note);
+    layRow(&doc, stored);
     const QString shown = doc.toPlainText();
     QVERIFY2(shown.startsWith(QStringLiteral("2024-06-11 08:00\n") + start), qPrintable(shown.left(300)));
     QVERIFY2(shown.size() < 2500, qPrintable(QString::number(shown.size())));
@@ -781,14 +802,7 @@ void TestWidgets::openedNoteTakesTheKeys()
     QFETCH(bool, added);
     QFETCH(bool, active);
     QScopedPointer<JotpadWindow> w(newWindow());
-    if (active) {
-        QApplication::setActiveWindow(w.data());
-        QVERIFY(QTest::qWaitForWindowActive(w.data()));
-    } else {
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
-    }
+    QVERIFY(makeActive(w.data(), active));
     CellData cell;
     cell.date = QDate(2024, 6, 14);
     w->receiveCheckTableView(cell);
@@ -999,12 +1013,7 @@ void TestWidgets::scriptedSession()
 void TestWidgets::typingChangesOnlyTheOpenNote()
 {
     QScopedPointer<JotpadWindow> w(newWindow());
-    storeNote("20240610080000001", "note A");
-    storeNote("20240610080000002", "note B");
-    CellData cell;
-    cell.date = QDate(2024, 6, 10);
-    w->receiveCheckTableView(cell);
-    NoteBookWidget *book = w->noteBook();
+    NoteBookWidget *book = openDayOfNotes(w.data(), QDate(2024, 6, 10), {"note A", "note B"});
     QCOMPARE(book->rowCount(), 2);
     clickRow(book, 0);
     QCOMPARE(book->openNote()->key, QString("20240610080000001"));
@@ -1233,12 +1242,7 @@ void TestWidgets::badgeOnUnopenedPlaceholderStoresNothing()
 void TestWidgets::deletingOpenNoteClosesEditor()
 {
     QScopedPointer<JotpadWindow> w(newWindow());
-    storeNote("20240613080000001", "one");
-    storeNote("20240613080000002", "two");
-    CellData cell;
-    cell.date = QDate(2024, 6, 13);
-    w->receiveCheckTableView(cell);
-    NoteBookWidget *book = w->noteBook();
+    NoteBookWidget *book = openDayOfNotes(w.data(), QDate(2024, 6, 13), {"one", "two"});
     clickRow(book, 1);
     deleteSelected(book);
     QCOMPARE(book->rowCount(), 1);
@@ -1252,13 +1256,7 @@ void TestWidgets::deletingOpenNoteClosesEditor()
 void TestWidgets::dragOrderIsSaved()
 {
     QScopedPointer<JotpadWindow> w(newWindow());
-    storeNote("20240614080000001", "first");
-    storeNote("20240614080000002", "second");
-    storeNote("20240614080000003", "third");
-    CellData cell;
-    cell.date = QDate(2024, 6, 14);
-    w->receiveCheckTableView(cell);
-    NoteBookWidget *book = w->noteBook();
+    NoteBookWidget *book = openDayOfNotes(w.data(), QDate(2024, 6, 14), {"first", "second", "third"});
     auto *list = child<FindBaseListView>(book, "listView");
     QVERIFY(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
     const QVector<NoteRecord> notes = NoteStore::instance().dayNotes("20240614").valueOr({});
@@ -1568,14 +1566,7 @@ void TestWidgets::noteByKeys()
     QFETCH(bool, active);
     FocusFrame::install();
     QScopedPointer<JotpadWindow> w(newWindow());
-    if (active) {
-        QApplication::setActiveWindow(w.data());
-        QVERIFY(QTest::qWaitForWindowActive(w.data()));
-    } else {
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
-    }
+    QVERIFY(makeActive(w.data(), active));
     QTableView *grid = w->calendar()->tableView();
     QVERIFY(grid->focusPolicy() & Qt::TabFocus);
     // Round the window: each control reached shows the frame.
@@ -1739,8 +1730,7 @@ void TestWidgets::notesListAndSearchByKeys()
 {
     FocusFrame::install();
     QScopedPointer<JotpadWindow> w(newWindow());
-    QApplication::setActiveWindow(w.data());
-    QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    QVERIFY(makeActive(w.data(), true));
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 21), {"早上跑步", "晚上做题"});
     auto *list = child<FindBaseListView>(book, "listView");
     // From the open note, where Tab types a tab, backwards round the window.
@@ -1833,8 +1823,7 @@ void TestWidgets::badgesByKeys()
 {
     FocusFrame::install();
     QScopedPointer<JotpadWindow> w(newWindow());
-    QApplication::setActiveWindow(w.data());
-    QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    QVERIFY(makeActive(w.data(), true));
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 21), {"早上跑步", "晚上做题"});
     auto *list = child<FindBaseListView>(book, "listView");
     PaintedParts *parts = PaintedParts::of(list);
@@ -1909,12 +1898,8 @@ void TestWidgets::rowShowsWholeLines()
 {
     QFETCH(QString, text);
     QFETCH(bool, cut);
-    NoteRecord note;
-    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
-    note.v7 = QStringLiteral("2");
-    note.v3 = text;
     QTextDocument doc;
-    FindListViewDelegate::layRowText(&doc, note);
+    layRow(&doc, text, QStringLiteral("2"));
     const QRect box(0, 0, 300, 46);
     QImage image(box.size() + QSize(0, 40), QImage::Format_RGB32);
     image.fill(Qt::white);
