@@ -7,6 +7,7 @@
 #include "jotpad/JotpadState.h"
 #include "jotpad/NoteClock.h"
 #include "jotpad/NoteListModel.h"
+#include "jotpad/NoteQuestion.h"
 #include "jotpad/NoteStore.h"
 #include "jotpad/StoreNotice.h"
 
@@ -19,7 +20,6 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -327,6 +327,11 @@ QString NoteBookWidget::nothingToDeleteText()
     return QStringLiteral("没有选中的便签：请先在列表中选中要删除的便签，再按“删除”。");
 }
 
+QDialog *NoteBookWidget::deleteQuestion() const
+{
+    return m_deleteQuestion;
+}
+
 void NoteBookWidget::on_pushButton_delete_clicked()
 {
     const QModelIndex current = ui->listView->currentIndex();
@@ -338,18 +343,9 @@ void NoteBookWidget::on_pushButton_delete_clicked()
     // A note deleted cannot be had back: the question opens on 取消, so Return keeps it.
     if (m_deleteQuestion)
         m_deleteQuestion->close();
-    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("便签"), deleteQuestionText(),
-                                     QMessageBox::Ok | QMessageBox::Cancel, window());
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    question->button(QMessageBox::Ok)->setText(QStringLiteral("删除"));
-    question->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
-    question->setDefaultButton(QMessageBox::Cancel);
-    question->setEscapeButton(QMessageBox::Cancel);
+    auto *question = new NoteQuestion(deleteQuestionText(), QStringLiteral("删除"), window());
     m_deleteQuestion = question;
-    connect(question, &QMessageBox::finished, this, [this, id, question] {
-        if (question->clickedButton() == question->button(QMessageBox::Ok))
-            deleteNote(id);
-    });
+    connect(question, &NoteQuestion::confirmed, this, [this, id] { deleteNote(id); });
     question->open();
 }
 

@@ -4,7 +4,7 @@
 #include "jotpad/NoteStore.h"
 
 #include <QDate>
-#include <QMessageBox>
+#include <QDialog>
 #include <QModelIndex>
 #include <QVector>
 #include <QPointer>
@@ -53,7 +53,7 @@ public:
     static QString deleteQuestionText();
     static QString nothingToDeleteText();
     // The question 删除 has open, null when none is.
-    QMessageBox *deleteQuestion() const { return m_deleteQuestion; }
+    QDialog *deleteQuestion() const;
 
 signals:
     void sendReturn();
@@ -118,7 +118,7 @@ private:
     RowBadges *m_badges = nullptr; // the current row's note and badges, for the keys
     int m_openId = 0; // row numbers, 0 for none
     int m_menuId = 0;
-    QPointer<QMessageBox> m_deleteQuestion;
+    QPointer<QDialog> m_deleteQuestion;
     int m_lastId = 0;
     // Searches asked whose notes have not come yet.
     int m_searchesRunning = 0;

@@ -30,6 +30,7 @@
 #include "core/QuestionTypes.h"
 #include "core/Records.h"
 #include "core/SqliteClass.h"
+#include "platform/FontNames.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "reports/Logging.h"
@@ -45,7 +46,6 @@ namespace {
 
 const QString kReportFont = QStringLiteral("微软雅黑");
 const int kDefaultSizeIndex = 3;  // "12" of the size box
-const int kFirstSizeIndex = 2;    // "11", the size box's entry at construction
 const int kTextDelayMs = 50;      // a handed-over text is shown this much later
 const int kSliceMs = 15;          // the quick report writes groups for at most this long at once
 const int kDirectTextLimit = 20000; // texts up to this length are read on the GUI thread
@@ -110,8 +110,9 @@ ViewReport::ViewReport(QWidget *parent)
         ui->fontsizecomboBox->addItem(QString::number(size));
     connect(ui->fontsizecomboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int index) { receivecurrentIndexChanged(ui->fontsizecomboBox->itemText(index)); });
-    ui->fontsizecomboBox->setCurrentIndex(kFirstSizeIndex);
-    ui->fontComboBox->setCurrentFont(QFont(QStringLiteral("宋体")));
+    // From the start the boxes show the font and size the window's texts are shown in.
+    showDefaultFont();
+    applyFont(ui->fontComboBox->currentFont());
 
     // Print preview and the HTML view are built but offered nowhere.
     ui->pushButton_print->hide();
@@ -128,7 +129,7 @@ ViewReport::ViewReport(QWidget *parent)
     // font, the one the box shows as the report opens (the machine's font for it).
     ui->fontComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     const QFontMetrics boxFont = ui->fontComboBox->fontMetrics();
-    const QString reportFamily = QFontInfo(QFont(kReportFont)).family();
+    const QString reportFamily = FontNames::shown(QFontInfo(QFont(kReportFont)).family());
     const int letters = (boxFont.horizontalAdvance(reportFamily) + boxFont.horizontalAdvance(QLatin1Char('X')) - 1)
         / qMax(1, boxFont.horizontalAdvance(QLatin1Char('X')));
     ui->fontComboBox->setMinimumContentsLength(qMax(8, letters + 1));

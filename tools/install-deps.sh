@@ -11,7 +11,7 @@ PACKAGES=(
   libquazip1-qt5-dev zlib1g-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libsdl1.2-dev ffmpeg
-  libxcb1-dev
+  libxcb1-dev libfontconfig-dev
   fonts-wqy-microhei xvfb xauth
   nginx-light
   openssl libssl-dev

@@ -5,7 +5,7 @@
 #include "platform/FocusFrame.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
-#include "widgets/FramelessLook.h"
+#include "platform/FramelessLook.h"
 #include "widgets/SheetPictures.h"
 
 namespace FramelessDialog {

@@ -13,7 +13,7 @@ class QWidget;
 // it needs (Options) and how its form is made (its setupUi()). Every kind is frameless
 // (Qt::FramelessWindowHint). Call it once in the constructor, in place of setupUi().
 //
-// The flags come first (and the artwork's rule in the window's style sheet, widgets/FramelessLook),
+// The flags come first (and the artwork's rule in the window's style sheet, platform/FramelessLook),
 // then the form, then what needs the form (the artwork's marks, the moving): flags or a first
 // style sheet given to a window full of widgets polish every widget of the form a second time.
 // The flags and the form go through FramelessWindow::setUp (platform/FramelessWindow.h), whose
@@ -34,7 +34,7 @@ enum class Option {
     // Moved by dragging it anywhere its children leave the mouse to it (platform/WindowMove.h).
     // Widgets moved by a part of themselves attach WindowMove with that part instead.
     Movable = 0x08,
-    // Drawn as widgets/FramelessLook says for this desktop: an artwork with a soft shadow in a
+    // Drawn as platform/FramelessLook says for this desktop: an artwork with a soft shadow in a
     // see-through margin (translucent where a compositor runs, cut to the artwork's frame where
     // none does).
     Artwork = 0x10,

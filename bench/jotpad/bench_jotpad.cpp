@@ -586,7 +586,10 @@ QMap<QString, QVector<OpFigure>> sizeFigures(int count, int rounds)
                 auto *list = book->findChild<FindBaseListView *>(QStringLiteral("listView"));
                 list->setCurrentIndex(list->model()->index(all, 0));
                 book->findChild<QPushButton *>(QStringLiteral("pushButton_delete"))->click();
-                book->deleteQuestion()->button(QMessageBox::Ok)->click();
+                for (QPushButton *b : book->deleteQuestion()->findChildren<QPushButton *>()) {
+                    if (b->text() == QStringLiteral("删除"))
+                        b->click();
+                }
             },
             listed(all));
         figures["search a text one note holds (the list of every note left)"] << measureOp(

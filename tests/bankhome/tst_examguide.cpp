@@ -2,9 +2,12 @@
 // prefix, a second level with text of its own has no sub-entries), clicks that expand a
 // top-level entry or show an entry's text, the return button, failures, and a picture.
 
+#include <QComboBox>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -17,6 +20,7 @@
 #include "core/BankReader.h"
 #include "core/BackgroundJob.h"
 #include "reports/ViewReport.h"
+#include "widgets/FontFamilyBox.h"
 #include "widgets/Theme.h"
 
 using BankHomeFixture::Bank;
@@ -176,6 +180,42 @@ private slots:
         QVERIFY(viewShows(page, QStringLiteral("学历要求")));
         TestSupport::drainEvents(); // the view's layout settles before the picture
         QVERIFY(!BankHomeFixture::screenshot(&page, QStringLiteral("bankhome-examguide.png")).isEmpty());
+    }
+
+    // The font boxes name the font and size the guide's texts are shown in from the start, the
+    // font by its Chinese name; a leaf shown changes neither, and its text is drawn in that face.
+    void fontBoxesNameTheTextsFontFromTheStart()
+    {
+        Bank bank;
+        QVERIFY(addGuide());
+        ExamOutlineWidget page;
+        page.resize(800, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(readOutline(page));
+        auto *view = page.findChild<ViewReport *>(QStringLiteral("widget_view"));
+        auto *fonts = view->findChild<FontFamilyBox *>(QStringLiteral("fontComboBox"));
+        auto *sizes = view->findChild<QComboBox *>(QStringLiteral("fontsizecomboBox"));
+        const QString face = QFontInfo(QFont(QStringLiteral("微软雅黑"))).family();
+        QCOMPARE(fonts->currentText(), QStringLiteral("文泉驿微米黑"));
+        QCOMPARE(QFontInfo(fonts->currentFont()).family(), face);
+        QCOMPARE(sizes->currentText(), QStringLiteral("12"));
+
+        auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        QTreeWidgetItem *top = find(tree, QStringLiteral("001"));
+        click(tree, top);
+        click(tree, find(tree, QStringLiteral("00102")));
+        QVERIFY(viewShows(page, QStringLiteral("每年八月")));
+        QCOMPARE(fonts->currentText(), QStringLiteral("文泉驿微米黑"));
+        QCOMPARE(sizes->currentText(), QStringLiteral("12"));
+        for (QTextEdit *edit : view->findChildren<QTextEdit *>()) {
+            for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    QCOMPARE(QFontInfo(it.fragment().charFormat().font()).family(), face);
+                    QCOMPARE(it.fragment().charFormat().fontPointSize(), 12.0);
+                }
+            }
+        }
     }
 
     // The page goes while its tree is read: nothing of the read reaches it.

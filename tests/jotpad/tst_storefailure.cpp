@@ -82,6 +82,16 @@ QPoint rowPoint(NoteBookWidget *book, int row, std::optional<FindListViewDelegat
     return badge ? FindListViewDelegate::badgeRect(rect, *badge).center() : QPoint(rect.left() + 20, rect.center().y());
 }
 
+// The question's button that deletes the note.
+QAbstractButton *deleteButton(QWidget *question)
+{
+    for (QAbstractButton *b : question->findChildren<QAbstractButton *>()) {
+        if (b->isVisible() && b->text() == QStringLiteral("删除"))
+            return b;
+    }
+    return nullptr;
+}
+
 QByteArray contents(const QString &path)
 {
     QFile f(path);
@@ -317,9 +327,9 @@ private slots:
         } else if (change == "delete") {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowPoint(book, 0));
             QTest::mouseClick(book->findChild<QPushButton *>("pushButton_delete"), Qt::LeftButton);
-            QPointer<QMessageBox> question = book->deleteQuestion(); // 删除 asks first
+            QPointer<QDialog> question = book->deleteQuestion(); // 删除 asks first
             QVERIFY(question && question->isVisible());
-            QTest::mouseClick(question->button(QMessageBox::Ok), Qt::LeftButton);
+            QTest::mouseClick(deleteButton(question), Qt::LeftButton);
             QCOMPARE(book->rowCount(), 1); // gone at once
             QTRY_COMPARE_WITH_TIMEOUT(book->rowCount(), 2, TestSupport::kWaitGuardMs);
             QCOMPARE(book->noteAt(0)->key, QStringLiteral("20240621080000001"));

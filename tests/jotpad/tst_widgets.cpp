@@ -144,28 +144,53 @@ void clickRow(NoteBookWidget *book, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rowRect.left() + 20, rowRect.center().y()));
 }
 
+// The shown button of a question that reads caption (spaces and mnemonics aside), null if none.
+QAbstractButton *answer(QWidget *question, const QString &caption)
+{
+    for (QAbstractButton *b : question->findChildren<QAbstractButton *>()) {
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')).remove(QLatin1Char(' ')) == caption)
+            return b;
+    }
+    return nullptr;
+}
+
+// Whether a shown label of the question reads text.
+bool showsText(QWidget *question, const QString &text)
+{
+    const QList<QLabel *> labels = question->findChildren<QLabel *>();
+    return std::any_of(labels.cbegin(), labels.cend(),
+                       [&text](const QLabel *l) { return l->isVisible() && l->text() == text; });
+}
+
 // 删除 pressed on the selected note: its question opens on 取消 and says what goes; answered.
 void deleteSelected(NoteBookWidget *book, bool confirm = true)
 {
     QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
-    QPointer<QMessageBox> question = book->deleteQuestion();
+    QPointer<QDialog> question = book->deleteQuestion();
     QVERIFY(question && question->isVisible());
-    QCOMPARE(question->text(), NoteBookWidget::deleteQuestionText());
-    QCOMPARE(question->focusWidget(), static_cast<QWidget *>(question->button(QMessageBox::Cancel)));
-    QTest::mouseClick(question->button(confirm ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+    QVERIFY(showsText(question, NoteBookWidget::deleteQuestionText()));
+    QCOMPARE(question->focusWidget(), answer(question, QStringLiteral("取消")));
+    QTest::mouseClick(answer(question, confirm ? QStringLiteral("删除") : QStringLiteral("取消")), Qt::LeftButton);
     QVERIFY(TestSupport::waitUntil([question] { return !question; }));
 }
 
-// Stores notes with the given texts on the day (keys day + "08000000" + 1, 2, ...), opens the
-// day in the window's note book, opens its first note and puts the cursor at its end.
-NoteBookWidget *openFirstOfNotes(JotpadWindow *w, const QDate &day, const QStringList &texts)
+// Stores notes with the given texts on the day (keys day + "08000000" + 1, 2, ...) and opens the
+// day in the window's note book.
+NoteBookWidget *openDayOfNotes(JotpadWindow *w, const QDate &day, const QStringList &texts)
 {
     for (int i = 0; i < texts.size(); ++i)
         storeNote(day.toString("yyyyMMdd") + QStringLiteral("08000000%1").arg(i + 1), texts.at(i));
     CellData cell;
     cell.date = day;
     w->receiveCheckTableView(cell);
-    NoteBookWidget *book = w->noteBook();
+    return w->noteBook();
+}
+
+// The day's notes stored and opened as openDayOfNotes does, its first note opened and the cursor
+// put at its end.
+NoteBookWidget *openFirstOfNotes(JotpadWindow *w, const QDate &day, const QStringList &texts)
+{
+    NoteBookWidget *book = openDayOfNotes(w, day, texts);
     clickRow(book, 0);
     child<QTextEdit>(book, "textEdit")->moveCursor(QTextCursor::End);
     return book;
@@ -175,6 +200,29 @@ NoteBookWidget *openFirstOfNotes(JotpadWindow *w, const QDate &day, const QStrin
 bool searchEnded(NoteBookWidget *book)
 {
     return TestSupport::waitUntil([book] { return !book->searching(); });
+}
+
+// The window made active, or no window active at all; false where that did not come about.
+bool makeActive(QWidget *w, bool active)
+{
+    if (active) {
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    }
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    return !QApplication::activeWindow();
+}
+
+// Lays out in doc the text a row shows for a note of 2024-06-11 08:00 holding text, whose
+// completion is v7 ("1" not done, "2" done).
+void layRow(QTextDocument *doc, const QString &text, const QString &v7 = QStringLiteral("1"))
+{
+    NoteRecord note;
+    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
+    note.v7 = v7;
+    note.v3 = text;
+    FindListViewDelegate::layRowText(doc, note);
 }
 
 // Types as the display delivers keys: to the window, which hands them to its focus widget.
@@ -341,6 +389,7 @@ private slots:
     void noteByKeys();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void deleteQuestionLooksLikeTheOthers();
     void notesListAndSearchByKeys();
     void badgesByKeys();
     void keyOnARowKeepsTheNotes_data();
@@ -635,19 +684,14 @@ void TestWidgets::rowText()
 {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
-    NoteRecord note;
-    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
-    note.v7 = QStringLiteral("1");
-    note.v3 = stored;
     QTextDocument doc;
-    FindListViewDelegate::layRowText(&doc, note);
+    layRow(&doc, stored);
     QCOMPARE(doc.toPlainText(), QStringLiteral("2024-06-11 08:00") + QLatin1Char('\n') + shown);
 
     QTextEdit editor;
     editor.setPlainText(QStringLiteral("早上跑步"));
-    note.v3 = editor.toHtml();
     QTextDocument own;
-    FindListViewDelegate::layRowText(&own, note);
+    layRow(&own, editor.toHtml());
     QCOMPARE(doc.size().height(), own.size().height());
     QVERIFY2(own.size().height() <= 50, qPrintable(QString::number(own.size().height())));
 }
@@ -684,12 +728,8 @@ void TestWidgets::rowTextOfLongNote()
 {
     QFETCH(QString, stored);
     QFETCH(QString, start);
-    NoteRecord note;
-    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
-    note.v7 = QStringLiteral("1");
-    note.v3 = stored;
     QTextDocument doc;
-    FindListViewDelegate::layRowText(&doc, note);
+    layRow(&doc, stored);
     const QString shown = doc.toPlainText();
     QVERIFY2(shown.startsWith(QStringLiteral("2024-06-11 08:00\n") + start), qPrintable(shown.left(300)));
     QVERIFY2(shown.size() < 2500, qPrintable(QString::number(shown.size())));
@@ -762,14 +802,7 @@ void TestWidgets::openedNoteTakesTheKeys()
     QFETCH(bool, added);
     QFETCH(bool, active);
     QScopedPointer<JotpadWindow> w(newWindow());
-    if (active) {
-        QApplication::setActiveWindow(w.data());
-        QVERIFY(QTest::qWaitForWindowActive(w.data()));
-    } else {
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
-    }
+    QVERIFY(makeActive(w.data(), active));
     CellData cell;
     cell.date = QDate(2024, 6, 14);
     w->receiveCheckTableView(cell);
@@ -980,12 +1013,7 @@ void TestWidgets::scriptedSession()
 void TestWidgets::typingChangesOnlyTheOpenNote()
 {
     QScopedPointer<JotpadWindow> w(newWindow());
-    storeNote("20240610080000001", "note A");
-    storeNote("20240610080000002", "note B");
-    CellData cell;
-    cell.date = QDate(2024, 6, 10);
-    w->receiveCheckTableView(cell);
-    NoteBookWidget *book = w->noteBook();
+    NoteBookWidget *book = openDayOfNotes(w.data(), QDate(2024, 6, 10), {"note A", "note B"});
     QCOMPARE(book->rowCount(), 2);
     clickRow(book, 0);
     QCOMPARE(book->openNote()->key, QString("20240610080000001"));
@@ -1214,12 +1242,7 @@ void TestWidgets::badgeOnUnopenedPlaceholderStoresNothing()
 void TestWidgets::deletingOpenNoteClosesEditor()
 {
     QScopedPointer<JotpadWindow> w(newWindow());
-    storeNote("20240613080000001", "one");
-    storeNote("20240613080000002", "two");
-    CellData cell;
-    cell.date = QDate(2024, 6, 13);
-    w->receiveCheckTableView(cell);
-    NoteBookWidget *book = w->noteBook();
+    NoteBookWidget *book = openDayOfNotes(w.data(), QDate(2024, 6, 13), {"one", "two"});
     clickRow(book, 1);
     deleteSelected(book);
     QCOMPARE(book->rowCount(), 1);
@@ -1233,13 +1256,7 @@ void TestWidgets::deletingOpenNoteClosesEditor()
 void TestWidgets::dragOrderIsSaved()
 {
     QScopedPointer<JotpadWindow> w(newWindow());
-    storeNote("20240614080000001", "first");
-    storeNote("20240614080000002", "second");
-    storeNote("20240614080000003", "third");
-    CellData cell;
-    cell.date = QDate(2024, 6, 14);
-    w->receiveCheckTableView(cell);
-    NoteBookWidget *book = w->noteBook();
+    NoteBookWidget *book = openDayOfNotes(w.data(), QDate(2024, 6, 14), {"first", "second", "third"});
     auto *list = child<FindBaseListView>(book, "listView");
     QVERIFY(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
     const QVector<NoteRecord> notes = NoteStore::instance().dayNotes("20240614").valueOr({});
@@ -1549,14 +1566,7 @@ void TestWidgets::noteByKeys()
     QFETCH(bool, active);
     FocusFrame::install();
     QScopedPointer<JotpadWindow> w(newWindow());
-    if (active) {
-        QApplication::setActiveWindow(w.data());
-        QVERIFY(QTest::qWaitForWindowActive(w.data()));
-    } else {
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
-    }
+    QVERIFY(makeActive(w.data(), active));
     QTableView *grid = w->calendar()->tableView();
     QVERIFY(grid->focusPolicy() & Qt::TabFocus);
     // Round the window: each control reached shows the frame.
@@ -1604,12 +1614,14 @@ void TestWidgets::noteByKeys()
     QVERIFY(storedNote(book->noteAt(1)->key).v3.contains("abc"));
 }
 
-// 删除 asks before a note goes, opening on 取消 (Return keeps the note); with no note selected
-// it says so.
+// 删除 asks before a note goes, opening on 取消 (Return, Esc and its close button keep the
+// note); with no note selected it says so.
 void TestWidgets::deleteAsksFirst_data()
 {
-    QTest::addColumn<QString>("answer"); // return, cancel, ok, none selected
+    QTest::addColumn<QString>("answer"); // return, escape, close, cancel, ok, none selected
     QTest::newRow("Return on the question") << "return";
+    QTest::newRow("Esc on the question") << "escape";
+    QTest::newRow("its close button") << "close";
     QTest::newRow("取消") << "cancel";
     QTest::newRow("删除") << "ok";
     QTest::newRow("nothing selected") << "none selected";
@@ -1641,21 +1653,75 @@ void TestWidgets::deleteAsksFirst()
         QCOMPARE(countNotes("20240620"), 2);
         return;
     }
-    QPointer<QMessageBox> question = book->deleteQuestion();
+    QPointer<QDialog> question = book->deleteQuestion();
     QVERIFY(question && question->isVisible());
-    QCOMPARE(question->text(), NoteBookWidget::deleteQuestionText());
-    QCOMPARE(question->focusWidget(), static_cast<QWidget *>(question->button(QMessageBox::Cancel)));
+    QVERIFY(showsText(question, NoteBookWidget::deleteQuestionText()));
+    QCOMPARE(question->focusWidget(), ::answer(question, QStringLiteral("取消")));
     // Nothing goes before the answer.
     QCOMPARE(book->rowCount(), 2);
-    if (answer == "return")
+    if (answer == "return") {
         WindowKeys::click(question, Qt::Key_Return);
-    else
-        QTest::mouseClick(question->button(answer == "ok" ? QMessageBox::Ok : QMessageBox::Cancel), Qt::LeftButton);
+    } else if (answer == "escape") {
+        WindowKeys::click(question, Qt::Key_Escape);
+    } else if (answer == "close") {
+        // The button that names its key in its tool tip, out of the Tab chain.
+        QAbstractButton *close = nullptr;
+        for (QAbstractButton *b : question->findChildren<QAbstractButton *>()) {
+            if (b->isVisible() && b->toolTip().contains(QStringLiteral("Esc")))
+                close = b;
+        }
+        QVERIFY(close);
+        QCOMPARE(close->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(close, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(::answer(question, answer == "ok" ? QStringLiteral("删除") : QStringLiteral("取消")),
+                          Qt::LeftButton);
+    }
     QVERIFY(TestSupport::waitUntil([question] { return !question; }));
     const bool deleted = answer == "ok";
     QCOMPARE(book->rowCount(), deleted ? 1 : 2);
     QCOMPARE(countNotes("20240620"), deleted ? 1 : 2);
     QCOMPARE(storedNote("20240620080000002").v3, deleted ? QString() : QString("two"));
+}
+
+// The delete question looks as every other question of the programs: no frame of the desktop,
+// the title 提示 and the question on the dialogs' artwork, its two answers as plain buttons in
+// Jotpad's colour (no pictures on them), over the Jotpad window.
+void TestWidgets::deleteQuestionLooksLikeTheOthers()
+{
+    FocusFrame::install();
+    QScopedPointer<JotpadWindow> w(newWindow());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+    NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 22), {"one"});
+    clickRow(book, 0);
+    QTest::mouseClick(child<QPushButton>(book, "pushButton_delete"), Qt::LeftButton);
+    QPointer<QDialog> question = book->deleteQuestion();
+    QVERIFY(question && question->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(question));
+    shot(question, "delete-question");
+    QVERIFY(question->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(showsText(question, QStringLiteral("提示")));
+    QVERIFY(showsText(question, NoteBookWidget::deleteQuestionText()));
+    QStringList captions;
+    for (QAbstractButton *b : question->findChildren<QAbstractButton *>()) {
+        if (b->isVisible() && !b->text().isEmpty())
+            captions << b->text();
+    }
+    captions.sort();
+    QCOMPARE(captions, QStringList({QStringLiteral("删除"), QStringLiteral("取消")}));
+    const QColor theme = JotpadState::instance()->themeColor;
+    for (const QString &caption : {QStringLiteral("删除"), QStringLiteral("取消")}) {
+        QAbstractButton *b = answer(question, caption);
+        QVERIFY2(b->icon().isNull(), qPrintable(caption));
+        // Its face, the caption aside, is Jotpad's colour.
+        QVERIFY2(SeenColours::share(SeenColours::grab(b), theme, 6) > 0.6, qPrintable(caption));
+    }
+    // Over the window it asks for.
+    QVERIFY(w->frameGeometry().contains(question->frameGeometry().center()));
+    QTest::mouseClick(answer(question, QStringLiteral("取消")), Qt::LeftButton);
+    QVERIFY(TestSupport::waitUntil([question] { return !question; }));
+    QCOMPARE(countNotes("20240622"), 1);
 }
 
 // The note rows are entered by Tab: Down chooses a row, Return opens its note; Return in the
@@ -1664,8 +1730,7 @@ void TestWidgets::notesListAndSearchByKeys()
 {
     FocusFrame::install();
     QScopedPointer<JotpadWindow> w(newWindow());
-    QApplication::setActiveWindow(w.data());
-    QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    QVERIFY(makeActive(w.data(), true));
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 21), {"早上跑步", "晚上做题"});
     auto *list = child<FindBaseListView>(book, "listView");
     // From the open note, where Tab types a tab, backwards round the window.
@@ -1758,8 +1823,7 @@ void TestWidgets::badgesByKeys()
 {
     FocusFrame::install();
     QScopedPointer<JotpadWindow> w(newWindow());
-    QApplication::setActiveWindow(w.data());
-    QVERIFY(QTest::qWaitForWindowActive(w.data()));
+    QVERIFY(makeActive(w.data(), true));
     NoteBookWidget *book = openFirstOfNotes(w.data(), QDate(2024, 6, 21), {"早上跑步", "晚上做题"});
     auto *list = child<FindBaseListView>(book, "listView");
     PaintedParts *parts = PaintedParts::of(list);
@@ -1834,12 +1898,8 @@ void TestWidgets::rowShowsWholeLines()
 {
     QFETCH(QString, text);
     QFETCH(bool, cut);
-    NoteRecord note;
-    note.v1 = QStringLiteral("2024-06-11 08:00:00:000");
-    note.v7 = QStringLiteral("2");
-    note.v3 = text;
     QTextDocument doc;
-    FindListViewDelegate::layRowText(&doc, note);
+    layRow(&doc, text, QStringLiteral("2"));
     const QRect box(0, 0, 300, 46);
     QImage image(box.size() + QSize(0, 40), QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDebug>
-#include <QFontComboBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QSqlQuery>
@@ -18,6 +17,7 @@
 #include "core/SqliteClass.h"
 #include "reports/ViewReport.h"
 #include "reports/ReportTextCover.h"
+#include "widgets/FontFamilyBox.h"
 #include "widgets/WaitingForm.h"
 
 namespace ReportsFixture {
@@ -67,9 +67,9 @@ QLabel *summary(ViewReport *report)
     return report->findChild<QLabel *>(QStringLiteral("label"));
 }
 
-QFontComboBox *fontBox(ViewReport *report)
+FontFamilyBox *fontBox(ViewReport *report)
 {
-    return report->findChild<QFontComboBox *>(QStringLiteral("fontComboBox"));
+    return report->findChild<FontFamilyBox *>(QStringLiteral("fontComboBox"));
 }
 
 QComboBox *sizeBox(ViewReport *report)
@@ -97,7 +97,7 @@ QString reportFamily()
     return QFontInfo(QFont(QStringLiteral("微软雅黑"))).family();
 }
 
-QString shownFamily(QFontComboBox *box)
+QString shownFamily(FontFamilyBox *box)
 {
     return QFontInfo(box->currentFont()).family();
 }

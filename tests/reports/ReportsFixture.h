@@ -13,7 +13,7 @@
 
 class MainQuestion;
 class QComboBox;
-class QFontComboBox;
+class FontFamilyBox;
 class QLabel;
 class QTextEdit;
 class ViewReport;
@@ -44,7 +44,7 @@ private:
 
 QTextEdit *textEdit(ViewReport *report);
 QLabel *summary(ViewReport *report);
-QFontComboBox *fontBox(ViewReport *report);
+FontFamilyBox *fontBox(ViewReport *report);
 QComboBox *sizeBox(ViewReport *report);
 ReportTextCover *overlay(ViewReport *report);
 WaitingForm *waiting(ViewReport *report);
@@ -53,7 +53,7 @@ QString text(ViewReport *report);
 // The family that stands for 微软雅黑 on this system; the family a font box or a text family
 // stands for.
 QString reportFamily();
-QString shownFamily(QFontComboBox *box);
+QString shownFamily(FontFamilyBox *box);
 bool isReportFamily(const QString &family);
 
 // Waits until the quick report has ended (its summary gives the total); false after 10 s.

@@ -3,9 +3,9 @@
 // read by every window coloured later, the reset, the frameless window's drag, double click
 // and wheel.
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFontComboBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +30,7 @@
 #include "reports/ViewReport.h"
 #include "reports/ReportTextCover.h"
 #include "widgets/Theme.h"
+#include "widgets/FontFamilyBox.h"
 
 using namespace ReportsFixture;
 using ShellFixtures::ProgramFolder;
@@ -234,7 +235,7 @@ private slots:
     {
         ViewReport *report = shownReport();
         QVERIFY(report);
-        QFontComboBox *box = fontBox(report);
+        FontFamilyBox *box = fontBox(report);
         TestSupport::drainEvents(); // laid out
         QVERIFY(!box->currentText().isEmpty());
         QStyleOptionComboBox option;
@@ -248,6 +249,48 @@ private slots:
             field.setLeft(field.left() + option.iconSize.width() + 4);
         const QString shown = box->fontMetrics().elidedText(box->currentText(), Qt::ElideRight, field.width());
         QVERIFY2(shown == box->currentText(), qPrintable(shown + QStringLiteral(" of ") + box->currentText()));
+    }
+
+    // The font box names each family as a user here reads it: by its Chinese name where the font
+    // has one, never by its Latin name then; a family without one by its own. Chosen in the box's
+    // list, the family is the face the whole text is drawn in, and the box still names it so.
+    void fontBoxNamesFontsInChinese_data()
+    {
+        QTest::addColumn<QString>("family"); // as the font database lists it in an English locale
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("文泉驿微米黑") << "WenQuanYi Micro Hei" << "文泉驿微米黑";
+        QTest::newRow("文泉驿等宽微米黑") << "WenQuanYi Micro Hei Mono" << "文泉驿等宽微米黑";
+        QTest::newRow("no Chinese name") << "DejaVu Sans" << "DejaVu Sans";
+    }
+
+    void fontBoxNamesFontsInChinese()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, shown);
+        const QString face = QFontInfo(QFont(family)).family();
+        QVERIFY2(QFontInfo(QFont(family)).exactMatch(), qPrintable(family + QStringLiteral(" is not installed")));
+        ViewReport *report = shownReport();
+        QVERIFY(report);
+        FontFamilyBox *box = fontBox(report);
+        QStringList names;
+        for (int i = 0; i < box->count(); ++i)
+            names << box->itemText(i);
+        QCOMPARE(names.count(shown), 1);
+        if (shown != family)
+            QVERIFY2(!names.contains(family, Qt::CaseInsensitive), qPrintable(names.join(QLatin1Char('|'))));
+
+        // Chosen in its list, as the user does.
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndex item = list->model()->index(names.indexOf(shown), box->modelColumn());
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        QVERIFY(TestSupport::waitUntil([list] { return !list->isVisible(); }));
+        QCOMPARE(box->currentText(), shown);
+        QVERIFY(everyCharacter(textEdit(report)->document(),
+                               [&](const QTextCharFormat &f) { return QFontInfo(f.font()).family() == face; }));
+        QCOMPARE(shownFamily(box), face);
     }
 
     // Another font keeps the size the size box shows.

@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QFontComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -45,6 +44,7 @@
 #include "reports/ToHtmlDialog.h"
 #include "reports/ViewReport.h"
 #include "reports/ReportTextCover.h"
+#include "widgets/FontFamilyBox.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/WaitingForm.h"
 #include "core/Kinds.h"
@@ -171,7 +171,8 @@ private slots:
     }
 
     // The window as built: 1024 x 700, its title, the hidden print, HTML and show-type
-    // controls, the size box 9..100 on "11".
+    // controls, the size box 9..100; before any text the boxes show the font and size its texts
+    // are shown in (微软雅黑's face, by its Chinese name where it has one, and "12").
     void construction()
     {
         ViewReport report;
@@ -185,7 +186,9 @@ private slots:
         QCOMPARE(sizeBox(&report)->count(), 92);
         QCOMPARE(sizeBox(&report)->itemText(0), QStringLiteral("9"));
         QCOMPARE(sizeBox(&report)->itemText(91), QStringLiteral("100"));
-        QCOMPARE(sizeBox(&report)->currentText(), QStringLiteral("11"));
+        QCOMPARE(sizeBox(&report)->currentText(), QStringLiteral("12"));
+        QCOMPARE(shownFamily(fontBox(&report)), reportFamily());
+        QCOMPARE(fontBox(&report)->currentText(), QStringLiteral("文泉驿微米黑"));
         QVERIFY(textEdit(&report)->isReadOnly());
         QCOMPARE(textEdit(&report)->textInteractionFlags(), Qt::NoTextInteraction);
         QCOMPARE(fontBox(&report)->focusPolicy(), Qt::NoFocus);

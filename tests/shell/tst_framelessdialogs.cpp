@@ -44,6 +44,8 @@
 #include "exam/HelpDialog.h"
 #include "exam/QuestionTypeTipDialogs.h"
 #include "jotpad/JotpadWindow.h"
+#include "jotpad/NoteBookWidget.h"
+#include "jotpad/NoteQuestion.h"
 #include "jotpad/NoteStore.h"
 #include "papers/MyTxtBook.h"
 #include "papers/QtRadioExamForm.h"
@@ -97,6 +99,12 @@ std::unique_ptr<QWidget> makeDialog(const QString &name)
         auto dialog = std::make_unique<ChoiceDialog>();
         dialog->setButtonColor(kColour);
         dialog->setMessage(QStringLiteral("确定要退出程序吗？"));
+        return dialog;
+    }
+    if (name == QLatin1String("jotpad question")) {
+        auto dialog = std::make_unique<jotpad::NoteQuestion>(jotpad::NoteBookWidget::deleteQuestionText(),
+                                                             QStringLiteral("删除"), nullptr);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         return dialog;
     }
     auto dialog = std::make_unique<NoteDialog>();
@@ -156,6 +164,7 @@ const QHash<QString, std::function<QWidget *(QWidget *)>> &framelessMakers()
         {"RadioExamForm", [](QWidget *p) { return new RadioExamForm(p); }},
         // Its note store in the test's program folder (the current one).
         {"JotpadWindow", [](QWidget *p) { return new jotpad::JotpadWindow(p); }},
+        {"NoteQuestion", [](QWidget *p) { return new jotpad::NoteQuestion(QStringLiteral("确定要删除吗？"), QStringLiteral("删除"), p); }},
     };
     return makers;
 }
@@ -407,6 +416,7 @@ private slots:
         QTest::newRow("repair") << "repair";
         QTest::newRow("exit confirmation") << "exit";
         QTest::newRow("note") << "note";
+        QTest::newRow("Jotpad's delete question") << "jotpad question";
     }
 
     void withoutCompositorOnlyTheFrameShows()

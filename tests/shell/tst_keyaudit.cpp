@@ -111,6 +111,7 @@
 #include "jotpad/CustomizeCalendarWidget.h"
 #include "jotpad/FindListViewDelegate.h"
 #include "jotpad/JotpadWindow.h"
+#include "jotpad/NoteQuestion.h"
 #include "papers/TreeWidgetComboBoxCell.h"
 #include "platform/FocusFrame.h"
 #include "platform/PaintedParts.h"
@@ -1420,13 +1421,19 @@ class tst_KeyAudit : public QObject
     // on the button that keeps it, so that one Return loses nothing. Looked at once for each
     // message, when it is first shown.
 
-    static bool isBox(const QWidget *w) { return qobject_cast<const QMessageBox *>(w) || qobject_cast<const MessageDialog *>(w); }
+    static bool isBox(const QWidget *w)
+    {
+        return qobject_cast<const QMessageBox *>(w) || qobject_cast<const MessageDialog *>(w)
+            || qobject_cast<const jotpad::NoteQuestion *>(w);
+    }
 
     static QString boxText(const QWidget *w)
     {
         if (const auto *box = qobject_cast<const QMessageBox *>(w))
             return box->text();
         if (const auto *box = qobject_cast<const MessageDialog *>(w))
+            return box->message();
+        if (const auto *box = qobject_cast<const jotpad::NoteQuestion *>(w))
             return box->message();
         return QString();
     }

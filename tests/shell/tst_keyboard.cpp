@@ -160,14 +160,23 @@ class tst_Keyboard : public QObject
         return keys() && keys()->focusWidget() == target && FocusFrame::framedControl(keys()) == target;
     }
 
+    // The main window started on the program folder made before it, and the active window;
+    // false where it did not start or did not become active.
+    static bool startActive(MainWidget &w)
+    {
+        if (!ShellTestTools::startUp(w))
+            return false;
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        return QTest::qWaitForWindowActive(&w);
+    }
+
     // From a fresh start, Return on the home screen's first tile opens the question bank. (The
     // first opening tidies the new bank in a dialog of its own; the keys come back to the main
     // window after it.)
     static void openBankByKeys(MainWidget &w, QuestionsMainUI **opened)
     {
-        QVERIFY(ShellTestTools::startUp(w));
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(startActive(w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
@@ -272,10 +281,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QVERIFY(ShellTestTools::startUp(w));
-        w.activateWindow();
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(startActive(w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         if (where >= 1) {
             w.showModule(ModuleId::Questions);
@@ -321,10 +327,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QVERIFY(ShellTestTools::startUp(w));
-        w.activateWindow();
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(startActive(w));
         w.showModule(ModuleId::Questions);
         // The first opening of the question bank tidies the new demo bank in a dialog of its
         // own, which takes the activation while it is up: the main window is active again after.
@@ -856,9 +859,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QVERIFY(ShellTestTools::startUp(w));
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(startActive(w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         WindowKeys::click(&w, Qt::Key_Return); // 题库, the first tile
         QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
@@ -952,9 +953,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QVERIFY(ShellTestTools::startUp(w));
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(startActive(w));
         auto *up = w.findChild<HomePageUpUi *>();
         auto *down = w.findChild<HomePageDownUi *>();
         QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -1062,9 +1061,7 @@ private slots:
         ProgramFolder program;
         QVERIFY(ShellFixtures::makeDemoProgram(program));
         MainWidget w;
-        QVERIFY(ShellTestTools::startUp(w));
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(startActive(w));
         w.showModule(ModuleId::Questions);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown(), TestSupport::kWaitGuardMs);
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);

@@ -61,6 +61,15 @@ QString modulePath(const QTemporaryDir &dir, const QString &file, const QByteArr
 
 const uid_t kNobody = 65534; // the user "nobody" of Debian
 
+// The environment of a copy of this test run as a probe: a start of the program name in folder.
+QProcessEnvironment probeEnvironment(const QString &folder, const QString &name)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SD_INSTANCE_PROBE"), folder);
+    env.insert(QStringLiteral("SD_INSTANCE_NAME"), name);
+    return env;
+}
+
 // A socket bound to the abstract name, as another copy that holds the name; -1 where the name
 // cannot be bound.
 int bindAbstractName(const QByteArray &name)
@@ -294,10 +303,8 @@ private slots:
         const bool firstAsOther = otherUser || (readOnly && root);
         const bool secondAsOther = readOnly && root;
         const auto probe = [&](QProcess &process, const QTemporaryDir &temp, bool silent, bool asOther) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            QProcessEnvironment env = probeEnvironment(folder, program);
             env.insert(QStringLiteral("TMPDIR"), temp.path());
-            env.insert(QStringLiteral("SD_INSTANCE_PROBE"), folder);
-            env.insert(QStringLiteral("SD_INSTANCE_NAME"), program);
             env.insert(QStringLiteral("SD_INSTANCE_SILENT"), silent ? QStringLiteral("1") : QStringLiteral("0"));
             if (asOther)
                 env.insert(QStringLiteral("SD_INSTANCE_UID"), QString::number(kNobody));
@@ -456,9 +463,7 @@ private slots:
         QFETCH(int, number);
         QTemporaryDir folder;
         QProcess copy;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SD_INSTANCE_PROBE"), folder.path());
-        env.insert(QStringLiteral("SD_INSTANCE_NAME"), QStringLiteral("studydesk"));
+        QProcessEnvironment env = probeEnvironment(folder.path(), QStringLiteral("studydesk"));
         env.insert(QStringLiteral("SD_INSTANCE_REPORT_SIGNALS"), QStringLiteral("1"));
         copy.setProcessEnvironment(env);
         // The copy is started with the signal ignored, as a disposition it inherits.
@@ -517,9 +522,7 @@ private slots:
         QFETCH(int, number);
         QTemporaryDir folder;
         QProcess copy;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SD_INSTANCE_PROBE"), folder.path());
-        env.insert(QStringLiteral("SD_INSTANCE_NAME"), QStringLiteral("studydesk"));
+        QProcessEnvironment env = probeEnvironment(folder.path(), QStringLiteral("studydesk"));
         copy.setProcessEnvironment(env);
         copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         copy.start(QCoreApplication::applicationFilePath(), QStringList());

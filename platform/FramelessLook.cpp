@@ -1,4 +1,4 @@
-#include "widgets/FramelessLook.h"
+#include "platform/FramelessLook.h"
 
 #include <QEvent>
 #include <QImage>
