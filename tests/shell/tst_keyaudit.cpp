@@ -1104,6 +1104,10 @@ struct KnownDeadEnd {
 };
 
 const KnownDeadEnd kKnownDeadEnds[] = {
+    // The 🗑 of a record in 学习报告 names Delete, which deletes the chosen record only while the
+    // record list has the keys; from where the page's keys rest as it opens, Delete does nothing.
+    {"MainWidget", "widget/QuestionsMainUI/widget/LearnReportWidget/splitter/widget_3/tableWidget/qt_scrollarea_viewport/LearnReportCell/pushButton",
+     "its key Delete, pressed in turn, does nothing", "学习报告的记录上的🗑写着 Delete，而 Delete 只在记录列表有键盘时删除选中的记录"},
     {nullptr, nullptr, nullptr, nullptr}, // (the end of the table)
 };
 
@@ -1681,9 +1685,21 @@ class tst_KeyAudit : public QObject
     // questions of the bank, which the audit's presses in practice (from the first chapter) leave.
     static bool seedRecords()
     {
-        return DataFixture::exec(QStringLiteral("update tQue set userStatus = '2', userAnswer = case when answer = 'A' then 'B' else 'A' end, "
-                                                "userFav = '1', userNote = '笔记' "
-                                                "where queId in (select queId from tQue order by queId desc limit 3)"));
+        if (!DataFixture::exec(QStringLiteral("update tQue set userStatus = '2', userAnswer = case when answer = 'A' then 'B' else 'A' end, "
+                                              "userFav = '1', userNote = '笔记' "
+                                              "where queId in (select queId from tQue order by queId desc limit 3)")))
+            return false;
+        // Three records of the 人机对话 exams in 学习报告, so its list is walked by keys from record to record.
+        const QStringList days{QStringLiteral("2024-03-01"), QStringLiteral("2024-04-01"), QStringLiteral("2024-05-01")};
+        for (int i = 0; i < days.size(); ++i) {
+            const QString day = days.at(i);
+            if (!DataFixture::exec(QStringLiteral("insert into ConfigTable (Key,V1,V2,V3,V4,V5) values(?,?,?,?,?,?)"),
+                                   {QString(day).remove(QLatin1Char('-')) + QStringLiteral("080000000"), day + QStringLiteral(" 08:00:00"),
+                                    QString::number(toStored(ExamKind::ComputerExam)), QStringLiteral("<p>%1的报告</p>").arg(day), QStringLiteral("20/15/3"),
+                                    QString::number(i + 2)}))
+                return false;
+        }
+        return true;
     }
 
     QWidget *jotMain()
