@@ -275,28 +275,58 @@ QString pathIn(const QWidget *w, const QWidget *window)
     return parts.join(QLatin1Char('/'));
 }
 
-// A mouse can reach it: at its middle no sibling of it or of an ancestor lies over it (a part
-// of it scrolled out of its scroll area counts as reachable: the area scrolls).
-bool mouseCanUse(const QWidget *w)
+// A control a mouse could use where nothing kept it away: shown, enabled, large enough to tell,
+// taking the mouse's presses.
+bool offeredToMouse(const QWidget *w)
 {
-    if (!w->isVisible() || !w->isEnabled() || w->width() <= 4 || w->height() <= 4)
-        return false;
-    if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
-        return false;
+    return w->isVisible() && w->isEnabled() && w->width() > 4 && w->height() > 4 && !w->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// What keeps the mouse from the middle of a control: the widget that lies over it there (hit;
+// cover, the sibling of the level of the control that holds it), or its middle lying outside its
+// window (a page moved aside as another slides over it); neither where a mouse reaches it. A
+// part of it scrolled out of its scroll area counts as reachable: the area scrolls.
+struct MiddleBlocked {
+    QWidget *hit = nullptr;
+    QWidget *cover = nullptr;
+    bool outside = false;
+    QPoint at;   // the middle, in its window
+    QSize window;
+};
+MiddleBlocked middleBlocked(const QWidget *w)
+{
+    MiddleBlocked blocked;
     QPoint at = w->rect().center();
     const QWidget *level = w;
     while (!level->isWindow()) {
         const QWidget *parent = level->parentWidget();
         at = level->mapToParent(at);
         if (parent->rect().contains(at)) {
-            const QWidget *hit = parent->childAt(at);
-            if (hit && hit != level && !level->isAncestorOf(hit))
-                return false;
+            QWidget *hit = parent->childAt(at);
+            if (hit && hit != level && !level->isAncestorOf(hit)) {
+                blocked.hit = hit;
+                blocked.cover = hit;
+                while (blocked.cover->parentWidget() && blocked.cover->parentWidget() != parent)
+                    blocked.cover = blocked.cover->parentWidget();
+                return blocked;
+            }
         }
         level = parent;
     }
-    // (Outside its window, a page moved aside as another slides over it, no mouse reaches it.)
-    return level->rect().contains(at);
+    blocked.outside = !level->rect().contains(at);
+    blocked.at = at;
+    blocked.window = level->size();
+    return blocked;
+}
+
+// A mouse can reach it: at its middle no sibling of it or of an ancestor lies over it, and its
+// middle lies inside its window.
+bool mouseCanUse(const QWidget *w)
+{
+    if (!offeredToMouse(w))
+        return false;
+    const MiddleBlocked blocked = middleBlocked(w);
+    return !blocked.hit && !blocked.outside;
 }
 
 // Whether a button's press can reach anything: a menu of its own, or a receiver of one of the
@@ -338,30 +368,14 @@ bool seenThrough(QWidget *cover, const QWidget *control)
 // disabled, too small to tell, or letting the mouse through), or is seen through what lies over it.
 QString outOfMouseReach(const QWidget *w)
 {
-    if (!w->isVisible() || !w->isEnabled() || w->width() <= 4 || w->height() <= 4 || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+    if (!offeredToMouse(w))
         return QString();
-    QPoint at = w->rect().center();
-    const QWidget *level = w;
-    while (!level->isWindow()) {
-        const QWidget *parent = level->parentWidget();
-        at = level->mapToParent(at);
-        if (parent->rect().contains(at)) {
-            QWidget *hit = parent->childAt(at);
-            if (hit && hit != level && !level->isAncestorOf(hit)) {
-                // (The sibling of the level that holds what was hit is what lies over it.)
-                QWidget *cover = hit;
-                while (cover->parentWidget() && cover->parentWidget() != parent)
-                    cover = cover->parentWidget();
-                if (seenThrough(cover, w))
-                    return QString();
-                return QStringLiteral("covered by %1").arg(pathIn(hit, w->window()));
-            }
-        }
-        level = parent;
-    }
-    if (!level->rect().contains(at))
+    const MiddleBlocked blocked = middleBlocked(w);
+    if (blocked.hit)
+        return seenThrough(blocked.cover, w) ? QString() : QStringLiteral("covered by %1").arg(pathIn(blocked.hit, w->window()));
+    if (blocked.outside)
         return QStringLiteral("outside its window (its middle at %1,%2 of a window %3×%4)")
-            .arg(at.x()).arg(at.y()).arg(level->width()).arg(level->height());
+            .arg(blocked.at.x()).arg(blocked.at.y()).arg(blocked.window.width()).arg(blocked.window.height());
     return QString();
 }
 
@@ -761,6 +775,18 @@ QList<PaintedControl> paintedControlsOf(QWidget *window)
     return found;
 }
 
+// The current row of a list, tree or table moved up by the arrows as far as it goes.
+void arrowsToTop(QWidget *window, const QPointer<QAbstractItemView> &view)
+{
+    for (int i = 0; i < 2000 && view; ++i) {
+        const QModelIndex was = view->currentIndex();
+        WindowKeys::click(window, Qt::Key_Up);
+        TestSupport::drainEvents();
+        if (!view || view->currentIndex() == was)
+            break;
+    }
+}
+
 // The current row of a list, tree or table moved to index by the arrows: Up as far as it goes,
 // then Down, Right opening a branch that holds it.
 bool arrowsToIndex(QWidget *window, QAbstractItemView *view, const QModelIndex &target)
@@ -768,13 +794,7 @@ bool arrowsToIndex(QWidget *window, QAbstractItemView *view, const QModelIndex &
     const QPointer<QAbstractItemView> guarded(view);
     const auto rowOf = [](const QModelIndex &index) { return index.sibling(index.row(), 0); };
     const QModelIndex goal = rowOf(target);
-    for (int i = 0; i < 2000 && guarded; ++i) {
-        const QModelIndex was = view->currentIndex();
-        WindowKeys::click(window, Qt::Key_Up);
-        TestSupport::drainEvents();
-        if (!guarded || view->currentIndex() == was)
-            break;
-    }
+    arrowsToTop(window, guarded);
     auto *tree = qobject_cast<QTreeView *>(view);
     for (int i = 0; i < 2000 && guarded; ++i) {
         const QModelIndex now = rowOf(view->currentIndex());
@@ -2474,21 +2494,12 @@ class tst_KeyAudit : public QObject
             stop->setFocus(Qt::TabFocusReason);
             TestSupport::drainEvents();
             const QList<QPointer<QWidget>> before = guardedWorkWindows();
-            const Mark down = mark(window);
-            pressInWindow(window, QKeySequence(Qt::Key_Down));
-            settle();
-            bool answered = effectSince(down).any();
+            bool answered = keyEffect(window, QKeySequence(Qt::Key_Down)).any();
             if (!answered && window && stop && window->focusWidget() == stop) {
-                const Mark up = mark(window);
-                pressInWindow(window, QKeySequence(Qt::Key_Up));
-                settle();
-                answered = effectSince(up).any();
+                answered = keyEffect(window, QKeySequence(Qt::Key_Up)).any();
             }
             if (!answered && window && stop && window->focusWidget() == stop) {
-                const Mark enter = mark(window);
-                pressInWindow(window, QKeySequence(Qt::Key_Return));
-                settle();
-                answered = effectSince(enter).any();
+                answered = keyEffect(window, QKeySequence(Qt::Key_Return)).any();
             }
             if (!answered && qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE")) {
                 if (auto *area = qobject_cast<QAbstractScrollArea *>(stop.data()))
@@ -2761,10 +2772,7 @@ class tst_KeyAudit : public QObject
             return;
         m_leaveTried.insert(cls);
         const QList<QPointer<QWidget>> before = guardedWorkWindows();
-        const Mark was = mark(window);
-        pressInWindow(window, QKeySequence(Qt::Key_Escape));
-        settle();
-        const Effect effect = effectSince(was);
+        const Effect effect = keyEffect(window, QKeySequence(Qt::Key_Escape));
         if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE")) {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (top->isVisible())
@@ -2827,10 +2835,7 @@ class tst_KeyAudit : public QObject
             const QList<QPointer<QWidget>> before = guardedWorkWindows();
             const QString path = hostPath + QLatin1Char('/') + name;
             if (hostReached && reachPaintedByKeys(window, *control)) {
-                const Mark was = mark(window);
-                pressInWindow(window, QKeySequence(Qt::Key_Return));
-                settle();
-                const Effect byKey = effectSince(was);
+                const Effect byKey = keyEffect(window, QKeySequence(Qt::Key_Return));
                 if (!byKey.any() && window && window->isVisible()) {
                     const Mark again = mark(window);
                     m_menuEntries.clear();
@@ -2916,6 +2921,19 @@ class tst_KeyAudit : public QObject
         return !control.isNull();
     }
 
+    // The window of the state opened again, the control found in it anew, and the step that
+    // clicks it there (its place and caption); false where it is not found again.
+    bool reopenToPress(const StateDef &state, const QString &path, int index, QPointer<QWidget> &window, QPointer<QWidget> &control,
+                       Step &step)
+    {
+        if (!reopen(state, path, index, window, control))
+            return false;
+        step.path = path;
+        step.index = index;
+        step.caption = captionOf(control);
+        return true;
+    }
+
     // A key pressed while a press is under way (a loop it opens is ended from inside).
     void pressInWindow(QWidget *window, const QKeySequence &key)
     {
@@ -2925,6 +2943,16 @@ class tst_KeyAudit : public QObject
         m_inPress = true;
         pressKey(window, key);
         m_inPress = false;
+    }
+
+    // A key pressed in the window (a press under way) and what it did there, seen as the user
+    // sees it.
+    Effect keyEffect(QWidget *window, const QKeySequence &key, bool treeRows = true)
+    {
+        const Mark was = mark(window, treeRows);
+        pressInWindow(window, key);
+        settle();
+        return effectSince(was);
     }
 
     // Each control: a button is pressed by Return where Tab reaches it (else clicked); a list
@@ -2991,12 +3019,9 @@ class tst_KeyAudit : public QObject
     {
         QPointer<QWidget> window;
         QPointer<QWidget> control;
-        if (!reopen(state, path, index, window, control))
-            return;
         Step step;
-        step.path = path;
-        step.index = index;
-        step.caption = captionOf(control);
+        if (!reopenToPress(state, path, index, window, control, step))
+            return;
         const QString cls = QString::fromLatin1(window->metaObject()->className());
 
         auto *button = qobject_cast<QAbstractButton *>(control);
@@ -3101,10 +3126,7 @@ class tst_KeyAudit : public QObject
         control->setFocus(Qt::TabFocusReason);
         TestSupport::drainEvents();
         const QList<QPointer<QWidget>> before = guardedWorkWindows();
-        const Mark byKeyMark = mark(window);
-        pressInWindow(window, QKeySequence(Qt::Key_Return));
-        settle();
-        const Effect byKey = effectSince(byKeyMark);
+        const Effect byKey = keyEffect(window, QKeySequence(Qt::Key_Return));
         closeOpenedBy(window, before);
         QPointer<QWidget> pressed;
         if (!reopenAfresh(state, defaultPath, qMax(0, defaultIndex), window, pressed))
@@ -3150,21 +3172,15 @@ class tst_KeyAudit : public QObject
     {
         QPointer<QWidget> window;
         QPointer<QWidget> control;
-        if (!reopen(state, path, index, window, control))
-            return;
         Step step;
-        step.path = path;
-        step.index = index;
-        step.caption = captionOf(control);
+        if (!reopenToPress(state, path, index, window, control, step))
+            return;
         const QString cls = QString::fromLatin1(window->metaObject()->className());
         const QList<QPointer<QWidget>> before = guardedWorkWindows();
         if (reached) {
             control->setFocus(Qt::TabFocusReason);
             TestSupport::drainEvents();
-            const Mark was = mark(window);
-            pressInWindow(window, QKeySequence(Qt::Key_Return));
-            settle();
-            const Effect byKey = effectSince(was);
+            const Effect byKey = keyEffect(window, QKeySequence(Qt::Key_Return));
             if (byKey.any()) {
                 discover(state, window, before, step);
                 return;
@@ -3210,13 +3226,7 @@ class tst_KeyAudit : public QObject
     {
         const QPointer<QAbstractItemView> guarded(view);
         const QModelIndex root = view->rootIndex();
-        for (int i = 0; i < 2000 && guarded; ++i) {
-            const QModelIndex was = view->currentIndex();
-            WindowKeys::click(window, Qt::Key_Up);
-            TestSupport::drainEvents();
-            if (!guarded || view->currentIndex() == was)
-                break;
-        }
+        arrowsToTop(window, guarded);
         for (int i = 0; i < 2000 && guarded; ++i) {
             const QModelIndex now = view->currentIndex();
             if (now.isValid() && now.parent() == root && now.row() == row)
@@ -3241,12 +3251,9 @@ class tst_KeyAudit : public QObject
     {
         QPointer<QWidget> window;
         QPointer<QWidget> control;
-        if (!reopen(state, path, index, window, control))
-            return;
         Step step;
-        step.path = path;
-        step.index = index;
-        step.caption = captionOf(control);
+        if (!reopenToPress(state, path, index, window, control, step))
+            return;
         QPointer<QAbstractItemView> view = qobject_cast<QAbstractItemView *>(control);
         QAbstractItemModel *model = view->model();
         const int rows = model ? model->rowCount(view->rootIndex()) : 0;
@@ -3337,10 +3344,7 @@ class tst_KeyAudit : public QObject
             const bool tree = isTree;
             const QString row = nodeName(node);
             const Step clickStep = nodeStep(node);
-            const Mark beforeReturn = mark(window, !tree);
-            pressInWindow(window, QKeySequence(Qt::Key_Return));
-            settle();
-            const Effect byKey = effectSince(beforeReturn);
+            const Effect byKey = keyEffect(window, QKeySequence(Qt::Key_Return), !tree);
             if (!byKey.any() && window && window->isVisible() && control) {
                 // Nothing happened: a double click of the mouse on the same row, to compare.
                 const Mark beforeClick = mark(window, !tree);
