@@ -67,6 +67,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
+#include <QMetaMethod>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
@@ -83,11 +85,13 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimeLine>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
 #include <dlfcn.h>
@@ -165,13 +169,35 @@ QString kindName(Kind kind)
 bool isQtOwn(const QObject *object);
 bool paintsControls(const QWidget *w);
 
+// The receivers of an object's signal, for a look at what a press of it can reach.
+struct SignalPeek : public QObject {
+    int count(const char *signal) const { return receivers(signal); }
+    bool connected(const QMetaMethod &signal) const { return isSignalConnected(signal); }
+};
+
 // A view whose rows cannot be chosen and whose cells show widgets of their own is a frame for
 // those controls (which are the controls); one that shows rows of its own is a list, whether its
-// rows can be chosen or not.
+// rows can be chosen or not, and so is one whose rows a click opens (a page listens to its
+// clicks: the click lands on the row through a cell that takes no mouse press).
 bool holdsCellControls(const QAbstractItemView *view)
 {
     if (view->selectionMode() != QAbstractItemView::NoSelection)
         return false;
+    // (Qt's views of items listen to their own clicks once, to tell of the item clicked; a
+    // page listens to those or to the item's signals, cellClicked, itemPressed.)
+    const auto *peek = static_cast<const SignalPeek *>(static_cast<const QObject *>(view));
+    const int own = qobject_cast<const QTableWidget *>(view) || qobject_cast<const QListWidget *>(view) || qobject_cast<const QTreeWidget *>(view) ? 1 : 0;
+    for (const char *signal : {SIGNAL(clicked(QModelIndex)), SIGNAL(doubleClicked(QModelIndex)), SIGNAL(pressed(QModelIndex))}) {
+        if (peek->count(signal) > own)
+            return false;
+    }
+    const QMetaObject *meta = view->metaObject();
+    for (int i = QAbstractItemView::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        const QByteArray name = method.name();
+        if (method.methodType() == QMetaMethod::Signal && (name.endsWith("Clicked") || name.endsWith("Pressed")) && peek->connected(method))
+            return false;
+    }
     for (const QObject *child : view->viewport()->children()) {
         const auto *cell = qobject_cast<const QWidget *>(child);
         if (cell && !cell->isHidden() && !qobject_cast<const QRubberBand *>(cell) && cell->objectName() != QLatin1String("sd_focusFrame"))
@@ -332,9 +358,6 @@ bool mouseCanUse(const QWidget *w)
 // Whether a button's press can reach anything: a menu of its own, or a receiver of one of the
 // signals of its press. (A press that changed nothing seen, of a button wired to something, may
 // act in another view: the current page's own 首页, a skin already worn, 上一题 on the first.)
-struct SignalPeek : public QObject {
-    int count(const char *signal) const { return receivers(signal); }
-};
 bool wiredToAnything(const QAbstractButton *button)
 {
     if (const auto *push = qobject_cast<const QPushButton *>(button); push && push->menu())
