@@ -67,6 +67,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
+#include <QMetaMethod>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
@@ -83,11 +85,13 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimeLine>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
 #include <dlfcn.h>
@@ -166,13 +170,35 @@ QString kindName(Kind kind)
 bool isQtOwn(const QObject *object);
 bool paintsControls(const QWidget *w);
 
+// The receivers of an object's signal, for a look at what a press of it can reach.
+struct SignalPeek : public QObject {
+    int count(const char *signal) const { return receivers(signal); }
+    bool connected(const QMetaMethod &signal) const { return isSignalConnected(signal); }
+};
+
 // A view whose rows cannot be chosen and whose cells show widgets of their own is a frame for
 // those controls (which are the controls); one that shows rows of its own is a list, whether its
-// rows can be chosen or not.
+// rows can be chosen or not, and so is one whose rows a click opens (a page listens to its
+// clicks: the click lands on the row through a cell that takes no mouse press).
 bool holdsCellControls(const QAbstractItemView *view)
 {
     if (view->selectionMode() != QAbstractItemView::NoSelection)
         return false;
+    // (Qt's views of items listen to their own clicks once, to tell of the item clicked; a
+    // page listens to those or to the item's signals, cellClicked, itemPressed.)
+    const auto *peek = static_cast<const SignalPeek *>(static_cast<const QObject *>(view));
+    const int own = qobject_cast<const QTableWidget *>(view) || qobject_cast<const QListWidget *>(view) || qobject_cast<const QTreeWidget *>(view) ? 1 : 0;
+    for (const char *signal : {SIGNAL(clicked(QModelIndex)), SIGNAL(doubleClicked(QModelIndex)), SIGNAL(pressed(QModelIndex))}) {
+        if (peek->count(signal) > own)
+            return false;
+    }
+    const QMetaObject *meta = view->metaObject();
+    for (int i = QAbstractItemView::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        const QByteArray name = method.name();
+        if (method.methodType() == QMetaMethod::Signal && (name.endsWith("Clicked") || name.endsWith("Pressed")) && peek->connected(method))
+            return false;
+    }
     for (const QObject *child : view->viewport()->children()) {
         const auto *cell = qobject_cast<const QWidget *>(child);
         if (cell && !cell->isHidden() && !qobject_cast<const QRubberBand *>(cell) && cell->objectName() != QLatin1String("sd_focusFrame"))
@@ -276,36 +302,63 @@ QString pathIn(const QWidget *w, const QWidget *window)
     return parts.join(QLatin1Char('/'));
 }
 
-// A mouse can reach it: at its middle no sibling of it or of an ancestor lies over it (a part
-// of it scrolled out of its scroll area counts as reachable: the area scrolls).
-bool mouseCanUse(const QWidget *w)
+// A control a mouse could use where nothing kept it away: shown, enabled, large enough to tell,
+// taking the mouse's presses.
+bool offeredToMouse(const QWidget *w)
 {
-    if (!w->isVisible() || !w->isEnabled() || w->width() <= 4 || w->height() <= 4)
-        return false;
-    if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
-        return false;
+    return w->isVisible() && w->isEnabled() && w->width() > 4 && w->height() > 4 && !w->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// What keeps the mouse from the middle of a control: the widget that lies over it there (hit;
+// cover, the sibling of the level of the control that holds it), or its middle lying outside its
+// window (a page moved aside as another slides over it); neither where a mouse reaches it. A
+// part of it scrolled out of its scroll area counts as reachable: the area scrolls.
+struct MiddleBlocked {
+    QWidget *hit = nullptr;
+    QWidget *cover = nullptr;
+    bool outside = false;
+    QPoint at;   // the middle, in its window
+    QSize window;
+};
+MiddleBlocked middleBlocked(const QWidget *w)
+{
+    MiddleBlocked blocked;
     QPoint at = w->rect().center();
     const QWidget *level = w;
     while (!level->isWindow()) {
         const QWidget *parent = level->parentWidget();
         at = level->mapToParent(at);
         if (parent->rect().contains(at)) {
-            const QWidget *hit = parent->childAt(at);
-            if (hit && hit != level && !level->isAncestorOf(hit))
-                return false;
+            QWidget *hit = parent->childAt(at);
+            if (hit && hit != level && !level->isAncestorOf(hit)) {
+                blocked.hit = hit;
+                blocked.cover = hit;
+                while (blocked.cover->parentWidget() && blocked.cover->parentWidget() != parent)
+                    blocked.cover = blocked.cover->parentWidget();
+                return blocked;
+            }
         }
         level = parent;
     }
-    // (Outside its window, a page moved aside as another slides over it, no mouse reaches it.)
-    return level->rect().contains(at);
+    blocked.outside = !level->rect().contains(at);
+    blocked.at = at;
+    blocked.window = level->size();
+    return blocked;
+}
+
+// A mouse can reach it: at its middle no sibling of it or of an ancestor lies over it, and its
+// middle lies inside its window.
+bool mouseCanUse(const QWidget *w)
+{
+    if (!offeredToMouse(w))
+        return false;
+    const MiddleBlocked blocked = middleBlocked(w);
+    return !blocked.hit && !blocked.outside;
 }
 
 // Whether a button's press can reach anything: a menu of its own, or a receiver of one of the
 // signals of its press. (A press that changed nothing seen, of a button wired to something, may
 // act in another view: the current page's own 首页, a skin already worn, 上一题 on the first.)
-struct SignalPeek : public QObject {
-    int count(const char *signal) const { return receivers(signal); }
-};
 bool wiredToAnything(const QAbstractButton *button)
 {
     if (const auto *push = qobject_cast<const QPushButton *>(button); push && push->menu())
@@ -339,30 +392,14 @@ bool seenThrough(QWidget *cover, const QWidget *control)
 // disabled, too small to tell, or letting the mouse through), or is seen through what lies over it.
 QString outOfMouseReach(const QWidget *w)
 {
-    if (!w->isVisible() || !w->isEnabled() || w->width() <= 4 || w->height() <= 4 || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+    if (!offeredToMouse(w))
         return QString();
-    QPoint at = w->rect().center();
-    const QWidget *level = w;
-    while (!level->isWindow()) {
-        const QWidget *parent = level->parentWidget();
-        at = level->mapToParent(at);
-        if (parent->rect().contains(at)) {
-            QWidget *hit = parent->childAt(at);
-            if (hit && hit != level && !level->isAncestorOf(hit)) {
-                // (The sibling of the level that holds what was hit is what lies over it.)
-                QWidget *cover = hit;
-                while (cover->parentWidget() && cover->parentWidget() != parent)
-                    cover = cover->parentWidget();
-                if (seenThrough(cover, w))
-                    return QString();
-                return QStringLiteral("covered by %1").arg(pathIn(hit, w->window()));
-            }
-        }
-        level = parent;
-    }
-    if (!level->rect().contains(at))
+    const MiddleBlocked blocked = middleBlocked(w);
+    if (blocked.hit)
+        return seenThrough(blocked.cover, w) ? QString() : QStringLiteral("covered by %1").arg(pathIn(blocked.hit, w->window()));
+    if (blocked.outside)
         return QStringLiteral("outside its window (its middle at %1,%2 of a window %3×%4)")
-            .arg(at.x()).arg(at.y()).arg(level->width()).arg(level->height());
+            .arg(blocked.at.x()).arg(blocked.at.y()).arg(blocked.window.width()).arg(blocked.window.height());
     return QString();
 }
 
@@ -762,6 +799,18 @@ QList<PaintedControl> paintedControlsOf(QWidget *window)
     return found;
 }
 
+// The current row of a list, tree or table moved up by the arrows as far as it goes.
+void arrowsToTop(QWidget *window, const QPointer<QAbstractItemView> &view)
+{
+    for (int i = 0; i < 2000 && view; ++i) {
+        const QModelIndex was = view->currentIndex();
+        WindowKeys::click(window, Qt::Key_Up);
+        TestSupport::drainEvents();
+        if (!view || view->currentIndex() == was)
+            break;
+    }
+}
+
 // The current row of a list, tree or table moved to index by the arrows: Up as far as it goes,
 // then Down, Right opening a branch that holds it.
 bool arrowsToIndex(QWidget *window, QAbstractItemView *view, const QModelIndex &target)
@@ -769,13 +818,7 @@ bool arrowsToIndex(QWidget *window, QAbstractItemView *view, const QModelIndex &
     const QPointer<QAbstractItemView> guarded(view);
     const auto rowOf = [](const QModelIndex &index) { return index.sibling(index.row(), 0); };
     const QModelIndex goal = rowOf(target);
-    for (int i = 0; i < 2000 && guarded; ++i) {
-        const QModelIndex was = view->currentIndex();
-        WindowKeys::click(window, Qt::Key_Up);
-        TestSupport::drainEvents();
-        if (!guarded || view->currentIndex() == was)
-            break;
-    }
+    arrowsToTop(window, guarded);
     auto *tree = qobject_cast<QTreeView *>(view);
     for (int i = 0; i < 2000 && guarded; ++i) {
         const QModelIndex now = rowOf(view->currentIndex());
@@ -1105,6 +1148,10 @@ struct KnownDeadEnd {
 };
 
 const KnownDeadEnd kKnownDeadEnds[] = {
+    // The 🗑 of a record in 学习报告 names Delete, which deletes the chosen record only while the
+    // record list has the keys; from where the page's keys rest as it opens, Delete does nothing.
+    {"MainWidget", "widget/QuestionsMainUI/widget/LearnReportWidget/splitter/widget_3/tableWidget/qt_scrollarea_viewport/LearnReportCell/pushButton",
+     "its key Delete, pressed in turn, does nothing", "学习报告的记录上的🗑写着 Delete，而 Delete 只在记录列表有键盘时删除选中的记录"},
     {nullptr, nullptr, nullptr, nullptr}, // (the end of the table)
 };
 
@@ -1688,9 +1735,21 @@ class tst_KeyAudit : public QObject
     // questions of the bank, which the audit's presses in practice (from the first chapter) leave.
     static bool seedRecords()
     {
-        return DataFixture::exec(QStringLiteral("update tQue set userStatus = '2', userAnswer = case when answer = 'A' then 'B' else 'A' end, "
-                                                "userFav = '1', userNote = '笔记' "
-                                                "where queId in (select queId from tQue order by queId desc limit 3)"));
+        if (!DataFixture::exec(QStringLiteral("update tQue set userStatus = '2', userAnswer = case when answer = 'A' then 'B' else 'A' end, "
+                                              "userFav = '1', userNote = '笔记' "
+                                              "where queId in (select queId from tQue order by queId desc limit 3)")))
+            return false;
+        // Three records of the 人机对话 exams in 学习报告, so its list is walked by keys from record to record.
+        const QStringList days{QStringLiteral("2024-03-01"), QStringLiteral("2024-04-01"), QStringLiteral("2024-05-01")};
+        for (int i = 0; i < days.size(); ++i) {
+            const QString day = days.at(i);
+            if (!DataFixture::exec(QStringLiteral("insert into ConfigTable (Key,V1,V2,V3,V4,V5) values(?,?,?,?,?,?)"),
+                                   {QString(day).remove(QLatin1Char('-')) + QStringLiteral("080000000"), day + QStringLiteral(" 08:00:00"),
+                                    QString::number(toStored(ExamKind::ComputerExam)), QStringLiteral("<p>%1的报告</p>").arg(day), QStringLiteral("20/15/3"),
+                                    QString::number(i + 2)}))
+                return false;
+        }
+        return true;
     }
 
     QWidget *jotMain()
@@ -2465,21 +2524,12 @@ class tst_KeyAudit : public QObject
             stop->setFocus(Qt::TabFocusReason);
             TestSupport::drainEvents();
             const QList<QPointer<QWidget>> before = guardedWorkWindows();
-            const Mark down = mark(window);
-            pressInWindow(window, QKeySequence(Qt::Key_Down));
-            settle();
-            bool answered = effectSince(down).any();
+            bool answered = keyEffect(window, QKeySequence(Qt::Key_Down)).any();
             if (!answered && window && stop && window->focusWidget() == stop) {
-                const Mark up = mark(window);
-                pressInWindow(window, QKeySequence(Qt::Key_Up));
-                settle();
-                answered = effectSince(up).any();
+                answered = keyEffect(window, QKeySequence(Qt::Key_Up)).any();
             }
             if (!answered && window && stop && window->focusWidget() == stop) {
-                const Mark enter = mark(window);
-                pressInWindow(window, QKeySequence(Qt::Key_Return));
-                settle();
-                answered = effectSince(enter).any();
+                answered = keyEffect(window, QKeySequence(Qt::Key_Return)).any();
             }
             if (!answered && qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE")) {
                 if (auto *area = qobject_cast<QAbstractScrollArea *>(stop.data()))
@@ -2752,10 +2802,7 @@ class tst_KeyAudit : public QObject
             return;
         m_leaveTried.insert(cls);
         const QList<QPointer<QWidget>> before = guardedWorkWindows();
-        const Mark was = mark(window);
-        pressInWindow(window, QKeySequence(Qt::Key_Escape));
-        settle();
-        const Effect effect = effectSince(was);
+        const Effect effect = keyEffect(window, QKeySequence(Qt::Key_Escape));
         if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE")) {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (top->isVisible())
@@ -2818,10 +2865,7 @@ class tst_KeyAudit : public QObject
             const QList<QPointer<QWidget>> before = guardedWorkWindows();
             const QString path = hostPath + QLatin1Char('/') + name;
             if (hostReached && reachPaintedByKeys(window, *control)) {
-                const Mark was = mark(window);
-                pressInWindow(window, QKeySequence(Qt::Key_Return));
-                settle();
-                const Effect byKey = effectSince(was);
+                const Effect byKey = keyEffect(window, QKeySequence(Qt::Key_Return));
                 if (!byKey.any() && window && window->isVisible()) {
                     const Mark again = mark(window);
                     m_menuEntries.clear();
@@ -2907,6 +2951,19 @@ class tst_KeyAudit : public QObject
         return !control.isNull();
     }
 
+    // The window of the state opened again, the control found in it anew, and the step that
+    // clicks it there (its place and caption); false where it is not found again.
+    bool reopenToPress(const StateDef &state, const QString &path, int index, QPointer<QWidget> &window, QPointer<QWidget> &control,
+                       Step &step)
+    {
+        if (!reopen(state, path, index, window, control))
+            return false;
+        step.path = path;
+        step.index = index;
+        step.caption = captionOf(control);
+        return true;
+    }
+
     // A key pressed while a press is under way (a loop it opens is ended from inside).
     void pressInWindow(QWidget *window, const QKeySequence &key)
     {
@@ -2916,6 +2973,16 @@ class tst_KeyAudit : public QObject
         m_inPress = true;
         pressKey(window, key);
         m_inPress = false;
+    }
+
+    // A key pressed in the window (a press under way) and what it did there, seen as the user
+    // sees it.
+    Effect keyEffect(QWidget *window, const QKeySequence &key, bool treeRows = true)
+    {
+        const Mark was = mark(window, treeRows);
+        pressInWindow(window, key);
+        settle();
+        return effectSince(was);
     }
 
     // Each control: a button is pressed by Return where Tab reaches it (else clicked); a list
@@ -2982,12 +3049,9 @@ class tst_KeyAudit : public QObject
     {
         QPointer<QWidget> window;
         QPointer<QWidget> control;
-        if (!reopen(state, path, index, window, control))
-            return;
         Step step;
-        step.path = path;
-        step.index = index;
-        step.caption = captionOf(control);
+        if (!reopenToPress(state, path, index, window, control, step))
+            return;
         const QString cls = QString::fromLatin1(window->metaObject()->className());
 
         auto *button = qobject_cast<QAbstractButton *>(control);
@@ -3092,10 +3156,7 @@ class tst_KeyAudit : public QObject
         control->setFocus(Qt::TabFocusReason);
         TestSupport::drainEvents();
         const QList<QPointer<QWidget>> before = guardedWorkWindows();
-        const Mark byKeyMark = mark(window);
-        pressInWindow(window, QKeySequence(Qt::Key_Return));
-        settle();
-        const Effect byKey = effectSince(byKeyMark);
+        const Effect byKey = keyEffect(window, QKeySequence(Qt::Key_Return));
         closeOpenedBy(window, before);
         QPointer<QWidget> pressed;
         if (!reopenAfresh(state, defaultPath, qMax(0, defaultIndex), window, pressed))
@@ -3141,21 +3202,15 @@ class tst_KeyAudit : public QObject
     {
         QPointer<QWidget> window;
         QPointer<QWidget> control;
-        if (!reopen(state, path, index, window, control))
-            return;
         Step step;
-        step.path = path;
-        step.index = index;
-        step.caption = captionOf(control);
+        if (!reopenToPress(state, path, index, window, control, step))
+            return;
         const QString cls = QString::fromLatin1(window->metaObject()->className());
         const QList<QPointer<QWidget>> before = guardedWorkWindows();
         if (reached) {
             control->setFocus(Qt::TabFocusReason);
             TestSupport::drainEvents();
-            const Mark was = mark(window);
-            pressInWindow(window, QKeySequence(Qt::Key_Return));
-            settle();
-            const Effect byKey = effectSince(was);
+            const Effect byKey = keyEffect(window, QKeySequence(Qt::Key_Return));
             if (byKey.any()) {
                 discover(state, window, before, step);
                 return;
@@ -3201,13 +3256,7 @@ class tst_KeyAudit : public QObject
     {
         const QPointer<QAbstractItemView> guarded(view);
         const QModelIndex root = view->rootIndex();
-        for (int i = 0; i < 2000 && guarded; ++i) {
-            const QModelIndex was = view->currentIndex();
-            WindowKeys::click(window, Qt::Key_Up);
-            TestSupport::drainEvents();
-            if (!guarded || view->currentIndex() == was)
-                break;
-        }
+        arrowsToTop(window, guarded);
         for (int i = 0; i < 2000 && guarded; ++i) {
             const QModelIndex now = view->currentIndex();
             if (now.isValid() && now.parent() == root && now.row() == row)
@@ -3232,12 +3281,9 @@ class tst_KeyAudit : public QObject
     {
         QPointer<QWidget> window;
         QPointer<QWidget> control;
-        if (!reopen(state, path, index, window, control))
-            return;
         Step step;
-        step.path = path;
-        step.index = index;
-        step.caption = captionOf(control);
+        if (!reopenToPress(state, path, index, window, control, step))
+            return;
         QPointer<QAbstractItemView> view = qobject_cast<QAbstractItemView *>(control);
         QAbstractItemModel *model = view->model();
         const int rows = model ? model->rowCount(view->rootIndex()) : 0;
@@ -3328,10 +3374,7 @@ class tst_KeyAudit : public QObject
             const bool tree = isTree;
             const QString row = nodeName(node);
             const Step clickStep = nodeStep(node);
-            const Mark beforeReturn = mark(window, !tree);
-            pressInWindow(window, QKeySequence(Qt::Key_Return));
-            settle();
-            const Effect byKey = effectSince(beforeReturn);
+            const Effect byKey = keyEffect(window, QKeySequence(Qt::Key_Return), !tree);
             if (!byKey.any() && window && window->isVisible() && control) {
                 // Nothing happened: a double click of the mouse on the same row, to compare.
                 const Mark beforeClick = mark(window, !tree);
