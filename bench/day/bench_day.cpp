@@ -38,6 +38,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,7 @@
 #include "jotpad/NoteListModel.h"
 #include "jotpad/NoteStore.h"
 #include "jotpad/CellData.h"
+#include "platform/FreedMemory.h"
 #include "practice/ChapterPracticePage.h"
 #include "practice/DelegateCellModel.h"
 #include "practice/ExamQuestionsWidget.h"
@@ -528,15 +530,38 @@ int studydeskDay(int argc, char **argv, double minutes)
         std::fflush(stdout);
         std::exit(0);
     }
-    // What the heaps keep free and the C library could give back at the end of the day.
-    const Sample before = sample(clock.elapsed() / 60000.0, day.rounds());
-    QElapsedTimer trimClock;
-    trimClock.start();
-    malloc_trim(0);
-    const double trimMs = trimClock.nsecsElapsed() / 1e6;
-    const Sample trimmed = sample(clock.elapsed() / 60000.0, day.rounds());
-    std::printf("malloc_trim(0) at the end: %.1f ms; resident %.1f -> %.1f MB, heaps %.1f -> %.1f MB (free in them %.1f MB)\n",
-                trimMs, before.rssMb, trimmed.rssMb, before.heapsMb, trimmed.heapsMb, before.keptMb);
+    // The big pages closed (the home screen, as a user who stops for the day): the resident memory
+    // at once and once the heaps' free memory has gone back at the quiet moment after (FreedMemory),
+    // with the GUI thread's longest wait between 1 ms ticks that allocate while it goes back, and
+    // over as long a stretch before it (the floor).
+    window.openModule(ModuleId::Home);
+    closeOthers(&window);
+    runFor(300);
+    const int givenBack = FreedMemory::timesGivenBack();
+    const Sample closed = sample(clock.elapsed() / 60000.0, day.rounds());
+    double longestMs = 0;
+    QElapsedTimer tick;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const double gap = tick.nsecsElapsed() / 1e6;
+        longestMs = std::max(longestMs, gap);
+        QByteArray allocation(256, 'x'); // from the GUI thread's heap, as painting does
+        tick.start();
+    });
+    tick.start();
+    ticks.start();
+    runFor(1000);
+    const double floorMs = longestMs;
+    longestMs = 0;
+    const bool gone = runUntil([givenBack] { return FreedMemory::timesGivenBack() > givenBack; }, 10000);
+    ticks.stop();
+    const Sample back = sample(clock.elapsed() / 60000.0, day.rounds());
+    std::printf("the big pages closed: resident %.1f MB, the program's own %.1f MB (heaps %.1f, free in them %.1f); "
+                "once given back%s: %.1f MB, own %.1f MB (heaps %.1f, free in them %.1f); the GUI thread's longest "
+                "wait while it went back %.1f ms (%.1f ms before it)\n",
+                closed.rssMb, closed.anonMb, closed.heapsMb, closed.keptMb, gone ? "" : " (nothing given back in 10 s)",
+                back.rssMb, back.anonMb, back.heapsMb, back.keptMb, longestMs, floorMs);
     return 0;
 }
 

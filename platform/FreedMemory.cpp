@@ -1,0 +1,59 @@
+#include "platform/FreedMemory.h"
+
+#include "platform/HandedOver.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Quiet for this long after the last ask: a page closing is often followed by the next one
+// opening, whose allocations would take the freed memory again.
+const int kQuietMs = 3000;
+
+std::atomic<bool> g_running{false};
+std::atomic<int> g_givenBack{0};
+
+void giveBackNow()
+{
+    if (g_running.exchange(true))
+        return; // one at a time: the one running gives back what this one would
+    std::function<void()> trim = [] {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        ++g_givenBack;
+        g_running = false;
+    };
+    QThreadPool::globalInstance()->start(HandedOver<std::function<void()>>(std::move(trim)));
+}
+
+} // namespace
+
+void FreedMemory::giveBackSoon()
+{
+    static QPointer<QTimer> quiet;
+    if (!quiet) {
+        if (!QCoreApplication::instance())
+            return;
+        quiet = new QTimer(QCoreApplication::instance());
+        quiet->setSingleShot(true);
+        quiet->setInterval(kQuietMs);
+        QObject::connect(quiet.data(), &QTimer::timeout, quiet.data(), &giveBackNow);
+    }
+    quiet->start();
+}
+
+int FreedMemory::timesGivenBack()
+{
+    return g_givenBack.load();
+}
