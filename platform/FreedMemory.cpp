@@ -20,6 +20,11 @@ namespace {
 // opening, whose allocations would take the freed memory again.
 const int kQuietMs = 3000;
 
+// Above this much free at the top of a heap it goes back as it is freed; blocks from this size
+// are mapped one each and unmapped as they are freed.
+const int kGivenBackAbove = 1024 * 1024;
+const int kMappedFrom = 1024 * 1024;
+
 std::atomic<bool> g_running{false};
 std::atomic<int> g_givenBack{0};
 
@@ -38,6 +43,14 @@ void giveBackNow()
 }
 
 } // namespace
+
+void FreedMemory::giveBackAsFreed()
+{
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, kGivenBackAbove);
+    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+#endif
+}
 
 void FreedMemory::giveBackSoon()
 {

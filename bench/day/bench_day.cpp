@@ -118,6 +118,7 @@ int entriesIn(const char *folder)
 struct Sample {
     double minute = 0;
     double rssMb = 0;
+    double busyRssMb = 0; // before the quiet moment (atRest)
     double heapMb = 0;
     double keptMb = 0;   // free in the heaps, not given back
     double mappedMb = 0; // blocks mapped one each
@@ -145,6 +146,7 @@ Sample sample(double minute, long rounds)
     Sample s;
     s.minute = minute;
     s.rssMb = StudydeskRun::residentKiB().toDouble() / 1024;
+    s.busyRssMb = s.rssMb;
     const struct mallinfo2 m = mallinfo2();
     s.heapMb = double(m.uordblks) / (1024 * 1024);
     s.keptMb = double(m.fordblks) / (1024 * 1024);
@@ -170,16 +172,16 @@ Sample sample(double minute, long rounds)
 
 void printHeader()
 {
-    std::printf("%6s %7s | %7s %7s %7s %7s | %7s %7s %7s %7s %7s | %7s %7s %7s | %7s %7s %7s %5s %6s %7s\n", "minute",
-                "rss", "anon", "heaps", "stacks", "other", "file", "bank", "fonts", "libs", "other", "in-use", "free",
+    std::printf("%6s %7s %7s | %7s %7s %7s %7s | %7s %7s %7s %7s %7s | %7s %7s %7s | %7s %7s %7s %5s %6s %7s\n", "minute",
+                "busy", "rss", "anon", "heaps", "stacks", "other", "file", "bank", "fonts", "libs", "other", "in-use", "free",
                 "mapped", "objects", "windows", "threads", "files", "rounds", "bank-KB");
 }
 
 void printSample(const Sample &s)
 {
-    std::printf("%6.1f %7.1f | %7.1f %7.1f %7.1f %7.1f | %7.1f %7.1f %7.1f %7.1f %7.1f | %7.1f %7.1f %7.1f | %7ld %7d %7d "
+    std::printf("%6.1f %7.1f %7.1f | %7.1f %7.1f %7.1f %7.1f | %7.1f %7.1f %7.1f %7.1f %7.1f | %7.1f %7.1f %7.1f | %7ld %7d %7d "
                 "%5d %6ld %7.0f\n",
-                s.minute, s.rssMb, s.anonMb, s.heapsMb, s.stacksMb, s.otherAnonMb, s.fileMb, s.bankPagesMb, s.fontsMb,
+                s.minute, s.busyRssMb, s.rssMb, s.anonMb, s.heapsMb, s.stacksMb, s.otherAnonMb, s.fileMb, s.bankPagesMb, s.fontsMb,
                 s.librariesMb, s.otherFilesMb, s.heapMb, s.keptMb, s.mappedMb, s.objects, s.windows, s.threads, s.files,
                 s.rounds, s.bankKb);
     std::fflush(stdout);
@@ -216,6 +218,19 @@ int idOf(const char *statement)
     SqlLock lock(db);
     BankResult<BankStatement> q = db->run(QString::fromUtf8(statement));
     return q && q->next() ? q->value(0).toInt() : 0;
+}
+
+// A sample at a quiet moment, as a user who stops to read: the resident memory at once (busy),
+// then the rest once the heaps' free memory has gone back (FreedMemory, asked for by the pages
+// the round left), at most 10 s.
+Sample atRest(const QElapsedTimer &clock, long rounds)
+{
+    const double busy = StudydeskRun::residentKiB().toDouble() / 1024;
+    const int givenBack = FreedMemory::timesGivenBack();
+    runUntil([givenBack] { return FreedMemory::timesGivenBack() > givenBack; }, 10000);
+    Sample s = sample(clock.elapsed() / 60000.0, rounds);
+    s.busyRssMb = busy;
+    return s;
 }
 
 class Day
@@ -473,6 +488,8 @@ int studydeskDay(int argc, char **argv, double minutes)
     }
     std::vector<Sample> samples;
     std::printf("studydesk, %.0f minutes of mixed use\n", minutes);
+    std::printf("each minute at a quiet moment (the rounds wait until the heaps' free memory has gone back; "
+                "busy: the resident memory before it)\n");
     std::printf("resident MB: anonymous (the program's own: the C library's heaps, threads' stacks, other) and pages of "
                 "files (the bank's, fonts, libraries, other; the system takes them back when it needs them); the heaps' "
                 "blocks in use, free in them and mapped one each (mallinfo2)\n");
@@ -485,7 +502,7 @@ int studydeskDay(int argc, char **argv, double minutes)
     while (clock.elapsed() < minutes * 60000) {
         day.round();
         while (clock.elapsed() >= next * 60000) {
-            samples.push_back(sample(clock.elapsed() / 60000.0, day.rounds()));
+            samples.push_back(atRest(clock, day.rounds()));
             printSample(samples.back());
             next += 1;
         }
@@ -508,6 +525,7 @@ int studydeskDay(int argc, char **argv, double minutes)
         std::printf("  %-34s %+.3f MB/min (fit), %+.1f MB in all (%.1f -> %.1f MB)\n", what, slope(after, value),
                     last.*value - first.*value, first.*value, last.*value);
     };
+    growth("resident, busy", &Sample::busyRssMb);
     growth("resident", &Sample::rssMb);
     growth("the program's own (anonymous)", &Sample::anonMb);
     growth("  the C library's heaps", &Sample::heapsMb);
@@ -521,6 +539,11 @@ int studydeskDay(int argc, char **argv, double minutes)
     growth("heap in use", &Sample::heapMb);
     growth("free in the heaps", &Sample::keptMb);
     growth("blocks mapped one each", &Sample::mappedMb);
+    // The verdict judges the program's own memory: pages of files are the system's to take back.
+    const double own = slope(after, &Sample::anonMb);
+    std::printf("verdict: the program's own memory %s after the warm-up (%+.3f MB a minute, %+.1f MB an hour at this "
+                "pace)\n",
+                own < 0.05 ? "is flat" : "grows", own, own * 60);
     std::printf("  objects %+ld, windows %+d, threads %+d, files %+d\n", last.objects - first.objects,
                 last.windows - first.windows, last.threads - first.threads, last.files - first.files);
     std::printf("from the start: rss %.1f -> %.1f MB\n", samples.front().rssMb, last.rssMb);
