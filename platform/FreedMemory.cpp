@@ -31,7 +31,7 @@ std::atomic<int> g_givenBack{0};
 void giveBackNow()
 {
     if (g_running.exchange(true))
-        return; // one at a time: the one running gives back what this one would
+        return; // one at a time (what is freed while one runs goes back with the next)
     std::function<void()> trim = [] {
 #ifdef __GLIBC__
         malloc_trim(0);

@@ -12,8 +12,8 @@ namespace FreedMemory {
 
 // Has the heaps give memory back as it is freed at their tops (above 1 MiB) and map blocks of
 // 1 MiB or more one each, rather than follow the largest block freed (the C library then keeps
-// up to 64 MiB free at the top of each heap, and the threads' heaps kept some 30 MB that no
-// give-back reaches). Before the application is made.
+// up to 64 MiB free at the top of each heap, and the threads' heaps kept some 35 MB over a day's
+// use that no give-back reaches). Before the application is made.
 void giveBackAsFreed();
 
 // Gives the heaps' free memory back once the program has been quiet for a moment. GUI thread.
