@@ -15,6 +15,7 @@
 #include "exam/QuestionTypeTipDialogs.h"
 #include "platform/DesktopCalculator.h"
 #include "platform/FocusFrame.h"
+#include "platform/FreedMemory.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
 #include "widgets/FramelessDialog.h"
@@ -113,6 +114,8 @@ ComputerExamForm::~ComputerExamForm()
     m_paper.drop();
     delete m_emptyBox;
     delete m_submittedBox;
+    // The paper, its cells and its answer card are freed with the window.
+    FreedMemory::giveBackSoon();
     for (QDialog *dialog : std::initializer_list<QDialog *>{m_paperDialog, m_nextDialog, m_submitDialog,
                                                              m_scoreDialog, m_ruleDialog, m_quitDialog}) {
         if (dialog)

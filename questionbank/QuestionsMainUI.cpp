@@ -13,6 +13,7 @@
 #include "bankhome/FindQuestionWidget.h"
 #include "bankhome/HomePageWidget.h"
 #include "platform/FocusFrame.h"
+#include "platform/FreedMemory.h"
 #include "questionbank/Logging.h"
 #include "reports/LearnReportWidget.h"
 #include "questionbank/NavigationForm.h"
@@ -442,6 +443,8 @@ void QuestionsMainUI::showPage(BankPage shown)
         m_navigation->keepHoverButton(false);
     m_shownPage = shown;
     keysToShownEntry();
+    // What the page left freed (a practice's cells, a search's hits, a report's records) goes back.
+    FreedMemory::giveBackSoon();
 
     for (const PageEntry &entry : pageTable()) {
         if (entry.shows != shown)

@@ -14,6 +14,7 @@
 #include "core/PublicData.h"
 #include "core/PublicIniData.h"
 #include "platform/DesktopDefaults.h"
+#include "platform/FreedMemory.h"
 #include "platform/SingleInstance.h"
 #include "platform/ScreenRoom.h"
 #include "platform/WindowMove.h"
@@ -380,6 +381,8 @@ void MainWidget::showModule(ModuleId module)
     // The home screen slides over the page that is there.
     if (hasPage)
         clearPageArea();
+    // What the module left freed (its pages' lists, a lesson's pictures) goes back.
+    FreedMemory::giveBackSoon();
 
     m_navLocked = true;
     if (hasPage) {

@@ -14,6 +14,7 @@
 #include <QTranslator>
 
 #include "platform/DesktopDefaults.h"
+#include "platform/FreedMemory.h"
 #include "widgets/DecodedPicture.h"
 #include "widgets/DialogStyles.h"
 #include "widgets/StudyResources.h"
@@ -39,6 +40,8 @@ void prepareProcess()
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\nsd.*.debug=false"));
     // Local times (every answer time read from the bank) without a zone-file check each.
     LocalZone::pinForRun();
+    // What the pages free goes back to the system rather than stay with the heaps.
+    FreedMemory::giveBackAsFreed();
 }
 
 QIcon windowIcon(const QString &fileName)

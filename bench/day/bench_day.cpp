@@ -1,6 +1,6 @@
 // A day's use and the memory it keeps.
 //
-//   bench_day [--minutes N] [--skip STEP,…]  (default 60; run in a program folder with a bank: day.py)
+//   bench_day [--minutes N] [--skip STEP,…] [--live-at-end]  (default 60; run in a program folder with a bank: day.py)
 //   bench_day --jotpad [--notes N] [--rounds R]
 //
 // studydesk: its main window as main() makes it (offscreen), then mixed use in rounds until the
@@ -9,8 +9,11 @@
 // note, two pages turned, 返回), a search, an exam of the next kind (computer-based, simulated,
 // predicted paper, test site) answered in part and handed in, its score closed, the learning
 // report of each kind of exam with its newest record opened, and every other module opened and
-// left for the home screen. Once a minute a line of the process's resident memory (VmRSS), the
-// heap in use (mallinfo2's uordblks), live QObjects, top-level widgets, threads and open files;
+// left for the home screen. Once a minute a line of the process's resident memory (VmRSS) split
+// by what holds it (MemoryMap: the program's own anonymous memory — the C library's heaps, the
+// threads' stacks, the rest — and pages of files — the bank's, fonts, libraries, other files),
+// the heap in use and free in the heaps (mallinfo2's uordblks and fordblks), live QObjects,
+// top-level widgets, threads and open files;
 // at the end the growth per minute after the warm-up (the first 10 minutes; a third of a run
 // shorter than 30) and in all after it. --skip leaves steps out of the rounds (pages, practice, search, exam,
 // reports, modules).
@@ -35,12 +38,15 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <malloc.h>
 #include <vector>
 
+#include "MemoryMap.h"
 #include "StudydeskRun.h"
 #include "bankhome/FindQuestionWidget.h"
 #include "cells/B1CellForm.h"
@@ -57,6 +63,7 @@
 #include "jotpad/NoteListModel.h"
 #include "jotpad/NoteStore.h"
 #include "jotpad/CellData.h"
+#include "platform/FreedMemory.h"
 #include "practice/ChapterPracticePage.h"
 #include "practice/DelegateCellModel.h"
 #include "practice/ExamQuestionsWidget.h"
@@ -111,6 +118,7 @@ int entriesIn(const char *folder)
 struct Sample {
     double minute = 0;
     double rssMb = 0;
+    double busyRssMb = 0; // before the quiet moment (atRest)
     double heapMb = 0;
     double keptMb = 0;   // free in the heaps, not given back
     double mappedMb = 0; // blocks mapped one each
@@ -120,6 +128,10 @@ struct Sample {
     int files = 0;
     long rounds = 0;
     double bankKb = 0; // the bank file (what the rounds stored grows it; its page cache follows)
+    // Resident memory by what holds it (MiB): the program's own (anonymous: heaps, stacks,
+    // other) and pages of files (the bank's if mapped, fonts, libraries, other files).
+    double anonMb = 0, heapsMb = 0, stacksMb = 0, otherAnonMb = 0;
+    double fileMb = 0, bankPagesMb = 0, fontsMb = 0, librariesMb = 0, otherFilesMb = 0;
 };
 
 // The size of the bank file under the program folder's data folder, in KiB.
@@ -134,6 +146,7 @@ Sample sample(double minute, long rounds)
     Sample s;
     s.minute = minute;
     s.rssMb = StudydeskRun::residentKiB().toDouble() / 1024;
+    s.busyRssMb = s.rssMb;
     const struct mallinfo2 m = mallinfo2();
     s.heapMb = double(m.uordblks) / (1024 * 1024);
     s.keptMb = double(m.fordblks) / (1024 * 1024);
@@ -144,13 +157,33 @@ Sample sample(double minute, long rounds)
     s.files = entriesIn("/proc/self/fd");
     s.rounds = rounds;
     s.bankKb = bankKiB();
+    const MemoryMap map = MemoryMap::read(QByteArrayLiteral("DarezedAD.db"));
+    s.anonMb = map.anonymous() / 1024;
+    s.heapsMb = map.heaps / 1024;
+    s.stacksMb = map.stacks / 1024;
+    s.otherAnonMb = map.otherAnon / 1024;
+    s.fileMb = map.fileBacked() / 1024;
+    s.bankPagesMb = map.bank / 1024;
+    s.fontsMb = map.fonts / 1024;
+    s.librariesMb = map.libraries / 1024;
+    s.otherFilesMb = map.otherFiles / 1024;
     return s;
+}
+
+void printHeader()
+{
+    std::printf("%6s %7s %7s | %7s %7s %7s %7s | %7s %7s %7s %7s %7s | %7s %7s %7s | %7s %7s %7s %5s %6s %7s\n", "minute",
+                "busy", "rss", "anon", "heaps", "stacks", "other", "file", "bank", "fonts", "libs", "other", "in-use", "free",
+                "mapped", "objects", "windows", "threads", "files", "rounds", "bank-KB");
 }
 
 void printSample(const Sample &s)
 {
-    std::printf("%6.1f %9.1f %9.1f %9.1f %9.1f %9ld %8d %8d %6d %7ld %8.0f\n", s.minute, s.rssMb, s.heapMb, s.keptMb,
-                s.mappedMb, s.objects, s.windows, s.threads, s.files, s.rounds, s.bankKb);
+    std::printf("%6.1f %7.1f %7.1f | %7.1f %7.1f %7.1f %7.1f | %7.1f %7.1f %7.1f %7.1f %7.1f | %7.1f %7.1f %7.1f | %7ld %7d %7d "
+                "%5d %6ld %7.0f\n",
+                s.minute, s.busyRssMb, s.rssMb, s.anonMb, s.heapsMb, s.stacksMb, s.otherAnonMb, s.fileMb, s.bankPagesMb, s.fontsMb,
+                s.librariesMb, s.otherFilesMb, s.heapMb, s.keptMb, s.mappedMb, s.objects, s.windows, s.threads, s.files,
+                s.rounds, s.bankKb);
     std::fflush(stdout);
 }
 
@@ -176,6 +209,28 @@ void closeOthers(QWidget *main)
         if (w != main && w->isVisible() && !w->inherits("QMenu"))
             w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A number the bank gives (the id of a paper or a test site to open, a pragma's figure), 0 for none.
+int idOf(const char *statement)
+{
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqlLock lock(db);
+    BankResult<BankStatement> q = db->run(QString::fromUtf8(statement));
+    return q && q->next() ? q->value(0).toInt() : 0;
+}
+
+// A sample at a quiet moment, as a user who stops to read: the resident memory at once (busy),
+// then the rest once the heaps' free memory has gone back (FreedMemory, asked for by the pages
+// the round left), at most 10 s.
+Sample atRest(const QElapsedTimer &clock, long rounds)
+{
+    const double busy = StudydeskRun::residentKiB().toDouble() / 1024;
+    const int givenBack = FreedMemory::timesGivenBack();
+    runUntil([givenBack] { return FreedMemory::timesGivenBack() > givenBack; }, 10000);
+    Sample s = sample(clock.elapsed() / 60000.0, rounds);
+    s.busyRssMb = busy;
+    return s;
 }
 
 class Day
@@ -294,15 +349,6 @@ private:
             runFor(300);
         }
         closeOthers(&m_window);
-    }
-
-    // A number the bank gives (the id of a paper or a test site to open), 0 for none.
-    static int idOf(const char *statement)
-    {
-        SqliteClass *db = SqliteClass::getSqliteClass();
-        SqlLock lock(db);
-        BankResult<BankStatement> q = db->run(QString::fromUtf8(statement));
-        return q && q->next() ? q->value(0).toInt() : 0;
     }
 
     void exam()
@@ -429,6 +475,10 @@ int studydeskDay(int argc, char **argv, double minutes)
     // chose them all there.
     if (!SqliteClass::getSqliteClass()->execSql(QStringLiteral("update tCate set choose = '1'")))
         std::printf("the chapters could not be chosen: the simulated exams find no questions\n");
+    // The bank's connection: whether SQLite maps the file (then its pages are file-backed and the
+    // system's to take back) and how much its page cache may keep.
+    std::printf("bank connection: mmap_size %d bytes, page cache %d KiB\n", idOf("PRAGMA mmap_size"),
+                SqliteClass::getSqliteClass()->pageCacheKiB());
     Day day(window);
     const QStringList args = QCoreApplication::arguments();
     const int skipAt = args.indexOf(QStringLiteral("--skip"));
@@ -438,8 +488,12 @@ int studydeskDay(int argc, char **argv, double minutes)
     }
     std::vector<Sample> samples;
     std::printf("studydesk, %.0f minutes of mixed use\n", minutes);
-    std::printf("%6s %9s %9s %9s %9s %9s %8s %8s %6s %7s %8s\n", "minute", "rss-MB", "heap-MB", "free-MB", "mapped-MB", "objects",
-                "windows", "threads", "files", "rounds", "bank-KB");
+    std::printf("each minute at a quiet moment (the rounds wait until the heaps' free memory has gone back; "
+                "busy: the resident memory before it)\n");
+    std::printf("resident MB: anonymous (the program's own: the C library's heaps, threads' stacks, other) and pages of "
+                "files (the bank's, fonts, libraries, other; the system takes them back when it needs them); the heaps' "
+                "blocks in use, free in them and mapped one each (mallinfo2)\n");
+    printHeader();
     QElapsedTimer clock;
     clock.start();
     samples.push_back(sample(0, 0));
@@ -448,7 +502,7 @@ int studydeskDay(int argc, char **argv, double minutes)
     while (clock.elapsed() < minutes * 60000) {
         day.round();
         while (clock.elapsed() >= next * 60000) {
-            samples.push_back(sample(clock.elapsed() / 60000.0, day.rounds()));
+            samples.push_back(atRest(clock, day.rounds()));
             printSample(samples.back());
             next += 1;
         }
@@ -467,15 +521,70 @@ int studydeskDay(int argc, char **argv, double minutes)
     const Sample &last = after.back();
     std::printf("after the warm-up (%.1f min, from minute %.1f to %.1f, %ld rounds):\n", warmUp, first.minute, last.minute,
                 last.rounds - first.rounds);
-    std::printf("  rss  %+.3f MB/min (fit), %+.1f MB in all (%.1f -> %.1f MB)\n", slope(after, &Sample::rssMb),
-                last.rssMb - first.rssMb, first.rssMb, last.rssMb);
-    std::printf("  heap %+.3f MB/min (fit), %+.1f MB in all (%.1f -> %.1f MB)\n", slope(after, &Sample::heapMb),
-                last.heapMb - first.heapMb, first.heapMb, last.heapMb);
-    std::printf("  free in the heaps %+.1f MB, mapped blocks %+.1f MB\n", last.keptMb - first.keptMb,
-                last.mappedMb - first.mappedMb);
+    const auto growth = [&](const char *what, double Sample::*value) {
+        std::printf("  %-34s %+.3f MB/min (fit), %+.1f MB in all (%.1f -> %.1f MB)\n", what, slope(after, value),
+                    last.*value - first.*value, first.*value, last.*value);
+    };
+    growth("resident, busy", &Sample::busyRssMb);
+    growth("resident", &Sample::rssMb);
+    growth("the program's own (anonymous)", &Sample::anonMb);
+    growth("  the C library's heaps", &Sample::heapsMb);
+    growth("  threads' stacks", &Sample::stacksMb);
+    growth("  other anonymous", &Sample::otherAnonMb);
+    growth("pages of files", &Sample::fileMb);
+    growth("  the bank's", &Sample::bankPagesMb);
+    growth("  fonts", &Sample::fontsMb);
+    growth("  libraries", &Sample::librariesMb);
+    growth("  other files", &Sample::otherFilesMb);
+    growth("heap in use", &Sample::heapMb);
+    growth("free in the heaps", &Sample::keptMb);
+    growth("blocks mapped one each", &Sample::mappedMb);
+    // The verdict judges the program's own memory: pages of files are the system's to take back.
+    const double own = slope(after, &Sample::anonMb);
+    std::printf("verdict: the program's own memory %s after the warm-up (%+.3f MB a minute, %+.1f MB an hour at this "
+                "pace)\n",
+                own < 0.05 ? "is flat" : "grows", own, own * 60);
     std::printf("  objects %+ld, windows %+d, threads %+d, files %+d\n", last.objects - first.objects,
                 last.windows - first.windows, last.threads - first.threads, last.files - first.files);
     std::printf("from the start: rss %.1f -> %.1f MB\n", samples.front().rssMb, last.rssMb);
+    if (args.contains(QStringLiteral("--live-at-end"))) {
+        // Leaves without closing anything, so that a heap profiler counts what is live now as
+        // kept (two runs of different length compared name what grows).
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    // The big pages closed (the home screen, as a user who stops for the day): the resident memory
+    // at once and once the heaps' free memory has gone back at the quiet moment after (FreedMemory),
+    // with the GUI thread's longest wait between 1 ms ticks that allocate while it goes back, and
+    // over as long a stretch before it (the floor).
+    window.openModule(ModuleId::Home);
+    closeOthers(&window);
+    runFor(300);
+    const int givenBack = FreedMemory::timesGivenBack();
+    const Sample closed = sample(clock.elapsed() / 60000.0, day.rounds());
+    double longestMs = 0;
+    QElapsedTimer tick;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const double gap = tick.nsecsElapsed() / 1e6;
+        longestMs = std::max(longestMs, gap);
+        QByteArray allocation(256, 'x'); // from the GUI thread's heap, as painting does
+        tick.start();
+    });
+    tick.start();
+    ticks.start();
+    runFor(1000);
+    const double floorMs = longestMs;
+    longestMs = 0;
+    const bool gone = runUntil([givenBack] { return FreedMemory::timesGivenBack() > givenBack; }, 10000);
+    ticks.stop();
+    const Sample back = sample(clock.elapsed() / 60000.0, day.rounds());
+    std::printf("the big pages closed: resident %.1f MB, the program's own %.1f MB (heaps %.1f, free in them %.1f); "
+                "once given back%s: %.1f MB, own %.1f MB (heaps %.1f, free in them %.1f); the GUI thread's longest "
+                "wait while it went back %.1f ms (%.1f ms before it)\n",
+                closed.rssMb, closed.anonMb, closed.heapsMb, closed.keptMb, gone ? "" : " (nothing given back in 10 s)",
+                back.rssMb, back.anonMb, back.heapsMb, back.keptMb, longestMs, floorMs);
     return 0;
 }
 

@@ -7,7 +7,7 @@ with the load average before and after.
 
 BUILD_DIR is a release build with the benchmarks (cmake --build BUILD --target bench_day
 demo_bank). --heaptrack FILE runs it under heaptrack, its profile written to FILE (.zst added by
-heaptrack). --skip leaves those steps out of the rounds (pages, practice, search, exam, reports,
+heaptrack), left without closing anything so that what is live at the end counts as kept. --skip leaves those steps out of the rounds (pages, practice, search, exam, reports,
 modules). Jotpad's list of every note is bench_day --jotpad, run directly (README.md)."""
 import os, shutil, subprocess, sys, tempfile
 
@@ -29,7 +29,9 @@ try:
     shutil.copy(os.path.join(build, 'bench', 'day', 'bench_day'), program)
     command = [program, '--minutes', minutes] + (['--skip', skip] if skip else [])
     if profile:
-        command = ['heaptrack', '-o', profile] + command
+        # What is live at the end is kept (nothing closed): heaptrack_print -d SHORT LONG of two
+        # runs names the call sites whose live memory grew between them.
+        command = ['heaptrack', '-o', profile] + command + ['--live-at-end']
     print('load before: %s' % benchargs.load(), flush=True)
     env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
     # (the offscreen platform's notes on what it does not support go with the rest of stderr)
