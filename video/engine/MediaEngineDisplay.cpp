@@ -263,6 +263,8 @@ void MediaEngine::refresh(double *remaining)
             // push every later picture back until one has to be dropped).
             if (vp->duration > 0)
                 *remaining = FFMIN(*remaining, FFMAX(0.0, is->frameTimer + vp->duration - m_turnStart));
+            else
+                *remaining = FFMIN(*remaining, UntimedPictureWait);
             frameQueueNext(pq);
             if (is->stepping && !is->paused) {
                 mediaengine::togglePause(is);
