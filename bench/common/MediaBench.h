@@ -21,17 +21,19 @@ inline double cpuSeconds(int who)
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
-// System CPU seconds and context switches (voluntary: a thread waits to be woken; forced: taken off
-// a core) of RUSAGE_SELF or RUSAGE_CHILDREN.
+// System CPU seconds, context switches (voluntary: a thread waits to be woken; forced: taken off
+// a core) and page faults served without a disk read (memory touched for the first time) of
+// RUSAGE_SELF or RUSAGE_CHILDREN.
 struct Switches {
     double sys = 0;
     long voluntary = 0, forced = 0;
+    long pageFaults = 0;
 };
 inline Switches switchesOf(int who)
 {
     rusage u{};
     getrusage(who, &u);
-    return {u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6, u.ru_nvcsw, u.ru_nivcsw};
+    return {u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6, u.ru_nvcsw, u.ru_nivcsw, u.ru_minflt};
 }
 
 inline void waitMs(int ms)
@@ -45,9 +47,10 @@ struct Run {
     double cpu = 0;
     double wall = 0;
     bool ok = false;
-    // Of cpu, the system's part, and the context switches of the run.
+    // Of cpu, the system's part; the context switches and the page faults of the run.
     double sys = 0;
     long voluntary = 0, forced = 0;
+    long pageFaults = 0;
 };
 
 // Fills in the system time and context switches of a run since `before`.
@@ -57,6 +60,7 @@ inline void noteSwitches(Run *run, const Switches &before, int who)
     run->sys = after.sys - before.sys;
     run->voluntary = after.voluntary - before.voluntary;
     run->forced = after.forced - before.forced;
+    run->pageFaults = after.pageFaults - before.pageFaults;
 }
 
 // ffplay playing the file to its end, headless (SDL dummy drivers), as a child process.

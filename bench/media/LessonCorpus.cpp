@@ -407,7 +407,7 @@ int cost(const QString &dir, int rounds, const QStringList &only)
         return 1;
     printf("CPU time of the floor (ffmpeg: decode + convert to bgr0 at the window's size, plain lesson) and of the\n"
            "engine playing the scrambled lesson in real time at that size, one after the other, lesson by lesson,\n"
-           "round by round; sys: the system's part; switches: waited / forced.\n");
+           "round by round; sys: the system's part; switches: waited / forced; faults: pages touched afresh.\n");
     struct Totals {
         double floorCpu = 0, engineCpu = 0;
         QStringList loads;
@@ -423,10 +423,11 @@ int cost(const QString &dir, int rounds, const QStringList &only)
             const MediaBench::Run f = MediaBench::decodeAndConvertFloor(plain, l.width, l.height);
             const Played e = play(scrambled, true, false, l.width, l.height);
             const QString loadAfter = MediaBench::loadAverage();
-            printf("round %d %-11s %dx%d  floor cpu %6.2f s (sys %.2f, %ld/%ld)  engine cpu %6.2f s (sys %.2f, %ld/%ld) "
-                   "wall %6.2f s  engine / floor %.2f  (load %s-%s)%s\n",
-                   r + 1, qPrintable(l.name), l.width, l.height, f.cpu, f.sys, f.voluntary, f.forced, e.run.cpu,
-                   e.run.sys, e.run.voluntary, e.run.forced, e.run.wall, e.run.cpu / f.cpu, qPrintable(loadBefore),
+            printf("round %d %-11s %dx%d  floor cpu %6.2f s (sys %.2f, %ld/%ld, %ld faults)  engine cpu %6.2f s (sys %.2f, "
+                   "%ld/%ld, %ld faults) wall %6.2f s  engine / floor %.2f  (load %s-%s)%s\n",
+                   r + 1, qPrintable(l.name), l.width, l.height, f.cpu, f.sys, f.voluntary, f.forced, f.pageFaults,
+                   e.run.cpu, e.run.sys, e.run.voluntary, e.run.forced, e.run.pageFaults, e.run.wall, e.run.cpu / f.cpu,
+                   qPrintable(loadBefore),
                    qPrintable(loadAfter), f.ok && e.run.ok ? "" : " (FAILED)");
             fflush(stdout);
             totals[i].floorCpu += f.cpu;

@@ -1,7 +1,12 @@
+#include "EventWait.h"
 #include "video/engine/EngineInternal.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 using namespace mediaengine;
 
@@ -13,6 +18,8 @@ private slots:
     void packetQueueRejectsAfterAbort();
     void packetQueueBlockingGetEndsOnAbort();
     void frameQueueKeepsLastShown();
+    void producerStopsAtTheQueuesLimit_data();
+    void producerStopsAtTheQueuesLimit();
     void clockFollowsSerial();
     void clockPausedAndSpeed();
     void syncToSlave_data();
@@ -157,6 +164,63 @@ void TestEngineQueues::frameQueueKeepsLastShown()
     QVERIFY(!frameQueuePeekWritable(&f));
     frameQueueDestroy(&f);
     packetQueueDestroy(&pq);
+}
+
+void TestEngineQueues::producerStopsAtTheQueuesLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("held"); // frames queued before the producer waits
+    QTest::newRow("no limit: the queue's size") << 0 << 10;
+    QTest::newRow("about a second of slides") << 6 << 6;
+    QTest::newRow("below the refill mark: two above it") << 2 << 5;
+    QTest::newRow("above the queue's size") << 40 << 10;
+}
+
+void TestEngineQueues::producerStopsAtTheQueuesLimit()
+{
+    QFETCH(int, limit);
+    QFETCH(int, held);
+    MediaPacketQueue pq;
+    QCOMPARE(packetQueueInit(&pq), 0);
+    packetQueueStart(&pq);
+    DecodedFrameQueue f;
+    QCOMPARE(frameQueueInit(&f, &pq, PictureQueueSize, 1, PictureRefillAt), 0);
+    if (limit)
+        frameQueueLimit(&f, limit);
+    // A decoder's thread: it queues frames until the queue is aborted (also when a check below
+    // fails and returns).
+    std::atomic<int> pushed{0};
+    std::thread producer([&] {
+        while (QueuedFrame *w = frameQueuePeekWritable(&f)) {
+            w->pts = pushed;
+            frameQueuePush(&f);
+            ++pushed;
+        }
+    });
+    struct Ending {
+        std::function<void()> end;
+        ~Ending() { end(); }
+    } ending{[&] {
+        packetQueueAbort(&pq);
+        frameQueueSignal(&f);
+        producer.join();
+        frameQueueDestroy(&f);
+        packetQueueDestroy(&pq);
+    }};
+    QVERIFY(TestSupport::waitUntil([&] { return pushed >= held; }));
+    QElapsedTimer still;
+    still.start();
+    QVERIFY(TestSupport::waitUntil([&] { return still.elapsed() >= 200; }));
+    QCOMPARE(pushed.load(), held);
+    QCOMPARE(frameQueueRemaining(&f), held);
+    // Taken down to the refill mark (the first one taken stays as the last shown), it is filled
+    // up to the same number again.
+    for (int i = held; i >= PictureRefillAt; --i)
+        frameQueueNext(&f);
+    QVERIFY(TestSupport::waitUntil([&] { return pushed >= 2 * held - PictureRefillAt; }));
+    still.restart();
+    QVERIFY(TestSupport::waitUntil([&] { return still.elapsed() >= 200; }));
+    QCOMPARE(pushed.load(), 2 * held - PictureRefillAt);
 }
 
 void TestEngineQueues::clockFollowsSerial()

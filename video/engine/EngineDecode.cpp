@@ -316,6 +316,8 @@ int videoDecodeThread(void *arg)
     const AVRational tb = stream->time_base;
     const AVRational rate = av_guess_frame_rate(is->formatContext, stream, nullptr);
     const double duration = (rate.num && rate.den) ? av_q2d(AVRational{rate.den, rate.num}) : 0;
+    if (duration > 0) // about a second of pictures ahead (with the one on screen)
+        frameQueueLimit(&is->pictureQueue, int(std::ceil(PicturesAheadSeconds / duration)) + 1);
 
     for (;;) {
         int got = decodeNextFrame(&is->videoDecoder, frame, nullptr);

@@ -41,6 +41,9 @@ enum EngineEvent {
 // frames).
 constexpr int PictureQueueSize = 10;
 constexpr int PictureRefillAt = 3;
+// Of pictures at a low rate (slides), about this many seconds are decoded ahead of the screen,
+// not PictureQueueSize pictures: each queued picture is memory touched afresh at every start.
+constexpr double PicturesAheadSeconds = 1.0;
 constexpr int SubtitleQueueSize = 16;
 constexpr int SampleQueueSize = 16;
 constexpr int SampleRefillAt = 5;
@@ -57,8 +60,13 @@ constexpr double FrameDupThreshold = 0.1;
 constexpr double FarAheadThreshold = 0.5;
 constexpr double NoSyncThreshold = 10.0;
 constexpr double RefreshRate = 0.01;
-// The longest the GUI side waits between two looks while playing pictures.
-constexpr double PictureWait = 0.04;
+// The longest the GUI side waits between two looks while playing pictures: the turns come when
+// pictures are due, and while a picture meant to stay for a while is on screen (a slide held for
+// seconds) four times a second, for the position. Where the pictures move (a picture's time below
+// that) or their time is not known (a stream without a frame rate), at least every 40 ms: the
+// clock of the sound may move on in a jump on a busy machine, and the next picture with it.
+constexpr double PictureWait = 0.25;
+constexpr double MovingPictureWait = 0.04;
 // After a seek the place sought stands for the position until the clock has passed it by this
 // much (more than the clock of the sound wavers from one audio callback to the next).
 constexpr double LandedMargin = 0.1;
@@ -146,6 +154,8 @@ struct DecodedFrameQueue {
     int maxSize = 0;
     int refillAt = 0;
     int keepLast = 0;
+    // The most frames the producer queues (the last shown one counted; 0: maxSize).
+    int fillLimit = 0;
     // Written by the queue's reader only; atomic because frameQueueRemaining() is also asked
     // by the GUI thread (the end of playback) while the sound device's thread reads samples.
     std::atomic<int> readIndexShown{0};
@@ -157,6 +167,9 @@ struct DecodedFrameQueue {
 // A producer that finds the queue full waits until it is down to refillAt frames (the last
 // shown one counted), so that it wakes once for several frames; -1: one below full.
 int frameQueueInit(DecodedFrameQueue *f, MediaPacketQueue *packets, int capacity, int keepLast, int refillAt = -1);
+// Holds fewer frames than the queue has room for: the producer waits once limit frames are
+// queued (at least two above the refill mark, at most the queue's size).
+void frameQueueLimit(DecodedFrameQueue *f, int limit);
 void frameQueueDestroy(DecodedFrameQueue *f);
 void frameQueueSignal(DecodedFrameQueue *f);
 QueuedFrame *frameQueuePeek(DecodedFrameQueue *f);

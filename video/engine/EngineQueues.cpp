@@ -236,11 +236,18 @@ QueuedFrame *frameQueuePeekLast(DecodedFrameQueue *f)
     return &f->queue[f->readIndex];
 }
 
+void frameQueueLimit(DecodedFrameQueue *f, int limit)
+{
+    SDL_mutexP(f->mutex);
+    f->fillLimit = FFMIN(f->maxSize, FFMAX(f->refillAt + 2, limit));
+    SDL_mutexV(f->mutex);
+}
+
 QueuedFrame *frameQueuePeekWritable(DecodedFrameQueue *f)
 {
     SDL_mutexP(f->mutex);
     // Full: the producer goes on once the queue is down to refillAt (and then fills it in one go).
-    if (f->size >= f->maxSize) {
+    if (f->size >= (f->fillLimit > 0 ? f->fillLimit : f->maxSize)) {
         while (f->size > f->refillAt && !f->packets->abortRequest)
             SDL_CondWait(f->cond, f->mutex);
     }

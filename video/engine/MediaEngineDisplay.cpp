@@ -201,6 +201,8 @@ void MediaEngine::refresh(double *remaining)
                 const double time = systemTime();
                 if (time < is->frameTimer + delay && !redisplay) {
                     *remaining = FFMIN(is->frameTimer + delay - time, *remaining);
+                    if (lastDuration < PictureWait)
+                        *remaining = FFMIN(*remaining, MovingPictureWait);
                     // The picture on screen stays (a slide held for seconds): the position
                     // goes on being told meanwhile.
                     goto report;
@@ -263,6 +265,8 @@ void MediaEngine::refresh(double *remaining)
             // push every later picture back until one has to be dropped).
             if (vp->duration > 0)
                 *remaining = FFMIN(*remaining, FFMAX(0.0, is->frameTimer + vp->duration - m_turnStart));
+            if (!(vp->duration >= PictureWait))
+                *remaining = FFMIN(*remaining, MovingPictureWait);
             frameQueueNext(pq);
             if (is->stepping && !is->paused) {
                 mediaengine::togglePause(is);
