@@ -36,9 +36,14 @@ LearnReportCell::LearnReportCell(QWidget *parent)
     QMetaObject::connectSlotsByName(this);
 }
 
+QString LearnReportCell::dateTextOf(const LearningRecord &record)
+{
+    return QLocale().toString(record.savedAt, QStringLiteral("yyyy-MM-dd hh:mm:ss ddd"));
+}
+
 void LearnReportCell::setData(const LearningRecord &record)
 {
-    m_dateText = QLocale().toString(record.savedAt, QStringLiteral("yyyy-MM-dd hh:mm:ss ddd"));
+    m_dateText = dateTextOf(record);
     m_label->setText(m_dateText);
     m_key = record.key;
 }

@@ -15,8 +15,10 @@ class LearnReportCell : public QWidget
 public:
     explicit LearnReportCell(QWidget *parent = nullptr);
 
-    // Shows the record's date ("yyyy-MM-dd hh:mm:ss" and the short weekday) and keeps its key.
+    // Shows the record's date (dateTextOf) and keeps its key.
     void setData(const LearningRecord &record);
+    // The date a record's row shows: "yyyy-MM-dd hh:mm:ss" and the short weekday.
+    static QString dateTextOf(const LearningRecord &record);
     void setRow(int row) { m_row = row; }
     int row() const { return m_row; }
     QString key() const { return m_key; }

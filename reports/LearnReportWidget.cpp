@@ -1,9 +1,10 @@
 #include "reports/LearnReportWidget.h"
 #include "ui_LearnReportWidget.h"
 
-#include <QDebug>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "core/BankWriter.h"
@@ -20,6 +21,9 @@
 namespace {
 
 const int kRowHeight = 28;
+// Rows beyond the screen whose widgets are made ahead of a scroll; those further away than twice
+// as many go again.
+const int kRowsBeyondSight = 8;
 
 // Between two characters: no line break there.
 const QChar kWordJoiner(0x2060);
@@ -66,7 +70,13 @@ LearnReportWidget::LearnReportWidget(QWidget *parent)
     ui->tableWidget->setFocusPolicy(Qt::StrongFocus);
     ui->tableWidget->installEventFilter(this);
     ui->tableWidget->verticalHeader()->hide();
+    // Every row is as high: the list lays out a long history without asking its rows.
+    ui->tableWidget->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->tableWidget->verticalHeader()->setDefaultSectionSize(kRowHeight);
     ui->tableWidget->setColumnCount(1);
+    // A scroll or a new size of the list brings rows into sight.
+    connect(ui->tableWidget->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeRowsInSight(); });
+    ui->tableWidget->viewport()->installEventFilter(this);
     // The counts of the record shown take the room there is; they never widen the window, and
     // where one line is too short for them they go on in a second.
     ui->label_question->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -96,6 +106,9 @@ void LearnReportWidget::showEvent(QShowEvent *event)
 
 LearnReportWidget::~LearnReportWidget()
 {
+    // The list goes after this page's own parts: it asks for no rows meanwhile.
+    disconnect(ui->tableWidget->verticalScrollBar(), nullptr, this, nullptr);
+    ui->tableWidget->viewport()->removeEventFilter(this);
     delete m_dialog;
     clearRecords();
     delete ui;
@@ -229,17 +242,54 @@ void LearnReportWidget::loadHistory(ExamKind code)
 
 void LearnReportWidget::showRecords()
 {
-    ui->tableWidget->clearContents();
-    ui->tableWidget->setColumnCount(1);
-    ui->tableWidget->setRowCount(m_records.size());
-    for (int i = 0; i < m_records.size(); ++i) {
-        auto *cell = new LearnReportCell;
-        connect(cell, &LearnReportCell::sendCellState, this, &LearnReportWidget::receiveCellState);
-        cell->setData(m_records.at(i));
-        cell->setRow(i);
-        ui->tableWidget->setCellWidget(i, 0, cell);
-        ui->tableWidget->setRowHeight(i, kRowHeight);
+    QTableWidget *table = ui->tableWidget;
+    // The rows of the list before go, and their widgets with them.
+    for (LearnReportCell *cell : qAsConst(m_cells))
+        cell->deleteLater();
+    m_cells.clear();
+    table->setRowCount(0);
+    table->setColumnCount(1);
+    table->setRowCount(m_records.size());
+    makeRowsInSight();
+}
+
+void LearnReportWidget::makeRowsInSight()
+{
+    QTableWidget *table = ui->tableWidget;
+    if (m_records.isEmpty() || m_removingRow)
+        return;
+    const int first = qMax(0, table->rowAt(0));
+    int last = table->rowAt(qMax(0, table->viewport()->height() - 1));
+    if (last < 0)
+        last = m_records.size() - 1;
+    // Far out of sight: the widget goes (the row stays, with its record).
+    const QWidget *focus = QApplication::focusWidget();
+    for (int i = m_cells.size() - 1; i >= 0; --i) {
+        LearnReportCell *cell = m_cells.at(i);
+        const int row = cell->row();
+        if ((row >= first - 2 * kRowsBeyondSight && row <= last + 2 * kRowsBeyondSight) || (focus && cell->isAncestorOf(focus)))
+            continue;
+        m_cells.removeAt(i);
+        table->removeCellWidget(row, 0);
+        cell->hide();
+        cell->deleteLater();
     }
+    const int end = qMin(m_records.size() - 1, last + kRowsBeyondSight);
+    for (int row = qMax(0, first - kRowsBeyondSight); row <= end; ++row) {
+        if (!table->cellWidget(row, 0))
+            makeRow(row);
+    }
+}
+
+LearnReportCell *LearnReportWidget::makeRow(int row)
+{
+    auto *cell = new LearnReportCell;
+    connect(cell, &LearnReportCell::sendCellState, this, &LearnReportWidget::receiveCellState);
+    cell->setData(m_records.at(row));
+    cell->setRow(row);
+    ui->tableWidget->setCellWidget(row, 0, cell);
+    m_cells.append(cell);
+    return cell;
 }
 
 void LearnReportWidget::on_tableWidget_clicked(QModelIndex index)
@@ -249,6 +299,8 @@ void LearnReportWidget::on_tableWidget_clicked(QModelIndex index)
 
 bool LearnReportWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->tableWidget->viewport() && event->type() == QEvent::Resize)
+        makeRowsInSight();
     if (watched == ui->tableWidget) {
         QTableWidget *table = ui->tableWidget;
         if (event->type() == QEvent::FocusIn && table->currentRow() < 0 && table->rowCount() > 0)
@@ -262,12 +314,12 @@ bool LearnReportWidget::eventFilter(QObject *watched, QEvent *event)
                     receiveCellState(0, QString(), table->currentRow());
                 return true;
             }
-            // Delete on the chosen record does what the row's 🗑 does: it asks first.
+            // Delete on the chosen record does what the row's 🗑 does: it asks first (whether
+            // the row's widget is made or not).
             if (code == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier)) {
                 const int row = table->currentRow();
-                auto *cell = qobject_cast<LearnReportCell *>(table->cellWidget(row, 0));
-                if (!key->isAutoRepeat() && cell)
-                    receiveCellState(1, cell->key(), row);
+                if (!key->isAutoRepeat() && row >= 0 && row < m_records.size())
+                    receiveCellState(1, m_records.at(row).key, row);
                 return true;
             }
         }
@@ -277,13 +329,13 @@ bool LearnReportWidget::eventFilter(QObject *watched, QEvent *event)
 
 void LearnReportWidget::receiveCellState(int state, QString key, int row)
 {
-    auto *cell = qobject_cast<LearnReportCell *>(ui->tableWidget->cellWidget(row, 0));
-    if (!cell)
+    if (row < 0 || row >= m_records.size())
         return;
+    const LearningRecord &listed = m_records.at(row);
     if (state == 0) {
         // The record clicked last is shown: one still being read for another click is dropped.
-        m_report = BankReader::instance().learningReport(cell->key());
-        m_report.then(this, [this, date = cell->dateText()](const LearningReport &record) { showRecord(date, record); })
+        m_report = BankReader::instance().learningReport(listed.key);
+        m_report.then(this, [this, date = LearnReportCell::dateTextOf(listed)](const LearningReport &record) { showRecord(date, record); })
             .orElse(this, [this](const BankError &error) {
                 clearShownRecord(); // the record shown before is not the one asked for
                 FailureWords::tell(this, FailureWords::Step::ReadLearningRecord, error);
@@ -298,7 +350,7 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
         m_dialog->setButtonColor(m_skinColor);
         m_dialog->setMessage(QStringLiteral("您确定要删除该学习记录吗？"));
         m_pendingRow = row;
-        m_pendingKey = key;
+        m_pendingKey = key.isEmpty() ? listed.key : key;
         m_dialog->show();
     }
 }
@@ -379,12 +431,21 @@ void LearnReportWidget::removeRecord(const QString &key)
         return;
     if (ui->tableWidget->currentRow() == row)
         clearShownRecord();
-    m_records.removeAt(row);
-    ui->tableWidget->removeRow(row);
-    for (int i = 0; i < ui->tableWidget->rowCount(); ++i) {
-        if (auto *cell = qobject_cast<LearnReportCell *>(ui->tableWidget->cellWidget(i, 0)))
-            cell->setRow(i);
+    // The row's widget goes with it; the rows below move up a number.
+    for (int i = m_cells.size() - 1; i >= 0; --i) {
+        LearnReportCell *cell = m_cells.at(i);
+        if (cell->row() == row) {
+            m_cells.removeAt(i);
+            cell->deleteLater();
+        } else if (cell->row() > row) {
+            cell->setRow(cell->row() - 1);
+        }
     }
+    m_records.removeAt(row);
+    m_removingRow = true; // the list's rows and the records differ by that row until it is gone
+    ui->tableWidget->removeRow(row);
+    m_removingRow = false;
+    makeRowsInSight();
 }
 
 void LearnReportWidget::clearShownRecord()

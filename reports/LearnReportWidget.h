@@ -1,7 +1,12 @@
 #pragma once
 // The learning-report page (学习报告) that every exam module embeds: on the left the saved exam
 // reports of one module, newest first, each row with a delete button; on the right the report
-// clicked, with its score line. The host fixes the exam kind with setType each time it shows
+// clicked, with its score line. The list has one row per record, but the rows' widgets (the
+// date and the 🗑) are made only for the rows in sight and a few on either side, as they come
+// into sight, and those scrolled far away go again: a history of thousands of records opens
+// at once and holds a screen's worth of row widgets. The keys work on the list's rows, made or
+// not (Up, Down, Page Down, End choose a record; Return or Space show it; Delete asks to delete
+// it). The host fixes the exam kind with setType each time it shows
 // the page (the question bank's computer-based exam or exam room, predicted, secret or circled
 // papers, the video module's exam); the page lists the learning records stored with that kind
 // as their module code. The paper and video hosts take the user back to their first page on
@@ -22,6 +27,7 @@
 #include "core/Records.h"
 
 class ChoiceDialog;
+class LearnReportCell;
 class QPushButton;
 class QShowEvent;
 class ViewReport;
@@ -80,6 +86,10 @@ private:
     ViewReport *reportView();
     void loadHistory(ExamKind kind);
     void showRecords();
+    // Makes the row widgets of the rows in sight and a few beyond, and lets go of those far out
+    // of sight (not one that holds the focus).
+    void makeRowsInSight();
+    LearnReportCell *makeRow(int row);
     void showRecord(const QString &dateText, const LearningReport &record);
     void clearRecords();
     void setSelected(QPushButton *button, bool selected);
@@ -92,6 +102,8 @@ private:
     ExamKind m_currentCode = ExamKind::ComputerExam;
     std::optional<ExamKind> m_type;
     QVector<LearningRecord> m_records;
+    QVector<LearnReportCell *> m_cells; // the row widgets made, each knowing its row
+    bool m_removingRow = false;
     BankRequest<QVector<LearningRecord>> m_history;
     BankRequest<LearningReport> m_report; // the record clicked last
     int m_pendingRow = -1;

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -575,6 +576,90 @@ private slots:
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-01-10 12:00:00"}));
         QCOMPARE(learningRecords().size(), 8);
         QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where Key='20240301080000000'")).toInt(), 0);
+    }
+
+    // A long history: the computer-based exam's records replaced by count records a minute apart
+    // (the newest is number count, its report "记录<n>"). The first screen shows the newest in
+    // order; the page holds row widgets for about a screen, not one per record; End brings the
+    // last (oldest) record's row into sight and Return opens it; scrolled back to the top (its
+    // row out of sight), Delete on that chosen record asks and deletes it: one row fewer, gone
+    // from the bank, the row above it chosen and in sight, the newest still first.
+    void longHistoryByKeys_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a screen and a half") << 25;
+        QTest::newRow("10,000 records") << 10000;
+    }
+    void longHistoryByKeys()
+    {
+        QFETCH(int, count);
+        QVERIFY(DataFixture::exec(QStringLiteral("delete from ConfigTable where V2='0'")));
+        QVERIFY(DataFixture::exec(
+            QStringLiteral("insert into ConfigTable (Key,V1,V2,V3,V4,V5) "
+                           "with recursive n(i) as (select 1 union all select i+1 from n where i<?) "
+                           "select strftime('%Y%m%d%H%M%S',1700000000+i*60,'unixepoch')||'000', "
+                           "strftime('%Y-%m-%d %H:%M:%S',1700000000+i*60,'unixepoch'), '0', "
+                           "'<p>记录'||i||'</p>', '10/5/2', cast(i as text) from n"),
+            {count}));
+        const auto dateOf = [](int n) {
+            return QDateTime::fromSecsSinceEpoch(1700000000 + qint64(n) * 60, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        };
+        // The row widgets the page holds (those let go are deleted by the next turn of the
+        // event loop, which the waits below take).
+        const auto madeRows = [](LearnReportWidget *page) { return page->findChildren<LearnReportCell *>().size(); };
+        LearnReportWidget *page = shownPage();
+        page->setType(ExamKind::ComputerExam);
+        QVERIFY(TestSupport::waitUntil([page, count] { return !page->isLoading() && table(page)->rowCount() == count; }));
+        QTableWidget *list = table(page);
+        const int inSight = list->rowAt(list->viewport()->height() - 1);
+        QVERIFY2(inSight >= 10, qPrintable(QString::number(inSight))); // the screen holds rows below the last one seen
+        for (int row = 0; row <= inSight; ++row) {
+            QVERIFY2(cell(page, row) && cell(page, row)->isVisible(), qPrintable(QStringLiteral("row %1 not shown").arg(row)));
+            QCOMPARE(cell(page, row)->dateText().left(19), dateOf(count - row));
+        }
+        QVERIFY2(TestSupport::waitUntil([&] { return madeRows(page) <= 60; }), qPrintable(QString::number(madeRows(page))));
+
+        // The last record, by keys.
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(list->currentRow(), 0);
+        WindowKeys::click(page, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(list->currentRow(), count - 1);
+        QVERIFY(TestSupport::waitUntil([&] { return cell(page, count - 1) && cell(page, count - 1)->isVisible(); }));
+        QCOMPARE(cell(page, count - 1)->dateText().left(19), dateOf(1));
+        QCOMPARE(cell(page, count - 1)->key(), dateOf(1).remove(QRegularExpression(QStringLiteral("[- :]"))) + QStringLiteral("000"));
+        QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(count - 1, 0))));
+        QCOMPARE(cell(page, count - 2)->dateText().left(19), dateOf(2));
+        WindowKeys::click(page, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([page] { return text(viewer(page)) == QStringLiteral("记录1"); }));
+        QVERIFY(label(page, "label_title").contains(dateOf(1)));
+        QVERIFY2(TestSupport::waitUntil([&] { return madeRows(page) <= 60; }), qPrintable(QString::number(madeRows(page))));
+
+        // Back at the top, the chosen record out of sight: Delete asks for it and deletes it.
+        list->verticalScrollBar()->setValue(0);
+        QVERIFY(TestSupport::waitUntil([&] { return cell(page, 0) && cell(page, 0)->isVisible(); }));
+        QCOMPARE(cell(page, 0)->dateText().left(19), dateOf(count));
+        QCOMPARE(list->currentRow(), count - 1);
+        WindowKeys::click(page, Qt::Key_Delete);
+        QVERIFY2(choice() && choice()->isVisible(), "Delete on the chosen row asks nothing");
+        WindowKeys::click(choice(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(choice()->focusWidget()->objectName(), QStringLiteral("pushButton_save"));
+        WindowKeys::click(choice(), Qt::Key_Return);
+        QVERIFY(BankFixture::settleWrites());
+        QVERIFY(TestSupport::waitUntil([&] { return list->rowCount() == count - 1; }));
+        QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where V2='0' and V5>'0'")).toInt(), count - 1);
+        QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where V3='<p>记录1</p>'")).toInt(), 0);
+        // The chosen row is now the one above it, in sight.
+        QCOMPARE(list->currentRow(), count - 2);
+        QVERIFY(TestSupport::waitUntil([&] { return cell(page, count - 2) && cell(page, count - 2)->isVisible(); }));
+        QCOMPARE(cell(page, count - 2)->dateText().left(19), dateOf(2));
+        QCOMPARE(cell(page, count - 2)->row(), count - 2);
+        WindowKeys::click(page, Qt::Key_Home, Qt::ControlModifier);
+        QVERIFY(TestSupport::waitUntil([&] { return cell(page, 1) && cell(page, 1)->isVisible(); }));
+        QCOMPARE(cell(page, 0)->dateText().left(19), dateOf(count));
+        QCOMPARE(cell(page, 1)->dateText().left(19), dateOf(count - 1));
+        QVERIFY2(TestSupport::waitUntil([&] { return madeRows(page) <= 60; }), qPrintable(QString::number(madeRows(page))));
     }
 
     // A record whose row cannot be read, or whose counts are not "total/right/not done", is
