@@ -106,6 +106,11 @@ void ConfigVideo::on_pushButton_playOrPause_clicked()
     }
 }
 
+void ConfigVideo::focusPlayButton()
+{
+    ui->pushButton_playOrPause->setFocus(Qt::OtherFocusReason);
+}
+
 void ConfigVideo::togglePlay()
 {
     on_pushButton_playOrPause_clicked();

@@ -33,6 +33,8 @@ public:
     void togglePlay();
     // Shows a pause or resume the engine made by itself (its own keys), without a request.
     void showPaused(bool paused);
+    // Gives the keys to the play/pause button (the player opens so: Space pauses the lesson).
+    void focusPlayButton();
 
     int playState() const { return m_playState; }
     bool isFullScreen() const { return m_fullScreen; }

@@ -15,9 +15,11 @@
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <functional>
@@ -65,12 +67,19 @@ VideoFilesUi::VideoFilesUi(QWidget *parent)
     // A scroll or a new size of the screen brings rows into sight.
     connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeRowsInSight(); });
     ui->scrollArea->viewport()->installEventFilter(this);
+    // The list framed: Home and End go to its first and last lessons (the arrows and Page
+    // Up/Down scroll it as any scroll area).
+    ui->scrollArea->installEventFilter(this);
+    // A row's control that takes the keys is scrolled in as far as the control needs (Tab from
+    // the framed list to the first lesson, say): its row is then shown whole, title line too.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { showWholeRowOf(now); });
     Theme::follow(this, [this] { applySkin(); });
 }
 
 VideoFilesUi::~VideoFilesUi()
 {
     ui->scrollArea->viewport()->removeEventFilter(this);
+    ui->scrollArea->removeEventFilter(this);
     disconnect(ui->scrollArea->verticalScrollBar(), nullptr, this, nullptr);
     // A lesson still open in the player keeps the position reached, like a closed player.
     QPointer<VideoWidget> player = m_player;
@@ -227,6 +236,21 @@ QList<QWidget *> tabControls(VideoTableWidgetCell *row)
 }
 } // namespace
 
+void VideoFilesUi::showWholeRowOf(QWidget *control)
+{
+    CategoryPage *page = currentPage();
+    if (!page || !control || !page->sheet->isAncestorOf(control))
+        return;
+    QPointer<VideoTableWidgetCell> row;
+    for (QWidget *w = control; w && w != page->sheet && !row; w = w->parentWidget())
+        row = qobject_cast<VideoTableWidgetCell *>(w);
+    // After the scroll that brought the control in.
+    QTimer::singleShot(0, this, [this, row] {
+        if (row && row->isVisible() && row->isAncestorOf(QApplication::focusWidget()))
+            ui->scrollArea->ensureWidgetVisible(row, 0, 0);
+    });
+}
+
 bool VideoFilesUi::moveFocusInList(bool next)
 {
     CategoryPage *page = currentPage();
@@ -291,6 +315,15 @@ bool VideoFilesUi::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize)
         makeRowsInSight();
+    if (watched == ui->scrollArea && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            QScrollBar *bar = ui->scrollArea->verticalScrollBar();
+            bar->setValue(key->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

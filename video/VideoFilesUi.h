@@ -7,9 +7,10 @@
 // kept (with their downloads) for the page's life. Tab and Shift+Tab go from lesson to lesson
 // in their order, wherever the rows were made (the list moves the focus itself: the window's
 // order of Tab is a list whose reordering costs its length); a row reached is scrolled into
-// sight, and the rows beside it are made then. A row's play request opens the player window, one at a time; when
-// it closes, the lesson's duration and last played second go back to the row, which stores
-// them. The categories and a category's lessons are read by the bank reader
+// sight, and the rows beside it are made then. The list framed scrolls by the arrows and Page
+// Up/Down, and Home and End take it to its first and last lessons. A row's play request opens
+// the player window, one at a time; when it closes, the lesson's duration and last played
+// second go back to the row, which stores them. The categories and a category's lessons are read by the bank reader
 // (core/BankReader.h) and shown when they arrive; a read that fails is logged and shows no
 // rows.
 
@@ -85,6 +86,8 @@ private:
     // the list's ends, the window's next control outside it. False when the focus is not in
     // the list.
     bool moveFocusInList(bool next);
+    // The row of a control that took the keys, scrolled into sight whole (in the next turn).
+    void showWholeRowOf(QWidget *control);
     void clearShownRows();
     void showCategories(const QVector<LessonCategory> &categories);
     void showLessons(int categoryIndex, const QVector<LessonEntry> &lessons);

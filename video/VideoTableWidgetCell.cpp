@@ -4,6 +4,7 @@
 #include "video/LessonDownloader.h"
 #include "video/VideoLessonData.h"
 #include "video/playback/Logging.h"
+#include "widgets/ElidedText.h"
 #include "widgets/FailureWords.h"
 #include "widgets/UserNotice.h"
 
@@ -12,6 +13,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -55,6 +57,8 @@ VideoTableWidgetCell::VideoTableWidgetCell(QWidget *parent)
     ui->widget_add->setMinimumHeight(60);
     ui->widget_add->hide();
     ui->widget_row->setStyleSheet(kRowStyle);
+    // The title follows the width its line is given.
+    ui->label_text->installEventFilter(this);
     Theme::follow(this, [this] { applySkin(); });
 }
 
@@ -62,6 +66,7 @@ VideoTableWidgetCell::~VideoTableWidgetCell()
 {
     // Nothing is stored here: every change of the lesson's state was stored when it happened,
     // while a failure could still be told.
+    ui->label_text->removeEventFilter(this);
     if (m_downloader)
         m_downloader->stopDownload();
     delete m_downloader;
@@ -147,7 +152,7 @@ void VideoTableWidgetCell::setLessonData(int index, VideoLessonData *lesson)
     m_dirPath = VideoFiles::videoDataFolder() + QLatin1Char('/') + VideoFiles::safeName(lesson->dirPath);
     m_state = lesson->state;
     // The lesson's name (its title), not the file's.
-    ui->label_text->setText(lesson->dirPath);
+    showTitle();
     ui->label_text->setToolTip(lesson->dirPath);
 
     if (m_state == LessonState::Partial && !QFileInfo::exists(partialPath()) && QFileInfo(downloadPath()).isFile()) {
@@ -268,10 +273,17 @@ void VideoTableWidgetCell::startDownload()
 void VideoTableWidgetCell::stopDownload()
 {
     setButton(QStringLiteral("下载"), image("cell_download.png"));
-    showDownloadIndicator(Indicator::Downloaded);
+    // Paused: the lesson is not there yet, so not the "downloaded" mark, and the line tells what
+    // is kept, not the speed and time left of a download that no longer runs.
+    showDownloadIndicator(Indicator::NotDownloaded);
     if (m_downloader)
         m_downloader->stopDownload();
     m_nextClickStarts = true;
+    if (m_lesson && m_state == LessonState::Partial) {
+        const qint64 kept = QFileInfo(partialPath()).isFile() ? QFileInfo(partialPath()).size() : m_lesson->receivedBytes;
+        ui->label_loadtext->setText(
+            QStringLiteral("已接收：%1MB  文件总大小：%2MB").arg(megabytes(kept), megabytes(m_lesson->fileBytes)));
+    }
     storeChanges(true);
 }
 
@@ -513,6 +525,23 @@ void VideoTableWidgetCell::receivestateChanged(QMovie::MovieState state)
 void VideoTableWidgetCell::receiveFramChanged(int framenumber)
 {
     Q_UNUSED(framenumber);
+}
+
+void VideoTableWidgetCell::showTitle()
+{
+    if (!m_lesson)
+        return;
+    QLabel *line = ui->label_text;
+    line->ensurePolished(); // the font of its style sheet
+    const int width = line->contentsRect().width();
+    line->setText(width > 0 ? ElidedText::elide(line->font(), m_lesson->dirPath, width) : m_lesson->dirPath);
+}
+
+bool VideoTableWidgetCell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->label_text && event->type() == QEvent::Resize)
+        showTitle();
+    return QWidget::eventFilter(watched, event);
 }
 
 void VideoTableWidgetCell::mousePressEvent(QMouseEvent *event)

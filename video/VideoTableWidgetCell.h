@@ -65,6 +65,7 @@ private slots:
     void receiveFramChanged(int framenumber);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -72,6 +73,9 @@ protected:
 private:
     // Paints the skin of the theme (followed from the constructor on).
     void applySkin();
+    // The lesson's title on its line, ended by "…" where the line is too short for it (the
+    // whole title in its tool tip).
+    void showTitle();
     void startDownload();
     void stopDownload();
     // The button and the indicator back to "下载" after a download ended without the lesson.

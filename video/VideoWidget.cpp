@@ -117,6 +117,13 @@ void VideoWidget::initConfigVideo(int position)
         connect(m_bar, &ConfigVideo::sendFullScreen, this, &VideoWidget::receiveFullScreen);
         ui->verticalLayout_add->addWidget(m_bar);
         takePlayerKeys(m_bar);
+        // The player opens with the keys on play/pause, not on the first button of its title
+        // bar: the first Space a user presses pauses the lesson instead of minimising the window
+        // (with a window manager the player would vanish from the screen). The bar is shown
+        // first: the layout would show it only in the next turn, and a hidden control hands the
+        // keys on.
+        m_bar->show();
+        m_bar->focusPlayButton();
     }
     m_startPermille = qBound(0, position, 1000);
     m_bar->receiveConfigPlay(QFileInfo(m_videoName), m_startPermille);

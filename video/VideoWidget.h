@@ -3,7 +3,8 @@
 // renders into, and the control bar. It turns the bar's requests into engine calls, keeps the
 // engine told of the area's size, remembers the lesson's duration and the last position, and
 // stops the engine when it closes. Closing tells the owner (sendVideoWidgetClose) and deletes
-// the window. Every control of its title and control bars takes Tab and shows the focus frame;
+// the window. It opens with the keys on the play/pause button. Every control of its title and
+// control bars takes Tab and shows the focus frame;
 // the arrows and Esc are the player's wherever the focus is; Space and P play or pause unless a
 // framed button has the focus, which Space presses as everywhere. The engine comes from
 // the media engine module (the lessons page has it loaded on a thread before the first player is

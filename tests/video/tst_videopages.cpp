@@ -369,6 +369,103 @@ private slots:
 
     // A category chosen while another's lessons are read: only the last one's rows show; a page
     // gone before its lessons gets nothing.
+    // The list framed (a category of 40 lessons): the keys of a list take it where they say,
+    // the rows they bring in made and in sight. A row: the keys pressed in turn, then the lesson
+    // that shows first on the screen ("" for the last screen: the last lesson at its bottom;
+    // "next" for a screen further down that is not the last).
+    void theListFramedByItsKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("firstInSight");
+        QTest::newRow("End: the last lessons") << QList<int>{Qt::Key_End} << QString();
+        QTest::newRow("End, Home: the first lessons") << QList<int>{Qt::Key_End, Qt::Key_Home} << QStringLiteral("第一讲");
+        QTest::newRow("Page Down, Page Up: the first lessons")
+            << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageUp} << QStringLiteral("第一讲");
+        QTest::newRow("Page Down: the next screen") << QList<int>{Qt::Key_PageDown} << QStringLiteral("next");
+    }
+
+    void theListFramedByItsKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, firstInSight);
+        FocusFrame::install();
+        const int category = DataFixture::scalar("select cateId from vCateList where cateListId = 1").toInt();
+        QVERIFY(DataFixture::exec(
+            "with recursive n(i) as (select 3 union all select i + 1 from n where i < 40) "
+            "insert into vCateList (cateListId, cateId, title, ord, teacher, duration, url, LocalVideoPath, EndTime) "
+            "select i, ?, '第' || i || '讲', i, '', '', 'http://lessons.invalid/' || i || '.mp4', '', '' from n",
+            {category}));
+        QStringList titles{QStringLiteral("第一讲"), QStringLiteral("第二讲")};
+        for (int i = 3; i <= 40; ++i)
+            titles << QStringLiteral("第%1讲").arg(i);
+        VideoFilesUi page;
+        page.resize(825, 525);
+        page.show();
+        QVERIFY(lessonsShown(page));
+        QCOMPARE(page.lessonCount(), 40);
+        QApplication::setActiveWindow(&page);
+        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &page; }));
+        QVERIFY(TestSupport::waitUntil([&] { return showsLessonsFrom(page, 0, titles); }));
+        auto *area = page.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        area->setFocus(Qt::TabFocusReason);
+        QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(&page) == area; }));
+        TestSupport::drainEvents(); // what the focus set going is done
+
+        for (int key : keys)
+            WindowKeys::click(&page, Qt::Key(key));
+        QVERIFY(TestSupport::waitUntil([&] {
+            const QList<VideoTableWidgetCell *> seen = rowsInSight(page);
+            if (seen.isEmpty())
+                return false;
+            const int first = titles.indexOf(shownTitle(seen.first()));
+            if (!showsLessonsFrom(page, first, titles))
+                return false;
+            if (firstInSight.isEmpty())
+                return shownTitle(seen.last()) == titles.last();
+            if (firstInSight == QLatin1String("next"))
+                return first > 0 && shownTitle(seen.last()) != titles.last();
+            return first == titles.indexOf(firstInSight);
+        }));
+        QCOMPARE(QApplication::focusWidget(), area); // the keys stay on the list
+    }
+
+    // Tab from the framed list, scrolled to its end, goes to the first lesson's button: the
+    // list scrolls back to show that lesson's whole row, its title line too, not only the button.
+    void tabIntoTheListShowsTheWholeRow()
+    {
+        FocusFrame::install();
+        const int category = DataFixture::scalar("select cateId from vCateList where cateListId = 1").toInt();
+        QVERIFY(DataFixture::exec(
+            "with recursive n(i) as (select 3 union all select i + 1 from n where i < 40) "
+            "insert into vCateList (cateListId, cateId, title, ord, teacher, duration, url, LocalVideoPath, EndTime) "
+            "select i, ?, '第' || i || '讲', i, '', '', 'http://lessons.invalid/' || i || '.mp4', '', '' from n",
+            {category}));
+        VideoFilesUi page;
+        page.resize(825, 525);
+        page.show();
+        QVERIFY(lessonsShown(page));
+        QApplication::setActiveWindow(&page);
+        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &page; }));
+        auto *area = page.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        area->setFocus(Qt::TabFocusReason);
+        QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(&page) == area; }));
+        TestSupport::drainEvents();
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QVERIFY(TestSupport::waitUntil([&] { return !rowsInSight(page).isEmpty() && shownTitle(rowsInSight(page).last()) == QStringLiteral("第40讲"); }));
+
+        WindowKeys::click(&page, Qt::Key_Tab);
+        VideoTableWidgetCell *row = rowOf(QApplication::focusWidget());
+        QVERIFY(row);
+        QCOMPARE(shownTitle(row), QStringLiteral("第一讲"));
+        QWidget *screen = area->viewport();
+        const auto wholeInSight = [&] {
+            const QRect at(row->mapTo(screen, QPoint(0, 0)), row->size());
+            return screen->rect().contains(at);
+        };
+        QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(&page) == QApplication::focusWidget(); }));
+        QVERIFY2(TestSupport::waitUntil(wholeInSight), qPrintable(QString::number(row->mapTo(screen, QPoint(0, 0)).y())));
+    }
+
     void lastCategoryChosenWins()
     {
         VideoFilesUi page;
@@ -817,6 +914,44 @@ private slots:
     }
 
     // ---- the player by keys alone ----------------------------------------------------------
+
+    // The lesson's row played by Return: the player opens with the keys on play/pause, framed,
+    // and the first Space pauses the lesson, the window still on the screen (not minimised by
+    // a title-bar button that had the keys); Esc closes it.
+    void playerOpensWithTheKeysOnPlay()
+    {
+        FocusFrame::install();
+        UserNotice::dismissShared(VideoFiles::noticeGroup());
+        installLesson();
+        VideoFilesUi page;
+        QVERIFY(lessonsShown(page));
+        page.resize(800, 430);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &page; }));
+        VideoTableWidgetCell *row = page.shownRows().at(0);
+        row->findChild<QPushButton *>(QStringLiteral("pushButton_download"))->setFocus(Qt::TabFocusReason);
+        WindowKeys::click(&page, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
+        QPointer<VideoWidget> player = page.player();
+        QVERIFY(TestSupport::waitUntil([&] { return player && QApplication::activeWindow() == player; }));
+        QVERIFY(TestSupport::waitUntil([&] { return player->playCurrentSeconds() >= 1; }));
+        auto *play = player->controlBar()->findChild<QPushButton *>(QStringLiteral("pushButton_playOrPause"));
+        QVERIFY(play);
+        QVERIFY2(player->focusWidget() == play, qPrintable(player->focusWidget() ? player->focusWidget()->objectName() : QString()));
+        QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(player) == play; }));
+
+        WindowKeys::click(player, Qt::Key_Space);
+        QVERIFY(TestSupport::waitUntil([&] { return player->engine()->isPaused(); }));
+        QCOMPARE(player->controlBar()->playState(), 3);
+        QVERIFY(player->isVisible());
+        QVERIFY(!(player->windowState() & Qt::WindowMinimized));
+
+        WindowKeys::click(player, Qt::Key_Escape);
+        QVERIFY(TestSupport::waitUntil([&] { return !player; }));
+        QVERIFY(!row->isPlaying());
+        QCOMPARE(row->buttonText(), QStringLiteral("播放"));
+    }
 
     // Every control of the player is reached by Tab, framed, and a button pressed by Return;
     // the player's keys work wherever the focus is (on a slider too): the arrows left and right

@@ -140,6 +140,10 @@ private slots:
         QVERIFY(row.statusText().contains(QStringLiteral("速度：")));
         button(row, "pushButton_download")->click(); // pause
         QCOMPARE(row.buttonText(), QStringLiteral("下载"));
+        // Paused, the row shows no "downloaded" mark and says what it kept, not a speed.
+        QVERIFY(!showsDownloadedMark(row));
+        QVERIFY(showsDownloadState(row));
+        QVERIFY2(row.statusText().startsWith(QStringLiteral("已接收：")), qPrintable(row.statusText()));
         // The begun download is stored when it pauses, not only when the row goes (the writer
         // stores it off the GUI thread).
         QVERIFY(BankFixture::settleWrites());
@@ -355,6 +359,43 @@ private slots:
         const QString videoData = QDir(m_folder->bankFolder() + "/VideoData").canonicalPath();
         QCOMPARE(QFileInfo(row.lessonFolder()).canonicalPath(), videoData);
         QVERIFY(!QFileInfo::exists(m_folder->path("逃逸")));
+    }
+
+    // The title on the row's line as wide as the row gives it: a title longer than the line
+    // ends with "…" and fits it, never cut at the line's edge; the whole title is its tool tip.
+    void titleFitsItsLine_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("short") << QStringLiteral("第一讲 阴阳学说") << false;
+        QTest::newRow("longer than the line")
+            << QStringLiteral("第07讲 藏象学说（下）：六腑、奇恒之腑与脏腑之间的关系及其临床意义，兼论气血津液与病因病机的要点") << true;
+    }
+
+    void titleFitsItsLine()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, elided);
+        VideoTableWidgetCell row;
+        row.setLessonData(0, lesson(1, title));
+        row.resize(640, 70);
+        row.show();
+        auto *line = row.findChild<QLabel *>(QStringLiteral("label_text"));
+        QVERIFY(line);
+        QVERIFY(TestSupport::waitUntil([&] { return line->isVisible() && line->width() > 100; }));
+        QCOMPARE(line->toolTip(), title);
+        const auto fits = [line] { return line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(); };
+        QVERIFY2(fits(), qPrintable(line->text()));
+        QCOMPARE(line->text().endsWith(QChar(0x2026)), elided);
+        QCOMPARE(line->text() == title, !elided);
+        if (elided)
+            QVERIFY(title.startsWith(line->text().chopped(1)));
+        // Wider: more of the title, still fitting.
+        const QString before = line->text();
+        row.resize(1200, 70);
+        QVERIFY(TestSupport::waitUntil([&] { return line->width() > 600; }));
+        QVERIFY2(fits(), qPrintable(line->text()));
+        QVERIFY(line->text().size() >= before.size());
     }
 
     void formatSeconds_data()
