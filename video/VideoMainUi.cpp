@@ -115,8 +115,15 @@ void VideoMainUi::chooseTab(int id, PushButton *button)
 void VideoMainUi::receiveReturn(ExamKind kind)
 {
     Q_UNUSED(kind);
-    if (!m_tabs.isEmpty())
-        m_tabs.first()->click();
+    if (m_tabs.isEmpty())
+        return;
+    // The reports' return pressed by keys: they go on to the bar's 视频首页, the entry of the
+    // page shown (the stack would give them back to the tab they left, 试题报表).
+    QWidget *focus = window()->focusWidget();
+    const bool keysInReports = focus && ui->page_2->isAncestorOf(focus);
+    m_tabs.first()->click();
+    if (keysInReports)
+        m_tabs.first()->setFocus(Qt::TabFocusReason);
 }
 
 void VideoMainUi::applySkin()
