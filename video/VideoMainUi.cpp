@@ -6,6 +6,7 @@
 #include "video/VideoFilesUi.h"
 #include "video/VideoHomePageUi.h"
 #include "video/VideoLessonData.h"
+#include "platform/FocusFrame.h"
 #include "widgets/UserNotice.h"
 #include "widgets/PushButton.h"
 
@@ -102,6 +103,9 @@ void VideoMainUi::chooseTab(int id, PushButton *button)
         }
         ui->verticalLayout_Main->addWidget(page);
         page->show();
+        // The module shown again (its tile, the title bar's button) gives the keys to the bar's
+        // entry of the page it shows, not to the bar's first entry.
+        FocusFrame::setEntry(this, button);
     } else if (id == 2) {
         m_currentId = 2;
         emit sendVideoComputerExam(ExamKind::VideoComputerExam);

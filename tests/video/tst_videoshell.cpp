@@ -14,7 +14,9 @@
 #include "core/Kinds.h"
 #include "exam/ComputerExamWidget.h"
 #include "questionbank/QuestionsMainUI.h"
+#include "shell/HomePageUpUi.h"
 #include "shell/MainWidget.h"
+#include "video/VideoFilesUi.h"
 #include "video/VideoHomePageUi.h"
 #include "video/VideoMainUi.h"
 #include "video/VideoLessonData.h"
@@ -115,6 +117,42 @@ private slots:
         TestSupport::drainEvents();
         QCOMPARE(video->currentId(), 0);
         QVERIFY(video->homePage()->isVisible());
+    }
+
+    // 观看视频 chosen by keys, then 首页 and Return on the 视频 tile: the module comes back on the
+    // lesson list, and the keys with it on the bar's 观看视频 (not on its first entry, 视频首页).
+    void videoTileKeysOnThePageShown()
+    {
+        FocusFrame::install();
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        w.showModule(ModuleId::Video);
+        auto *video = w.findChild<VideoMainUi *>();
+        QVERIFY(video);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &w; }));
+        const auto tabTo = [&w](QWidget *target) {
+            for (int i = 0; i < 150 && w.focusWidget() != target; ++i)
+                WindowKeys::click(&w, Qt::Key_Tab);
+            return w.focusWidget() == target && FocusFrame::framedControl(&w) == target;
+        };
+        PushButton *watch = video->tabButton(1);
+        QVERIFY(TestSupport::waitUntil([&] { return watch->isVisible(); }));
+        QVERIFY(tabTo(watch));
+        WindowKeys::click(&w, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([&] { return video->currentId() == 1 && video->lessonPage() && video->lessonPage()->isVisible(); }));
+
+        QVERIFY(tabTo(w.findChild<QWidget *>(QStringLiteral("button_HomePage"))));
+        WindowKeys::click(&w, Qt::Key_Return);
+        auto *up = w.findChild<HomePageUpUi *>();
+        QVERIFY(TestSupport::waitUntil([&] { return w.isHomePageShown() && up->geometry().top() == 0; }));
+        QVERIFY(tabTo(up->findChild<QWidget *>(QStringLiteral("pushButton_video"))));
+        WindowKeys::click(&w, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([&] { return !w.isHomePageShown() && !up->isVisible(); }));
+        QVERIFY(video->lessonPage()->isVisible());
+        QVERIFY2(w.focusWidget() == watch, qPrintable(w.focusWidget() ? w.focusWidget()->objectName() : QString()));
+        QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(&w) == watch; }));
     }
 };
 
