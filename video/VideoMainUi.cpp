@@ -6,6 +6,7 @@
 #include "video/VideoFilesUi.h"
 #include "video/VideoHomePageUi.h"
 #include "video/VideoLessonData.h"
+#include "platform/FocusFrame.h"
 #include "widgets/UserNotice.h"
 #include "widgets/PushButton.h"
 
@@ -102,6 +103,9 @@ void VideoMainUi::chooseTab(int id, PushButton *button)
         }
         ui->verticalLayout_Main->addWidget(page);
         page->show();
+        // The module shown again (its tile, the title bar's button) gives the keys to the bar's
+        // entry of the page it shows, not to the bar's first entry.
+        FocusFrame::setEntry(this, button);
     } else if (id == 2) {
         m_currentId = 2;
         emit sendVideoComputerExam(ExamKind::VideoComputerExam);
@@ -115,8 +119,15 @@ void VideoMainUi::chooseTab(int id, PushButton *button)
 void VideoMainUi::receiveReturn(ExamKind kind)
 {
     Q_UNUSED(kind);
-    if (!m_tabs.isEmpty())
-        m_tabs.first()->click();
+    if (m_tabs.isEmpty())
+        return;
+    // The reports' return pressed by keys: they go on to the bar's 视频首页, the entry of the
+    // page shown (the stack would give them back to the tab they left, 试题报表).
+    QWidget *focus = window()->focusWidget();
+    const bool keysInReports = focus && ui->page_2->isAncestorOf(focus);
+    m_tabs.first()->click();
+    if (keysInReports)
+        m_tabs.first()->setFocus(Qt::TabFocusReason);
 }
 
 void VideoMainUi::applySkin()

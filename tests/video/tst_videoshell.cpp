@@ -1,14 +1,23 @@
 // The video page in the main window: its exam tab reaches the question-bank module's
 // computer-based exam entry (kind 4) whichever of the two pages was created first, once.
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
+#include "EventWait.h"
+#include "WindowKeys.h"
+#include "platform/FocusFrame.h"
+#include "reports/LearnReportWidget.h"
 #include "core/Kinds.h"
 #include "exam/ComputerExamWidget.h"
 #include "questionbank/QuestionsMainUI.h"
+#include "shell/HomePageUpUi.h"
 #include "shell/MainWidget.h"
+#include "video/VideoFilesUi.h"
+#include "video/VideoHomePageUi.h"
 #include "video/VideoMainUi.h"
 #include "video/VideoLessonData.h"
 #include "widgets/UserNotice.h"
@@ -66,6 +75,84 @@ private slots:
         video->tabButton(2)->click();
         QCOMPARE(questions->computerExamPage()->welcomeCount(), 2);
         QCOMPARE(w.findChildren<QuestionsMainUI *>().size(), 1);
+    }
+
+    // The reports by keys (Tab to 试题报表, Return), then 返回视频首页 by keys: the home page is
+    // shown with its bar, and the keys and the frame are on the bar's 视频首页, the entry of the
+    // page shown, not left on 试题报表; Return there keeps the home page.
+    void backFromTheReportsByKeys()
+    {
+        FocusFrame::install();
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        w.showModule(ModuleId::Video);
+        auto *video = w.findChild<VideoMainUi *>();
+        QVERIFY(video);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &w; }));
+        PushButton *home = video->tabButton(0);
+        PushButton *reports = video->tabButton(3);
+        QVERIFY(TestSupport::waitUntil([&] { return home->isVisible(); }));
+        home->setFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 6 && w.focusWidget() != reports; ++press)
+            WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), reports);
+        WindowKeys::click(&w, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([&] { return video->isReportShown() && video->reportPage()->isVisible(); }));
+
+        auto *back = video->reportPage()->findChild<QPushButton *>(QStringLiteral("pushButton_videoreport"));
+        QVERIFY(back && back->isVisible());
+        QCOMPARE(back->text(), QStringLiteral("返回视频首页"));
+        for (int press = 0; press < 30 && w.focusWidget() != back; ++press)
+            WindowKeys::click(&w, Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), back);
+        WindowKeys::click(&w, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([&] { return !video->isReportShown() && video->homePage() && video->homePage()->isVisible(); }));
+        QCOMPARE(video->currentId(), 0);
+        QVERIFY(home->isVisible());
+        QVERIFY2(w.focusWidget() == home, qPrintable(w.focusWidget() ? w.focusWidget()->objectName() : QString()));
+        QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(&w) == home; }));
+        WindowKeys::click(&w, Qt::Key_Return);
+        TestSupport::drainEvents();
+        QCOMPARE(video->currentId(), 0);
+        QVERIFY(video->homePage()->isVisible());
+    }
+
+    // 观看视频 chosen by keys, then 首页 and Return on the 视频 tile: the module comes back on the
+    // lesson list, and the keys with it on the bar's 观看视频 (not on its first entry, 视频首页).
+    void videoTileKeysOnThePageShown()
+    {
+        FocusFrame::install();
+        Started s;
+        start(s);
+        MainWidget &w = *s.window;
+        w.showModule(ModuleId::Video);
+        auto *video = w.findChild<VideoMainUi *>();
+        QVERIFY(video);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &w; }));
+        const auto tabTo = [&w](QWidget *target) {
+            for (int i = 0; i < 150 && w.focusWidget() != target; ++i)
+                WindowKeys::click(&w, Qt::Key_Tab);
+            return w.focusWidget() == target && FocusFrame::framedControl(&w) == target;
+        };
+        PushButton *watch = video->tabButton(1);
+        QVERIFY(TestSupport::waitUntil([&] { return watch->isVisible(); }));
+        QVERIFY(tabTo(watch));
+        WindowKeys::click(&w, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([&] { return video->currentId() == 1 && video->lessonPage() && video->lessonPage()->isVisible(); }));
+
+        QVERIFY(tabTo(w.findChild<QWidget *>(QStringLiteral("button_HomePage"))));
+        WindowKeys::click(&w, Qt::Key_Return);
+        auto *up = w.findChild<HomePageUpUi *>();
+        QVERIFY(TestSupport::waitUntil([&] { return w.isHomePageShown() && up->geometry().top() == 0; }));
+        QVERIFY(tabTo(up->findChild<QWidget *>(QStringLiteral("pushButton_video"))));
+        WindowKeys::click(&w, Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([&] { return !w.isHomePageShown() && !up->isVisible(); }));
+        QVERIFY(video->lessonPage()->isVisible());
+        QVERIFY2(w.focusWidget() == watch, qPrintable(w.focusWidget() ? w.focusWidget()->objectName() : QString()));
+        QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(&w) == watch; }));
     }
 };
 
