@@ -998,37 +998,43 @@ private slots:
     // a title-bar button that had the keys); Esc closes it.
     void playerOpensWithTheKeysOnPlay()
     {
-        FocusFrame::install();
-        UserNotice::dismissShared(VideoFiles::noticeGroup());
-        installLesson();
-        VideoFilesUi page;
-        QVERIFY(lessonsShown(page));
-        page.resize(800, 430);
-        page.show();
-        QApplication::setActiveWindow(&page);
-        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &page; }));
-        VideoTableWidgetCell *row = page.shownRows().at(0);
-        row->findChild<QPushButton *>(QStringLiteral("pushButton_download"))->setFocus(Qt::TabFocusReason);
-        WindowKeys::click(&page, Qt::Key_Return);
-        QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
-        QPointer<VideoWidget> player = page.player();
-        QVERIFY(TestSupport::waitUntil([&] { return player && QApplication::activeWindow() == player; }));
-        QVERIFY(TestSupport::waitUntil([&] { return player->playCurrentSeconds() >= 1; }));
-        auto *play = player->controlBar()->findChild<QPushButton *>(QStringLiteral("pushButton_playOrPause"));
-        QVERIFY(play);
-        QVERIFY2(player->focusWidget() == play, qPrintable(player->focusWidget() ? player->focusWidget()->objectName() : QString()));
-        QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(player) == play; }));
+        {
+            FocusFrame::install();
+            UserNotice::dismissShared(VideoFiles::noticeGroup());
+            installLesson();
+            VideoFilesUi page;
+            QVERIFY(lessonsShown(page));
+            page.resize(800, 430);
+            page.show();
+            QApplication::setActiveWindow(&page);
+            QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &page; }));
+            VideoTableWidgetCell *row = page.shownRows().at(0);
+            row->findChild<QPushButton *>(QStringLiteral("pushButton_download"))->setFocus(Qt::TabFocusReason);
+            WindowKeys::click(&page, Qt::Key_Return);
+            QVERIFY(TestSupport::waitUntil([&page] { return page.player() != nullptr; }));
+            QPointer<VideoWidget> player = page.player();
+            QVERIFY(TestSupport::waitUntil([&] { return player && QApplication::activeWindow() == player; }));
+            QVERIFY(TestSupport::waitUntil([&] { return player->playCurrentSeconds() >= 1; }));
+            auto *play = player->controlBar()->findChild<QPushButton *>(QStringLiteral("pushButton_playOrPause"));
+            QVERIFY(play);
+            QVERIFY2(player->focusWidget() == play, qPrintable(player->focusWidget() ? player->focusWidget()->objectName() : QString()));
+            QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(player) == play; }));
 
-        WindowKeys::click(player, Qt::Key_Space);
-        QVERIFY(TestSupport::waitUntil([&] { return player->engine()->isPaused(); }));
-        QCOMPARE(player->controlBar()->playState(), 3);
-        QVERIFY(player->isVisible());
-        QVERIFY(!(player->windowState() & Qt::WindowMinimized));
+            WindowKeys::click(player, Qt::Key_Space);
+            QVERIFY(TestSupport::waitUntil([&] { return player->engine()->isPaused(); }));
+            QCOMPARE(player->controlBar()->playState(), 3);
+            QVERIFY(player->isVisible());
+            QVERIFY(!(player->windowState() & Qt::WindowMinimized));
 
-        WindowKeys::click(player, Qt::Key_Escape);
-        QVERIFY(TestSupport::waitUntil([&] { return !player; }));
-        QVERIFY(!row->isPlaying());
-        QCOMPARE(row->buttonText(), QStringLiteral("播放"));
+            WindowKeys::click(player, Qt::Key_Escape);
+            QVERIFY(TestSupport::waitUntil([&] { return !player; }));
+            QVERIFY(!row->isPlaying());
+            QCOMPARE(row->buttonText(), QStringLiteral("播放"));
+        }
+        // The page is gone: the row stored the lesson it played (a write still to come would
+        // fail on the bank of the next test and its notice take that test's keys).
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(DataFixture::scalar("select VideoSize from vCateList where cateListId = 1").toString(), QStringLiteral("8"));
     }
 
     // Every control of the player is reached by Tab, framed, and a button pressed by Return;
@@ -1068,7 +1074,9 @@ private slots:
             QWidget *focus = player->focusWidget();
             QVERIFY(focus);
             QVERIFY(focus != caption);
-            QVERIFY(TestSupport::waitUntil([&] { return FocusFrame::framedControl(player) == focus; }));
+            QVERIFY2(TestSupport::waitUntil([&] { return FocusFrame::framedControl(player) == focus; }),
+                     qPrintable(QStringLiteral("keys on %1, frame on %2").arg(focus->objectName(),
+                         FocusFrame::framedControl(player) ? FocusFrame::framedControl(player)->objectName() : QStringLiteral("nothing"))));
             if (controls.contains(focus) && !reached.contains(focus))
                 reached << focus;
         }
