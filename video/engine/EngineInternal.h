@@ -61,10 +61,10 @@ constexpr double FarAheadThreshold = 0.5;
 constexpr double NoSyncThreshold = 10.0;
 constexpr double RefreshRate = 0.01;
 // The longest the GUI side waits between two looks while playing pictures: the turns come when
-// pictures are due, and while a picture meant to stay for a while is on screen (a slide held for
-// seconds) four times a second, for the position. Where the pictures move (a picture's time below
-// that) or their time is not known (a stream without a frame rate), at least every 40 ms: the
-// clock of the sound may move on in a jump on a busy machine, and the next picture with it.
+// pictures are due, and while a picture stays on screen (a slide held for seconds) four times a
+// second, for the position. A picture not yet due is looked at again within the time of the
+// picture on screen (at 25 pictures a second every 40 ms, as always; at 5 a second every 200 ms),
+// and every 40 ms where the time of the pictures is not known (a stream without a frame rate).
 constexpr double PictureWait = 0.25;
 constexpr double MovingPictureWait = 0.04;
 // After a seek the place sought stands for the position until the clock has passed it by this

@@ -201,8 +201,9 @@ void MediaEngine::refresh(double *remaining)
                 const double time = systemTime();
                 if (time < is->frameTimer + delay && !redisplay) {
                     *remaining = FFMIN(is->frameTimer + delay - time, *remaining);
-                    if (lastDuration < PictureWait)
-                        *remaining = FFMIN(*remaining, MovingPictureWait);
+                    // Looked at again within the picture's own time at the most: the clock of the
+                    // sound may move on in a jump on a busy machine, and the next picture with it.
+                    *remaining = FFMIN(*remaining, FFMAX(MovingPictureWait, lastDuration));
                     // The picture on screen stays (a slide held for seconds): the position
                     // goes on being told meanwhile.
                     goto report;
@@ -265,7 +266,7 @@ void MediaEngine::refresh(double *remaining)
             // push every later picture back until one has to be dropped).
             if (vp->duration > 0)
                 *remaining = FFMIN(*remaining, FFMAX(0.0, is->frameTimer + vp->duration - m_turnStart));
-            if (!(vp->duration >= PictureWait))
+            else
                 *remaining = FFMIN(*remaining, MovingPictureWait);
             frameQueueNext(pq);
             if (is->stepping && !is->paused) {
