@@ -41,6 +41,16 @@ private:
         QVERIFY(ShellTestTools::startUp(*s.window));
     }
 
+    // The lessons module shown in the main window, the window active (as the keys walk it).
+    void openActive(MainWidget &w, VideoMainUi **video)
+    {
+        w.showModule(ModuleId::Video);
+        *video = w.findChild<VideoMainUi *>();
+        QVERIFY(*video);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &w; }));
+    }
+
 private slots:
     void initTestCase() { ShellFixtures::initShellTest(); }
     void init() { ShellFixtures::resetPublicData(); }
@@ -86,11 +96,9 @@ private slots:
         Started s;
         start(s);
         MainWidget &w = *s.window;
-        w.showModule(ModuleId::Video);
-        auto *video = w.findChild<VideoMainUi *>();
+        VideoMainUi *video = nullptr;
+        openActive(w, &video);
         QVERIFY(video);
-        QApplication::setActiveWindow(&w);
-        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &w; }));
         PushButton *home = video->tabButton(0);
         PushButton *reports = video->tabButton(3);
         QVERIFY(TestSupport::waitUntil([&] { return home->isVisible(); }));
@@ -127,11 +135,9 @@ private slots:
         Started s;
         start(s);
         MainWidget &w = *s.window;
-        w.showModule(ModuleId::Video);
-        auto *video = w.findChild<VideoMainUi *>();
+        VideoMainUi *video = nullptr;
+        openActive(w, &video);
         QVERIFY(video);
-        QApplication::setActiveWindow(&w);
-        QVERIFY(TestSupport::waitUntil([&] { return QApplication::activeWindow() == &w; }));
         const auto tabTo = [&w](QWidget *target) {
             for (int i = 0; i < 150 && w.focusWidget() != target; ++i)
                 WindowKeys::click(&w, Qt::Key_Tab);
