@@ -29,7 +29,7 @@ LearnReportCell::LearnReportCell(QWidget *parent)
     m_button->setObjectName(QStringLiteral("pushButton"));
     m_button->setFixedSize(11, 12);
     m_button->setToolTip(QStringLiteral("删除"));
-    // The table keeps Tab for its rows: the chosen row's Delete key does what this does.
+    // Delete does what this does, on this row's record while this has the keys (the page's key).
     FocusFrame::keyInstead(m_button, QStringLiteral("Delete"));
     m_button->setStyleSheet(QStringLiteral("border-image: url(:/MenuIcon/images/MenuIcon/delete.png);"));
     layout->addWidget(m_button);

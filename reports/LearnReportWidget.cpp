@@ -1,10 +1,15 @@
 #include "reports/LearnReportWidget.h"
 #include "ui_LearnReportWidget.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "core/BankWriter.h"
@@ -47,6 +52,15 @@ QString countText(const QString &words, const QString &number, bool red = false)
     const QString shown = unbroken(number);
     return unbroken(words) + kWordJoiner
         + (red ? QStringLiteral("<font color=\"#FF0000\">%1</font>").arg(shown) : shown);
+}
+
+// A box for text, where Delete is the box's own (in the report's read-only text it does nothing).
+bool isTextBox(const QWidget *widget)
+{
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
 }
 
 QString titleText(const QString &text)
@@ -101,6 +115,16 @@ ViewReport *LearnReportWidget::reportView()
 void LearnReportWidget::showEvent(QShowEvent *event)
 {
     reportView();
+    // Every row's 🗑 names Delete: the key asks as the 🗑 does wherever the page's window has the
+    // keys (the module's bar keeps them as the page opens), not only in the list. Its window sees
+    // the key once no control on the way took it, whether or not it is the active window (without
+    // a window manager none may be).
+    if (window() != m_keysWindow) {
+        if (m_keysWindow)
+            m_keysWindow->removeEventFilter(this);
+        m_keysWindow = window();
+        m_keysWindow->installEventFilter(this);
+    }
     QWidget::showEvent(event);
 }
 
@@ -109,6 +133,8 @@ LearnReportWidget::~LearnReportWidget()
     // The list goes after this page's own parts: it asks for no rows meanwhile.
     disconnect(ui->tableWidget->verticalScrollBar(), nullptr, this, nullptr);
     ui->tableWidget->viewport()->removeEventFilter(this);
+    if (m_keysWindow)
+        m_keysWindow->removeEventFilter(this);
     delete m_dialog;
     clearRecords();
     delete ui;
@@ -301,6 +327,12 @@ bool LearnReportWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->tableWidget->viewport() && event->type() == QEvent::Resize)
         makeRowsInSight();
+    if (watched == m_keysWindow && event->type() == QEvent::KeyPress && isVisible()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier) && !key->isAutoRepeat()
+            && askToDeleteWhereTheKeysAre(m_keysWindow->focusWidget()))
+            return true;
+    }
     if (watched == ui->tableWidget) {
         QTableWidget *table = ui->tableWidget;
         if (event->type() == QEvent::FocusIn && table->currentRow() < 0 && table->rowCount() > 0)
@@ -314,17 +346,37 @@ bool LearnReportWidget::eventFilter(QObject *watched, QEvent *event)
                     receiveCellState(0, QString(), table->currentRow());
                 return true;
             }
-            // Delete on the chosen record does what the row's 🗑 does: it asks first (whether
-            // the row's widget is made or not).
-            if (code == Qt::Key_Delete && !(key->modifiers() & ~Qt::KeypadModifier)) {
-                const int row = table->currentRow();
-                if (!key->isAutoRepeat() && row >= 0 && row < m_records.size())
-                    receiveCellState(1, m_records.at(row).key, row);
-                return true;
-            }
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool LearnReportWidget::askToDeleteWhereTheKeysAre(QWidget *focus)
+{
+    if (isTextBox(focus))
+        return false;
+    QTableWidget *table = ui->tableWidget;
+    // The 🗑 that has the keys: its own row's record, whichever record the list has chosen.
+    int row = -1;
+    for (QWidget *w = focus; w && w != table && row < 0; w = w->parentWidget()) {
+        auto *cell = qobject_cast<LearnReportCell *>(w);
+        if (cell && m_cells.contains(cell))
+            row = cell->row();
+    }
+    // Else the record the list has chosen (whether its row's widget is made or not); with none
+    // chosen, the first, as Tab into the list chooses it: chosen in the list, so the user sees
+    // the record the question is about.
+    if (row < 0) {
+        row = table->currentRow();
+        if (row < 0 && !m_records.isEmpty()) {
+            table->setCurrentCell(0, 0);
+            row = 0;
+        }
+    }
+    if (row < 0 || row >= m_records.size())
+        return false;
+    receiveCellState(1, m_records.at(row).key, row);
+    return true;
 }
 
 void LearnReportWidget::receiveCellState(int state, QString key, int row)

@@ -5,8 +5,10 @@
 // date and the 🗑) are made only for the rows in sight and a few on either side, as they come
 // into sight, and those scrolled far away go again: a history of thousands of records opens
 // at once and holds a screen's worth of row widgets. The keys work on the list's rows, made or
-// not (Up, Down, Page Down, End choose a record; Return or Space show it; Delete asks to delete
-// it). The host fixes the exam kind with setType each time it shows
+// not (Up, Down, Page Down, End choose a record; Return or Space show it). Delete asks to delete
+// a record wherever the page's window has the keys, outside a text box: the record of the 🗑
+// that has them, else the chosen record, else the first. The host fixes the exam kind with
+// setType each time it shows
 // the page (the question bank's computer-based exam or exam room, predicted, secret or circled
 // papers, the video module's exam); the page lists the learning records stored with that kind
 // as their module code. The paper and video hosts take the user back to their first page on
@@ -16,6 +18,7 @@
 
 #include <QList>
 #include <QModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -94,6 +97,9 @@ private:
     void clearRecords();
     void setSelected(QPushButton *button, bool selected);
     void clearShownRecord();
+    // Delete pressed where focus (the window's focus widget) has the keys: asks to delete the
+    // record they are on (see the top of the file); false where it asks nothing.
+    bool askToDeleteWhereTheKeysAre(QWidget *focus);
     // The row of the record deleted goes.
     void removeRecord(const QString &key);
 
@@ -111,4 +117,5 @@ private:
     WriteTokens<Written> m_deletes;
     ChoiceDialog *m_dialog = nullptr;
     ViewReport *m_view = nullptr; // a child of the page once made
+    QPointer<QWidget> m_keysWindow; // the window whose Delete the page watches
 };

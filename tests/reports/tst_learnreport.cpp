@@ -4,6 +4,8 @@
 // with the rows renumbered, a failed deletion keeping its row and told, the return signal, and
 // a picture of the page.
 
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -576,6 +578,106 @@ private slots:
         QCOMPARE(rowDates(page), QStringList({"2024-06-01 10:00:00", "2024-05-15 09:30:00", "2024-01-10 12:00:00"}));
         QCOMPARE(learningRecords().size(), 8);
         QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where Key='20240301080000000'")).toInt(), 0);
+    }
+
+    // Delete where the keys are, with the page beside a bar that keeps the keys as it opens (the
+    // module's navigation bar): it asks about the record the user means, as every row's 🗑 says,
+    // and 确定 (by keys) deletes that record: gone from the list and the bank, the rows below
+    // moved up a number. From the 🗑 that has the keys: its own record, whichever the list has
+    // chosen; from the list or the bar: the record chosen, or with none the first, then shown
+    // chosen; in the report's text nothing is asked and nothing goes.
+    void deleteWhereTheKeysAre_data()
+    {
+        QTest::addColumn<QString>("keysOn");   // bar, list, bin (a row's 🗑, reached by Tab), text
+        QTest::addColumn<int>("chosen");       // the row clicked first (-1: none)
+        QTest::addColumn<int>("binRow");       // the row whose 🗑 has the keys
+        QTest::addColumn<QString>("asked");    // the date of the record asked about ("": nothing asked)
+        QTest::addColumn<int>("chosenAsked");  // the row the list shows chosen while it asks (-1: none)
+        QTest::addColumn<bool>("active");      // the window is the active one (without a window manager none may be)
+        // The records listed: 2024-06-01, 2024-05-15, 2024-03-01, 2024-01-10.
+        QTest::newRow("the bar, the second record chosen") << "bar" << 1 << -1 << "2024-05-15 09:30:00" << 1 << true;
+        QTest::newRow("the bar, the second chosen, no window active") << "bar" << 1 << -1 << "2024-05-15 09:30:00" << 1 << false;
+        QTest::newRow("the bar as the page opens, none chosen: the first") << "bar" << -1 << -1 << "2024-06-01 10:00:00" << 0 << true;
+        QTest::newRow("the list on the second record") << "list" << 1 << -1 << "2024-05-15 09:30:00" << 1 << true;
+        QTest::newRow("the third record's 🗑, none chosen") << "bin" << -1 << 2 << "2024-03-01 08:00:00" << -1 << true;
+        QTest::newRow("the last record's 🗑, the second chosen") << "bin" << 1 << 3 << "2024-01-10 12:00:00" << 1 << true;
+        QTest::newRow("the report's text, the second chosen") << "text" << 1 << -1 << "" << 1 << true;
+    }
+    void deleteWhereTheKeysAre()
+    {
+        QFETCH(QString, keysOn);
+        QFETCH(int, chosen);
+        QFETCH(int, binRow);
+        QFETCH(QString, asked);
+        QFETCH(int, chosenAsked);
+        QFETCH(bool, active);
+        Theme::current().useColor(kSkin);
+        QWidget host;
+        auto *layout = new QHBoxLayout(&host);
+        auto *bar = new QPushButton(QStringLiteral("学习报告"), &host);
+        layout->addWidget(bar);
+        auto *page = new LearnReportWidget(&host);
+        layout->addWidget(page);
+        host.resize(1010, 466);
+        host.show();
+        page->setType(ExamKind::ComputerExam);
+        QVERIFY(TestSupport::waitUntil([page] { return !page->isLoading() && table(page)->rowCount() == 4; }));
+        const QStringList listed = rowDates(page);
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        bar->setFocus(Qt::OtherFocusReason); // where the module's bar keeps the keys as the page opens
+        QTableWidget *list = table(page);
+        list->setTabKeyNavigation(false); // as the program's key rule has every list: Tab leaves it
+        QCOMPARE(list->currentRow(), -1);
+        if (chosen >= 0) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(list->model()->index(chosen, 0)).center());
+            QCOMPARE(list->currentRow(), chosen);
+            bar->setFocus(Qt::MouseFocusReason);
+        }
+        QWidget *keysTo = keysOn == QLatin1String("list") ? static_cast<QWidget *>(list)
+            : keysOn == QLatin1String("bin")              ? cell(page, binRow)->findChild<QPushButton *>(QStringLiteral("pushButton"))
+            : keysOn == QLatin1String("text")             ? viewer(page)->findChild<QTextEdit *>(QStringLiteral("textEdit"))
+                                                          : static_cast<QWidget *>(bar);
+        QVERIFY(keysTo);
+        // By keys from the bar: Tab to the list, Shift+Tab round to the 🗑s (the last of the
+        // window); the report's text by a click.
+        if (keysOn == QLatin1String("text"))
+            QTest::mouseClick(keysTo, Qt::LeftButton);
+        for (int i = 0; i < 40 && host.focusWidget() != keysTo; ++i)
+            WindowKeys::click(&host, Qt::Key_Tab, keysOn == QLatin1String("bin") ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(host.focusWidget(), keysTo);
+        if (!active) {
+            QApplication::setActiveWindow(nullptr);
+            QVERIFY(TestSupport::waitUntil([] { return !QApplication::activeWindow(); }));
+        }
+
+        WindowKeys::click(&host, Qt::Key_Delete);
+        TestSupport::drainEvents();
+        if (asked.isEmpty()) {
+            QVERIFY2(!choice() || !choice()->isVisible(), "Delete in the report's text asks to delete a record");
+            QVERIFY(BankFixture::settleWrites());
+            QCOMPARE(rowDates(page), listed);
+            QCOMPARE(learningRecords().size(), 9);
+            QCOMPARE(list->currentRow(), chosenAsked);
+            return;
+        }
+        QVERIFY2(choice() && choice()->isVisible(), "Delete asks nothing");
+        QCOMPARE(choice()->findChild<QLabel *>(QStringLiteral("label_message"))->text(), QStringLiteral("您确定要删除该学习记录吗？"));
+        QCOMPARE(list->currentRow(), chosenAsked);
+        QVERIFY(chosenAsked < 0 || list->selectionModel()->isRowSelected(chosenAsked, QModelIndex()));
+        WindowKeys::click(choice(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(choice()->focusWidget()->objectName(), QStringLiteral("pushButton_save"));
+        WindowKeys::click(choice(), Qt::Key_Return);
+        QVERIFY(BankFixture::settleWrites());
+        QVERIFY(TestSupport::waitUntil([list] { return list->rowCount() == 3; }));
+        QStringList left = listed;
+        left.removeOne(asked);
+        QCOMPARE(left.size(), 3);
+        QCOMPARE(rowDates(page), left);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(cell(page, row)->row(), row);
+        QCOMPARE(learningRecords().size(), 8);
+        QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where V1 = ?"), {asked}).toInt(), 0);
     }
 
     // A long history: the computer-based exam's records replaced by count records a minute apart
