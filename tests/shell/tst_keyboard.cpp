@@ -34,6 +34,8 @@
 #include "cells/BLANKCellForm.h"
 #include "cells/TextAnswerCell.h"
 #include "reports/LearnReportWidget.h"
+#include "reports/LearnReportCell.h"
+#include "core/Kinds.h"
 #include <QTreeWidget>
 #include <QLabel>
 #include <QTableWidget>
@@ -59,6 +61,7 @@
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
 #include "WindowKeys.h"
+#include "DataFixture.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -1173,6 +1176,91 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!exam || !exam->isVisible(), TestSupport::kWaitGuardMs);
         QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
+    }
+
+    // 学习报告 by keys, with three records: every row's 🗑 names Delete. Where the keys rest as
+    // the page opens (its entry of the module's bar), Delete asks about the first record, shown
+    // chosen, on 取消 (Return keeps it); Tab on to the second record's 🗑 (the list, passed on
+    // the way, chooses the first) and Delete asks about the second, which 确定 deletes: gone
+    // from the list and the bank, the row below moved up. In the report's text Delete asks
+    // nothing.
+    void learnReportDeleteWhereTheKeysAre()
+    {
+        ProgramFolder program;
+        QVERIFY(ShellFixtures::makeDemoProgram(program));
+        MainWidget w;
+        QuestionsMainUI *bank = nullptr;
+        openBankByKeys(w, &bank);
+        QVERIFY(bank);
+        const QStringList days{QStringLiteral("2024-05-01"), QStringLiteral("2024-04-01"), QStringLiteral("2024-03-01")};
+        for (const QString &day : days)
+            QVERIFY(DataFixture::exec(QStringLiteral("insert into ConfigTable (Key,V1,V2,V3,V4,V5) values(?,?,?,?,?,?)"),
+                                      {QString(day).remove(QLatin1Char('-')) + QStringLiteral("080000000"), day + QStringLiteral(" 08:00:00"),
+                                       QString::number(toStored(ExamKind::ComputerExam)), QStringLiteral("<p>%1的报告</p>").arg(day),
+                                       QStringLiteral("20/15/3"), QStringLiteral("2")}));
+        const auto stored = [] {
+            return DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where V2 = ? and V5 > '0'"),
+                                       {QString::number(toStored(ExamKind::ComputerExam))})
+                .toInt();
+        };
+        QWidget *entry = bank->navigation()->button(BankPage::LearningReport);
+        QVERIFY(tabTo(entry));
+        press(Qt::Key_Space);
+        QVERIFY(TestSupport::waitUntil([bank] { return bank->shownPage() == BankPage::LearningReport; }));
+        LearnReportWidget *page = bank->learnReportPage();
+        auto *list = page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        QVERIFY(TestSupport::waitUntil([&] { return !page->isLoading() && list->rowCount() == 3; }));
+        const auto rowDates = [list] {
+            QStringList dates;
+            for (int i = 0; i < list->rowCount(); ++i) {
+                auto *cell = qobject_cast<LearnReportCell *>(list->cellWidget(i, 0));
+                dates << (cell && cell->row() == i ? cell->dateText().left(10) : QStringLiteral("-"));
+            }
+            return dates;
+        };
+        QCOMPARE(rowDates(), days);
+        const auto question = [] { return qobject_cast<ChoiceDialog *>(keys()); };
+
+        // Where the keys rest as the page opens.
+        QCOMPARE(w.focusWidget(), entry);
+        QCOMPARE(list->currentRow(), -1);
+        press(Qt::Key_Delete);
+        QVERIFY2(TestSupport::waitUntil([&] { return question() != nullptr; }), "Delete where the keys rest asks nothing");
+        QCOMPARE(question()->findChild<QLabel *>(QStringLiteral("label_message"))->text(), QStringLiteral("您确定要删除该学习记录吗？"));
+        QCOMPARE(question()->focusWidget()->objectName(), QStringLiteral("pushButton_cancel"));
+        QCOMPARE(list->currentRow(), 0);
+        QVERIFY(list->selectionModel()->isRowSelected(0, QModelIndex()));
+        press(Qt::Key_Return);
+        QVERIFY(TestSupport::waitUntil([&] { return keys() == &w; }));
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(rowDates(), days);
+        QCOMPARE(stored(), 3);
+
+        // From the second record's 🗑, reached by Tab.
+        QWidget *bin = list->cellWidget(1, 0)->findChild<QPushButton *>(QStringLiteral("pushButton"));
+        QVERIFY(tabTo(bin));
+        QCOMPARE(list->currentRow(), 0);
+        press(Qt::Key_Delete);
+        QVERIFY2(TestSupport::waitUntil([&] { return question() != nullptr; }), "Delete on a record's 🗑 asks nothing");
+        QTest::keyClick(keys()->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(question()->focusWidget()->objectName(), QStringLiteral("pushButton_save"));
+        press(Qt::Key_Return);
+        QVERIFY(BankFixture::settleWrites());
+        QVERIFY(TestSupport::waitUntil([&] { return list->rowCount() == 2; }));
+        QCOMPARE(rowDates(), (QStringList{days.at(0), days.at(2)}));
+        QCOMPARE(stored(), 2);
+        QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where V1 = ?"), {days.at(1) + QStringLiteral(" 08:00:00")}).toInt(), 0);
+
+        // In the report's text.
+        auto *text = page->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        QVERIFY(TestSupport::waitUntil([&] { return keys() == &w; }));
+        QVERIFY(tabTo(text));
+        press(Qt::Key_Delete);
+        TestSupport::drainEvents();
+        QVERIFY2(!question(), "Delete in the report's text asks to delete a record");
+        QVERIFY(BankFixture::settleWrites());
+        QCOMPARE(stored(), 2);
+        QCOMPARE(list->rowCount(), 2);
     }
 
     // A walk with keys alone, each sent to the window that has the keys: from a fresh start
