@@ -386,6 +386,7 @@ void LearnReportWidget::receiveCellState(int state, QString key, int row)
     const LearningRecord &listed = m_records.at(row);
     if (state == 0) {
         // The record clicked last is shown: one still being read for another click is dropped.
+        m_shownKey = listed.key;
         m_report = BankReader::instance().learningReport(listed.key);
         m_report.then(this, [this, date = LearnReportCell::dateTextOf(listed)](const LearningReport &record) { showRecord(date, record); })
             .orElse(this, [this](const BankError &error) {
@@ -481,8 +482,12 @@ void LearnReportWidget::removeRecord(const QString &key)
     }
     if (row < 0)
         return;
-    if (ui->tableWidget->currentRow() == row)
+    // The record deleted is shown no more (nor shown once read), whichever row the list has
+    // chosen meanwhile; another record shown stays.
+    if (key == m_shownKey) {
+        m_report.drop();
         clearShownRecord();
+    }
     // The row's widget goes with it; the rows below move up a number.
     for (int i = m_cells.size() - 1; i >= 0; --i) {
         LearnReportCell *cell = m_cells.at(i);
@@ -502,6 +507,7 @@ void LearnReportWidget::removeRecord(const QString &key)
 
 void LearnReportWidget::clearShownRecord()
 {
+    m_shownKey.clear();
     reportView()->setReportText(QString());
     ui->label_title->setText(titleText(QStringLiteral("记录内容")));
     ui->label_question->clear();

@@ -112,6 +112,7 @@ private:
     bool m_removingRow = false;
     BankRequest<QVector<LearningRecord>> m_history;
     BankRequest<LearningReport> m_report; // the record clicked last
+    QString m_shownKey; // the key of the record shown, or being read to be shown ("" for none)
     int m_pendingRow = -1;
     QString m_pendingKey;
     WriteTokens<Written> m_deletes;

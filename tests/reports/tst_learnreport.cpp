@@ -580,6 +580,53 @@ private slots:
         QCOMPARE(DataFixture::scalar(QStringLiteral("select count(*) from ConfigTable where Key='20240301080000000'")).toInt(), 0);
     }
 
+    // A record shown, then the list's choice moved on by keys (nothing else shown): the record
+    // deleted leaves the view when it is the one shown, whichever row is chosen; another deleted,
+    // the record shown stays.
+    void deletedRecordLeavesTheView_data()
+    {
+        QTest::addColumn<bool>("byBin");     // its row's 🗑 clicked, else Delete on the list
+        QTest::addColumn<int>("deletedRow");
+        QTest::addColumn<QString>("shownAfter"); // the start of the report shown after ("": none)
+        // Shown: the second record (五月), chosen: the third.
+        QTest::newRow("the shown record by its 🗑, the next chosen") << true << 1 << "";
+        QTest::newRow("the chosen record by Delete, another shown") << false << 2 << "五月的报告";
+    }
+    void deletedRecordLeavesTheView()
+    {
+        QFETCH(bool, byBin);
+        QFETCH(int, deletedRow);
+        QFETCH(QString, shownAfter);
+        LearnReportWidget *page = shownPage();
+        page->setType(ExamKind::ComputerExam);
+        QVERIFY(TestSupport::waitUntil([page] { return !page->isLoading() && table(page)->rowCount() == 4; }));
+        QApplication::setActiveWindow(page);
+        QVERIFY(QTest::qWaitForWindowActive(page));
+        QTableWidget *list = table(page);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(list->model()->index(1, 0)).center());
+        QVERIFY(TestSupport::waitUntil([page] { return text(viewer(page)).startsWith(QStringLiteral("五月的报告")); }));
+        list->setFocus(Qt::TabFocusReason);
+        WindowKeys::click(page, Qt::Key_Down);
+        QCOMPARE(list->currentRow(), 2);
+        if (byBin)
+            QTest::mouseClick(cell(page, deletedRow)->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        else
+            WindowKeys::click(page, Qt::Key_Delete);
+        QVERIFY(choice() && choice()->isVisible());
+        choice()->findChild<QPushButton *>(QStringLiteral("pushButton_save"))->click();
+        QVERIFY(BankFixture::settleWrites());
+        QVERIFY(TestSupport::waitUntil([list] { return list->rowCount() == 3; }));
+        QVERIFY(waitViewIdle(viewer(page)));
+        if (shownAfter.isEmpty()) {
+            QVERIFY2(text(viewer(page)).isEmpty(), qPrintable(text(viewer(page))));
+            QVERIFY(label(page, "label_title").contains(QStringLiteral("记录内容")));
+            QCOMPARE(label(page, "label_question"), QString());
+        } else {
+            QVERIFY2(text(viewer(page)).startsWith(shownAfter), qPrintable(text(viewer(page))));
+            QVERIFY(label(page, "label_title").contains(QStringLiteral("2024-05-15 09:30:00")));
+        }
+    }
+
     // Delete where the keys are, with the page beside a bar that keeps the keys as it opens (the
     // module's navigation bar): it asks about the record the user means, as every row's 🗑 says,
     // and 确定 (by keys) deletes that record: gone from the list and the bank, the rows below
