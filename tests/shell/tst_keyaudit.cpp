@@ -1148,10 +1148,6 @@ struct KnownDeadEnd {
 };
 
 const KnownDeadEnd kKnownDeadEnds[] = {
-    // The 🗑 of a record in 学习报告 names Delete, which deletes the chosen record only while the
-    // record list has the keys; from where the page's keys rest as it opens, Delete does nothing.
-    {"MainWidget", "widget/QuestionsMainUI/widget/LearnReportWidget/splitter/widget_3/tableWidget/qt_scrollarea_viewport/LearnReportCell/pushButton",
-     "its key Delete, pressed in turn, does nothing", "学习报告的记录上的🗑写着 Delete，而 Delete 只在记录列表有键盘时删除选中的记录"},
     {nullptr, nullptr, nullptr, nullptr}, // (the end of the table)
 };
 
