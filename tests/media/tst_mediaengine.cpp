@@ -2477,7 +2477,9 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem_data()
     // from the start: played through; seek: a seek while playing to the place; paused seek: the
     // same while paused, then play; pause: paused at the place for a second, then play;
     // back to start: at the place, a seek to the start; held back: played through, this thread
-    // held back for a second at the place (as a busy machine does).
+    // held back for a second at the place (as a busy machine does); sound held back: played
+    // through, the sound device's thread held back for 0.1 s as it takes the first sound, before
+    // it sets the clock of the sound from it (as a busy machine does).
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("permille"); // the place (of the lesson's length)
     QTest::newRow("slides MP4 from the start") << "slides" << "mp4" << "from the start" << 0;
@@ -2490,6 +2492,7 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem_data()
     QTest::newRow("late sound MKV from the start") << "late sound" << "mkv" << "from the start" << 0;
     QTest::newRow("late sound MKV back to the start") << "late sound" << "mkv" << "back to start" << 500;
     QTest::newRow("late sound MKV held back before the sound") << "late sound" << "mkv" << "held back" << 50;
+    QTest::newRow("late sound MKV device held back as the sound begins") << "late sound" << "mkv" << "sound held back" << 0;
     QTest::newRow("sound gap MP4 seek into the gap") << "sound gap" << "mp4" << "seek" << 350;
     QTest::newRow("sound gap MKV seek into the gap") << "sound gap" << "mkv" << "seek" << 350;
     QTest::newRow("sound gap MP4 pause in the gap") << "sound gap" << "mp4" << "pause" << 350;
@@ -2550,6 +2553,12 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
                 heldBack.second = now();
             }
         });
+        std::atomic<bool> soundHeld{false};
+        if (action == "sound held back")
+            engine.setSoundTakenObserver([&](double) {
+                if (!soundHeld.exchange(true))
+                    QThread::msleep(100);
+            });
         connect(&engine, &MediaEngine::positionChanged, this,
                 [&](int, double seconds, const QString &) { told.append({seconds, now(), seconds, heardBytes()}); });
         connect(&engine, &MediaEngine::endReached, this, [&] {
@@ -2598,6 +2607,7 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
         QVERIFY(TestSupport::waitUntil([&] { return rec.ends.count() == 1; }));
         engine.stop();
         QCOMPARE(rec.errors.count(), 0);
+        QCOMPARE(soundHeld.load(), action == "sound held back");
     }
     QFile f(raw);
     QVERIFY(f.open(QIODevice::ReadOnly));
