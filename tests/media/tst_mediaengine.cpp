@@ -320,18 +320,21 @@ struct ShownPictures {
     }
     QList<double> list;
 };
-// Seconds this thread has waited, runnable, for a processor (the kernel's run-queue wait): what
-// a busy machine held it back by. NaN where the kernel does not tell.
-double waitedForProcessor()
+// Seconds this thread has run on a processor (field 0 of the kernel's account) or waited,
+// runnable, for one (field 1, the run-queue wait: what a busy machine held it back by). NaN where
+// the kernel does not tell.
+static double processorAccount(int field)
 {
     QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
     if (!stat.open(QIODevice::ReadOnly))
         return NAN;
     const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
     bool ok = false;
-    const double waited = fields.size() >= 2 ? fields.at(1).toLongLong(&ok) / 1e9 : NAN;
-    return ok ? waited : NAN;
+    const double seconds = fields.size() > field ? fields.at(field).toLongLong(&ok) / 1e9 : NAN;
+    return ok ? seconds : NAN;
 }
+double waitedForProcessor() { return processorAccount(1); }
+double ranOnProcessor() { return processorAccount(0); }
 
 // Plays the sound on SDL's disk device (into rawFile), which takes a buffer every delayMs. The
 // device before is back on leaving.
@@ -364,7 +367,8 @@ public:
 };
 
 // The pictures shown and the positions reported, each with the wall time it came at (seconds
-// from the start of the recording) and this thread's wait for a processor so far. With each
+// from the start of the recording) and this thread's wait for a processor and its time on one
+// so far. With each
 // picture shown: the engine's clock read at once (clockRead: the wall time around the read took
 // no more than a millisecond, so the clock and the wall time are of the same moment).
 struct TimedPlayback {
@@ -375,11 +379,11 @@ struct TimedPlayback {
             const double before = now();
             const double clock = e.positionSeconds();
             const double after = now();
-            pictures.append({seconds, before, clock, after - before <= 0.001, waitedForProcessor()});
+            pictures.append({seconds, before, clock, after - before <= 0.001, waitedForProcessor(), ranOnProcessor()});
         });
         QObject::connect(&e, &MediaEngine::positionChanged, &e,
                          [this](int, double seconds, const QString &) {
-                             reports.append({seconds, now(), NAN, false, waitedForProcessor()});
+                             reports.append({seconds, now(), NAN, false, waitedForProcessor(), ranOnProcessor()});
                          });
     }
     double now() const { return wall.nsecsElapsed() / 1e9; }
@@ -406,6 +410,7 @@ struct TimedPlayback {
         double clock = NAN;
         bool clockRead = false;
         double waited = NAN;
+        double ran = NAN;
     };
     QElapsedTimer wall;
     QList<At> pictures, reports;
@@ -2477,7 +2482,9 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem_data()
     // from the start: played through; seek: a seek while playing to the place; paused seek: the
     // same while paused, then play; pause: paused at the place for a second, then play;
     // back to start: at the place, a seek to the start; held back: played through, this thread
-    // held back for a second at the place (as a busy machine does).
+    // held back for a second at the place (as a busy machine does); sound held back: played
+    // through, the sound device's thread held back for 0.1 s as it takes the first sound, before
+    // it sets the clock of the sound from it (as a busy machine does).
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("permille"); // the place (of the lesson's length)
     QTest::newRow("slides MP4 from the start") << "slides" << "mp4" << "from the start" << 0;
@@ -2490,6 +2497,7 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem_data()
     QTest::newRow("late sound MKV from the start") << "late sound" << "mkv" << "from the start" << 0;
     QTest::newRow("late sound MKV back to the start") << "late sound" << "mkv" << "back to start" << 500;
     QTest::newRow("late sound MKV held back before the sound") << "late sound" << "mkv" << "held back" << 50;
+    QTest::newRow("late sound MKV device held back as the sound begins") << "late sound" << "mkv" << "sound held back" << 0;
     QTest::newRow("sound gap MP4 seek into the gap") << "sound gap" << "mp4" << "seek" << 350;
     QTest::newRow("sound gap MKV seek into the gap") << "sound gap" << "mkv" << "seek" << 350;
     QTest::newRow("sound gap MP4 pause in the gap") << "sound gap" << "mp4" << "pause" << 350;
@@ -2550,6 +2558,12 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
                 heldBack.second = now();
             }
         });
+        std::atomic<bool> soundHeld{false};
+        if (action == "sound held back")
+            engine.setSoundTakenObserver([&](double) {
+                if (!soundHeld.exchange(true))
+                    QThread::msleep(100);
+            });
         connect(&engine, &MediaEngine::positionChanged, this,
                 [&](int, double seconds, const QString &) { told.append({seconds, now(), seconds, heardBytes()}); });
         connect(&engine, &MediaEngine::endReached, this, [&] {
@@ -2598,6 +2612,7 @@ void TestMediaEngine::lessonShapesPlayAsTheirSourceTimesThem()
         QVERIFY(TestSupport::waitUntil([&] { return rec.ends.count() == 1; }));
         engine.stop();
         QCOMPARE(rec.errors.count(), 0);
+        QCOMPARE(soundHeld.load(), action == "sound held back");
     }
     QFile f(raw);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -2835,7 +2850,7 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     const double ended = timed.now();
     engine.stop();
     QCOMPARE(rec.errors.count(), 0);
-    const double waitedAtEnd = waitedForProcessor();
+    const double waitedAtEnd = waitedForProcessor(), ranAtEnd = ranOnProcessor();
 
     // The tail, from the first picture at or past the sound's end to the last one.
     const QList<TimedPlayback::At> &shown = timed.pictures;
@@ -2845,23 +2860,33 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     QVERIFY2(from < shown.size(), "no picture after the sound's end");
     const TimedPlayback::At last = shown.last();
     QVERIFY2(last.media >= 5.9, qPrintable(QString::number(last.media)));
-    // What this (the showing) thread waited for a processor from a moment to another: counted
-    // from its last look at or before the first (a picture shown or a position reported, every
-    // 30 ms or sooner while playing, also where no picture is shown), to its first one at or
-    // after the second (more than it waited in between, never less).
+    // What held this (the showing) thread back from a moment to another: its wait for a
+    // processor, and its own time on one. A turn of the engine takes a few milliseconds; in the
+    // sanitizer build a single free can take the thread a third of a second of processor time
+    // (the sanitizer's allocator recycling the memory it holds back after frees, thousands of
+    // pages touched anew), and on a busy machine as long again waiting for a processor: what
+    // the program as users run it never does. Counted from its last look at or before the first
+    // (a picture shown or a position reported, every 30 ms or sooner while playing, also where
+    // no picture is shown), to its first one at or after the second (more than it was held back
+    // in between, never less). A clock or a turn gone wrong, or a thread that sleeps, makes
+    // pictures late without either.
     QList<TimedPlayback::At> looks = shown + timed.reports;
     std::sort(looks.begin(), looks.end(), [](const TimedPlayback::At &a, const TimedPlayback::At &b) { return a.wall < b.wall; });
-    const auto waitedBetween = [&](double start, double end) {
-        double before = shown.at(from).waited, after = waitedAtEnd;
+    const auto heldBetween = [&](double start, double end) {
+        TimedPlayback::At before = shown.at(from), after;
+        after.waited = waitedAtEnd;
+        after.ran = ranAtEnd;
         for (const TimedPlayback::At &p : qAsConst(looks)) {
             if (p.wall <= start)
-                before = p.waited;
+                before = p;
             if (p.wall >= end) {
-                after = p.waited;
+                after = p;
                 break;
             }
         }
-        return std::isnan(before) || std::isnan(after) ? 0.0 : after - before;
+        const double waited = std::isnan(before.waited) || std::isnan(after.waited) ? 0.0 : after.waited - before.waited;
+        const double ran = std::isnan(before.ran) || std::isnan(after.ran) ? 0.0 : after.ran - before.ran;
+        return waited + ran;
     };
 
     // The engine's clock runs on with the wall clock from the sound's end, however busy the
@@ -2902,7 +2927,7 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     const auto madeLate = [&](double media) {
         const double decoded = timed.decodedAt(media);
         return !std::isnan(decoded)
-            && (decoded >= due(media) - 0.04 || waitedBetween(due(media), due(media) + 0.04) >= 0.04);
+            && (decoded >= due(media) - 0.04 || heldBetween(due(media), due(media) + 0.04) >= 0.04);
     };
     // The readings begin with the tail: later only where every picture before them was made late
     // (a decoder or this thread held back for seconds shows nothing meanwhile).
@@ -2919,23 +2944,23 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     // Each picture shown at its time by that clock: never before it (by more than the engine's
     // own leeway in keeping pictures with the clock), and late only by what the busy machine
     // withheld: shortly after both its time had come and its decoder had it (a starved decoder
-    // is behind the clock), more only by this thread's own wait for a processor meanwhile.
-    // Beside the wait this thread's processor accounts tell, a sanitizer build on a busy machine
-    // holds a thread back in ways they do not count (a lock another thread holds while it waits
-    // for a processor, the allocator's own locks): one or two pictures up to 0.4 s late are that;
-    // a clock or a turn gone wrong makes many pictures late, or one by more.
+    // is behind the clock), more only by what held this thread back meanwhile. Beside that, a
+    // sanitizer build on a busy machine blocks the thread now and then without a cause these
+    // accounts tell (a turn of 0.1 s with the thread neither running nor waiting for a
+    // processor; a picture 0.07 s over): one or two pictures up to 0.2 s more are that; a clock
+    // or a turn gone wrong makes many pictures late, or one by more.
     QStringList lateByTheMachine;
     for (int i = from; i < shown.size(); ++i) {
         const TimedPlayback::At &p = shown.at(i);
         QVERIFY2(p.wall >= due(p.media) - 0.1,
                  qPrintable(QStringLiteral("the picture at %1 s shown %2 s before its time").arg(p.media).arg(due(p.media) - p.wall)));
         const double ready = qMax(due(p.media), timed.decodedAt(p.media));
-        const double waited = waitedBetween(ready, p.wall);
+        const double held = heldBetween(ready, p.wall);
         const QString late = QStringLiteral("the picture at %1 s shown %2 s after it was due and decoded (%3 s allowed)")
-                                 .arg(p.media).arg(p.wall - ready).arg(0.2 + waited);
-        if (p.wall - ready <= 0.2 + waited)
+                                 .arg(p.media).arg(p.wall - ready).arg(0.2 + held);
+        if (p.wall - ready <= 0.2 + held)
             continue;
-        QVERIFY2(p.wall - ready <= 0.4 + waited, qPrintable(late));
+        QVERIFY2(p.wall - ready <= 0.4 + held, qPrintable(late));
         lateByTheMachine << late;
     }
     QVERIFY2(lateByTheMachine.size() <= 2, qPrintable(lateByTheMachine.join(QStringLiteral("; "))));
@@ -2955,7 +2980,7 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     }
     QVERIFY2(missed <= 25, qPrintable(QStringLiteral("%1 of the 100 pictures after the sound not shown").arg(missed)));
     // The lesson ends with its last picture.
-    QVERIFY2(ended >= last.wall && ended - last.wall <= 0.2 + waitedBetween(last.wall, ended),
+    QVERIFY2(ended >= last.wall && ended - last.wall <= 0.2 + heldBetween(last.wall, ended),
              qPrintable(QStringLiteral("ended %1 s after the last picture").arg(ended - last.wall)));
     // The position told is that clock all the way.
     int reports = 0;

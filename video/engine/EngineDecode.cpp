@@ -677,7 +677,17 @@ static int takeAudioFrame(VideoState *is)
     if (!soundFrameDue(is, af))
         return -1;
     frameQueueNext(&is->sampleQueue);
+    if (is->soundStoppedSerial == af->serial && std::isnan(clockGet(&is->audioClock))) {
+        // The sound begins where the pictures' clock led: the clock of the sound takes over from
+        // it at once, as it reads now, until the end of this callback sets it from what the
+        // device was handed (a busy machine can hold this thread back in between).
+        const double pictures = masterClock(is);
+        if (!std::isnan(pictures))
+            clockSetAt(&is->audioClock, pictures, af->serial, systemTime());
+    }
     is->soundStoppedSerial = -1;
+    if (is->soundTakenObserver)
+        is->soundTakenObserver(af->pts);
 
     AVFrame *f = af->frame;
     AVChannelLayout layout{};

@@ -416,6 +416,8 @@ struct VideoState {
     std::atomic<int> *soundRejected = nullptr;
     FrameObserver frameObserver;
     FrameObserver audioFrameObserver;
+    // Tests: the sound frames the audio callback takes (MediaEngine::setSoundTakenObserver).
+    std::function<void(double seconds)> soundTakenObserver;
     // Facts of the open input for the GUI side, set by the read thread before inputOpen.
     int durationSeconds = 0;
     int64_t durationUs = AV_NOPTS_VALUE;

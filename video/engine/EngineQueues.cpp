@@ -466,8 +466,13 @@ double masterClock(const VideoState *is)
     if (!is->audioStream)
         return clockGet(&is->externalClock);
     // Playing, or running on from where the sound stopped (the audio callback no longer sets it).
+    // Whether it stopped is read before the clock: where sound begins after the pictures' clock
+    // led, the audio callback sets the clock of the sound before it marks the sound as playing,
+    // so the two reads never fall between (no clock at all for a moment: the position would be
+    // told as the start, and the pictures would wait).
+    const bool stoppedHere = is->soundStoppedSerial == is->audioPackets.serial;
     const double sound = clockGet(&is->audioClock);
-    if (!std::isnan(sound) || is->soundStoppedSerial != is->audioPackets.serial)
+    if (!std::isnan(sound) || !stoppedHere)
         return sound;
     // No sound at this place at all: the pictures go on by their own clock.
     return is->videoStream ? clockGet(&is->videoClock) : clockGet(&is->externalClock);

@@ -139,6 +139,7 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
     is->soundRejected = &m_soundRejected;
     is->frameObserver = m_frameObserver;
     is->audioFrameObserver = m_audioFrameObserver;
+    is->soundTakenObserver = m_soundTakenObserver;
     is->seekObserver = m_seekObserver;
     is->seekRefusal = m_seekRefusal;
     bool ok = frameQueueInit(&is->pictureQueue, &is->videoPackets, PictureQueueSize, 1, PictureRefillAt) == 0

@@ -142,6 +142,11 @@ public:
     void setFrameObserver(FrameObserver observer) { m_frameObserver = std::move(observer); }
     // The same for the sound: called on the audio decoder thread with every decoded frame.
     void setAudioFrameObserver(FrameObserver observer) { m_audioFrameObserver = std::move(observer); }
+    // Tests: called on the sound device's thread with the seconds of every sound frame it takes
+    // to play, before the clock of the sound is set from what it was handed (a test holds the
+    // thread there, as a busy machine does). Takes effect at the next play().
+    using SoundTakenObserver = std::function<void(double seconds)>;
+    void setSoundTakenObserver(SoundTakenObserver observer) { m_soundTakenObserver = std::move(observer); }
 
     // The signals (position, duration, pause, end, error, stop, volume step, full screen)
     // are declared in MediaPlayback.
@@ -202,6 +207,7 @@ private:
     bool m_stopping = false;
     FrameObserver m_frameObserver;
     FrameObserver m_audioFrameObserver;
+    SoundTakenObserver m_soundTakenObserver;
     SeekObserver m_seekObserver;
     SeekRefusal m_seekRefusal;
     ShownPictureObserver m_shownPictureObserver;
