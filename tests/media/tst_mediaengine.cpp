@@ -3073,6 +3073,8 @@ void TestMediaEngine::reportsTellTheTimeFromTheStart_data()
     QTest::addColumn<QString>("laterText"); // told while the position is still below 1 per mille
     QTest::newRow("2 s clip") << "clip" << "00:00:00/00:00:02" << "";
     QTest::newRow("lesson of 33 min") << "long" << "00:00:00/00:33:20" << "00:00:01/00:33:20";
+    // The same engine played the long lesson just before: its first second's text is not kept.
+    QTest::newRow("2 s clip after the lesson of 33 min") << "clip after long" << "00:00:00/00:00:02" << "";
 }
 
 void TestMediaEngine::reportsTellTheTimeFromTheStart()
@@ -3081,13 +3083,21 @@ void TestMediaEngine::reportsTellTheTimeFromTheStart()
     QFETCH(QString, firstText);
     QFETCH(QString, laterText);
     QString file = m_clip;
-    if (which == "long") {
-        file = m_dir.filePath("lesson-2000s.mp4");
+    const QString longLesson = m_dir.filePath("lesson-2000s.mp4");
+    if (which != "clip" && !QFileInfo::exists(longLesson))
         QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=2:duration=2000", "-c:v", "libx264",
-                           "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "20", file}));
-    }
+                           "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "20", longLesson}));
+    if (which == "long")
+        file = longLesson;
     MediaEngine engine;
     Recorder rec(engine);
+    if (which == "clip after long") {
+        QVERIFY(engine.play(longLesson, false, LessonScramble::DefaultByte));
+        QTRY_VERIFY_WITH_TIMEOUT(!rec.positions.isEmpty(), 20000);
+        QCOMPARE(rec.positions.last().at(2).toString(), QStringLiteral("00:00:00/00:33:20"));
+        engine.stop();
+        rec.positions.clear();
+    }
     int reportsAtOpen = -1;
     connect(&engine, &MediaEngine::durationChanged, this, [&] { reportsAtOpen = rec.positions.count(); });
     QVERIFY(engine.play(file, false, LessonScramble::DefaultByte));

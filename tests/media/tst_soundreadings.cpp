@@ -71,6 +71,9 @@ private slots:
     void choosesByCodec();
     void eachReadingIsJudgedOnItsOwn_data();
     void eachReadingIsJudgedOnItsOwn();
+    void monoReadingsThatCannotBeChosenAreNotDecoded_data();
+    void monoReadingsThatCannotBeChosenAreNotDecoded();
+    void monoGainFarFromTheLastOnesIsStillRight();
 };
 
 void TestSoundReadings::readsTheAacConfiguration_data()
@@ -321,6 +324,173 @@ void TestSoundReadings::eachReadingIsJudgedOnItsOwn()
                  qPrintable(QString("packet %1: %2 against %3").arg(i).arg(heard, 0, 'g', 9).arg(heardAfterOther, 0, 'g', 9)));
     }
     QVERIFY(judged > 10);
+}
+
+void TestSoundReadings::monoReadingsThatCannotBeChosenAreNotDecoded_data()
+{
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<QString>("bitrate");
+    // Gains of 64 and more: byte 1 of nearly every frame has two readings that start as a frame does.
+    QTest::newRow("pink noise, 64 kbit/s") << "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:seed=7" << "64k";
+    QTest::newRow("tones, 96 kbit/s") << "aevalsrc=0.6*sin(2*PI*440*t)+0.2*sin(2*PI*1250*t):s=44100" << "96k";
+    // Each half second the tone falls by 60 dB or rises again: a frame after the fall has a gain
+    // far below the last ones', and its other reading, nearer them, is 96 dB too loud.
+    QTest::newRow("tone falling by 60 dB, 64 kbit/s")
+        << "aevalsrc=if(lt(mod(t\\,1)\\,0.5)\\,0.8\\,0.0008)*sin(2*PI*440*t):s=44100" << "64k";
+}
+
+// Of a mono frame every reading that may be chosen is decoded on the scratch decoder; one that
+// does not start with the channel element (byte 0 kept: a data element whose stated length
+// happens to end where a channel element starts) has no gain to be nearest by, so beside a
+// plausible reading it is left undecoded. Every packet still gets its own start, and the first
+// packet and every 256th, whose fill element makes the reading without a gain the right one,
+// still get theirs.
+void TestSoundReadings::monoReadingsThatCannotBeChosenAreNotDecoded()
+{
+    QFETCH(QString, sound);
+    QFETCH(QString, bitrate);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("mono.m4a");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                       sound, "-t", "7", "-ac", "1", "-c:a", "aac", "-b:a", bitrate, clip});
+    QVERIFY(ffmpeg.waitForFinished(60000));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+    AVFormatContext *ic = nullptr;
+    QVERIFY(avformat_open_input(&ic, clip.toUtf8().constData(), nullptr, nullptr) >= 0);
+    AVPacket *pkt = av_packet_alloc();
+    struct Closer {
+        AVFormatContext **ic;
+        AVPacket **pkt;
+        ~Closer() { av_packet_free(pkt); avformat_close_input(ic); }
+    } closer{&ic, &pkt};
+    QVERIFY(avformat_find_stream_info(ic, nullptr) >= 0);
+    const AVCodecParameters *par = ic->streams[0]->codecpar;
+    const AacConfig config = readAacConfig(par->extradata, par->extradata_size);
+    QCOMPARE(config.channelConfiguration, 1);
+    const std::uint8_t k = LessonScramble::DefaultByte;
+    SoundReadingJudge judge(par, k);
+    judge.noteDecodedChannels(1); // as the playing decoder tells of its frames: one channel
+    std::uint8_t starts[LessonScramble::MaxReadings][2];
+    // rejected: readings the scratch decoder refused in packets where both kinds fit.
+    int packets = 0, withoutGainFitting = 0, rejected = 0, wrong = 0, withoutGainRight = 0;
+    while (av_read_frame(ic, pkt) >= 0) {
+        const QByteArray original(reinterpret_cast<const char *>(pkt->data), pkt->size);
+        av_packet_unref(pkt);
+        QByteArray stored = original;
+        auto *p = reinterpret_cast<std::uint8_t *>(stored.data());
+        LessonScramble::scramble(p, stored.size(), k);
+        // The fixture holds the case: a reading with other elements first fits beside the
+        // channel element's.
+        QByteArray reading = stored;
+        auto *q = reinterpret_cast<std::uint8_t *>(reading.data());
+        const int count = LessonScramble::readings(q, reading.size(), k, starts);
+        bool direct = false, later = false;
+        for (int r = 0; r < count; ++r) {
+            q[0] = starts[r][0];
+            if (reading.size() > 1)
+                q[1] = starts[r][1];
+            const StartFit f = aacStartFit(q, reading.size(), config);
+            direct = direct || f == StartFit::Direct;
+            later = later || f == StartFit::Later;
+        }
+        if (direct && later)
+            ++withoutGainFitting;
+        if (aacStartFit(reinterpret_cast<const std::uint8_t *>(original.constData()), original.size(), config)
+            == StartFit::Later)
+            ++withoutGainRight;
+        const SoundReadingJudge::Choice choice = judge.choose(p, stored.size(), starts);
+        if (direct && later)
+            rejected += choice.rejected;
+        if (choice.drop || stored != original)
+            ++wrong;
+        ++packets;
+    }
+    qInfo("%d packets, %d with a reading without a gain fitting beside the channel element's, %d whose "
+          "right reading has other elements first", packets, withoutGainFitting, withoutGainRight);
+    QVERIFY(packets > 256);
+    QVERIFY(withoutGainFitting > 10);
+    QVERIFY(withoutGainRight >= 2);
+    QCOMPARE(wrong, 0);
+    QCOMPARE(rejected, 0);
+}
+
+namespace {
+// The packets of a mono AAC clip of one second made by ffmpeg from that source at that bit rate.
+QList<QByteArray> monoPackets(const QString &path, const QString &sound, const QString &bitrate,
+                              QByteArray *extradata)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                       sound, "-t", "1", "-ac", "1", "-c:a", "aac", "-b:a", bitrate, path});
+    QList<QByteArray> out;
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return out;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return out;
+    AVPacket *pkt = av_packet_alloc();
+    if (avformat_find_stream_info(ic, nullptr) >= 0) {
+        const AVCodecParameters *par = ic->streams[0]->codecpar;
+        *extradata = QByteArray(reinterpret_cast<const char *>(par->extradata), par->extradata_size);
+        while (av_read_frame(ic, pkt) >= 0) {
+            out << QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size);
+            av_packet_unref(pkt);
+        }
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+    return out;
+}
+
+int monoGain(const QByteArray &packet)
+{
+    const auto *p = reinterpret_cast<const std::uint8_t *>(packet.constData());
+    return ((p[0] & 1) << 7) | (p[1] >> 1);
+}
+} // namespace
+
+// Loud noise at a low bit rate (gains near 180), then a tone (gains near 134, whose other
+// reading, 64 higher, is nearer the last gains but 96 dB too loud): the reading nearest the last
+// gains is judged first, and when it is not plausible the others still are.
+void TestSoundReadings::monoGainFarFromTheLastOnesIsStillRight()
+{
+    QTemporaryDir dir;
+    QByteArray config, toneConfig;
+    const QList<QByteArray> noise = monoPackets(dir.filePath("noise.m4a"), "anoisesrc=color=white:amplitude=0.9:sample_rate=44100:seed=3", "16k", &config);
+    const QList<QByteArray> tone = monoPackets(dir.filePath("tone.m4a"), "aevalsrc=0.2*sin(2*PI*440*t):s=44100", "24k", &toneConfig);
+    QVERIFY(noise.size() > 20 && tone.size() > 20);
+    QCOMPARE(toneConfig, config); // the same stream configuration: one judge takes both
+    AVCodecParameters *par = aacStream(1, 1);
+    const std::uint8_t k = LessonScramble::DefaultByte;
+    SoundReadingJudge judge(par, k);
+    judge.noteDecodedChannels(1); // as the playing decoder tells of its frames: one channel
+    avcodec_parameters_free(&par);
+    std::uint8_t starts[LessonScramble::MaxReadings][2];
+    QList<QByteArray> sequence = noise.mid(5, 8);
+    sequence << tone.mid(8, 8);
+    int wrong = 0, nearerOther = 0, sum = 0;
+    for (int i = 0; i < sequence.size(); ++i) {
+        const QByteArray &original = sequence.at(i);
+        QVERIFY(original.size() > 2);
+        if (i >= 8) {
+            // The fixture holds the case: the reading 64 higher is nearer the last four gains.
+            const int gain = monoGain(original), reference = (sum + 2) / 4;
+            if (gain >= 128 && gain < 192 && std::abs(gain + 64 - reference) < std::abs(gain - reference))
+                ++nearerOther;
+        }
+        QByteArray stored = original;
+        auto *p = reinterpret_cast<std::uint8_t *>(stored.data());
+        LessonScramble::scramble(p, stored.size(), k);
+        const SoundReadingJudge::Choice choice = judge.choose(p, stored.size(), starts);
+        if (choice.drop || stored != original)
+            ++wrong;
+        sum = 0;
+        for (int j = std::max(0, i - 3); j <= i; ++j)
+            sum += monoGain(sequence.at(j));
+    }
+    QVERIFY(nearerOther >= 1);
+    QCOMPARE(wrong, 0);
 }
 
 QTEST_MAIN(TestSoundReadings)

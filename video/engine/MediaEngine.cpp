@@ -93,6 +93,7 @@ bool MediaEngine::play(const QString &fileName, bool descramble, std::uint8_t sc
 
     m_durationSeconds = 0;
     m_durationText.clear();
+    m_positionTextSeconds = -1;
     m_durationReported = false;
     m_startPermille = startPermille;
     m_startSeekDone = false;
@@ -335,6 +336,7 @@ void MediaEngine::tick()
         m_durationReported = true;
         m_durationSeconds = is->durationSeconds;
         m_durationText = formatPlayTime(m_durationSeconds);
+        m_positionTextSeconds = -1;
         emit durationChanged(m_durationSeconds, m_durationText);
         if (!m_state)
             return;

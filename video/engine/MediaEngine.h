@@ -191,6 +191,9 @@ private:
     std::atomic<int> m_soundRejected{0};
     int m_durationSeconds = 0;
     QString m_durationText;
+    // The position's text, made again only when its whole second changes.
+    QString m_positionText;
+    int m_positionTextSeconds = -1;
     bool m_durationReported = false;
     int m_startPermille = 0;
     bool m_startSeekDone = false;

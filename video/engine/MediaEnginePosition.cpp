@@ -165,7 +165,12 @@ void MediaEngine::statusUpdate()
     const int permille = FFMIN(1000, int(master * 1000 / m_durationSeconds));
     // Every report, from the first at the lesson's start on (a long lesson's first seconds are
     // still 0 per mille).
-    emit positionChanged(permille, master, QStringLiteral("%1/%2").arg(formatPlayTime(int(master)), m_durationText));
+    const int seconds = int(master);
+    if (seconds != m_positionTextSeconds) {
+        m_positionTextSeconds = seconds;
+        m_positionText = QStringLiteral("%1/%2").arg(formatPlayTime(seconds), m_durationText);
+    }
+    emit positionChanged(permille, master, m_positionText);
 }
 
 void MediaEngine::checkEnd()
