@@ -171,11 +171,22 @@ class tst_Keyboard : public QObject
         return QTest::qWaitForWindowActive(&w);
     }
 
+    // The demo program's folder, its main window (made on the folder) and the question bank
+    // that openBankByKeys opened in it.
+    struct BankByKeys {
+        ProgramFolder program;
+        const bool made = ShellFixtures::makeDemoProgram(program);
+        MainWidget w;
+        QuestionsMainUI *bank = nullptr;
+    };
+
     // From a fresh start, Return on the home screen's first tile opens the question bank. (The
     // first opening tidies the new bank in a dialog of its own; the keys come back to the main
     // window after it.)
-    static void openBankByKeys(MainWidget &w, QuestionsMainUI **opened)
+    static void openBankByKeys(BankByKeys &desk)
     {
+        QVERIFY(desk.made);
+        MainWidget &w = desk.w;
         QVERIFY(startActive(w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         press(Qt::Key_Return);
@@ -183,14 +194,15 @@ class tst_Keyboard : public QObject
         auto *bank = w.findChild<QuestionsMainUI *>();
         QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
         QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
-        *opened = bank;
+        desk.bank = bank;
     }
 
     // From the question bank: 模拟考场, a chapter ticked by Down and Space, 开始考试, and the
     // paper's description passed by Return; the exam window has the keys then.
-    static void startExamByKeys(MainWidget &w, QuestionsMainUI *bank, QPointer<ComputerExamForm> *started)
+    static void startExamByKeys(const BankByKeys &desk, QPointer<ComputerExamForm> *started)
     {
-        QCOMPARE(keys(), &w);
+        QCOMPARE(keys(), &desk.w);
+        QuestionsMainUI *bank = desk.bank;
         QVERIFY(tabTo(bank->navigation()->button(BankPage::SimulatedExam)));
         press(Qt::Key_Space);
         QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::SimulatedExam, TestSupport::kWaitGuardMs);
@@ -768,33 +780,30 @@ private slots:
     // on 模拟考场 opens that page, Return on 更多 that module.
     void bankNavigationByKeys()
     {
-        ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
-        MainWidget w;
+        BankByKeys desk;
         // (Its first opening tidies the new bank in a dialog of its own: Tab goes to the window
         // once the keys are back.)
-        QuestionsMainUI *bank = nullptr;
-        openBankByKeys(w, &bank);
-        QVERIFY(bank);
-        QVERIFY(!w.isHomePageShown());
-        const auto tabTo = [&w](QWidget *target) {
-            for (int i = 0; i < 120 && w.focusWidget() != target; ++i)
-                WindowKeys::click(&w, Qt::Key_Tab);
-            return w.focusWidget() == target && FocusFrame::framedControl(&w) == target;
+        openBankByKeys(desk);
+        QVERIFY(desk.bank);
+        QVERIFY(!desk.w.isHomePageShown());
+        const auto tabTo = [&desk](QWidget *target) {
+            for (int i = 0; i < 120 && desk.w.focusWidget() != target; ++i)
+                WindowKeys::click(&desk.w, Qt::Key_Tab);
+            return desk.w.focusWidget() == target && FocusFrame::framedControl(&desk.w) == target;
         };
-        QVERIFY(tabTo(bank->navigation()->button(BankPage::SimulatedExam)));
-        WindowKeys::click(&w, Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::SimulatedExam, TestSupport::kWaitGuardMs);
-        QVERIFY(bank->simulatedPage() && bank->simulatedPage()->isVisible());
-        QVERIFY(tabTo(bank->navigation()->button(BankPage::WrongAnswers)));
-        WindowKeys::click(&w, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::WrongAnswers, TestSupport::kWaitGuardMs);
-        auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_moreFunctions"));
+        QVERIFY(tabTo(desk.bank->navigation()->button(BankPage::SimulatedExam)));
+        WindowKeys::click(&desk.w, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), BankPage::SimulatedExam, TestSupport::kWaitGuardMs);
+        QVERIFY(desk.bank->simulatedPage() && desk.bank->simulatedPage()->isVisible());
+        QVERIFY(tabTo(desk.bank->navigation()->button(BankPage::WrongAnswers)));
+        WindowKeys::click(&desk.w, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), BankPage::WrongAnswers, TestSupport::kWaitGuardMs);
+        auto *more = desk.w.findChild<NavigateButton *>(QStringLiteral("button_moreFunctions"));
         QVERIFY(more && more->isVisible());
         QVERIFY(tabTo(more));
-        WindowKeys::click(&w, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible(), TestSupport::kWaitGuardMs);
-        QVERIFY(!bank->isVisible());
+        WindowKeys::click(&desk.w, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.w.findChild<MoreFunctionsPage *>() && desk.w.findChild<MoreFunctionsPage *>()->isVisible(), TestSupport::kWaitGuardMs);
+        QVERIFY(!desk.bank->isVisible());
     }
 
     // A page of the question bank chosen by keys, then 首页 and Return on the 题库 tile: the module
@@ -810,35 +819,32 @@ private slots:
     void bankTileKeysOnThePageShown()
     {
         QFETCH(BankPage, page);
-        ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
-        MainWidget w;
-        QuestionsMainUI *bank = nullptr;
-        openBankByKeys(w, &bank);
-        QVERIFY(bank);
-        QWidget *entry = bank->navigation()->button(page);
+        BankByKeys desk;
+        openBankByKeys(desk);
+        QVERIFY(desk.bank);
+        QWidget *entry = desk.bank->navigation()->button(page);
         QVERIFY(tabTo(entry));
         press(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), page, TestSupport::kWaitGuardMs);
-        QTRY_VERIFY_WITH_TIMEOUT(bank->currentPage() && bank->currentPage()->isVisible(), TestSupport::kWaitGuardMs);
-        QWidget *shown = bank->currentPage();
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), page, TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.bank->currentPage() && desk.bank->currentPage()->isVisible(), TestSupport::kWaitGuardMs);
+        QWidget *shown = desk.bank->currentPage();
 
-        QVERIFY(tabTo(w.findChild<NavigateButton *>(QStringLiteral("button_HomePage"))));
+        QVERIFY(tabTo(desk.w.findChild<NavigateButton *>(QStringLiteral("button_HomePage"))));
         press(Qt::Key_Return);
-        auto *up = w.findChild<HomePageUpUi *>();
-        QTRY_VERIFY_WITH_TIMEOUT(w.isHomePageShown() && up->geometry().top() == 0, TestSupport::kWaitGuardMs);
+        auto *up = desk.w.findChild<HomePageUpUi *>();
+        QTRY_VERIFY_WITH_TIMEOUT(desk.w.isHomePageShown() && up->geometry().top() == 0, TestSupport::kWaitGuardMs);
         auto *bankTile = up->findChild<QWidget *>(QStringLiteral("pushButton_questionBank"));
-        QCOMPARE(FocusFrame::framedControl(&w), bankTile);
+        QCOMPARE(FocusFrame::framedControl(&desk.w), bankTile);
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown() && !up->isVisible(), TestSupport::kWaitGuardMs);
-        QCOMPARE(bank->currentPage(), shown);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.w.isHomePageShown() && !up->isVisible(), TestSupport::kWaitGuardMs);
+        QCOMPARE(desk.bank->currentPage(), shown);
         QVERIFY(shown->isVisible());
-        QCOMPARE(w.focusWidget(), entry);
-        QCOMPARE(FocusFrame::framedControl(&w), entry);
+        QCOMPARE(desk.w.focusWidget(), entry);
+        QCOMPARE(FocusFrame::framedControl(&desk.w), entry);
         // Return there keeps the page on screen.
         press(Qt::Key_Return);
         TestSupport::drainEvents();
-        QCOMPARE(bank->shownPage(), page);
+        QCOMPARE(desk.bank->shownPage(), page);
     }
 
     // The more-functions page by keys, as the home screen's tiles: opened from the module bar
@@ -1140,14 +1146,11 @@ private slots:
     // Return leave it, and the main window has the keys again.
     void examLeaveByKeys()
     {
-        ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
-        MainWidget w;
-        QuestionsMainUI *bank = nullptr;
-        openBankByKeys(w, &bank);
-        QVERIFY(bank);
+        BankByKeys desk;
+        openBankByKeys(desk);
+        QVERIFY(desk.bank);
         QPointer<ComputerExamForm> exam;
-        startExamByKeys(w, bank, &exam);
+        startExamByKeys(desk, &exam);
         QVERIFY(exam);
         auto *letters = exam->findChild<LetterKeyRouter *>();
         QTRY_VERIFY_WITH_TIMEOUT(letters->targetCell() && letters->targetCell()->isVisible(), TestSupport::kWaitGuardMs);
@@ -1172,7 +1175,7 @@ private slots:
             }
         }
         QTRY_VERIFY_WITH_TIMEOUT(!exam || !exam->isVisible(), TestSupport::kWaitGuardMs);
-        QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(keys(), &desk.w, TestSupport::kWaitGuardMs);
     }
 
     // A walk with keys alone, each sent to the window that has the keys: from a fresh start
@@ -1183,22 +1186,19 @@ private slots:
     // question), handed in, the score closed, back to the main window and its learning report.
     void keyboardWalk()
     {
-        ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
-        MainWidget w;
-        QuestionsMainUI *bank = nullptr;
-        openBankByKeys(w, &bank);
-        QVERIFY(bank);
+        BankByKeys desk;
+        openBankByKeys(desk);
+        QVERIFY(desk.bank);
 
         // Chapter list and practice.
-        QVERIFY(tabTo(bank->navigation()->button(BankPage::ChapterList)));
+        QVERIFY(tabTo(desk.bank->navigation()->button(BankPage::ChapterList)));
         press(Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
-        ExamQuestionsWidget *list = bank->chapterList();
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
+        ExamQuestionsWidget *list = desk.bank->chapterList();
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(tabTo(list->findChild<QListView *>(QStringLiteral("listView_cell"))));
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.bank->practicePage(), TestSupport::kWaitGuardMs);
 
         // Every question of the chapter, one by one (→ moves on), each kind of cell answered by
         // keys: letters for choice (one letter, or two for a multiple choice), matching and
@@ -1212,13 +1212,13 @@ private slots:
                 const bool last = summary->kind() == SectionEntry::LastSection;
                 QVERIFY(tabTo(last ? summary->findChild<QPushButton *>(QStringLiteral("pushButton_returnquestions")) : next));
                 press(Qt::Key_Return);
-                QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
+                QTRY_COMPARE_WITH_TIMEOUT(keys(), &desk.w, TestSupport::kWaitGuardMs);
                 if (last)
                     break;
                 continue;
             }
-            QCOMPARE(keys(), &w);
-            ChapterPracticePage *page = bank->practicePage();
+            QCOMPARE(keys(), &desk.w);
+            ChapterPracticePage *page = desk.bank->practicePage();
             QVERIFY(page);
             QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty() && page->cells().first()->isVisible(), 10000);
             QWidget *cell = page->cells().first();
@@ -1234,7 +1234,7 @@ private slots:
                     press(Qt::Key_Tab);
                 else
                     QTest::keyClick(keys()->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
-                QVERIFY(w.focusWidget() != text->answerBox());
+                QVERIFY(desk.w.focusWidget() != text->answerBox());
                 QVERIFY(tabTo(cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))));
                 press(Qt::Key_Return);
                 QTRY_VERIFY_WITH_TIMEOUT(text->isAnswerShown(), TestSupport::kWaitGuardMs);
@@ -1269,11 +1269,11 @@ private slots:
                                       QStringLiteral("yes/no"), QStringLiteral("fill-in"), QStringLiteral("written")};
         for (const QString &kind : expected)
             QVERIFY2(kinds.contains(kind), qPrintable(kind + QStringLiteral(" not met: ") + QStringList(kinds.values()).join(',')));
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
 
         // The simulated exam: a chapter ticked, started, the paper's description passed.
         QPointer<ComputerExamForm> exam;
-        startExamByKeys(w, bank, &exam);
+        startExamByKeys(desk, &exam);
         QVERIFY(exam);
         QVERIFY2(exam->sectionCount() >= 2, qPrintable(QString::number(exam->sectionCount())));
 
@@ -1327,13 +1327,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(keys(), exam.data(), TestSupport::kWaitGuardMs);
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!exam || !exam->isVisible(), TestSupport::kWaitGuardMs);
-        QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(keys(), &desk.w, TestSupport::kWaitGuardMs);
 
         // The learning report.
-        QVERIFY(tabTo(bank->navigation()->button(BankPage::LearningReport)));
+        QVERIFY(tabTo(desk.bank->navigation()->button(BankPage::LearningReport)));
         press(Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::LearningReport, TestSupport::kWaitGuardMs);
-        QVERIFY(bank->learnReportPage() && bank->learnReportPage()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), BankPage::LearningReport, TestSupport::kWaitGuardMs);
+        QVERIFY(desk.bank->learnReportPage() && desk.bank->learnReportPage()->isVisible());
     }
 };
 
