@@ -160,15 +160,35 @@ class tst_Keyboard : public QObject
         return keys() && keys()->focusWidget() == target && FocusFrame::framedControl(keys()) == target;
     }
 
-    // The main window started on the program folder made before it, and the active window;
-    // false where it did not start or did not become active.
-    static bool startActive(MainWidget &w)
+    // The window made the active window; false where it did not become active.
+    static bool makeActive(QWidget &w)
     {
-        if (!ShellTestTools::startUp(w))
-            return false;
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         return QTest::qWaitForWindowActive(&w);
+    }
+    // No window active, as on a display without a window manager; false where one still is.
+    static bool noWindowActive()
+    {
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        return !QApplication::activeWindow();
+    }
+
+    // The main window started on the program folder made before it, and the active window;
+    // false where it did not start or did not become active.
+    static bool startActive(MainWidget &w) { return ShellTestTools::startUp(w) && makeActive(w); }
+
+    // From the question bank's chapter list, the practice of its first chapter, opened and read.
+    static void openFirstChapter(QuestionsMainUI *bank)
+    {
+        bank->showPage(BankPage::ChapterList);
+        // The chapter list reads its sections on its worker.
+        QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
+        QCoreApplication::processEvents();
+        bank->chapterList()->openRow(0);
+        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
+        QVERIFY(TestSupport::waitUntil([bank] { return !bank->practicePage()->isLoading(); }));
     }
 
     // The demo program's folder, its main window (made on the folder) and the question bank
@@ -302,14 +322,9 @@ private slots:
         }
         if (where == 2) {
             auto *bank = w.findChild<QuestionsMainUI *>();
-            bank->showPage(BankPage::ChapterList);
-            // The chapter list reads its sections on its worker.
-            QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
-            QCoreApplication::processEvents();
-            bank->chapterList()->openRow(0);
-            QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
+            openFirstChapter(bank);
+            QVERIFY(bank->practicePage());
             // Opened by keys, the page would have them: its first control.
-            QVERIFY(TestSupport::waitUntil([bank] { return !bank->practicePage()->isLoading(); }));
             FocusFrame::focusFirstIn(bank->practicePage());
         }
         TestSupport::drainEvents();
@@ -422,9 +437,7 @@ private slots:
             QApplication::setActiveWindow(&window);
             QVERIFY(QTest::qWaitForWindowActive(&window));
         } else {
-            QApplication::setActiveWindow(nullptr);
-            QCoreApplication::processEvents();
-            QVERIFY(!QApplication::activeWindow());
+            QVERIFY(noWindowActive());
         }
         second->setFocus();
         const QImage unfocused = first->grab().toImage();
@@ -540,9 +553,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         button->setFocus();
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(noWindowActive());
         QVERIFY(!FocusFrame::framedControl(&window));
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -593,9 +604,7 @@ private slots:
         }
         WindowKeys::click(later ? next.data() : dialog.data(), Qt::Key_Escape);
         if (noneActive) {
-            QApplication::setActiveWindow(nullptr);
-            QCoreApplication::processEvents();
-            QVERIFY(!QApplication::activeWindow());
+            QVERIFY(noWindowActive());
         }
         if (later)
             dialog->close();
@@ -644,9 +653,7 @@ private slots:
         } else if (opened == Opened::NoWindowActive) {
             question->close();
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &opener, TestSupport::kWaitGuardMs);
-            QApplication::setActiveWindow(nullptr);
-            QCoreApplication::processEvents();
-            QVERIFY(!QApplication::activeWindow());
+            QVERIFY(noWindowActive());
             score->show();
         } else {
             score->show();
@@ -674,9 +681,7 @@ private slots:
         window.resize(120, 90);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(noWindowActive());
         button->setFocus();
         QCOMPARE(FocusFrame::framedControl(&window), button);
         page->hide();
@@ -714,14 +719,7 @@ private slots:
         MainWidget w;
         QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (active) {
-            QApplication::setActiveWindow(&w);
-            QVERIFY(QTest::qWaitForWindowActive(&w));
-        } else {
-            QApplication::setActiveWindow(nullptr);
-            QCoreApplication::processEvents();
-            QVERIFY(!QApplication::activeWindow());
-        }
+        QVERIFY(active ? makeActive(w) : noWindowActive());
         auto *up = w.findChild<HomePageUpUi *>();
         auto *down = w.findChild<HomePageDownUi *>();
         QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -763,12 +761,8 @@ private slots:
         QVERIFY2(focus && bank->isAncestorOf(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
         QCOMPARE(FocusFrame::framedControl(&w), focus);
 
-        bank->showPage(BankPage::ChapterList);
-        QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
-        QCoreApplication::processEvents();
-        bank->chapterList()->openRow(0);
-        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
-        QVERIFY(TestSupport::waitUntil([bank] { return !bank->practicePage()->isLoading(); }));
+        openFirstChapter(bank);
+        QVERIFY(bank->practicePage());
         TestSupport::drainEvents();
         focus = w.focusWidget();
         QVERIFY(!focus || focus->isVisible());
@@ -872,15 +866,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
         QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
-        if (active) {
-            w.activateWindow();
-            QApplication::setActiveWindow(&w);
-            QVERIFY(QTest::qWaitForWindowActive(&w));
-        } else {
-            QApplication::setActiveWindow(nullptr);
-            QCoreApplication::processEvents();
-            QVERIFY(!QApplication::activeWindow());
-        }
+        QVERIFY(active ? makeActive(w) : noWindowActive());
         auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_moreFunctions"));
         QVERIFY(more && more->isVisible());
         for (int i = 0; i < 120 && w.focusWidget() != more; ++i)
@@ -989,9 +975,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
         QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(noWindowActive());
         for (int i = 0; i < 60 && w.focusWidget() != bank->navigation()->button(BankPage::ChapterList); ++i)
             WindowKeys::click(&w, Qt::Key_Tab);
         WindowKeys::click(&w, Qt::Key_Space); // 考试题库
