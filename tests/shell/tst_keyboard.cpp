@@ -285,8 +285,8 @@ private slots:
         QVERIFY(w.findChild<QWidget *>("checkBox_autoSynchronise")->focusPolicy() & Qt::TabFocus);
     }
 
-    // Key sequences that move no focus on the question-bank page and in chapter practice change
-    // neither the page nor a setting nor open a window.
+    // Key sequences that move no focus on the question-bank page, and Tab forth and back again in
+    // chapter practice, change neither the page nor a setting nor open a window.
     void keysChangeNothing_data()
     {
         QTest::addColumn<int>("where"); // 1 question bank, 2 chapter practice
@@ -294,10 +294,12 @@ private slots:
         // (The home screen's keys open its tiles, and Tab reaches buttons that open pages: the
         // sequences here move no focus.)
         // In practice Space presses the framed control (its settings, say): chapter practice
-        // is walked by keys in keyboardWalk.
-        for (int where : {1}) {
+        // is walked by keys in keyboardWalk; here the keys leave its first control by Tab (or
+        // Shift+Tab) and come back to it, opening nothing on the way.
+        const QVector<QVector<const char *>> sequences{{}, {"S", "R", "E", "SESESE", "SRSR"}, {"TB", "BT", "TTBB"}};
+        for (int where : {1, 2}) {
             const char *const place[] = {"home", "bank", "practice"};
-            for (const char *keys : {"S", "R", "E", "SESESE", "SRSR"}) {
+            for (const char *keys : sequences.at(where)) {
                 // Return on the bank's own home page is its start-learning key (shown on the
                 // button); under the home screen it does nothing.
                 if (where == 1 && QByteArray(keys).contains('R'))
@@ -346,6 +348,8 @@ private slots:
         QTest::qWait(150); // on purpose: what a key starts late (a button shown pressed first) would show in this time
         const State after = stateOf(w, program);
         QVERIFY2(after == before, qPrintable(describe(before) + " -> " + describe(after) + ", focus at first on " + focusAtFirst));
+        // The keys are back where they were.
+        QVERIFY2(QApplication::focusWidget() == focus, qPrintable("focus at first on " + focusAtFirst));
     }
 
     // Esc closes the skin chooser and nothing more; the next Esc asks about leaving.
