@@ -82,6 +82,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTabBar>
@@ -99,6 +100,8 @@
 #include <memory>
 #include <optional>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "EventWait.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
@@ -109,6 +112,7 @@
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
+#include "core/SqliteClass.h"
 #include "exam/AnswerCardGrid.h"
 #include "exam/ComputerExamForm.h"
 #include "exam/ExamWindowFlag.h"
@@ -1017,6 +1021,34 @@ void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QStr
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
+}
+
+// --- the same paper at every opening ---------------------------------------------------------
+// The exams of the walk draw their papers at random from the bank; namedKeysInTurn compares the
+// clicks of one opening of a window with the keys of another, so both must meet the same
+// questions. Before each paper is drawn, the bank's random() becomes a count of the rows as the
+// draw reads them, from 0: every draw of the same sections gives the same questions in the same
+// order. A draw that could not be so set is counted, and the walk names it.
+sqlite3_int64 g_drawnRows = 0;
+std::atomic<int> g_drawsLeftRandom{0};
+
+void rowCount(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int64(context, g_drawnRows++);
+}
+
+void sameDraw(const char *call)
+{
+    if (qstrcmp(call, "drawPaper") != 0)
+        return;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqlLock lock(db);
+    const QSqlDatabase connection = db->database();
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    sqlite3 *bank = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    g_drawnRows = 0;
+    if (!bank || sqlite3_create_function(bank, "random", 0, SQLITE_UTF8, nullptr, rowCount, nullptr, nullptr) != SQLITE_OK)
+        ++g_drawsLeftRandom;
 }
 
 // --- captions clear of the frame --------------------------------------------------------------
@@ -3485,6 +3517,9 @@ class tst_KeyAudit : public QObject
                 return false;
             queueDesk();
             crawl();
+            if (const int left = g_drawsLeftRandom.load())
+                m_stateFaults << QStringLiteral("%1 papers of the exams were drawn at random: the clicks and the keys of a window "
+                                                "may have met other questions").arg(left);
             delete m_main.data();
             closeOthers();
             ShellFixtures::cleanUp();
@@ -3535,6 +3570,7 @@ private slots:
         m_launcher.reset(new ShellTestTools::FakeLauncher);
         m_launcher->result = false; // a restart is refused: the program goes on
         m_urls.reset(new ShellTestTools::UrlCatcher);
+        BankReader::beforeWorkForTests = &sameDraw;
         // The player loads the media engine module from the build's program folder; loaded here
         // (as after a first play), a press of a lesson's row opens the player in its own turn.
         MediaModule::setFolder(qEnvironmentVariable("SD_APP_DIR"));
@@ -3550,6 +3586,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        BankReader::beforeWorkForTests = nullptr;
         m_watch.stop();
         delete m_main.data();
         delete m_jot.data();
