@@ -56,9 +56,33 @@ class tst_LetterKeys : public QObject
         cell->setData(number, g, g.questions.first(), g.questions.first().options, CellMode::Practice);
         return cell;
     }
-    bool showPage()
+    // A cell of the class that shows the group as question number, in practice.
+    template <class Cell>
+    Cell *addCell(int groupId, int number)
     {
-        m_page->resize(700, 1400);
+        MainQuestion g = loadGroup(groupId);
+        auto *cell = new Cell;
+        m_layout->addWidget(cell);
+        cell->setData(number, g, CellMode::Practice);
+        return cell;
+    }
+    // A page whose cells stand in a scroll area, as on the practice page: the area.
+    QScrollArea *newScrollPage()
+    {
+        m_page.reset(new QWidget);
+        auto *pageLayout = new QVBoxLayout(m_page.get());
+        auto *area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto *contents = new QWidget;
+        m_layout = new QVBoxLayout(contents);
+        area->setWidget(contents);
+        pageLayout->addWidget(area);
+        new LetterKeyRouter(m_page.get());
+        return area;
+    }
+    bool showPage(int height = 1400)
+    {
+        m_page->resize(700, height);
         m_page->show();
         QApplication::setActiveWindow(m_page.get());
         return QTest::qWaitForWindowActive(m_page.get());
@@ -188,10 +212,7 @@ private slots:
     void textBoxKeepsItsLetters()
     {
         newPage();
-        MainQuestion g = loadGroup(groups().blank);
-        auto *blank = new BLANKCellForm;
-        m_layout->addWidget(blank);
-        blank->setData(1, g, CellMode::Practice);
+        auto *blank = addCell<BLANKCellForm>(groups().blank, 1);
         QuestionCellForm *choice = addChoice(groups().single, 2);
         QVERIFY(showPage());
         blank->answerBox()->setFocus();
@@ -241,14 +262,8 @@ private slots:
     void yesNoCellTakesAAndB()
     {
         newPage();
-        MainQuestion one = loadGroup(groups().yesNoOne);
-        auto *single = new YNCellForm;
-        m_layout->addWidget(single);
-        single->setData(1, one, CellMode::Practice);
-        MainQuestion g = loadGroup(groups().yesNo);
-        auto *yesNo = new YNCellForm;
-        m_layout->addWidget(yesNo);
-        yesNo->setData(2, g, CellMode::Practice);
+        auto *single = addCell<YNCellForm>(groups().yesNoOne, 1);
+        auto *yesNo = addCell<YNCellForm>(groups().yesNo, 2);
         QuestionCellForm *choice = addChoice(groups().single, 3);
         QVERIFY(showPage());
         if (QWidget *focused = QApplication::focusWidget())
@@ -277,22 +292,11 @@ private slots:
     void keyScrollsToTheCell()
     {
         QVERIFY(exec(QStringLiteral("update tQue set userAnswer=' B', userStatus='3' where queId in (1, 4)")));
-        m_page.reset(new QWidget);
-        auto *pageLayout = new QVBoxLayout(m_page.get());
-        auto *area = new QScrollArea;
-        area->setWidgetResizable(true);
-        auto *contents = new QWidget;
-        m_layout = new QVBoxLayout(contents);
-        area->setWidget(contents);
-        pageLayout->addWidget(area);
-        new LetterKeyRouter(m_page.get());
+        QScrollArea *area = newScrollPage();
         addChoice(groups().single, 1);
         addChoice(groups().noMatch, 2);
         QuestionCellForm *third = addChoice(groups().shared, 3);
-        m_page->resize(700, 400);
-        m_page->show();
-        QApplication::setActiveWindow(m_page.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        QVERIFY(showPage(400));
         QCOMPARE(area->verticalScrollBar()->value(), 0);
         QTest::keyClick(m_page.get(), Qt::Key_C);
         QCOMPARE(third->userAnswer(), QStringLiteral(" C"));
@@ -303,20 +307,9 @@ private slots:
     // until that option shows, not only the cell's top.
     void keyScrollsToTheOption()
     {
-        m_page.reset(new QWidget);
-        auto *pageLayout = new QVBoxLayout(m_page.get());
-        auto *area = new QScrollArea;
-        area->setWidgetResizable(true);
-        auto *contents = new QWidget;
-        m_layout = new QVBoxLayout(contents);
-        area->setWidget(contents);
-        pageLayout->addWidget(area);
-        new LetterKeyRouter(m_page.get());
+        QScrollArea *area = newScrollPage();
         QuestionCellForm *cell = addChoice(groups().single, 1);
-        m_page->resize(700, 160);
-        m_page->show();
-        QApplication::setActiveWindow(m_page.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        QVERIFY(showPage(160));
         cell->setFocus(Qt::OtherFocusReason);
         QWidget *last = cell->optionOfLetter(Qt::Key_D); // options A to D
         QVERIFY(last);

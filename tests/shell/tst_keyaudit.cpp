@@ -82,6 +82,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTabBar>
@@ -99,6 +100,8 @@
 #include <memory>
 #include <optional>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "EventWait.h"
 #include "ShellFixtures.h"
 #include "ShellTestTools.h"
@@ -109,6 +112,7 @@
 #include "core/BankWriter.h"
 #include "core/Kinds.h"
 #include "core/PublicData.h"
+#include "core/SqliteClass.h"
 #include "exam/AnswerCardGrid.h"
 #include "exam/ComputerExamForm.h"
 #include "exam/ExamWindowFlag.h"
@@ -1017,6 +1021,34 @@ void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QStr
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
+}
+
+// --- the same paper at every opening ---------------------------------------------------------
+// The exams of the walk draw their papers at random from the bank; namedKeysInTurn compares the
+// clicks of one opening of a window with the keys of another, so both must meet the same
+// questions. Before each paper is drawn, the bank's random() becomes a count of the rows as the
+// draw reads them, from 0: every draw of the same sections gives the same questions in the same
+// order. A draw that could not be so set is counted, and the walk names it.
+sqlite3_int64 g_drawnRows = 0;
+std::atomic<int> g_drawsLeftRandom{0};
+
+void rowCount(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int64(context, g_drawnRows++);
+}
+
+void sameDraw(const char *call)
+{
+    if (qstrcmp(call, "drawPaper") != 0)
+        return;
+    SqliteClass *db = SqliteClass::getSqliteClass();
+    SqlLock lock(db);
+    const QSqlDatabase connection = db->database();
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    sqlite3 *bank = handle.isValid() ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+    g_drawnRows = 0;
+    if (!bank || sqlite3_create_function(bank, "random", 0, SQLITE_UTF8, nullptr, rowCount, nullptr, nullptr) != SQLITE_OK)
+        ++g_drawsLeftRandom;
 }
 
 // --- captions clear of the frame --------------------------------------------------------------
@@ -2663,6 +2695,19 @@ class tst_KeyAudit : public QObject
         leaveByKeys(state);
     }
 
+    // The window of the state opened, and its class in cls, where that class is not among done
+    // yet: null where the window does not open or its class is done. (Each check that is made
+    // once for each class of window marks its class done itself: Esc is tried once whatever
+    // happens, the named keys only once a window of the class names some.)
+    QPointer<QWidget> openUnlessDone(const StateDef &state, const QSet<QString> &done, QString &cls)
+    {
+        QPointer<QWidget> window = open(state);
+        if (!window)
+            return nullptr;
+        cls = QString::fromLatin1(window->metaObject()->className());
+        return done.contains(cls) ? nullptr : window;
+    }
+
     // The keys the controls of the window name (in their tool tips, "上一题（←）", "关闭（Esc）"), pressed
     // in turn, do what clicks on those controls do in turn: from the window as it opens, each
     // control clicked, the effect of each noted; then, from the window opened again, each key
@@ -2671,11 +2716,9 @@ class tst_KeyAudit : public QObject
     // ends a sequence; the next begins with the window opened again. Once for each class of window.
     void namedKeysInTurn(const StateDef &state)
     {
-        QPointer<QWidget> window = open(state);
+        QString cls;
+        QPointer<QWidget> window = openUnlessDone(state, m_namedKeysChecked, cls);
         if (!window)
-            return;
-        const QString cls = QString::fromLatin1(window->metaObject()->className());
-        if (m_namedKeysChecked.contains(cls))
             return;
         struct Named {
             QString path;
@@ -2790,11 +2833,9 @@ class tst_KeyAudit : public QObject
     // for each class of window.
     void leaveByKeys(const StateDef &state)
     {
-        QPointer<QWidget> window = open(state);
+        QString cls;
+        QPointer<QWidget> window = openUnlessDone(state, m_leaveTried, cls);
         if (!window)
-            return;
-        const QString cls = QString::fromLatin1(window->metaObject()->className());
-        if (m_leaveTried.contains(cls))
             return;
         m_leaveTried.insert(cls);
         const QList<QPointer<QWidget>> before = guardedWorkWindows();
@@ -2947,16 +2988,25 @@ class tst_KeyAudit : public QObject
         return !control.isNull();
     }
 
-    // The window of the state opened again, the control found in it anew, and the step that
-    // clicks it there (its place and caption); false where it is not found again.
-    bool reopenToPress(const StateDef &state, const QString &path, int index, QPointer<QWidget> &window, QPointer<QWidget> &control,
-                       Step &step)
+    // A control about to be pressed: its window, the control, the step that clicks it there (its
+    // place and caption) and the class of its window.
+    struct PressPlace {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        Step step;
+        QString cls;
+    };
+
+    // The window of the state opened again and the control found in it anew, with the step that
+    // clicks it; false where it is not found again.
+    bool reopenToPress(const StateDef &state, const QString &path, int index, PressPlace &place)
     {
-        if (!reopen(state, path, index, window, control))
+        if (!reopen(state, path, index, place.window, place.control))
             return false;
-        step.path = path;
-        step.index = index;
-        step.caption = captionOf(control);
+        place.step.path = path;
+        place.step.index = index;
+        place.step.caption = captionOf(place.control);
+        place.cls = QString::fromLatin1(place.window->metaObject()->className());
         return true;
     }
 
@@ -3043,62 +3093,59 @@ class tst_KeyAudit : public QObject
 
     void pressButton(const StateDef &state, const QString &path, int index, bool reached)
     {
-        QPointer<QWidget> window;
-        QPointer<QWidget> control;
-        Step step;
-        if (!reopenToPress(state, path, index, window, control, step))
+        PressPlace place;
+        if (!reopenToPress(state, path, index, place))
             return;
-        const QString cls = QString::fromLatin1(window->metaObject()->className());
 
-        auto *button = qobject_cast<QAbstractButton *>(control);
+        auto *button = qobject_cast<QAbstractButton *>(place.control);
         const QList<QPointer<QWidget>> before = guardedWorkWindows();
         const bool pushed = qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button);
         if (reached && pushed) {
-            control->setFocus(Qt::TabFocusReason);
+            place.control->setFocus(Qt::TabFocusReason);
             TestSupport::drainEvents();
             const bool wired = wiredToAnything(button); // (before the spy's own connection)
             QSignalSpy clicked(button, &QAbstractButton::clicked);
-            const Mark was = mark(window);
+            const Mark was = mark(place.window);
             const int outside = outsideEffects();
-            const QImage seen = window->grab().toImage();
-            pressInWindow(window, QKeySequence(Qt::Key_Return));
+            const QImage seen = place.window->grab().toImage();
+            pressInWindow(place.window, QKeySequence(Qt::Key_Return));
             settle();
             const Effect byKey = effectSince(was);
             const bool closed = byKey.gone;
             // A stop of the keys that does nothing a user sees: no window opens or closes, the
             // window shows what it showed (to the pixel: a skin, an alignment), no page or program
             // is opened outside.
-            if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE") && window && control)
-                qInfo().noquote() << "  Return on" << pathIn(control, window) << "clicked" << clicked.count() << byKey.text()
-                                  << "outside" << (outsideEffects() - outside) << "same pixels" << (window->grab().toImage() == seen)
+            if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE") && place.window && place.control)
+                qInfo().noquote() << "  Return on" << pathIn(place.control, place.window) << "clicked" << clicked.count() << byKey.text()
+                                  << "outside" << (outsideEffects() - outside) << "same pixels" << (place.window->grab().toImage() == seen)
                                   << "wired" << wired;
-            if (clicked.count() == 1 && !byKey.any() && outsideEffects() == outside && window && control
-                && window->grab().toImage() == seen && !wired)
-                fault(window, control, QStringLiteral("Return on it (a click) changes nothing a user sees: its press is wired to nothing"), state);
+            if (clicked.count() == 1 && !byKey.any() && outsideEffects() == outside && place.window && place.control
+                && place.window->grab().toImage() == seen && !wired)
+                fault(place.window, place.control, QStringLiteral("Return on it (a click) changes nothing a user sees: its press is wired to nothing"), state);
             if (clicked.count() != 1) {
-                if (window && control)
-                    fault(window, control, QStringLiteral("Return emits clicked %1 times").arg(clicked.count()), state);
+                if (place.window && place.control)
+                    fault(place.window, place.control, QStringLiteral("Return emits clicked %1 times").arg(clicked.count()), state);
                 // What it opens is found by a click instead.
-                if (!reopen(state, path, index, window, control))
+                if (!reopen(state, path, index, place.window, place.control))
                     return;
                 m_menuEntries.clear();
-                perform(window, control, step);
+                perform(place.window, place.control, place.step);
                 settle();
             } else if (closed) {
-                m_leftByKeys.insert(cls);
+                m_leftByKeys.insert(place.cls);
             }
         } else {
             if (reached)
                 returnOnABox(state, path, index);
-            if (!reopen(state, path, index, window, control))
+            if (!reopen(state, path, index, place.window, place.control))
                 return;
             m_menuEntries.clear();
-            perform(window, control, step);
+            perform(place.window, place.control, place.step);
             settle();
         }
-        keysInSight(state, window, control, step.caption);
-        discover(state, window, before, step);
-        queueMenuEntries(state, window ? QString::fromLatin1(window->metaObject()->className()) : cls, path, step);
+        keysInSight(state, place.window, place.control, place.step.caption);
+        discover(state, place.window, before, place.step);
+        queueMenuEntries(state, place.window ? QString::fromLatin1(place.window->metaObject()->className()) : place.cls, path, place.step);
     }
 
     // Pages and programs opened outside the programs (a web page, a calculator of the desktop).
@@ -3196,35 +3243,32 @@ class tst_KeyAudit : public QObject
 
     void pressTile(const StateDef &state, const QString &path, int index, bool reached)
     {
-        QPointer<QWidget> window;
-        QPointer<QWidget> control;
-        Step step;
-        if (!reopenToPress(state, path, index, window, control, step))
+        PressPlace place;
+        if (!reopenToPress(state, path, index, place))
             return;
-        const QString cls = QString::fromLatin1(window->metaObject()->className());
         const QList<QPointer<QWidget>> before = guardedWorkWindows();
         if (reached) {
-            control->setFocus(Qt::TabFocusReason);
+            place.control->setFocus(Qt::TabFocusReason);
             TestSupport::drainEvents();
-            const Effect byKey = keyEffect(window, QKeySequence(Qt::Key_Return));
+            const Effect byKey = keyEffect(place.window, QKeySequence(Qt::Key_Return));
             if (byKey.any()) {
-                discover(state, window, before, step);
+                discover(state, place.window, before, place.step);
                 return;
             }
-            if (!reopen(state, path, index, window, control))
+            if (!reopen(state, path, index, place.window, place.control))
                 return;
-            const Mark again = mark(window);
-            perform(window, control, step);
+            const Mark again = mark(place.window);
+            perform(place.window, place.control, place.step);
             settle();
             const Effect byClick = effectSince(again);
             if (byClick.any())
-                recordFault(cls, path, Kind::Tile, QStringLiteral("Return does nothing, a click %1").arg(byClick.text()), state);
-            discover(state, window, before, step);
+                recordFault(place.cls, path, Kind::Tile, QStringLiteral("Return does nothing, a click %1").arg(byClick.text()), state);
+            discover(state, place.window, before, place.step);
             return;
         }
-        perform(window, control, step);
+        perform(place.window, place.control, place.step);
         settle();
-        discover(state, window, before, step);
+        discover(state, place.window, before, place.step);
     }
 
     // The bank's word typed into the box (Return after it in a one-line box): a search lists its
@@ -3275,31 +3319,28 @@ class tst_KeyAudit : public QObject
     // open.
     void pressList(const StateDef &state, const QString &path, int index, bool reached)
     {
-        QPointer<QWidget> window;
-        QPointer<QWidget> control;
-        Step step;
-        if (!reopenToPress(state, path, index, window, control, step))
+        PressPlace place;
+        if (!reopenToPress(state, path, index, place))
             return;
-        QPointer<QAbstractItemView> view = qobject_cast<QAbstractItemView *>(control);
+        QPointer<QAbstractItemView> view = qobject_cast<QAbstractItemView *>(place.control);
         QAbstractItemModel *model = view->model();
         const int rows = model ? model->rowCount(view->rootIndex()) : 0;
         const int opened = rows <= kShortList ? rows : kRowsOfALongList;
-        const QString cls = QString::fromLatin1(window->metaObject()->className());
-        const auto rowStep = [&step](int row) {
-            Step rowStep = step;
+        const auto rowStep = [&place](int row) {
+            Step rowStep = place.step;
             rowStep.action = Step::Action::RowClick;
             rowStep.entry = row;
-            rowStep.caption = QStringLiteral("%1 row %2").arg(step.caption).arg(row + 1);
+            rowStep.caption = QStringLiteral("%1 row %2").arg(place.step.caption).arg(row + 1);
             return rowStep;
         };
         if (!reached || rows == 0) {
             for (int row = 0; row < opened; ++row) {
-                if (!reopen(state, path, index, window, control))
+                if (!reopen(state, path, index, place.window, place.control))
                     return;
                 const QList<QPointer<QWidget>> before = guardedWorkWindows();
-                perform(window, control, rowStep(row));
+                perform(place.window, place.control, rowStep(row));
                 settle();
-                discover(state, window, before, rowStep(row));
+                discover(state, place.window, before, rowStep(row));
             }
             return;
         }
@@ -3307,18 +3348,18 @@ class tst_KeyAudit : public QObject
         view->setFocus(Qt::TabFocusReason);
         TestSupport::drainEvents();
         const QModelIndex was = view->currentIndex();
-        WindowKeys::click(window, Qt::Key_Down);
+        WindowKeys::click(place.window, Qt::Key_Down);
         settle();
-        if (!window || !view)
+        if (!place.window || !view)
             return;
         const QModelIndex now = view->currentIndex();
         if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE"))
             qInfo().noquote() << "  list" << path << "rows" << rows << "Down from" << was << "to" << now << "chosen" << shownChosen(view, now);
         const bool roomToMove = rows > 1 || (qobject_cast<QTreeView *>(view.data()) && model->hasChildren(model->index(0, 0, view->rootIndex())));
         if (!now.isValid() || (was.isValid() && now == was && roomToMove))
-            recordFault(cls, path, Kind::List, QStringLiteral("Down moves no row"), state);
+            recordFault(place.cls, path, Kind::List, QStringLiteral("Down moves no row"), state);
         else if (now != was && !shownChosen(view, now))
-            recordFault(cls, path, Kind::List, QStringLiteral("Down moves to a row not shown as chosen"), state);
+            recordFault(place.cls, path, Kind::List, QStringLiteral("Down moves to a row not shown as chosen"), state);
 
         // The rows opened: the first rows of the list; in a tree besides them its first nodes as
         // it shows them all expanded, branches and leaves of every depth (a page that shows a
@@ -3348,21 +3389,21 @@ class tst_KeyAudit : public QObject
             return nodeStep;
         };
         for (const QVector<int> &node : qAsConst(nodes)) {
-            if (!reopen(state, path, index, window, control))
+            if (!reopen(state, path, index, place.window, place.control))
                 return;
-            view = qobject_cast<QAbstractItemView *>(control.data());
+            view = qobject_cast<QAbstractItemView *>(place.control.data());
             view->setFocus(Qt::TabFocusReason);
             TestSupport::drainEvents();
             const QModelIndex target = nodeIndex(view, node);
             if (!target.isValid())
                 continue; // (the tree shows other rows now)
-            if (isTree ? !arrowsToIndex(window, view, target) : !keysToRow(window, view, node.first())) {
-                if (window && control)
-                    recordFault(cls, path, Kind::List, QStringLiteral("the arrows do not reach row %1").arg(nodeName(node)), state);
+            if (isTree ? !arrowsToIndex(place.window, view, target) : !keysToRow(place.window, view, node.first())) {
+                if (place.window && place.control)
+                    recordFault(place.cls, path, Kind::List, QStringLiteral("the arrows do not reach row %1").arg(nodeName(node)), state);
                 continue;
             }
             settle();
-            if (!window || !control)
+            if (!place.window || !place.control)
                 return;
             const QList<QPointer<QWidget>> before = guardedWorkWindows();
             // A tree's rows expanded by a double click are expanded by the arrows too: what the
@@ -3370,19 +3411,19 @@ class tst_KeyAudit : public QObject
             const bool tree = isTree;
             const QString row = nodeName(node);
             const Step clickStep = nodeStep(node);
-            const Effect byKey = keyEffect(window, QKeySequence(Qt::Key_Return), !tree);
-            if (!byKey.any() && window && window->isVisible() && control) {
+            const Effect byKey = keyEffect(place.window, QKeySequence(Qt::Key_Return), !tree);
+            if (!byKey.any() && place.window && place.window->isVisible() && place.control) {
                 // Nothing happened: a double click of the mouse on the same row, to compare.
-                const Mark beforeClick = mark(window, !tree);
-                perform(window, control, clickStep);
+                const Mark beforeClick = mark(place.window, !tree);
+                perform(place.window, place.control, clickStep);
                 settle();
                 const Effect byMouse = effectSince(beforeClick);
                 if (byMouse.any())
-                    recordFault(cls, path, Kind::List,
+                    recordFault(place.cls, path, Kind::List,
                                 QStringLiteral("Return on row %1 opens nothing, a double click %2").arg(row, byMouse.text()), state);
             }
-            if (window)
-                discover(state, window, before, clickStep);
+            if (place.window)
+                discover(state, place.window, before, clickStep);
         }
     }
 
@@ -3472,6 +3513,9 @@ class tst_KeyAudit : public QObject
                 return false;
             queueDesk();
             crawl();
+            if (const int left = g_drawsLeftRandom.load())
+                m_stateFaults << QStringLiteral("%1 papers of the exams were drawn at random: the clicks and the keys of a window "
+                                                "may have met other questions").arg(left);
             delete m_main.data();
             closeOthers();
             ShellFixtures::cleanUp();
@@ -3522,6 +3566,7 @@ private slots:
         m_launcher.reset(new ShellTestTools::FakeLauncher);
         m_launcher->result = false; // a restart is refused: the program goes on
         m_urls.reset(new ShellTestTools::UrlCatcher);
+        BankReader::beforeWorkForTests = &sameDraw;
         // The player loads the media engine module from the build's program folder; loaded here
         // (as after a first play), a press of a lesson's row opens the player in its own turn.
         MediaModule::setFolder(qEnvironmentVariable("SD_APP_DIR"));
@@ -3537,6 +3582,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        BankReader::beforeWorkForTests = nullptr;
         m_watch.stop();
         delete m_main.data();
         delete m_jot.data();

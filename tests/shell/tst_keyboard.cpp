@@ -163,22 +163,53 @@ class tst_Keyboard : public QObject
         return keys() && keys()->focusWidget() == target && FocusFrame::framedControl(keys()) == target;
     }
 
-    // The main window started on the program folder made before it, and the active window;
-    // false where it did not start or did not become active.
-    static bool startActive(MainWidget &w)
+    // The window made the active window; false where it did not become active.
+    static bool makeActive(QWidget &w)
     {
-        if (!ShellTestTools::startUp(w))
-            return false;
         w.activateWindow();
         QApplication::setActiveWindow(&w);
         return QTest::qWaitForWindowActive(&w);
     }
+    // No window active, as on a display without a window manager; false where one still is.
+    static bool noWindowActive()
+    {
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        return !QApplication::activeWindow();
+    }
+
+    // The main window started on the program folder made before it, and the active window;
+    // false where it did not start or did not become active.
+    static bool startActive(MainWidget &w) { return ShellTestTools::startUp(w) && makeActive(w); }
+
+    // From the question bank's chapter list, the practice of its first chapter, opened and read.
+    static void openFirstChapter(QuestionsMainUI *bank)
+    {
+        bank->showPage(BankPage::ChapterList);
+        // The chapter list reads its sections on its worker.
+        QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
+        QCoreApplication::processEvents();
+        bank->chapterList()->openRow(0);
+        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
+        QVERIFY(TestSupport::waitUntil([bank] { return !bank->practicePage()->isLoading(); }));
+    }
+
+    // The demo program's folder, its main window (made on the folder) and the question bank
+    // that openBankByKeys opened in it.
+    struct BankByKeys {
+        ProgramFolder program;
+        const bool made = ShellFixtures::makeDemoProgram(program);
+        MainWidget w;
+        QuestionsMainUI *bank = nullptr;
+    };
 
     // From a fresh start, Return on the home screen's first tile opens the question bank. (The
     // first opening tidies the new bank in a dialog of its own; the keys come back to the main
     // window after it.)
-    static void openBankByKeys(MainWidget &w, QuestionsMainUI **opened)
+    static void openBankByKeys(BankByKeys &desk)
     {
+        QVERIFY(desk.made);
+        MainWidget &w = desk.w;
         QVERIFY(startActive(w));
         QTRY_COMPARE_WITH_TIMEOUT(w.findChild<HomePageUpUi *>()->geometry().top(), 0, TestSupport::kWaitGuardMs);
         press(Qt::Key_Return);
@@ -186,14 +217,15 @@ class tst_Keyboard : public QObject
         auto *bank = w.findChild<QuestionsMainUI *>();
         QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
         QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
-        *opened = bank;
+        desk.bank = bank;
     }
 
     // From the question bank: 模拟考场, a chapter ticked by Down and Space, 开始考试, and the
     // paper's description passed by Return; the exam window has the keys then.
-    static void startExamByKeys(MainWidget &w, QuestionsMainUI *bank, QPointer<ComputerExamForm> *started)
+    static void startExamByKeys(const BankByKeys &desk, QPointer<ComputerExamForm> *started)
     {
-        QCOMPARE(keys(), &w);
+        QCOMPARE(keys(), &desk.w);
+        QuestionsMainUI *bank = desk.bank;
         QVERIFY(tabTo(bank->navigation()->button(BankPage::SimulatedExam)));
         press(Qt::Key_Space);
         QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::SimulatedExam, TestSupport::kWaitGuardMs);
@@ -256,8 +288,8 @@ private slots:
         QVERIFY(w.findChild<QWidget *>("checkBox_autoSynchronise")->focusPolicy() & Qt::TabFocus);
     }
 
-    // Key sequences that move no focus on the question-bank page and in chapter practice change
-    // neither the page nor a setting nor open a window.
+    // Key sequences that move no focus on the question-bank page, and Tab forth and back again in
+    // chapter practice, change neither the page nor a setting nor open a window.
     void keysChangeNothing_data()
     {
         QTest::addColumn<int>("where"); // 1 question bank, 2 chapter practice
@@ -265,10 +297,12 @@ private slots:
         // (The home screen's keys open its tiles, and Tab reaches buttons that open pages: the
         // sequences here move no focus.)
         // In practice Space presses the framed control (its settings, say): chapter practice
-        // is walked by keys in keyboardWalk.
-        for (int where : {1}) {
+        // is walked by keys in keyboardWalk; here the keys leave its first control by Tab (or
+        // Shift+Tab) and come back to it, opening nothing on the way.
+        const QVector<QVector<const char *>> sequences{{}, {"S", "R", "E", "SESESE", "SRSR"}, {"TB", "BT", "TTBB"}};
+        for (int where : {1, 2}) {
             const char *const place[] = {"home", "bank", "practice"};
-            for (const char *keys : {"S", "R", "E", "SESESE", "SRSR"}) {
+            for (const char *keys : sequences.at(where)) {
                 // Return on the bank's own home page is its start-learning key (shown on the
                 // button); under the home screen it does nothing.
                 if (where == 1 && QByteArray(keys).contains('R'))
@@ -293,14 +327,9 @@ private slots:
         }
         if (where == 2) {
             auto *bank = w.findChild<QuestionsMainUI *>();
-            bank->showPage(BankPage::ChapterList);
-            // The chapter list reads its sections on its worker.
-            QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
-            QCoreApplication::processEvents();
-            bank->chapterList()->openRow(0);
-            QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
+            openFirstChapter(bank);
+            QVERIFY(bank->practicePage());
             // Opened by keys, the page would have them: its first control.
-            QVERIFY(TestSupport::waitUntil([bank] { return !bank->practicePage()->isLoading(); }));
             FocusFrame::focusFirstIn(bank->practicePage());
         }
         TestSupport::drainEvents();
@@ -322,6 +351,8 @@ private slots:
         QTest::qWait(150); // on purpose: what a key starts late (a button shown pressed first) would show in this time
         const State after = stateOf(w, program);
         QVERIFY2(after == before, qPrintable(describe(before) + " -> " + describe(after) + ", focus at first on " + focusAtFirst));
+        // The keys are back where they were.
+        QVERIFY2(QApplication::focusWidget() == focus, qPrintable("focus at first on " + focusAtFirst));
     }
 
     // Esc closes the skin chooser and nothing more; the next Esc asks about leaving.
@@ -413,9 +444,7 @@ private slots:
             QApplication::setActiveWindow(&window);
             QVERIFY(QTest::qWaitForWindowActive(&window));
         } else {
-            QApplication::setActiveWindow(nullptr);
-            QCoreApplication::processEvents();
-            QVERIFY(!QApplication::activeWindow());
+            QVERIFY(noWindowActive());
         }
         second->setFocus();
         const QImage unfocused = first->grab().toImage();
@@ -531,9 +560,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         button->setFocus();
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(noWindowActive());
         QVERIFY(!FocusFrame::framedControl(&window));
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -584,9 +611,7 @@ private slots:
         }
         WindowKeys::click(later ? next.data() : dialog.data(), Qt::Key_Escape);
         if (noneActive) {
-            QApplication::setActiveWindow(nullptr);
-            QCoreApplication::processEvents();
-            QVERIFY(!QApplication::activeWindow());
+            QVERIFY(noWindowActive());
         }
         if (later)
             dialog->close();
@@ -635,9 +660,7 @@ private slots:
         } else if (opened == Opened::NoWindowActive) {
             question->close();
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &opener, TestSupport::kWaitGuardMs);
-            QApplication::setActiveWindow(nullptr);
-            QCoreApplication::processEvents();
-            QVERIFY(!QApplication::activeWindow());
+            QVERIFY(noWindowActive());
             score->show();
         } else {
             score->show();
@@ -665,9 +688,7 @@ private slots:
         window.resize(120, 90);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(noWindowActive());
         button->setFocus();
         QCOMPARE(FocusFrame::framedControl(&window), button);
         page->hide();
@@ -705,14 +726,7 @@ private slots:
         MainWidget w;
         QVERIFY(ShellTestTools::startUp(w));
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (active) {
-            QApplication::setActiveWindow(&w);
-            QVERIFY(QTest::qWaitForWindowActive(&w));
-        } else {
-            QApplication::setActiveWindow(nullptr);
-            QCoreApplication::processEvents();
-            QVERIFY(!QApplication::activeWindow());
-        }
+        QVERIFY(active ? makeActive(w) : noWindowActive());
         auto *up = w.findChild<HomePageUpUi *>();
         auto *down = w.findChild<HomePageDownUi *>();
         QTRY_COMPARE_WITH_TIMEOUT(up->geometry().top(), 0, TestSupport::kWaitGuardMs);
@@ -754,12 +768,8 @@ private slots:
         QVERIFY2(focus && bank->isAncestorOf(focus) && focus->isVisible(), focus ? qPrintable(focus->objectName()) : "nothing");
         QCOMPARE(FocusFrame::framedControl(&w), focus);
 
-        bank->showPage(BankPage::ChapterList);
-        QTRY_VERIFY_WITH_TIMEOUT(!bank->chapterList()->isLoading(), TestSupport::kWaitGuardMs);
-        QCoreApplication::processEvents();
-        bank->chapterList()->openRow(0);
-        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
-        QVERIFY(TestSupport::waitUntil([bank] { return !bank->practicePage()->isLoading(); }));
+        openFirstChapter(bank);
+        QVERIFY(bank->practicePage());
         TestSupport::drainEvents();
         focus = w.focusWidget();
         QVERIFY(!focus || focus->isVisible());
@@ -771,33 +781,30 @@ private slots:
     // on 模拟考场 opens that page, Return on 更多 that module.
     void bankNavigationByKeys()
     {
-        ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
-        MainWidget w;
+        BankByKeys desk;
         // (Its first opening tidies the new bank in a dialog of its own: Tab goes to the window
         // once the keys are back.)
-        QuestionsMainUI *bank = nullptr;
-        openBankByKeys(w, &bank);
-        QVERIFY(bank);
-        QVERIFY(!w.isHomePageShown());
-        const auto tabTo = [&w](QWidget *target) {
-            for (int i = 0; i < 120 && w.focusWidget() != target; ++i)
-                WindowKeys::click(&w, Qt::Key_Tab);
-            return w.focusWidget() == target && FocusFrame::framedControl(&w) == target;
+        openBankByKeys(desk);
+        QVERIFY(desk.bank);
+        QVERIFY(!desk.w.isHomePageShown());
+        const auto tabTo = [&desk](QWidget *target) {
+            for (int i = 0; i < 120 && desk.w.focusWidget() != target; ++i)
+                WindowKeys::click(&desk.w, Qt::Key_Tab);
+            return desk.w.focusWidget() == target && FocusFrame::framedControl(&desk.w) == target;
         };
-        QVERIFY(tabTo(bank->navigation()->button(BankPage::SimulatedExam)));
-        WindowKeys::click(&w, Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::SimulatedExam, TestSupport::kWaitGuardMs);
-        QVERIFY(bank->simulatedPage() && bank->simulatedPage()->isVisible());
-        QVERIFY(tabTo(bank->navigation()->button(BankPage::WrongAnswers)));
-        WindowKeys::click(&w, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::WrongAnswers, TestSupport::kWaitGuardMs);
-        auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_moreFunctions"));
+        QVERIFY(tabTo(desk.bank->navigation()->button(BankPage::SimulatedExam)));
+        WindowKeys::click(&desk.w, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), BankPage::SimulatedExam, TestSupport::kWaitGuardMs);
+        QVERIFY(desk.bank->simulatedPage() && desk.bank->simulatedPage()->isVisible());
+        QVERIFY(tabTo(desk.bank->navigation()->button(BankPage::WrongAnswers)));
+        WindowKeys::click(&desk.w, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), BankPage::WrongAnswers, TestSupport::kWaitGuardMs);
+        auto *more = desk.w.findChild<NavigateButton *>(QStringLiteral("button_moreFunctions"));
         QVERIFY(more && more->isVisible());
         QVERIFY(tabTo(more));
-        WindowKeys::click(&w, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<MoreFunctionsPage *>() && w.findChild<MoreFunctionsPage *>()->isVisible(), TestSupport::kWaitGuardMs);
-        QVERIFY(!bank->isVisible());
+        WindowKeys::click(&desk.w, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.w.findChild<MoreFunctionsPage *>() && desk.w.findChild<MoreFunctionsPage *>()->isVisible(), TestSupport::kWaitGuardMs);
+        QVERIFY(!desk.bank->isVisible());
     }
 
     // A page of the question bank chosen by keys, then 首页 and Return on the 题库 tile: the module
@@ -813,35 +820,32 @@ private slots:
     void bankTileKeysOnThePageShown()
     {
         QFETCH(BankPage, page);
-        ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
-        MainWidget w;
-        QuestionsMainUI *bank = nullptr;
-        openBankByKeys(w, &bank);
-        QVERIFY(bank);
-        QWidget *entry = bank->navigation()->button(page);
+        BankByKeys desk;
+        openBankByKeys(desk);
+        QVERIFY(desk.bank);
+        QWidget *entry = desk.bank->navigation()->button(page);
         QVERIFY(tabTo(entry));
         press(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), page, TestSupport::kWaitGuardMs);
-        QTRY_VERIFY_WITH_TIMEOUT(bank->currentPage() && bank->currentPage()->isVisible(), TestSupport::kWaitGuardMs);
-        QWidget *shown = bank->currentPage();
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), page, TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.bank->currentPage() && desk.bank->currentPage()->isVisible(), TestSupport::kWaitGuardMs);
+        QWidget *shown = desk.bank->currentPage();
 
-        QVERIFY(tabTo(w.findChild<NavigateButton *>(QStringLiteral("button_HomePage"))));
+        QVERIFY(tabTo(desk.w.findChild<NavigateButton *>(QStringLiteral("button_HomePage"))));
         press(Qt::Key_Return);
-        auto *up = w.findChild<HomePageUpUi *>();
-        QTRY_VERIFY_WITH_TIMEOUT(w.isHomePageShown() && up->geometry().top() == 0, TestSupport::kWaitGuardMs);
+        auto *up = desk.w.findChild<HomePageUpUi *>();
+        QTRY_VERIFY_WITH_TIMEOUT(desk.w.isHomePageShown() && up->geometry().top() == 0, TestSupport::kWaitGuardMs);
         auto *bankTile = up->findChild<QWidget *>(QStringLiteral("pushButton_questionBank"));
-        QCOMPARE(FocusFrame::framedControl(&w), bankTile);
+        QCOMPARE(FocusFrame::framedControl(&desk.w), bankTile);
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isHomePageShown() && !up->isVisible(), TestSupport::kWaitGuardMs);
-        QCOMPARE(bank->currentPage(), shown);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.w.isHomePageShown() && !up->isVisible(), TestSupport::kWaitGuardMs);
+        QCOMPARE(desk.bank->currentPage(), shown);
         QVERIFY(shown->isVisible());
-        QCOMPARE(w.focusWidget(), entry);
-        QCOMPARE(FocusFrame::framedControl(&w), entry);
+        QCOMPARE(desk.w.focusWidget(), entry);
+        QCOMPARE(FocusFrame::framedControl(&desk.w), entry);
         // Return there keeps the page on screen.
         press(Qt::Key_Return);
         TestSupport::drainEvents();
-        QCOMPARE(bank->shownPage(), page);
+        QCOMPARE(desk.bank->shownPage(), page);
     }
 
     // The more-functions page by keys, as the home screen's tiles: opened from the module bar
@@ -869,15 +873,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
         QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
-        if (active) {
-            w.activateWindow();
-            QApplication::setActiveWindow(&w);
-            QVERIFY(QTest::qWaitForWindowActive(&w));
-        } else {
-            QApplication::setActiveWindow(nullptr);
-            QCoreApplication::processEvents();
-            QVERIFY(!QApplication::activeWindow());
-        }
+        QVERIFY(active ? makeActive(w) : noWindowActive());
         auto *more = w.findChild<NavigateButton *>(QStringLiteral("button_moreFunctions"));
         QVERIFY(more && more->isVisible());
         for (int i = 0; i < 120 && w.focusWidget() != more; ++i)
@@ -986,9 +982,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ShellTestTools::bankTidying(), 30000);
         auto *bank = w.findChild<QuestionsMainUI *>();
         QTRY_VERIFY_WITH_TIMEOUT(bank && bank->isVisible() && bank->navigation(), TestSupport::kWaitGuardMs);
-        QApplication::setActiveWindow(nullptr);
-        QCoreApplication::processEvents();
-        QVERIFY(!QApplication::activeWindow());
+        QVERIFY(noWindowActive());
         for (int i = 0; i < 60 && w.focusWidget() != bank->navigation()->button(BankPage::ChapterList); ++i)
             WindowKeys::click(&w, Qt::Key_Tab);
         WindowKeys::click(&w, Qt::Key_Space); // 考试题库
@@ -1143,14 +1137,11 @@ private slots:
     // Return leave it, and the main window has the keys again.
     void examLeaveByKeys()
     {
-        ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
-        MainWidget w;
-        QuestionsMainUI *bank = nullptr;
-        openBankByKeys(w, &bank);
-        QVERIFY(bank);
+        BankByKeys desk;
+        openBankByKeys(desk);
+        QVERIFY(desk.bank);
         QPointer<ComputerExamForm> exam;
-        startExamByKeys(w, bank, &exam);
+        startExamByKeys(desk, &exam);
         QVERIFY(exam);
         auto *letters = exam->findChild<LetterKeyRouter *>();
         QTRY_VERIFY_WITH_TIMEOUT(letters->targetCell() && letters->targetCell()->isVisible(), TestSupport::kWaitGuardMs);
@@ -1175,7 +1166,7 @@ private slots:
             }
         }
         QTRY_VERIFY_WITH_TIMEOUT(!exam || !exam->isVisible(), TestSupport::kWaitGuardMs);
-        QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(keys(), &desk.w, TestSupport::kWaitGuardMs);
     }
 
     // 学习报告 by keys, with three records: every row's 🗑 names Delete. Where the keys rest as
@@ -1271,22 +1262,19 @@ private slots:
     // question), handed in, the score closed, back to the main window and its learning report.
     void keyboardWalk()
     {
-        ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
-        MainWidget w;
-        QuestionsMainUI *bank = nullptr;
-        openBankByKeys(w, &bank);
-        QVERIFY(bank);
+        BankByKeys desk;
+        openBankByKeys(desk);
+        QVERIFY(desk.bank);
 
         // Chapter list and practice.
-        QVERIFY(tabTo(bank->navigation()->button(BankPage::ChapterList)));
+        QVERIFY(tabTo(desk.bank->navigation()->button(BankPage::ChapterList)));
         press(Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
-        ExamQuestionsWidget *list = bank->chapterList();
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
+        ExamQuestionsWidget *list = desk.bank->chapterList();
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), TestSupport::kWaitGuardMs);
         QVERIFY(tabTo(list->findChild<QListView *>(QStringLiteral("listView_cell"))));
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(bank->practicePage(), TestSupport::kWaitGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.bank->practicePage(), TestSupport::kWaitGuardMs);
 
         // Every question of the chapter, one by one (→ moves on), each kind of cell answered by
         // keys: letters for choice (one letter, or two for a multiple choice), matching and
@@ -1300,13 +1288,13 @@ private slots:
                 const bool last = summary->kind() == SectionEntry::LastSection;
                 QVERIFY(tabTo(last ? summary->findChild<QPushButton *>(QStringLiteral("pushButton_returnquestions")) : next));
                 press(Qt::Key_Return);
-                QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
+                QTRY_COMPARE_WITH_TIMEOUT(keys(), &desk.w, TestSupport::kWaitGuardMs);
                 if (last)
                     break;
                 continue;
             }
-            QCOMPARE(keys(), &w);
-            ChapterPracticePage *page = bank->practicePage();
+            QCOMPARE(keys(), &desk.w);
+            ChapterPracticePage *page = desk.bank->practicePage();
             QVERIFY(page);
             QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->cells().isEmpty() && page->cells().first()->isVisible(), 10000);
             QWidget *cell = page->cells().first();
@@ -1322,7 +1310,7 @@ private slots:
                     press(Qt::Key_Tab);
                 else
                     QTest::keyClick(keys()->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
-                QVERIFY(w.focusWidget() != text->answerBox());
+                QVERIFY(desk.w.focusWidget() != text->answerBox());
                 QVERIFY(tabTo(cell->findChild<QPushButton *>(QStringLiteral("pushButton_showanswer"))));
                 press(Qt::Key_Return);
                 QTRY_VERIFY_WITH_TIMEOUT(text->isAnswerShown(), TestSupport::kWaitGuardMs);
@@ -1357,11 +1345,11 @@ private slots:
                                       QStringLiteral("yes/no"), QStringLiteral("fill-in"), QStringLiteral("written")};
         for (const QString &kind : expected)
             QVERIFY2(kinds.contains(kind), qPrintable(kind + QStringLiteral(" not met: ") + QStringList(kinds.values()).join(',')));
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), BankPage::ChapterList, TestSupport::kWaitGuardMs);
 
         // The simulated exam: a chapter ticked, started, the paper's description passed.
         QPointer<ComputerExamForm> exam;
-        startExamByKeys(w, bank, &exam);
+        startExamByKeys(desk, &exam);
         QVERIFY(exam);
         QVERIFY2(exam->sectionCount() >= 2, qPrintable(QString::number(exam->sectionCount())));
 
@@ -1415,13 +1403,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(keys(), exam.data(), TestSupport::kWaitGuardMs);
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!exam || !exam->isVisible(), TestSupport::kWaitGuardMs);
-        QTRY_COMPARE_WITH_TIMEOUT(keys(), &w, TestSupport::kWaitGuardMs);
+        QTRY_COMPARE_WITH_TIMEOUT(keys(), &desk.w, TestSupport::kWaitGuardMs);
 
         // The learning report.
-        QVERIFY(tabTo(bank->navigation()->button(BankPage::LearningReport)));
+        QVERIFY(tabTo(desk.bank->navigation()->button(BankPage::LearningReport)));
         press(Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(bank->shownPage(), BankPage::LearningReport, TestSupport::kWaitGuardMs);
-        QVERIFY(bank->learnReportPage() && bank->learnReportPage()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(desk.bank->shownPage(), BankPage::LearningReport, TestSupport::kWaitGuardMs);
+        QVERIFY(desk.bank->learnReportPage() && desk.bank->learnReportPage()->isVisible());
     }
 };
 
