@@ -1177,12 +1177,11 @@ private slots:
     // nothing.
     void learnReportDeleteWhereTheKeysAre()
     {
-        ProgramFolder program;
-        QVERIFY(ShellFixtures::makeDemoProgram(program));
-        MainWidget w;
-        QuestionsMainUI *bank = nullptr;
-        openBankByKeys(w, &bank);
-        QVERIFY(bank);
+        BankByKeys desk;
+        openBankByKeys(desk);
+        QVERIFY(desk.bank);
+        MainWidget &w = desk.w;
+        QuestionsMainUI *bank = desk.bank;
         const QStringList days{QStringLiteral("2024-05-01"), QStringLiteral("2024-04-01"), QStringLiteral("2024-03-01")};
         for (const QString &day : days)
             QVERIFY(DataFixture::exec(QStringLiteral("insert into ConfigTable (Key,V1,V2,V3,V4,V5) values(?,?,?,?,?,?)"),
