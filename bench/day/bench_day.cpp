@@ -1,6 +1,6 @@
 // A day's use and the memory it keeps.
 //
-//   bench_day [--minutes N] [--skip STEP,…] [--live-at-end]  (default 60; run in a program folder with a bank: day.py)
+//   bench_day [--minutes N] [--skip STEP,…] [--let-go-fonts] [--live-at-end]  (default 60; run in a program folder with a bank: day.py)
 //   bench_day --jotpad [--notes N] [--rounds R]
 //
 // studydesk: its main window as main() makes it (offscreen), then mixed use in rounds until the
@@ -191,6 +191,7 @@ struct Sample {
     double sqliteMb = 0; // the heap SQLite holds (the bank connection's page cache, its statements)
     double anonLessSqliteMb = 0; // the program's own memory but SQLite's
     double pixmapsMb = 0;        // Qt's pixmap cache (bounded by its limit)
+    double lessFontsMb = 0;      // --let-go-fonts: heap in use once the font engines not in use are let go
     ObjectCount count;   // live objects by class, rows held by models
     // Resident memory by what holds it (MiB): the program's own (anonymous: heaps, stacks,
     // other) and pages of files (the bank's if mapped, fonts, libraries, other files).
@@ -255,6 +256,9 @@ void printSample(const Sample &s)
                 s.minute, s.busyRssMb, s.rssMb, s.anonMb, s.heapsMb, s.stacksMb, s.otherAnonMb, s.fileMb, s.bankPagesMb, s.fontsMb,
                 s.librariesMb, s.otherFilesMb, s.heapMb, s.keptMb, s.mappedMb, s.objects, s.windows, s.threads, s.files,
                 s.rounds, s.bankKb, s.records, s.sqliteMb, s.pixmapsMb);
+    if (s.lessFontsMb > 0)
+        std::printf("%6.1f   heap in use once the font engines not in use and their glyphs are let go: %.2f MB (%+.2f)\n",
+                    s.minute, s.lessFontsMb, s.lessFontsMb - s.heapMb);
     std::fflush(stdout);
 }
 
@@ -558,6 +562,7 @@ int studydeskDay(int argc, char **argv, double minutes)
         std::printf("left out: %s\n", qPrintable(args.at(skipAt + 1)));
     }
     std::vector<Sample> samples;
+    const bool letGoFonts = args.contains(QStringLiteral("--let-go-fonts"));
     std::printf("studydesk, %.0f minutes of mixed use\n", minutes);
     std::printf("each minute at a quiet moment (the rounds wait until the heaps' free memory has gone back; "
                 "busy: the resident memory before it)\n");
@@ -574,6 +579,12 @@ int studydeskDay(int argc, char **argv, double minutes)
         day.round();
         while (clock.elapsed() >= next * 60000) {
             samples.push_back(atRest(clock, day.rounds()));
+            if (letGoFonts) {
+                // (a probe: the glyphs are drawn again afterwards, so the run is no longer the
+                // program's own; it shows what grows beside the glyphs kept)
+                QFontCache::instance()->clear();
+                samples.back().lessFontsMb = double(mallinfo2().uordblks) / (1024 * 1024);
+            }
             printSample(samples.back());
             next += 1;
         }
@@ -613,6 +624,8 @@ int studydeskDay(int argc, char **argv, double minutes)
     growth("SQLite's (the bank's page cache)", &Sample::sqliteMb);
     growth("the program's own but SQLite's", &Sample::anonLessSqliteMb);
     growth("Qt's pixmap cache", &Sample::pixmapsMb);
+    if (letGoFonts)
+        growth("in use, the idle font engines let go", &Sample::lessFontsMb);
     // The verdict judges the program's own memory: pages of files are the system's to take back.
     // SQLite's part is the bank connection's page cache filling with the pages of a bank the
     // rounds grow, up to its bound; it is said beside the rest, with the records stored.
