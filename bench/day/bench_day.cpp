@@ -40,6 +40,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -123,6 +124,7 @@ void objectGone(QObject *o)
 struct ObjectCount {
     std::map<std::string, long> byClass;
     std::map<std::string, long> rowsByModel;
+    std::map<std::string, long> sheetByClass; // the length of the widgets' own style sheets
 };
 
 ObjectCount countByClass()
@@ -136,6 +138,11 @@ ObjectCount countByClass()
         ++count.byClass[meta->className()];
         if (meta->inherits(&QAbstractItemModel::staticMetaObject) && o->thread() == QThread::currentThread())
             count.rowsByModel[meta->className()] += static_cast<QAbstractItemModel *>(o)->rowCount();
+        if (o->isWidgetType() && o->thread() == QThread::currentThread()) {
+            const int sheet = static_cast<QWidget *>(o)->styleSheet().size();
+            if (sheet > 0)
+                count.sheetByClass[meta->className() + std::string(" ") + o->objectName().toStdString()] += sheet;
+        }
     }
     return count;
 }
@@ -659,6 +666,7 @@ int studydeskDay(int argc, char **argv, double minutes)
     };
     rose("objects by class", first.count.byClass, last.count.byClass);
     rose("rows held by item models, by class", first.count.rowsByModel, last.count.rowsByModel);
+    rose("characters of style sheets, by widget class and name", first.count.sheetByClass, last.count.sheetByClass);
     std::printf("  objects %+ld, windows %+d, threads %+d, files %+d\n", last.objects - first.objects,
                 last.windows - first.windows, last.threads - first.threads, last.files - first.files);
     std::printf("from the start: rss %.1f -> %.1f MB\n", samples.front().rssMb, last.rssMb);
@@ -680,7 +688,7 @@ int studydeskDay(int argc, char **argv, double minutes)
         // Leaves without closing anything, so that a heap profiler counts what is live now as
         // kept (two runs of different length compared name what grows).
         std::fflush(stdout);
-        std::exit(0);
+        std::_Exit(0); // (no static destructors either: what they would free is kept too)
     }
     // The big pages closed (the home screen, as a user who stops for the day): the resident memory
     // at once and once the heaps' free memory has gone back at the quiet moment after (FreedMemory),
