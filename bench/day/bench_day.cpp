@@ -582,9 +582,14 @@ int studydeskDay(int argc, char **argv, double minutes)
     samples.push_back(sample(0, 0));
     printSample(samples.back());
     double next = 1;
+    const double warmUp = minutes >= 30 ? 10.0 : minutes / 3;
     while (clock.elapsed() < minutes * 60000) {
         day.round();
         while (clock.elapsed() >= next * 60000) {
+            // The objects by class are kept for the first sample after the warm-up and the last
+            // only: kept for each, they would be memory of the benchmark's own that grows.
+            if (samples.size() > 1 && !(samples.back().minute >= warmUp && samples[samples.size() - 2].minute < warmUp))
+                samples.back().count = ObjectCount();
             samples.push_back(atRest(clock, day.rounds()));
             if (letGoFonts) {
                 // (a probe: the glyphs are drawn again afterwards, so the run is no longer the
@@ -597,7 +602,6 @@ int studydeskDay(int argc, char **argv, double minutes)
         }
     }
     day.printDone();
-    const double warmUp = minutes >= 30 ? 10.0 : minutes / 3;
     std::vector<Sample> after;
     for (const Sample &s : samples)
         if (s.minute >= warmUp)
