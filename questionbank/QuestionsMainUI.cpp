@@ -410,7 +410,9 @@ void QuestionsMainUI::retire(QWidget *page)
         if (QLayout *layout = holder->layout())
             layout->removeWidget(page);
     }
-    page->disconnect();
+    // Only what the page tells this module is cut: its other ties stay, among them the notice of
+    // its going that Qt's style sheet caches wait for to let go of what they keep for it.
+    QObject::disconnect(page, nullptr, this, nullptr);
     page->deleteLater();
 }
 

@@ -155,8 +155,9 @@ private:
     // Takes every page out of the page area and hides it.
     void clearPageArea();
     void placePage(QWidget *page);
-    // Hides a page that goes, takes it out of the page area and deletes it later.
-    static void retire(QWidget *page);
+    // Hides a page that goes, takes it out of the page area, cuts what it tells this module and
+    // deletes it later.
+    void retire(QWidget *page);
 
     Ui::QuestionsMainUI *ui;
     NavigationForm *m_navigation = nullptr;

@@ -1,6 +1,6 @@
 // A day's use and the memory it keeps.
 //
-//   bench_day [--minutes N] [--skip STEP,…] [--live-at-end]  (default 60; run in a program folder with a bank: day.py)
+//   bench_day [--minutes N] [--skip STEP,…] [--let-go-fonts] [--live-at-end]  (default 60; run in a program folder with a bank: day.py)
 //   bench_day --jotpad [--notes N] [--rounds R]
 //
 // studydesk: its main window as main() makes it (offscreen), then mixed use in rounds until the
@@ -23,6 +23,7 @@
 // in use after each 返回.
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -31,10 +32,15 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
+// (its size is asked through the call Qt's own tests use)
+#define Q_TEST_QPIXMAPCACHE
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -44,7 +50,13 @@
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 #include <vector>
+
+#include <sqlcipher/sqlite3.h>
 
 #include "MemoryMap.h"
 #include "StudydeskRun.h"
@@ -72,6 +84,15 @@
 #include "shell/ModulePages.h"
 #include "widgets/SearchLineEdit.h"
 
+// Qt's cache of font engines (each engine keeps the glyphs it has drawn; qfont_p.h, not
+// installed): emptied at the end to see how much of the heap the glyphs drawn over the day hold.
+class QFontCache
+{
+public:
+    static QFontCache *instance();
+    void clear();
+};
+
 // Qt's hooks for tools that follow objects (qhooks_p.h: version, size, Qt version, then the
 // callbacks called when an object is made and when it goes).
 extern quintptr Q_CORE_EXPORT qtHookData[];
@@ -80,11 +101,56 @@ namespace {
 
 std::atomic<long> g_liveObjects{0};
 
-void objectMade(QObject *) { ++g_liveObjects; }
-void objectGone(QObject *) { --g_liveObjects; }
+// The live objects themselves, to count them by class at a sample (an object's class is known
+// only once it is made, so it is asked then, not in the hook).
+std::mutex g_liveLock;
+std::unordered_set<QObject *> *g_live = nullptr;
+
+void objectMade(QObject *o)
+{
+    ++g_liveObjects;
+    std::lock_guard<std::mutex> hold(g_liveLock);
+    g_live->insert(o);
+}
+
+void objectGone(QObject *o)
+{
+    --g_liveObjects;
+    std::lock_guard<std::mutex> hold(g_liveLock);
+    g_live->erase(o);
+}
+
+// Live objects by class, and the rows held by the item models of the GUI thread by class.
+struct ObjectCount {
+    std::map<std::string, long> byClass;
+    std::map<std::string, long> rowsByModel;
+    std::map<std::string, long> sheetByClass; // the length of the widgets' own style sheets
+};
+
+ObjectCount countByClass()
+{
+    ObjectCount count;
+    // (An object another thread is deleting waits in objectGone until this is done, so its
+    // memory is still there; its class reads as QObject's by then.)
+    std::lock_guard<std::mutex> hold(g_liveLock);
+    for (QObject *o : *g_live) {
+        const QMetaObject *meta = o->metaObject();
+        ++count.byClass[meta->className()];
+        if (meta->inherits(&QAbstractItemModel::staticMetaObject) && o->thread() == QThread::currentThread())
+            count.rowsByModel[meta->className()] += static_cast<QAbstractItemModel *>(o)->rowCount();
+        if (o->isWidgetType() && o->thread() == QThread::currentThread()) {
+            const int sheet = static_cast<QWidget *>(o)->styleSheet().size();
+            if (sheet > 0)
+                count.sheetByClass[meta->className() + std::string(" ") + o->objectName().toStdString()] += sheet;
+        }
+    }
+    return count;
+}
 
 void countObjects()
 {
+    g_live = new std::unordered_set<QObject *>; // left to the end of the process: objects go after main()
+    g_live->reserve(8192);
     qtHookData[3] = reinterpret_cast<quintptr>(&objectMade);
     qtHookData[4] = reinterpret_cast<quintptr>(&objectGone);
 }
@@ -128,11 +194,19 @@ struct Sample {
     int files = 0;
     long rounds = 0;
     double bankKb = 0; // the bank file (what the rounds stored grows it; its page cache follows)
+    long records = 0;  // the user's records in it: answers, notes and favourites, exam records and settings
+    double sqliteMb = 0; // the heap SQLite holds (the bank connection's page cache, its statements)
+    double anonLessSqliteMb = 0; // the program's own memory but SQLite's
+    double pixmapsMb = 0;        // Qt's pixmap cache (bounded by its limit)
+    double lessFontsMb = 0;      // --let-go-fonts: heap in use once the font engines not in use are let go
+    ObjectCount count;   // live objects by class, rows held by models
     // Resident memory by what holds it (MiB): the program's own (anonymous: heaps, stacks,
     // other) and pages of files (the bank's if mapped, fonts, libraries, other files).
     double anonMb = 0, heapsMb = 0, stacksMb = 0, otherAnonMb = 0;
     double fileMb = 0, bankPagesMb = 0, fontsMb = 0, librariesMb = 0, otherFilesMb = 0;
 };
+
+int idOf(const char *statement);
 
 // The size of the bank file under the program folder's data folder, in KiB.
 double bankKiB()
@@ -157,6 +231,10 @@ Sample sample(double minute, long rounds)
     s.files = entriesIn("/proc/self/fd");
     s.rounds = rounds;
     s.bankKb = bankKiB();
+    s.records = idOf("select (select count(*) from tQueLog) + (select count(*) from ConfigTable)");
+    s.sqliteMb = double(sqlite3_memory_used()) / (1024 * 1024);
+    s.count = countByClass();
+    s.pixmapsMb = QPixmapCache::totalUsed() / 1024.0;
     const MemoryMap map = MemoryMap::read(QByteArrayLiteral("DarezedAD.db"));
     s.anonMb = map.anonymous() / 1024;
     s.heapsMb = map.heaps / 1024;
@@ -167,23 +245,27 @@ Sample sample(double minute, long rounds)
     s.fontsMb = map.fonts / 1024;
     s.librariesMb = map.libraries / 1024;
     s.otherFilesMb = map.otherFiles / 1024;
+    s.anonLessSqliteMb = s.anonMb - s.sqliteMb;
     return s;
 }
 
 void printHeader()
 {
-    std::printf("%6s %7s %7s | %7s %7s %7s %7s | %7s %7s %7s %7s %7s | %7s %7s %7s | %7s %7s %7s %5s %6s %7s\n", "minute",
+    std::printf("%6s %7s %7s | %7s %7s %7s %7s | %7s %7s %7s %7s %7s | %7s %7s %7s | %7s %7s %7s %5s %6s %7s %7s %6s %7s\n", "minute",
                 "busy", "rss", "anon", "heaps", "stacks", "other", "file", "bank", "fonts", "libs", "other", "in-use", "free",
-                "mapped", "objects", "windows", "threads", "files", "rounds", "bank-KB");
+                "mapped", "objects", "windows", "threads", "files", "rounds", "bank-KB", "records", "sqlite", "pixmaps");
 }
 
 void printSample(const Sample &s)
 {
     std::printf("%6.1f %7.1f %7.1f | %7.1f %7.1f %7.1f %7.1f | %7.1f %7.1f %7.1f %7.1f %7.1f | %7.1f %7.1f %7.1f | %7ld %7d %7d "
-                "%5d %6ld %7.0f\n",
+                "%5d %6ld %7.0f %7ld %6.2f %7.2f\n",
                 s.minute, s.busyRssMb, s.rssMb, s.anonMb, s.heapsMb, s.stacksMb, s.otherAnonMb, s.fileMb, s.bankPagesMb, s.fontsMb,
                 s.librariesMb, s.otherFilesMb, s.heapMb, s.keptMb, s.mappedMb, s.objects, s.windows, s.threads, s.files,
-                s.rounds, s.bankKb);
+                s.rounds, s.bankKb, s.records, s.sqliteMb, s.pixmapsMb);
+    if (s.lessFontsMb > 0)
+        std::printf("%6.1f   heap in use once the font engines not in use and their glyphs are let go: %.2f MB (%+.2f)\n",
+                    s.minute, s.lessFontsMb, s.lessFontsMb - s.heapMb);
     std::fflush(stdout);
 }
 
@@ -487,6 +569,7 @@ int studydeskDay(int argc, char **argv, double minutes)
         std::printf("left out: %s\n", qPrintable(args.at(skipAt + 1)));
     }
     std::vector<Sample> samples;
+    const bool letGoFonts = args.contains(QStringLiteral("--let-go-fonts"));
     std::printf("studydesk, %.0f minutes of mixed use\n", minutes);
     std::printf("each minute at a quiet moment (the rounds wait until the heaps' free memory has gone back; "
                 "busy: the resident memory before it)\n");
@@ -499,16 +582,26 @@ int studydeskDay(int argc, char **argv, double minutes)
     samples.push_back(sample(0, 0));
     printSample(samples.back());
     double next = 1;
+    const double warmUp = minutes >= 30 ? 10.0 : minutes / 3;
     while (clock.elapsed() < minutes * 60000) {
         day.round();
         while (clock.elapsed() >= next * 60000) {
+            // The objects by class are kept for the first sample after the warm-up and the last
+            // only: kept for each, they would be memory of the benchmark's own that grows.
+            if (samples.size() > 1 && !(samples.back().minute >= warmUp && samples[samples.size() - 2].minute < warmUp))
+                samples.back().count = ObjectCount();
             samples.push_back(atRest(clock, day.rounds()));
+            if (letGoFonts) {
+                // (a probe: the glyphs are drawn again afterwards, so the run is no longer the
+                // program's own; it shows what grows beside the glyphs kept)
+                QFontCache::instance()->clear();
+                samples.back().lessFontsMb = double(mallinfo2().uordblks) / (1024 * 1024);
+            }
             printSample(samples.back());
             next += 1;
         }
     }
     day.printDone();
-    const double warmUp = minutes >= 30 ? 10.0 : minutes / 3;
     std::vector<Sample> after;
     for (const Sample &s : samples)
         if (s.minute >= warmUp)
@@ -539,19 +632,67 @@ int studydeskDay(int argc, char **argv, double minutes)
     growth("heap in use", &Sample::heapMb);
     growth("free in the heaps", &Sample::keptMb);
     growth("blocks mapped one each", &Sample::mappedMb);
+    growth("SQLite's (the bank's page cache)", &Sample::sqliteMb);
+    growth("the program's own but SQLite's", &Sample::anonLessSqliteMb);
+    growth("Qt's pixmap cache", &Sample::pixmapsMb);
+    if (letGoFonts)
+        growth("in use, the idle font engines let go", &Sample::lessFontsMb);
     // The verdict judges the program's own memory: pages of files are the system's to take back.
+    // SQLite's part is the bank connection's page cache filling with the pages of a bank the
+    // rounds grow, up to its bound; it is said beside the rest, with the records stored.
     const double own = slope(after, &Sample::anonMb);
+    const double ownLessSqlite = slope(after, &Sample::anonLessSqliteMb);
+    const long records = last.records - first.records;
     std::printf("verdict: the program's own memory %s after the warm-up (%+.3f MB a minute, %+.1f MB an hour at this "
-                "pace)\n",
-                own < 0.05 ? "is flat" : "grows", own, own * 60);
+                "pace); without SQLite's it %s (%+.3f MB a minute)\n",
+                own < 0.05 ? "is flat" : "grows", own, own * 60, ownLessSqlite < 0.05 ? "is flat" : "grows", ownLessSqlite);
+    std::printf("  the user's records in the bank %+ld (%ld -> %ld; %.0f bytes of heap in use a record), the bank "
+                "file %+.0f KB, SQLite's heap %.2f -> %.2f MB (page cache bound %d KiB), Qt's pixmap cache %.1f -> %.1f MB (bound %d KiB)\n",
+                records, first.records, last.records,
+                records > 0 ? (last.heapMb - first.heapMb) * 1024 * 1024 / records : 0.0, last.bankKb - first.bankKb,
+                first.sqliteMb, last.sqliteMb, SqliteClass::getSqliteClass()->pageCacheKiB(), first.pixmapsMb, last.pixmapsMb,
+                QPixmapCache::cacheLimit());
+    const auto rose = [](const char *what, const std::map<std::string, long> &from, const std::map<std::string, long> &to) {
+        std::vector<std::pair<long, std::string>> up;
+        for (const auto &c : to) {
+            const auto was = from.find(c.first);
+            const long before = was == from.end() ? 0 : was->second;
+            if (c.second > before)
+                up.emplace_back(c.second - before, c.first);
+        }
+        std::sort(up.rbegin(), up.rend());
+        std::printf("  %s that rose after the warm-up: %s\n", what, up.empty() ? "none" : "");
+        for (const auto &u : up) {
+            const auto was = from.find(u.second);
+            std::printf("    %-40s %+6ld (%ld -> %ld)\n", u.second.c_str(), u.first, was == from.end() ? 0L : was->second,
+                        to.at(u.second));
+        }
+    };
+    rose("objects by class", first.count.byClass, last.count.byClass);
+    rose("rows held by item models, by class", first.count.rowsByModel, last.count.rowsByModel);
+    rose("characters of style sheets, by widget class and name", first.count.sheetByClass, last.count.sheetByClass);
     std::printf("  objects %+ld, windows %+d, threads %+d, files %+d\n", last.objects - first.objects,
                 last.windows - first.windows, last.threads - first.threads, last.files - first.files);
     std::printf("from the start: rss %.1f -> %.1f MB\n", samples.front().rssMb, last.rssMb);
+    {
+        // What Qt's caches hold of the heap in use: the pixmap cache (pictures by their file) and
+        // the font engines not in use with the glyphs they drew (those of the fonts still in use
+        // stay). A heap profile does not count these as kept: they go with the process's exit.
+        const auto inUse = [] { return double(mallinfo2().uordblks) / (1024 * 1024); };
+        const double before = inUse();
+        QPixmapCache::clear();
+        const double noPixmaps = inUse();
+        QFontCache::instance()->clear();
+        const double noFonts = inUse();
+        std::printf("caches emptied at the end: heap in use %.2f MB; %.2f MB once the pixmap cache is emptied (%+.2f); "
+                    "%.2f MB once the font engines not in use and their glyphs are let go (%+.2f)\n",
+                    before, noPixmaps, noPixmaps - before, noFonts, noFonts - noPixmaps);
+    }
     if (args.contains(QStringLiteral("--live-at-end"))) {
         // Leaves without closing anything, so that a heap profiler counts what is live now as
         // kept (two runs of different length compared name what grows).
         std::fflush(stdout);
-        std::exit(0);
+        std::_Exit(0); // (no static destructors either: what they would free is kept too)
     }
     // The big pages closed (the home screen, as a user who stops for the day): the resident memory
     // at once and once the heaps' free memory has gone back at the quiet moment after (FreedMemory),

@@ -392,6 +392,47 @@ private slots:
         QVERIFY(!page);
     }
 
+    // A page that goes still tells whoever follows it that it has gone: Qt's style sheet caches
+    // keep the parsed sheets and rules of each styled widget until that notice (a practice page
+    // opened and left some 6 KB each, for good, while it was cut).
+    void pageThatGoesTellsItsGoing_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("practice, 返回") << QStringLiteral("return");
+        QTest::newRow("practice, another page") << QStringLiteral("switch");
+        QTest::newRow("practice, the next section") << QStringLiteral("next");
+        QTest::newRow("skill practice, opened again") << QStringLiteral("skill");
+    }
+
+    void pageThatGoesTellsItsGoing()
+    {
+        QFETCH(QString, way);
+        QuestionsMainUI *m = openModule();
+        QPointer<QWidget> page;
+        if (way == QLatin1String("skill")) {
+            m->showPage(BankPage::SkillPractice);
+            page = m->skillPage();
+        } else {
+            page = practiseRow(m, 0);
+        }
+        QVERIFY(page);
+        bool told = false;
+        QObject follower;
+        connect(page.data(), &QObject::destroyed, &follower, [&told] { told = true; });
+        if (way == QLatin1String("return"))
+            page->findChild<QPushButton *>(QStringLiteral("pushButton_return"))->click();
+        else if (way == QLatin1String("switch"))
+            m->navigation()->button(BankPage::Favourites)->click();
+        else if (way == QLatin1String("next"))
+            m->chapterList()->openRow(1);
+        else
+            m->showPage(BankPage::SkillPractice);
+        QVERIFY(TestSupport::waitUntil([&page] { return !page || page->isHidden(); }));
+        Practice2Fixture::runDeferredDeletes();
+        QVERIFY(!page);
+        QVERIFY(told);
+    }
+
     // Any page switch closes practice; the chapter list comes back as the list.
     void switchClosesPractice()
     {
