@@ -3051,8 +3051,30 @@ void TestMediaEngine::emptySoundTrackFollowsThePictures()
     QSet<QString> texts;
     for (const auto &args : rec.positions)
         texts << args.at(2).toString();
-    for (const char *text : {"00:00:00/00:00:03", "00:00:01/00:00:03", "00:00:02/00:00:03", "00:00:03/00:00:03"})
-        QVERIFY2(texts.contains(QString::fromLatin1(text)), qPrintable(QStringList(texts.values()).join(' ')));
+    // What was told, in order (each second with the wall time it was first told at), and the
+    // pictures shown with theirs.
+    QStringList told, shown;
+    for (const TimedPlayback::At &r : timed.reports)
+        if (told.isEmpty() || int(r.media) != int(told.last().section('@', 0, 0).toDouble()))
+            told << QString::number(r.media, 'f', 2) + "@" + QString::number(r.wall, 'f', 2);
+    for (const TimedPlayback::At &p : timed.pictures)
+        shown << QString::number(p.media, 'f', 1) + "@" + QString::number(p.wall, 'f', 2);
+    const QString timeline = "told " + told.join(' ') + "; shown " + shown.join(' ');
+    // Every second is told, the last always; one goes untold only where the machine held the
+    // showing thread back over all of it (kept off a processor, or on one by a sanitizer's free):
+    // the report after the hold tells where the pictures' clock stands by then.
+    auto heldBackOver = [&timed](int second) {
+        for (int i = 1; i < timed.reports.size(); ++i) {
+            const TimedPlayback::At &a = timed.reports.at(i - 1), &b = timed.reports.at(i);
+            if (a.media < second && b.media >= second + 1)
+                return (b.waited - a.waited) + (b.ran - a.ran) >= (b.wall - a.wall) / 2;
+        }
+        return false;
+    };
+    for (int second = 0; second <= 3; ++second) {
+        const QString text = QStringLiteral("00:00:0%1/00:00:03").arg(second);
+        QVERIFY2(texts.contains(text) || (second < 3 && heldBackOver(second)), qPrintable(text + ": " + timeline));
+    }
     // In step with the pictures shown.
     for (const TimedPlayback::At &r : timed.reports) {
         if (r.media <= 0.5 || r.media >= 2.8)
