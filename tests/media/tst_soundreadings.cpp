@@ -53,6 +53,39 @@ AVCodecParameters *aacStream(int channelConfiguration, int channels)
     par->extradata_size = 2;
     return par;
 }
+// An AAC clip that ffmpeg makes at `path` from a lavfi source with those encoding options: its
+// stream's parameters and its packets as the file stores them. False where ffmpeg or the reading
+// failed.
+struct AacClip {
+    AVCodecParameters *par = avcodec_parameters_alloc();
+    QList<QByteArray> packets;
+    AacClip() = default;
+    AacClip(const AacClip &) = delete;
+    AacClip &operator=(const AacClip &) = delete;
+    ~AacClip() { avcodec_parameters_free(&par); }
+};
+
+bool makeAacClip(const QString &path, const QString &source, const QStringList &encoding, AacClip *clip)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", source}
+                               + encoding + QStringList{path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return false;
+    AVFormatContext *ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return false;
+    AVPacket *pkt = av_packet_alloc();
+    const bool read = avformat_find_stream_info(ic, nullptr) >= 0
+                      && avcodec_parameters_copy(clip->par, ic->streams[0]->codecpar) >= 0;
+    while (read && av_read_frame(ic, pkt) >= 0) {
+        clip->packets << QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size);
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+    return read;
+}
 } // namespace
 
 class TestSoundReadings : public QObject
@@ -275,31 +308,16 @@ void TestSoundReadings::eachReadingIsJudgedOnItsOwn()
     QFETCH(QStringList, options);
     QTemporaryDir dir;
     // Steady tones: long windows of one shape after the onset.
-    const QString clip = dir.filePath("tones.m4a");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                                       "aevalsrc=0.9*sin(2*PI*440*t)|0.9*sin(2*PI*660*t):s=44100:d=1",
-                                       "-c:a", "aac", "-b:a", "96k"} + options + QStringList{clip});
-    QVERIFY(ffmpeg.waitForFinished(60000));
-    QCOMPARE(ffmpeg.exitCode(), 0);
-    AVFormatContext *ic = nullptr;
-    QVERIFY(avformat_open_input(&ic, clip.toUtf8().constData(), nullptr, nullptr) >= 0);
-    AVPacket *pkt = av_packet_alloc();
-    struct Closer {
-        AVFormatContext **ic;
-        AVPacket **pkt;
-        ~Closer() { av_packet_free(pkt); avformat_close_input(ic); }
-    } closer{&ic, &pkt};
-    QVERIFY(avformat_find_stream_info(ic, nullptr) >= 0);
-    const AVCodecParameters *par = ic->streams[0]->codecpar;
+    AacClip clip;
+    QVERIFY(makeAacClip(dir.filePath("tones.m4a"), "aevalsrc=0.9*sin(2*PI*440*t)|0.9*sin(2*PI*660*t):s=44100:d=1",
+                        QStringList{"-c:a", "aac", "-b:a", "96k"} + options, &clip));
+    const AVCodecParameters *par = clip.par;
     QCOMPARE(readAacConfig(par->extradata, par->extradata_size).channelConfiguration, 0);
     const std::uint8_t k = LessonScramble::DefaultByte;
     QList<QByteArray> stored;
-    while (av_read_frame(ic, pkt) >= 0) {
-        QByteArray bytes(reinterpret_cast<const char *>(pkt->data), pkt->size);
+    for (QByteArray bytes : clip.packets) {
         LessonScramble::scramble(reinterpret_cast<std::uint8_t *>(bytes.data()), bytes.size(), k);
         stored << bytes;
-        av_packet_unref(pkt);
     }
     // One judge takes the packets in order; the other judges another packet before each.
     SoundReadingJudge inOrder(par, k), interleaved(par, k);
@@ -350,22 +368,9 @@ void TestSoundReadings::monoReadingsThatCannotBeChosenAreNotDecoded()
     QFETCH(QString, sound);
     QFETCH(QString, bitrate);
     QTemporaryDir dir;
-    const QString clip = dir.filePath("mono.m4a");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                                       sound, "-t", "7", "-ac", "1", "-c:a", "aac", "-b:a", bitrate, clip});
-    QVERIFY(ffmpeg.waitForFinished(60000));
-    QCOMPARE(ffmpeg.exitCode(), 0);
-    AVFormatContext *ic = nullptr;
-    QVERIFY(avformat_open_input(&ic, clip.toUtf8().constData(), nullptr, nullptr) >= 0);
-    AVPacket *pkt = av_packet_alloc();
-    struct Closer {
-        AVFormatContext **ic;
-        AVPacket **pkt;
-        ~Closer() { av_packet_free(pkt); avformat_close_input(ic); }
-    } closer{&ic, &pkt};
-    QVERIFY(avformat_find_stream_info(ic, nullptr) >= 0);
-    const AVCodecParameters *par = ic->streams[0]->codecpar;
+    AacClip clip;
+    QVERIFY(makeAacClip(dir.filePath("mono.m4a"), sound, QStringList{"-t", "7", "-ac", "1", "-c:a", "aac", "-b:a", bitrate}, &clip));
+    const AVCodecParameters *par = clip.par;
     const AacConfig config = readAacConfig(par->extradata, par->extradata_size);
     QCOMPARE(config.channelConfiguration, 1);
     const std::uint8_t k = LessonScramble::DefaultByte;
@@ -374,9 +379,7 @@ void TestSoundReadings::monoReadingsThatCannotBeChosenAreNotDecoded()
     std::uint8_t starts[LessonScramble::MaxReadings][2];
     // rejected: readings the scratch decoder refused in packets where both kinds fit.
     int packets = 0, withoutGainFitting = 0, rejected = 0, wrong = 0, withoutGainRight = 0;
-    while (av_read_frame(ic, pkt) >= 0) {
-        const QByteArray original(reinterpret_cast<const char *>(pkt->data), pkt->size);
-        av_packet_unref(pkt);
+    for (const QByteArray &original : qAsConst(clip.packets)) {
         QByteArray stored = original;
         auto *p = reinterpret_cast<std::uint8_t *>(stored.data());
         LessonScramble::scramble(p, stored.size(), k);
@@ -420,27 +423,11 @@ namespace {
 QList<QByteArray> monoPackets(const QString &path, const QString &sound, const QString &bitrate,
                               QByteArray *extradata)
 {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                                       sound, "-t", "1", "-ac", "1", "-c:a", "aac", "-b:a", bitrate, path});
-    QList<QByteArray> out;
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-        return out;
-    AVFormatContext *ic = nullptr;
-    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return out;
-    AVPacket *pkt = av_packet_alloc();
-    if (avformat_find_stream_info(ic, nullptr) >= 0) {
-        const AVCodecParameters *par = ic->streams[0]->codecpar;
-        *extradata = QByteArray(reinterpret_cast<const char *>(par->extradata), par->extradata_size);
-        while (av_read_frame(ic, pkt) >= 0) {
-            out << QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size);
-            av_packet_unref(pkt);
-        }
-    }
-    av_packet_free(&pkt);
-    avformat_close_input(&ic);
-    return out;
+    AacClip clip;
+    if (!makeAacClip(path, sound, QStringList{"-t", "1", "-ac", "1", "-c:a", "aac", "-b:a", bitrate}, &clip))
+        return {};
+    *extradata = QByteArray(reinterpret_cast<const char *>(clip.par->extradata), clip.par->extradata_size);
+    return clip.packets;
 }
 
 int monoGain(const QByteArray &packet)
