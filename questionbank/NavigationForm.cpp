@@ -185,6 +185,7 @@ void NavigationForm::createTimeLines()
 void NavigationForm::expand()
 {
     m_mouseLeft = false;
+    m_collapseOnceIn = false;
     if (m_expanded || m_sliding)
         return;
     createTimeLines();
@@ -208,6 +209,16 @@ void NavigationForm::collapse()
     m_timeLineOut->start();
 }
 
+void NavigationForm::collapseForPage()
+{
+    // A page that takes the bar's room, chosen while the bar slides in (by keys, as the bar
+    // opens for them): the bar slides out once it is in, so that it never stays over the page.
+    if (m_expanded && m_sliding)
+        m_collapseOnceIn = true;
+    else
+        collapse();
+}
+
 void NavigationForm::SLOTTimerHoverIn(int value)
 {
     takeTabAgain();
@@ -221,6 +232,10 @@ void NavigationForm::SLOTTimerHoverIn(int value)
     move(x, 0);
     qCDebug(lcQuestionBank) << "hoverIn:" << x << value;
     emit sendHoverIn(x, value);
+    if (value == 3 && m_collapseOnceIn) {
+        m_collapseOnceIn = false;
+        collapse();
+    }
 }
 
 void NavigationForm::SLOTTimerHoverOut(int value)

@@ -42,6 +42,8 @@ public:
     void keepHoverButton(bool keep);
     void expand();
     void collapse();
+    // collapse() for a page that takes the bar's room, kept until the bar has slid in.
+    void collapseForPage();
     void clickHomePage();
     void clickExamQuestions();
     // Shows the button of the page selected (the others not) without announcing it.
@@ -91,6 +93,7 @@ private:
     QString m_picture;
     bool m_mouseLeft = true;
     bool m_sliding = false;
+    bool m_collapseOnceIn = false; // a collapse asked for while sliding in
     bool m_buttonsReady = false;
     bool m_keepArrow = false;
     // The controls of the column taken out of the Tab chain while it is slid out, with the

@@ -197,7 +197,7 @@ const QVector<QuestionsMainUI::PageEntry> &QuestionsMainUI::pageTable()
              // The report takes the room of the bar, which stays highlighted while collapsed.
              if (m.m_navigation) {
                  m.m_navigation->keepHoverButton(true);
-                 m.m_navigation->collapse();
+                 m.m_navigation->collapseForPage();
              }
              m.m_learnReport->setType(ExamKind::ComputerExam);
          },

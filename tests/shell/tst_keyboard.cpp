@@ -1170,7 +1170,7 @@ private slots:
     }
 
     // 学习报告 by keys, with three records: every row's 🗑 names Delete. Where the keys rest as
-    // the page opens (its entry of the module's bar), Delete asks about the first record, shown
+    // the page opens (the bar's arrow, once the bar has slid out), Delete asks about the first record, shown
     // chosen, on 取消 (Return keeps it); Tab on to the second record's 🗑 (the list, passed on
     // the way, chooses the first) and Delete asks about the second, which 确定 deletes: gone
     // from the list and the bank, the row below moved up. In the report's text Delete asks
@@ -1211,8 +1211,11 @@ private slots:
         QCOMPARE(rowDates(), days);
         const auto question = [] { return qobject_cast<ChoiceDialog *>(keys()); };
 
-        // Where the keys rest as the page opens.
-        QCOMPARE(w.focusWidget(), entry);
+        // Where the keys rest as the page opens: the report takes the room of the bar, which
+        // slides out, and the keys on its entry go to its arrow, the one part still in view.
+        QWidget *arrow = bank->navigation()->findChild<QWidget *>(QStringLiteral("pushButton_hover"));
+        QVERIFY(arrow);
+        QVERIFY2(TestSupport::waitUntil([&] { return w.focusWidget() == arrow; }), "the keys do not come to rest on the arrow of the bar slid out");
         QCOMPARE(list->currentRow(), -1);
         press(Qt::Key_Delete);
         QVERIFY2(TestSupport::waitUntil([&] { return question() != nullptr; }), "Delete where the keys rest asks nothing");
