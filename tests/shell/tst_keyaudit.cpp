@@ -135,6 +135,7 @@
 #include "widgets/DialogStyles.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/PushButton.h"
+#include "widgets/WaitingForm.h"
 
 using ShellFixtures::ProgramFolder;
 
@@ -974,6 +975,19 @@ QString viewsApart(const Effect &one, const Effect &other)
     return {};
 }
 
+// What a change changed: the first part of the view that differs before and after.
+QString whatChanged(const Effect &effect)
+{
+    if (effect.gone || !effect.changed)
+        return {};
+    const QStringList a = effect.before.split(QLatin1Char('|')), b = effect.after.split(QLatin1Char('|'));
+    for (int i = 0; i < qMax(a.size(), b.size()); ++i) {
+        if (a.value(i) != b.value(i))
+            return QStringLiteral(" (part %1 of the view: \"%2\" before, \"%3\" after)").arg(i).arg(a.value(i).left(120), b.value(i).left(120));
+    }
+    return QStringLiteral(" (the window's key changed)");
+}
+
 // What the audit found about one control (all its instances in every view it was seen in).
 struct Record {
     QString window;
@@ -1354,8 +1368,23 @@ class tst_KeyAudit : public QObject
         return false;
     }
 
-    // Until the programs are still: no bank work, no animation, no month being built, nothing new
-    // on screen for two rounds of events.
+    // A page that says it is loading ("正在加载，请稍候……" over what it will show: a report's text
+    // handed over and shown a moment later).
+    static bool loadingShown()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (WaitingForm *waiting : top->findChildren<WaitingForm *>()) {
+                if (waiting->isVisible())
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Until the programs are still: no bank work, no animation, no month being built, no page
+    // saying it is loading, nothing new on screen for two rounds of events.
     bool settle()
     {
         const bool quiet = TestSupport::waitUntil([] {
@@ -1372,7 +1401,7 @@ class tst_KeyAudit : public QObject
             TestSupport::waitUntil([&ticked] { return ticked; });
             TestSupport::drainEvents();
             const QString now = fingerprint();
-            still = now == last && !animating() && BankReader::instance().activeRequests() == 0 ? still + 1 : 0;
+            still = now == last && !animating() && BankReader::instance().activeRequests() == 0 && !loadingShown() ? still + 1 : 0;
             last = now;
         }
         return still >= 2;
@@ -2527,6 +2556,9 @@ class tst_KeyAudit : public QObject
                 WindowKeys::click(window, Qt::Key_Tab);
                 TestSupport::drainEvents();
             }
+            // A column that slides in for the keys (the question bank's bar, out of sight until a
+            // button of it takes them) is looked at where it comes to rest, as the user sees it.
+            TestSupport::waitUntil([] { return !animating(); });
             // Tab opens nothing.
             QWidget *top = newestWindow();
             if (top && window && top != window && !m_shown.isEmpty() && m_shown.last() == top && top->isVisible()
@@ -3405,12 +3437,34 @@ class tst_KeyAudit : public QObject
             settle();
             if (!place.window || !place.control)
                 return;
+            // Return is pressed with the keys on the row: where the page moved them while it
+            // settled (its list read again late, say), they are brought back once.
+            const QModelIndex keysAt = view->currentIndex();
+            if (place.window->focusWidget() != view || keysAt.sibling(keysAt.row(), 0) != nodeIndex(view, node)) {
+                if (qEnvironmentVariableIsSet("SD_KEYAUDIT_TRACE"))
+                    qInfo().noquote() << "  keys left row" << nodeName(node) << "of" << path << "while it settled: on"
+                                      << (place.window->focusWidget() ? pathIn(place.window->focusWidget(), place.window) : QString())
+                                      << "row" << view->currentIndex().row();
+                view->setFocus(Qt::TabFocusReason);
+                TestSupport::drainEvents();
+                const QModelIndex again = nodeIndex(view, node);
+                if (!again.isValid() || (isTree ? !arrowsToIndex(place.window, view, again) : !keysToRow(place.window, view, node.first())))
+                    continue;
+                settle();
+                if (!place.window || !place.control)
+                    return;
+            }
             const QList<QPointer<QWidget>> before = guardedWorkWindows();
             // A tree's rows expanded by a double click are expanded by the arrows too: what the
             // page does with the row is what counts.
             const bool tree = isTree;
             const QString row = nodeName(node);
             const Step clickStep = nodeStep(node);
+            // Where the keys were when Return was pressed, told with a fault.
+            QWidget *keysOn = place.window->focusWidget();
+            const QString keysWhere = QStringLiteral("the keys on %1, row %2 current")
+                                          .arg(keysOn ? pathIn(keysOn, place.window) : QStringLiteral("nothing"))
+                                          .arg(view ? view->currentIndex().row() + 1 : 0);
             const Effect byKey = keyEffect(place.window, QKeySequence(Qt::Key_Return), !tree);
             if (!byKey.any() && place.window && place.window->isVisible() && place.control) {
                 // Nothing happened: a double click of the mouse on the same row, to compare.
@@ -3420,7 +3474,7 @@ class tst_KeyAudit : public QObject
                 const Effect byMouse = effectSince(beforeClick);
                 if (byMouse.any())
                     recordFault(place.cls, path, Kind::List,
-                                QStringLiteral("Return on row %1 opens nothing, a double click %2").arg(row, byMouse.text()), state);
+                                QStringLiteral("Return on row %1 opens nothing, a double click %2%3; %4").arg(row, byMouse.text(), whatChanged(byMouse), keysWhere), state);
             }
             if (place.window)
                 discover(state, place.window, before, clickStep);
