@@ -35,7 +35,9 @@ ConfigIni::~ConfigIni()
 
 void ConfigIni::sync()
 {
-    const DurableIni::Outcome written = DurableIni::sync(*this);
+    const DurableIni::Outcome written = DurableIni::sync(*this, m_pending);
+    if (written.ok)
+        m_pending = false;
     if (written.ok || m_failureReported)
         return;
     m_failureReported = true;
@@ -58,7 +60,16 @@ void ConfigIni::setValue(const QString &key, const QVariant &value)
     }
     if (!m_changed.contains(key))
         m_changed << key;
+    m_pending = true;
     QSettings::setValue(key, value);
+}
+
+void ConfigIni::remove(const QString &key)
+{
+    if (!m_changed.contains(key))
+        m_changed << key;
+    m_pending = true;
+    QSettings::remove(key);
 }
 
 QStringList ConfigIni::failedKeys()

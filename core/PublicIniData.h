@@ -30,6 +30,8 @@ public:
     // Sets key to value; a value the file holds already is no change and writes nothing (a
     // file that cannot be written is not tried again for what it says already).
     void setValue(const QString &key, const QVariant &value);
+    // Removes key (and the keys under it); written like a change.
+    void remove(const QString &key);
 
     // Called with the file's name after a failed write (on the thread that wrote).
     static void setWriteFailureHandler(std::function<void(const QString &fileName)> handler);
@@ -48,6 +50,7 @@ public:
 
 private:
     bool m_failureReported = false;
+    bool m_pending = false; // changes not yet written (set or removed since the last sync)
     QStringList m_changed; // the keys set to another value since the object was made
 };
 

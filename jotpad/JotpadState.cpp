@@ -64,7 +64,7 @@ bool JotpadState::writeConfig(const QString &key, const QString &value, QString 
     QSettings settings(QString::fromLatin1(kConfigFile), QSettings::IniFormat);
     settings.setIniCodec(kConfigCodec);
     settings.setValue(key, value);
-    const DurableIni::Outcome written = DurableIni::sync(settings);
+    const DurableIni::Outcome written = DurableIni::sync(settings, true);
     if (!written.ok && failure)
         *failure = DurableIni::failureMessage(settings.fileName(), written.diskFull);
     return written.ok;

@@ -23,6 +23,12 @@ std::function<void(const QString &)> &folderSyncObserver()
     return observer;
 }
 
+std::function<void(const QString &)> &syncedObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
 // Which file is at path: a write through QSettings puts a new file there.
 struct FileIdentity {
     bool exists = false;
@@ -134,19 +140,23 @@ bool putBack(const QString &path, bool existed, const QByteArray &content)
 
 namespace DurableIni {
 
-Outcome sync(QSettings &settings)
+Outcome sync(QSettings &settings, bool changed)
 {
     Outcome out;
     const QString path = settings.fileName();
-    const FileIdentity before = identityOf(path);
+    const FileIdentity before = changed ? identityOf(path) : FileIdentity();
     bool existed = false;
-    const QByteArray content = contentOf(path, &existed);
+    const QByteArray content = changed ? contentOf(path, &existed) : QByteArray();
     settings.sync();
+    if (syncedObserver())
+        syncedObserver()(path);
     if (settings.status() == QSettings::AccessError) {
         out.ok = false;
         out.diskFull = noRoomFor(path);
-    } else if (identityOf(path) == before) {
-        return out; // nothing was written
+    } else if (!changed || identityOf(path) == before) {
+        // Nothing was written; a file replaced meanwhile is another writer's, never judged
+        // (nor put back) against what this object read.
+        return out;
     } else {
         bool written = false;
         if (!isWholeIni(contentOf(path, &written), settings.allKeys().size())) {
@@ -179,6 +189,11 @@ QString failureMessage(const QString &fileName, bool diskFull)
 void setFolderSyncObserverForTesting(std::function<void(const QString &)> observer)
 {
     folderSyncObserver() = std::move(observer);
+}
+
+void setSyncedObserverForTesting(std::function<void(const QString &)> observer)
+{
+    syncedObserver() = std::move(observer);
 }
 
 } // namespace DurableIni

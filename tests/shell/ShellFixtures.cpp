@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTextCodec>
 #include <QWidget>
 
@@ -70,10 +71,13 @@ bool ProgramFolder::writeConfig(const QMap<QString, QString> &values, const QStr
     QString text;
     for (auto it = sections.constBegin(); it != sections.constEnd(); ++it)
         text += QLatin1Char('[') + it.key() + QStringLiteral("]\n") + it.value().join(QLatin1Char('\n')) + QStringLiteral("\n\n");
-    QFile file(path(fileName));
+    // A new file renamed over the old, as the program writes it: a thread of the program reading
+    // the file meanwhile reads the old or the new one, never an emptied file.
+    QSaveFile file(path(fileName));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    return file.write(QTextCodec::codecForName("GB2312")->fromUnicode(text)) >= 0;
+    const QByteArray bytes = QTextCodec::codecForName("GB2312")->fromUnicode(text);
+    return file.write(bytes) == bytes.size() && file.commit();
 }
 
 QString ProgramFolder::config(const QString &key, const QString &fileName) const

@@ -1,6 +1,7 @@
 // The shared state and the settings: helpers, style sheets, Config.ini access and the holder.
 
 #include <QFile>
+#include <QSaveFile>
 #include <QNetworkRequest>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -364,6 +365,7 @@ private slots:
         QTest::addColumn<int>("folderSyncs");
         QTest::newRow("written, object goes") << "object" << 1;
         QTest::newRow("written and synced, object goes") << "setConfigValue" << 1;
+        QTest::newRow("removed, object goes") << "remove" << 1;
         QTest::newRow("only read") << "read" << 0;
     }
 
@@ -392,14 +394,67 @@ private slots:
             ini.setValue(QStringLiteral("Skin/SkinName"), QStringLiteral("绿色"));
         } else if (how == QLatin1String("setConfigValue")) {
             PublicData::getPublicData()->setConfigValue(QStringLiteral("Skin/SkinName"), QStringLiteral("绿色"));
+        } else if (how == QLatin1String("remove")) {
+            ConfigIni ini;
+            ini.remove(QStringLiteral("Skin/SkinName"));
         } else {
             QCOMPARE(ConfigIni().value(QStringLiteral("Skin/SkinName")).toString(), QStringLiteral("蓝色"));
         }
         DurableIni::setFolderSyncObserverForTesting({});
         QCOMPARE(synced, QStringList(QVector<QString>(folderSyncs, folder).toList()));
-        if (folderSyncs)
+        if (how == QLatin1String("remove"))
+            QVERIFY(!ConfigIni().contains(QStringLiteral("Skin/SkinName")));
+        else if (folderSyncs)
             QCOMPARE(ConfigIni().value(QStringLiteral("Skin/SkinName")).toString(), QStringLiteral("绿色"));
         QVERIFY(QDir::setCurrent(old));
+    }
+
+    // Config.ini changed by another writer (Jotpad, an editor, a test) while a settings object of
+    // this program that only read it goes, on whatever thread: what the other writer wrote stays
+    // (nothing of the object's is put in its place) and no failure is told.
+    void otherWriterKeptWhileOnlyReading_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("a new file renamed over it") << "rename";
+        QTest::newRow("the file written in place, still empty") << "in place";
+    }
+    void otherWriterKeptWhileOnlyReading()
+    {
+        QFETCH(QString, writer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Config.ini"));
+        {
+            ConfigIni seed(path);
+            seed.setValue(QStringLiteral("Skin/SkinName"), QStringLiteral("蓝色"));
+        }
+        const QByteArray theirs = "[Note]\nTitle=x\n\n[Skin]\nSkinName=green\n";
+        QStringList failed;
+        ConfigIni::setWriteFailureHandler([&](const QString &file) { failed << file; });
+        QFile inPlace(path);
+        DurableIni::setSyncedObserverForTesting([&](const QString &file) {
+            if (file != path)
+                return;
+            if (writer == QLatin1String("rename")) {
+                QSaveFile replacement(path);
+                QVERIFY(replacement.open(QIODevice::WriteOnly));
+                replacement.write(theirs);
+                QVERIFY(replacement.commit());
+            } else {
+                QVERIFY(inPlace.open(QIODevice::WriteOnly)); // emptied; its bytes come later
+            }
+        });
+        {
+            ConfigIni ini(path);
+            QCOMPARE(ini.value(QStringLiteral("Skin/SkinName")).toString(), QStringLiteral("蓝色"));
+        }
+        DurableIni::setSyncedObserverForTesting({});
+        ConfigIni::setWriteFailureHandler({});
+        if (inPlace.isOpen()) {
+            QCOMPARE(inPlace.write(theirs), qint64(theirs.size()));
+            inPlace.close();
+        }
+        QCOMPARE(ShellFixtures::fileBytes(path), theirs);
+        QVERIFY(failed.isEmpty());
     }
 
     void failedSettingsWriteIsReported_data()
