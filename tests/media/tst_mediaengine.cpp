@@ -368,23 +368,24 @@ public:
 
 // The pictures shown and the positions reported, each with the wall time it came at (seconds
 // from the start of the recording) and this thread's wait for a processor and its time on one
-// so far. With each
+// so far, read just after that time; beside them the same as read after the look before (or at
+// the start), before that time: the thread can be held between the time and the reads (reading
+// an account allocates, and in the sanitizer build an allocation can take a third of a second),
+// so a hold is counted from the reading before a moment to the reading after one. With each
 // picture shown: the engine's clock read at once (clockRead: the wall time around the read took
 // no more than a millisecond, so the clock and the wall time are of the same moment).
 struct TimedPlayback {
-    explicit TimedPlayback(MediaEngine &e)
+    explicit TimedPlayback(MediaEngine &e) : lastWaited(waitedForProcessor()), lastRan(ranOnProcessor())
     {
         wall.start();
         e.setShownPictureObserver([this, &e](double seconds) {
             const double before = now();
             const double clock = e.positionSeconds();
             const double after = now();
-            pictures.append({seconds, before, clock, after - before <= 0.001, waitedForProcessor(), ranOnProcessor()});
+            pictures.append(withAccounts({seconds, before, clock, after - before <= 0.001}));
         });
         QObject::connect(&e, &MediaEngine::positionChanged, &e,
-                         [this](int, double seconds, const QString &) {
-                             reports.append({seconds, now(), NAN, false, waitedForProcessor(), ranOnProcessor()});
-                         });
+                         [this](int, double seconds, const QString &) { reports.append(withAccounts({seconds, now()})); });
     }
     double now() const { return wall.nsecsElapsed() / 1e9; }
     // Also the wall time each picture is decoded at (seconds of the stream of time base tb): when
@@ -404,6 +405,8 @@ struct TimedPlayback {
         bool clockRead = false;
         double waited = NAN;
         double ran = NAN;
+        double waitedFrom = NAN; // (the same two as read before the wall time)
+        double ranFrom = NAN;
     };
     // The wall time the picture at seconds was decoded at (NaN when it was not).
     double decodedAt(double seconds)
@@ -430,6 +433,15 @@ struct TimedPlayback {
         return false;
     }
 
+    // A look with this thread's accounts: as read now, and as read after the look before.
+    At withAccounts(At look)
+    {
+        look.waitedFrom = lastWaited;
+        look.ranFrom = lastRan;
+        look.waited = lastWaited = waitedForProcessor();
+        look.ran = lastRan = ranOnProcessor();
+        return look;
+    }
     // Once the playback is over: this thread's accounts at its end.
     void close()
     {
@@ -442,9 +454,10 @@ struct TimedPlayback {
     // pages touched anew), and on a busy machine as long again waiting for a processor: what
     // the program as users run it never does. Counted from its last look at or before the first
     // (a picture shown or a position reported, every 30 ms or sooner while playing, also where
-    // no picture is shown; else the first look), to its first one at or after the second (else
-    // the end of the playback): more than it was held back in between, never less. A clock or a
-    // turn gone wrong, or a thread that sleeps, makes pictures late without either.
+    // no picture is shown; else the first look), as read before that look, to its first one at
+    // or after the second (else the end of the playback), as read after it: more than it was
+    // held back in between, never less. A clock or a turn gone wrong, or a thread that sleeps,
+    // makes pictures late without either.
     double heldBetween(double start, double end) const
     {
         QList<At> looks = pictures + reports;
@@ -460,8 +473,8 @@ struct TimedPlayback {
                 break;
             }
         }
-        const double waited = std::isnan(before.waited) || std::isnan(after.waited) ? 0.0 : after.waited - before.waited;
-        const double ran = std::isnan(before.ran) || std::isnan(after.ran) ? 0.0 : after.ran - before.ran;
+        const double waited = std::isnan(before.waitedFrom) || std::isnan(after.waited) ? 0.0 : after.waited - before.waitedFrom;
+        const double ran = std::isnan(before.ranFrom) || std::isnan(after.ran) ? 0.0 : after.ran - before.ranFrom;
         return waited + ran;
     }
     // Whether the busy machine made the picture at media late, where the engine's clock reaches
@@ -476,6 +489,7 @@ struct TimedPlayback {
     QElapsedTimer wall;
     QList<At> pictures, reports;
     At closing{NAN, NAN};
+    double lastWaited, lastRan; // (as read after the last look)
     std::mutex decodedMutex;
     QList<At> decoded;
 };
@@ -1640,7 +1654,7 @@ void TestMediaEngine::everyContainerShowsItsClock()
             continue;
         const TimedPlayback::At &next = shown.at(onScreen + 1);
         const bool heldBack = timed.decodedAt(next.media) > r.wall || timed.decoderHeldPast(next.media, r.wall)
-            || (!std::isnan(r.waited) && !std::isnan(next.waited) && next.waited - r.waited >= 0.02);
+            || (!std::isnan(r.waitedFrom) && !std::isnan(next.waited) && next.waited - r.waitedFrom >= 0.02);
         if (r.media > next.media - start + 0.25 && !heldBack)
             off << QStringLiteral("%1 s told before the picture at %2 s was shown").arg(r.media).arg(next.media - start);
     }
