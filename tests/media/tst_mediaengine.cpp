@@ -368,34 +368,46 @@ public:
 
 // The pictures shown and the positions reported, each with the wall time it came at (seconds
 // from the start of the recording) and this thread's wait for a processor and its time on one
-// so far. With each
+// so far, read just after that time; beside them the same as read after the look before (or at
+// the start), before that time: the thread can be held between the time and the reads (reading
+// an account allocates, and in the sanitizer build an allocation can take a third of a second),
+// so a hold is counted from the reading before a moment to the reading after one. With each
 // picture shown: the engine's clock read at once (clockRead: the wall time around the read took
 // no more than a millisecond, so the clock and the wall time are of the same moment).
 struct TimedPlayback {
-    explicit TimedPlayback(MediaEngine &e)
+    explicit TimedPlayback(MediaEngine &e) : lastWaited(waitedForProcessor()), lastRan(ranOnProcessor())
     {
         wall.start();
         e.setShownPictureObserver([this, &e](double seconds) {
             const double before = now();
             const double clock = e.positionSeconds();
             const double after = now();
-            pictures.append({seconds, before, clock, after - before <= 0.001, waitedForProcessor(), ranOnProcessor()});
+            pictures.append(withAccounts({seconds, before, clock, after - before <= 0.001}));
         });
         QObject::connect(&e, &MediaEngine::positionChanged, &e,
-                         [this](int, double seconds, const QString &) {
-                             reports.append({seconds, now(), NAN, false, waitedForProcessor(), ranOnProcessor()});
-                         });
+                         [this](int, double seconds, const QString &) { reports.append(withAccounts({seconds, now()})); });
     }
     double now() const { return wall.nsecsElapsed() / 1e9; }
     // Also the wall time each picture is decoded at (seconds of the stream of time base tb): when
-    // it could be shown at the earliest. Replaces the engine's frame observer.
+    // it could be shown at the earliest; with the decoding thread's wait for a processor so far.
+    // Replaces the engine's frame observer.
     void watchDecoding(MediaEngine &e, AVRational tb)
     {
         e.setFrameObserver([this, tb](const AVFrame *f) {
+            const double waited = waitedForProcessor();
             std::lock_guard<std::mutex> lock(decodedMutex);
-            decoded.append({f->pts * av_q2d(tb), now()});
+            decoded.append({f->pts * av_q2d(tb), now(), NAN, false, waited});
         });
     }
+    struct At {
+        double media, wall;
+        double clock = NAN;
+        bool clockRead = false;
+        double waited = NAN;
+        double ran = NAN;
+        double waitedFrom = NAN; // (the same two as read before the wall time)
+        double ranFrom = NAN;
+    };
     // The wall time the picture at seconds was decoded at (NaN when it was not).
     double decodedAt(double seconds)
     {
@@ -405,15 +417,79 @@ struct TimedPlayback {
                 return d.wall;
         return NAN;
     }
-    struct At {
-        double media, wall;
-        double clock = NAN;
-        bool clockRead = false;
-        double waited = NAN;
-        double ran = NAN;
-    };
+    // Whether the busy machine held the picture at seconds in its decoding thread past the wall
+    // time at: the thread, which queues a picture for the showing thread after it is decoded and
+    // before it decodes the next one, decoded the next one only after that moment, and was kept
+    // from a processor in between (20 ms or more).
+    bool decoderHeldPast(double seconds, double at)
+    {
+        std::lock_guard<std::mutex> lock(decodedMutex);
+        for (int i = 0; i + 1 < decoded.size(); ++i) {
+            if (qAbs(decoded.at(i).media - seconds) >= 0.0005)
+                continue;
+            const At &following = decoded.at(i + 1);
+            return following.wall > at && following.waited - decoded.at(i).waited >= 0.02;
+        }
+        return false;
+    }
+
+    // A look with this thread's accounts: as read now, and as read after the look before.
+    At withAccounts(At look)
+    {
+        look.waitedFrom = lastWaited;
+        look.ranFrom = lastRan;
+        look.waited = lastWaited = waitedForProcessor();
+        look.ran = lastRan = ranOnProcessor();
+        return look;
+    }
+    // Once the playback is over: this thread's accounts at its end.
+    void close()
+    {
+        closing = {NAN, now(), NAN, false, waitedForProcessor(), ranOnProcessor()};
+    }
+    // What held this (the showing) thread back from a moment to another: its wait for a
+    // processor, and its own time on one. A turn of the engine takes a few milliseconds; in the
+    // sanitizer build a single free can take the thread a third of a second of processor time
+    // (the sanitizer's allocator recycling the memory it holds back after frees, thousands of
+    // pages touched anew), and on a busy machine as long again waiting for a processor: what
+    // the program as users run it never does. Counted from its last look at or before the first
+    // (a picture shown or a position reported, every 30 ms or sooner while playing, also where
+    // no picture is shown; else the first look), as read before that look, to its first one at
+    // or after the second (else the end of the playback), as read after it: more than it was
+    // held back in between, never less. A clock or a turn gone wrong, or a thread that sleeps,
+    // makes pictures late without either.
+    double heldBetween(double start, double end) const
+    {
+        QList<At> looks = pictures + reports;
+        std::sort(looks.begin(), looks.end(), [](const At &a, const At &b) { return a.wall < b.wall; });
+        if (looks.isEmpty())
+            return 0.0;
+        At before = looks.first(), after = closing;
+        for (const At &p : qAsConst(looks)) {
+            if (p.wall <= start)
+                before = p;
+            if (p.wall >= end) {
+                after = p;
+                break;
+            }
+        }
+        const double waited = std::isnan(before.waitedFrom) || std::isnan(after.waited) ? 0.0 : after.waited - before.waitedFrom;
+        const double ran = std::isnan(before.ranFrom) || std::isnan(after.ran) ? 0.0 : after.ran - before.ranFrom;
+        return waited + ran;
+    }
+    // Whether the busy machine made the picture at media late, where the engine's clock reaches
+    // it at the wall time due: its decoder had it only about then, or this thread was held back
+    // then. False for a picture never decoded.
+    bool madeLate(double media, double due)
+    {
+        const double decoded = decodedAt(media);
+        return !std::isnan(decoded) && (decoded >= due - 0.04 || heldBetween(due, due + 0.04) >= 0.04);
+    }
+
     QElapsedTimer wall;
     QList<At> pictures, reports;
+    At closing{NAN, NAN};
+    double lastWaited, lastRan; // (as read after the last look)
     std::mutex decodedMutex;
     QList<At> decoded;
 };
@@ -1112,9 +1188,12 @@ void TestMediaEngine::damagedPayloadStillPlays()
         junk[i] = char(i * 31 + 7);
     f.write(junk);
     f.close();
+    AVRational tb{0, 1};
+    QVERIFY(readVideoTimes(path, tb));
     MediaEngine engine;
     Recorder rec(engine);
     TimedPlayback timed(engine);
+    timed.watchDecoding(engine, tb);
     QVERIFY(engine.play(path, false, LessonScramble::DefaultByte));
     // It plays on to the end of the file: no error, no stop before the end.
     QVERIFY(rec.ends.count() == 1 || rec.ends.wait(30000));
@@ -1122,13 +1201,35 @@ void TestMediaEngine::damagedPayloadStillPlays()
     QCOMPARE(rec.errors.count(), 0);
     QVERIFY(engine.isPlaying());
     engine.stop();
+    timed.close();
     // Past the damage the pictures come again, up to the last one, each in its time: the lesson
-    // does not skip to its end when its decoder meets the damaged packets.
+    // does not skip to its end when its decoder meets the damaged packets. Of the five pictures
+    // from 1.5 s on, three come at least: shown, or dropped to keep up where the busy machine
+    // made them late (decoded only about their time, or this thread held back then:
+    // TimedPlayback::madeLate), their time being where the engine's clock, read with the
+    // pictures shown, reaches them.
     QVERIFY(!timed.pictures.isEmpty());
-    int afterDamage = 0;
-    for (const TimedPlayback::At &p : timed.pictures)
-        afterDamage += p.media >= 1.5;
-    QVERIFY2(afterDamage >= 3, qPrintable(QStringLiteral("%1 pictures shown after 1.5 s").arg(afterDamage)));
+    QList<double> ahead;
+    for (const TimedPlayback::At &p : qAsConst(timed.pictures))
+        if (p.clockRead && !std::isnan(p.clock))
+            ahead << p.clock - p.wall;
+    QVERIFY(!ahead.isEmpty());
+    std::sort(ahead.begin(), ahead.end());
+    const double clockAhead = ahead.at(ahead.size() / 2);
+    QStringList afterDamage, madeLate;
+    for (const PacketRecord &packet : readPackets(path)) {
+        const double media = packet.pts * av_q2d(tb);
+        if (packet.streamType != AVMEDIA_TYPE_VIDEO || media < 1.5)
+            continue;
+        if (std::any_of(timed.pictures.begin(), timed.pictures.end(),
+                        [&](const TimedPlayback::At &p) { return qAbs(p.media - media) < 0.0005; }))
+            afterDamage << QString::number(media);
+        else if (timed.madeLate(media, media - clockAhead))
+            madeLate << QString::number(media);
+    }
+    QVERIFY2(afterDamage.size() + madeLate.size() >= 3,
+             qPrintable(QStringLiteral("%1 pictures shown after 1.5 s (%2), %3 made late by the machine (%4)")
+                            .arg(afterDamage.size()).arg(afterDamage.join(' ')).arg(madeLate.size()).arg(madeLate.join(' '))));
     QVERIFY2(timed.pictures.last().media >= 1.85, qPrintable(QString::number(timed.pictures.last().media)));
     const double took = timed.pictures.last().wall - timed.pictures.first().wall;
     const double lasts = timed.pictures.last().media - timed.pictures.first().media;
@@ -1529,9 +1630,11 @@ void TestMediaEngine::everyContainerShowsItsClock()
     // screen when it came and the next one shown, within what the pace test allows a report off
     // the clock. (The sound is taken fast, so the wall clock is no measure, and pictures are
     // dropped to keep up.) Ahead of the next picture only where the busy machine held that
-    // picture back: decoded after the report, or this (the showing) thread kept from a processor
-    // between the two. A clock standing still, or counted from the container's own zero, is
-    // seen here: the last report, at the length, says nothing of either.
+    // picture back: decoded after the report, or held in its decoder past it (decoded before,
+    // queued after: TimedPlayback::decoderHeldPast), or this (the showing) thread kept from a
+    // processor between the report and the picture. A clock
+    // standing still, or counted from the container's own zero, is seen here: the last report,
+    // at the length, says nothing of either.
     const QList<TimedPlayback::At> &shown = timed.pictures;
     QStringList off, toldText;
     QList<double> told;
@@ -1550,8 +1653,8 @@ void TestMediaEngine::everyContainerShowsItsClock()
         if (onScreen + 1 >= shown.size())
             continue;
         const TimedPlayback::At &next = shown.at(onScreen + 1);
-        const bool heldBack = timed.decodedAt(next.media) > r.wall
-            || (!std::isnan(r.waited) && !std::isnan(next.waited) && next.waited - r.waited >= 0.02);
+        const bool heldBack = timed.decodedAt(next.media) > r.wall || timed.decoderHeldPast(next.media, r.wall)
+            || (!std::isnan(r.waitedFrom) && !std::isnan(next.waited) && next.waited - r.waitedFrom >= 0.02);
         if (r.media > next.media - start + 0.25 && !heldBack)
             off << QStringLiteral("%1 s told before the picture at %2 s was shown").arg(r.media).arg(next.media - start);
     }
@@ -2850,7 +2953,7 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     const double ended = timed.now();
     engine.stop();
     QCOMPARE(rec.errors.count(), 0);
-    const double waitedAtEnd = waitedForProcessor(), ranAtEnd = ranOnProcessor();
+    timed.close();
 
     // The tail, from the first picture at or past the sound's end to the last one.
     const QList<TimedPlayback::At> &shown = timed.pictures;
@@ -2860,34 +2963,8 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     QVERIFY2(from < shown.size(), "no picture after the sound's end");
     const TimedPlayback::At last = shown.last();
     QVERIFY2(last.media >= 5.9, qPrintable(QString::number(last.media)));
-    // What held this (the showing) thread back from a moment to another: its wait for a
-    // processor, and its own time on one. A turn of the engine takes a few milliseconds; in the
-    // sanitizer build a single free can take the thread a third of a second of processor time
-    // (the sanitizer's allocator recycling the memory it holds back after frees, thousands of
-    // pages touched anew), and on a busy machine as long again waiting for a processor: what
-    // the program as users run it never does. Counted from its last look at or before the first
-    // (a picture shown or a position reported, every 30 ms or sooner while playing, also where
-    // no picture is shown), to its first one at or after the second (more than it was held back
-    // in between, never less). A clock or a turn gone wrong, or a thread that sleeps, makes
-    // pictures late without either.
-    QList<TimedPlayback::At> looks = shown + timed.reports;
-    std::sort(looks.begin(), looks.end(), [](const TimedPlayback::At &a, const TimedPlayback::At &b) { return a.wall < b.wall; });
-    const auto heldBetween = [&](double start, double end) {
-        TimedPlayback::At before = shown.at(from), after;
-        after.waited = waitedAtEnd;
-        after.ran = ranAtEnd;
-        for (const TimedPlayback::At &p : qAsConst(looks)) {
-            if (p.wall <= start)
-                before = p;
-            if (p.wall >= end) {
-                after = p;
-                break;
-            }
-        }
-        const double waited = std::isnan(before.waited) || std::isnan(after.waited) ? 0.0 : after.waited - before.waited;
-        const double ran = std::isnan(before.ran) || std::isnan(after.ran) ? 0.0 : after.ran - before.ran;
-        return waited + ran;
-    };
+    // What held this (the showing) thread back, by its accounts: TimedPlayback::heldBetween.
+    const auto heldBetween = [&](double start, double end) { return timed.heldBetween(start, end); };
 
     // The engine's clock runs on with the wall clock from the sound's end, however busy the
     // machine: read with each picture shown (where the wall time around the read says both are
@@ -2924,11 +3001,7 @@ void TestMediaEngine::picturesOutlastingTheSoundKeepTheirPace()
     }
     std::sort(pictures.begin(), pictures.end());
     QCOMPARE(pictures.size(), 100);
-    const auto madeLate = [&](double media) {
-        const double decoded = timed.decodedAt(media);
-        return !std::isnan(decoded)
-            && (decoded >= due(media) - 0.04 || heldBetween(due(media), due(media) + 0.04) >= 0.04);
-    };
+    const auto madeLate = [&](double media) { return timed.madeLate(media, due(media)); };
     // The readings begin with the tail: later only where every picture before them was made late
     // (a decoder or this thread held back for seconds shows nothing meanwhile).
     double firstAtHand = INFINITY;
