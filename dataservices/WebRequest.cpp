@@ -433,11 +433,16 @@ private:
             // acknowledgements come in steps of what it frees of its receive buffer, whatever
             // the time-out: on loopback about 93 KiB, 12 to 16 s apart for a server reading
             // 8 KiB/s. Nothing has moved only when no step came for kHeldSilenceMs then.
+            // Where the server has acknowledged all it was sent while part of the body is still
+            // to go, the silence is this program's own (its network thread asks this thread for
+            // each piece of the body, and a busy machine may hold either of them), not the
+            // server's: it is borne as long.
             const bool held = m_peerSeen && m_peerWaiting > 0 && !m_answered;
+            const bool owed = m_peerSeen && m_peerWaiting == 0 && !m_answered && m_uploadSize > 0 && m_handedAt < 0;
             const qint64 silence = now - m_lastMovedAt;
             if (held && silence >= m_window)
                 m_heldLong = true;
-            if (silence >= (held ? qMax(m_window, kHeldSilenceMs) : m_window)) {
+            if (silence >= (held || owed ? qMax(m_window, kHeldSilenceMs) : m_window)) {
                 qCWarning(lcServices) << "nothing moved for" << silence << "ms"
                                       << m_reply->url().adjusted(QUrl::RemoveQuery);
                 endUpload(kSilent);

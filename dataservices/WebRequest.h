@@ -14,9 +14,10 @@
 //   server's acknowledgements on the connection (dataservices/PeerProgress.h), judged by the
 //   rules above until the server has taken the last byte (while it holds bytes unacknowledged a
 //   silence ends the upload only past kHeldSilenceMs too: its acknowledgements come in steps
-//   whatever T is); then its answer is waited for kAnswerWaitTimeouts times T (at least
-//   kHeldSilenceMs after such a silence longer than T; onAwaitingAnswer() tells when the wait
-//   begins). Where the
+//   whatever T is; so does one while it has acknowledged all it was sent and the body is not
+//   all handed over: this process owes the next bytes); then its answer is waited for
+//   kAnswerWaitTimeouts times T (at least kHeldSilenceMs after such a silence longer than T;
+//   onAwaitingAnswer() tells when the wait begins). Where the
 //   connection cannot be seen (a proxy), Qt's count stands, and once the last byte was handed
 //   over the answer is waited for T plus the time the buffered bytes (at most the body, at most
 //   kUploadBufferBytes) take at kMinimumRate. A failure after that hand-over says that the data
