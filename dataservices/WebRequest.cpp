@@ -56,6 +56,12 @@ TooLargeObserver &tooLargeObserver()
     return observer;
 }
 
+MadeObserver &madeObserver()
+{
+    static MadeObserver observer;
+    return observer;
+}
+
 // What a request is, for its next hop.
 enum Kind { GetKind, GetOnceKind, UploadKind };
 const char *const kKind = "sdKind";
@@ -189,12 +195,20 @@ public:
         m_clock.start();
         const qint64 readBuffer = reading == Reading::Stream ? kStreamBufferBytes : m_bound >= 0 ? kWholeReadBufferBytes : 0;
         if (readBuffer > 0) {
+            // Qt's network thread learns of a read buffer only once the request has started, and
+            // Qt leaves the start of a request with a body (an upload, a GET sent once) for the
+            // event loop's next turn: that start is made here (made once; a GET has made it
+            // already), and the buffer given at once. Given in a later turn, the network thread
+            // went on without it while a busy machine kept this thread away, and a whole reply
+            // came in past its bound. (Only the start: a failure Qt has queued for the reply is
+            // still told in a later turn, once its owner listens.)
+            const bool startable = reply->metaObject()->indexOfMethod("_q_startOperation()") >= 0;
+            if (startable)
+                QMetaObject::invokeMethod(reply, "_q_startOperation", Qt::DirectConnection);
             reply->setReadBufferSize(readBuffer);
-            // A request with a body (an upload, feedback) starts in a later turn of the event
-            // loop, and Qt's network thread learns of a read buffer given before that never: it
-            // is given again once the request has started.
-            QMetaObject::invokeMethod(
-                this, [this, readBuffer] { m_reply->setReadBufferSize(readBuffer); }, Qt::QueuedConnection);
+            if (!startable) // a reply Qt starts otherwise: given again in the next turn too
+                QMetaObject::invokeMethod(
+                    this, [this, readBuffer] { m_reply->setReadBufferSize(readBuffer); }, Qt::QueuedConnection);
         }
         if (!reply->property(kChain).isValid())
             reply->setProperty(kChain, QStringList{chainKey(reply->url())});
@@ -590,6 +604,8 @@ QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, Kin
     reply->setProperty(kBound, bound);
     reply->setProperty(kChain, chain + QStringList{chainKey(request.url())});
     new Watch(reply, kind, reading, bound, window, body.size());
+    if (madeObserver())
+        madeObserver()(reply);
     return reply;
 }
 
@@ -1006,6 +1022,11 @@ bool looksLikeWebPage(const QByteArray &body)
 QString message(const Outcome &outcome, const QString &what)
 {
     return what + QStringLiteral("：") + reason(outcome);
+}
+
+void setMadeObserverForTesting(MadeObserver observer)
+{
+    madeObserver() = std::move(observer);
 }
 
 void setTooLargeObserverForTesting(TooLargeObserver observer)

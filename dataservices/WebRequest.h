@@ -210,5 +210,9 @@ bool looksLikeWebPage(const QByteArray &body);
 // of its body that had come in by then (0 for an announced length). For tests; empty to stop.
 using TooLargeObserver = std::function<void(const QUrl &url, qint64 bodyBytes)>;
 void setTooLargeObserverForTesting(TooLargeObserver observer);
+// Called on the reply's thread as each request has been made, before control goes back to the
+// event loop (a test holds the thread there as a busy machine would). For tests; empty to stop.
+using MadeObserver = std::function<void(QNetworkReply *reply)>;
+void setMadeObserverForTesting(MadeObserver observer);
 
 } // namespace WebRequest

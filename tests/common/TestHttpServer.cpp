@@ -52,20 +52,30 @@ public:
     {
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A slow reader's pace holds from its first read: the socket reads whatever the system
+        // holds when it is first told of data, and a server thread that comes late to it would
+        // take megabytes at once.
+        pace();
     }
 
 private:
-    void onReadyRead()
+    // A slow reader: a piece now, the next after the pace's delay; the system buffers little of
+    // what waits (as over a slow link, not megabytes as on loopback).
+    int pace()
     {
         const int pace = m_server->readPaceBytes();
+        if (pace > 0 && m_socket->readBufferSize() != pace) {
+            m_socket->setReadBufferSize(pace);
+            if (m_server->readPaceSmallBuffer())
+                m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, pace);
+        }
+        return pace;
+    }
+
+    void onReadyRead()
+    {
+        const int pace = this->pace();
         if (pace > 0) {
-            // A slow reader: a piece now, the next after the pace's delay; the system buffers
-            // little of what waits (as over a slow link, not megabytes as on loopback).
-            if (m_socket->readBufferSize() != pace) {
-                m_socket->setReadBufferSize(pace);
-                if (m_server->readPaceSmallBuffer())
-                    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, pace);
-            }
             if (m_readScheduled)
                 return;
             const QByteArray piece = m_socket->read(pace);
@@ -605,6 +615,12 @@ void TestHttpServer::setReadPace(int bytes, int delayMs, bool smallBuffer)
     m_readPaceBytes = qMax(0, bytes);
     m_readPaceDelayMs = qMax(0, delayMs);
     m_readPaceSmallBuffer = smallBuffer;
+}
+
+void TestHttpServer::holdThread(int ms)
+{
+    if (m_context)
+        QMetaObject::invokeMethod(m_context, [ms] { QThread::msleep(ulong(ms)); }, Qt::QueuedConnection);
 }
 
 bool TestHttpServer::readPaceSmallBuffer() const

@@ -136,6 +136,8 @@ public:
     // made that small too; with smallBuffer false, a slow server on a fast link: the system's
     // own receive buffer); 0 reads at once (the default).
     void setReadPace(int bytes, int delayMs, bool smallBuffer = true);
+    // Keeps the server thread busy for ms from now, as a loaded machine does (returns at once).
+    void holdThread(int ms);
     int readPaceBytes() const;
     int readPaceDelayMs() const;
     bool readPaceSmallBuffer() const;

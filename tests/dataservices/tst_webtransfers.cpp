@@ -5,6 +5,7 @@
 // reads it slowly among them.
 
 #include <QTest>
+#include <QThread>
 
 #include "EventWait.h"
 #include "ServiceFixture.h"
@@ -26,6 +27,9 @@ constexpr int kSlowUploadBytes = 768 * 1024;
 constexpr int kSlowReadBytes = 8 * 1024;
 constexpr int kSlowReadEveryMs = 250;
 constexpr int kSlowUploadMs = kSlowUploadBytes / kSlowReadBytes * kSlowReadEveryMs;
+// How long the GUI thread is held right after a request was made: loopback brings a whole reply
+// of 17 MB in far less.
+constexpr unsigned long kHeldAfterRequestMs = 300;
 } // namespace
 
 class tst_WebTransfers : public QObject
@@ -47,6 +51,7 @@ private slots:
     }
     void cleanup()
     {
+        WebRequest::setMadeObserverForTesting({});
         WebRequest::setTooLargeObserverForTesting({});
         m_server.setReadPace(0, 0);
         m_loopback.finish();
@@ -56,7 +61,10 @@ private slots:
     // passes the bound of what it carries, whether its length was announced, or it comes
     // chunked, or it ends when the server closes the connection: refused before its bound and a
     // megabyte more came in (an announced length before its body comes). One at its bound is
-    // taken. (The memory of each client with a reply of 200 MB is measured in bench/network.)
+    // taken. The machine takes the GUI thread away for a moment right after Qt started each
+    // request, as a busy one does: the bound holds all the same (Qt's network thread goes on
+    // meanwhile, and loopback brings a whole reply in that moment).
+    // (The memory of each client with a reply of 200 MB is measured in bench/network.)
     void sizeBounds_data()
     {
         QTest::addColumn<QString>("client");
@@ -100,11 +108,18 @@ private slots:
             m_server.route("*", path, reply);
         qint64 counted = -1;
         WebRequest::setTooLargeObserverForTesting([&counted](const QUrl &, qint64 bytes) { counted = bytes; });
+        WebRequest::setMadeObserverForTesting([](QNetworkReply *reply) {
+            // Qt's start of the request, where it left it for the event loop's next turn, and
+            // then the machine takes the thread away.
+            QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+            QThread::msleep(kHeldAfterRequestMs);
+        });
         QTemporaryDir folder;
         // The guard of a transfer of up to 144 MB on a loaded machine (a piece of the read buffer
         // per turn of two threads): minutes, not seconds.
         const Ending end = run(client, m_server.baseUrl(), folder.path(), kAnswer, TestSupport::kWaitGuardMs * 10);
         WebRequest::setTooLargeObserverForTesting({});
+        WebRequest::setMadeObserverForTesting({});
         QVERIFY2(end.over, "the request did not end");
         // The upload's body was handed over whole before its answer came: it may have arrived.
         WebRequest::Outcome tooLarge = WebRequest::refused(Refusal::TooLarge, 200);
@@ -235,6 +250,10 @@ private slots:
             m.setNetWorkType(NetworkManager::Post, m_server.baseUrl() + "/recInput.php");
             m.setPostData(upload);
             m.post();
+            // A slow server comes late to the connection, as on a loaded machine: its pace holds
+            // from its first read all the same.
+            if (m_server.readPaceBytes() > 0)
+                m_server.holdThread(300);
         } else {
             m.setNetWorkType(NetworkManager::Get, m_server.baseUrl() + "/getRec.php?sysTime=0");
             m.get();
